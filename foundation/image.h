@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+
+#include "utilities.h"
+
+// The drawable image record: a texture, the frames cut out of it, the size
+// at which a frame is drawn, a small looping animation and the values the
+// image handlers edit.
+
+constexpr std::uint32_t kMaxFrames = 64;
+
+// A rectangle of texture space, fractions of the texture (0.0 to 1.0).
+// Memory order is top, bottom, left, right; text and file forms use
+// left, bottom, right, top.
+struct Frame {
+    double top = 0.0;
+    double bottom = 0.0;
+    double left = 0.0;
+    double right = 0.0;
+};
+
+// Copied by value (lists take a field-by-field copy and become the owner of
+// the texture and pixels named in it): a copy does not duplicate ownership;
+// exactly one of the copies may be released. Image has no destructor.
+struct Image {
+    std::uint32_t frameHeight = 0; // drawn quad height, view units
+    std::uint32_t frameWidth = 0;  // drawn quad width, view units
+    std::uint32_t pixelHeight = 0;
+    std::uint32_t pixelWidth = 0;
+    std::uint32_t texture = 0; // GL texture name, 0 for none
+    std::uint32_t flag = 0;    // 0 to 7
+    std::uint32_t firstFrame = 0;
+    std::uint32_t endFrame = 0; // exclusive
+    std::uint32_t currentFrame = 0;
+    std::int32_t useCount = 0; // map cells referring to this image
+    std::int32_t animationMode = 0;
+    std::int32_t id = 0;
+    std::uint32_t frameCount = 0;
+    double frameDelay = 1.0; // seconds between animation steps
+    std::int32_t x = 0;      // lower-left corner of the drawn quad, view units
+    std::int32_t y = 0;
+    std::int64_t lastTick = 0;
+    char name[kPathSize] = {};
+    // Heap copy of the pixels (BGRA, bottom-up), only in folder mode; owned.
+    std::uint8_t* pixels = nullptr;
+    Frame frames[kMaxFrames] = {};
+    std::int32_t params[4] = {};
+
+    // Cleared record, frameDelay 1.0, lastTick = a fresh clock reading.
+    Image();
+
+    // Deletes the texture, frees pixels, zeroes frameCount, pixel size, id and
+    // params. useCount and the frame table stay.
+    void release();
+    // One animation step against g_clock.frameTick; true when the range end
+    // was reached on this call (currentFrame is then back at firstFrame).
+    bool stepAnimation();
+    // stepAnimation, then drawFrame(currentFrame). Requires a current GL
+    // context with texturing and blending set up by the view.
+    bool draw();
+    // Draws frames[index] as one textured quad at (x, y). An index at or above
+    // kMaxFrames draws nothing.
+    void drawFrame(std::uint32_t index);
+};
+
+// Outline of the rectangle with corners (x0, y0), (x1, y1) as one line strip
+// in the current colour. The caller disables texturing and blending first.
+void drawOutline(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);

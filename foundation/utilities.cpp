@@ -1,0 +1,208 @@
+#include "utilities.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "program.h"
+
+char startDirectory[kPathSize] = {};
+Clock g_clock;
+
+bool readStartDirectory() {
+    char buffer[kPathSize];
+    if (getcwd(buffer, sizeof buffer) == nullptr) {
+        startDirectory[0] = '\0';
+        return false;
+    }
+    return setStartDirectory(buffer);
+}
+
+bool setStartDirectory(const char* directory) {
+    if (directory == nullptr || std::strlen(directory) >= kPathSize) {
+        startDirectory[0] = '\0';
+        return false;
+    }
+    std::strcpy(startDirectory, directory);
+    return true;
+}
+
+namespace {
+
+// Writes the message and CR LF with one write; false when the file cannot be
+// opened.
+bool appendLine(const char* path, const char* mode, const char* message) {
+    std::FILE* file = std::fopen(path, mode);
+    if (file == nullptr)
+        return false;
+    std::fputs(message, file);
+    std::fputs("\r\n", file);
+    std::fclose(file);
+    return true;
+}
+
+} // namespace
+
+void DebugLog(const char* format, ...) {
+    char message[kLogMessageSize];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(message, sizeof message, format, arguments);
+    va_end(arguments);
+
+    char path[kPathSize + 16];
+    std::snprintf(path, sizeof path, "%s/debug.txt", startDirectory);
+    if (programKind() == ProgramKind::MapEditor) {
+        appendLine(path, "ab", message);
+        return;
+    }
+    if (!appendLine(path, "a+b", message))
+        appendLine("debug.txt", "w+b", message);
+}
+
+void Clock::init() {
+    // steady_clock counts in its own period; express it as counts per second.
+    using Period = std::chrono::steady_clock::period;
+    frequency = static_cast<std::int64_t>(Period::den / Period::num);
+}
+
+void Clock::beginFrame() { frameTick = read(); }
+
+std::int64_t Clock::read() const {
+    return static_cast<std::int64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+double Clock::seconds(std::int64_t a, std::int64_t b) const {
+    const std::int64_t counts = static_cast<std::int64_t>(static_cast<std::uint64_t>(b) -
+                                                          static_cast<std::uint64_t>(a));
+    return static_cast<double>(counts) / static_cast<double>(frequency);
+}
+
+namespace {
+// The clock's frequency is read while the globals are set up, before main.
+struct ClockInitialiser {
+    ClockInitialiser() { g_clock.init(); }
+} g_clockInitialiser;
+} // namespace
+
+std::int32_t alignDown32(std::int32_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) & ~31u);
+}
+
+void getExtension(const char* source, char* destination) {
+    if (source == nullptr)
+        return;
+    const char* dot = std::strchr(source, '.');
+    if (dot == nullptr) {
+        destination[0] = '\0';
+        return;
+    }
+    std::memmove(destination, dot, std::strlen(dot) + 1);
+}
+
+void stripExtension(const char* source, char* destination) {
+    const std::size_t length = std::strcspn(source, ".");
+    std::memmove(destination, source, length);
+    destination[length] = '\0';
+}
+
+std::int32_t countLeadingDigits(const char* text) {
+    std::int32_t count = 0;
+    while (text[count] >= '0' && text[count] <= '9')
+        ++count;
+    return count;
+}
+
+std::int32_t stripBlanks(char* destination, const char* text, std::size_t capacity, bool* overflow) {
+    if (overflow != nullptr)
+        *overflow = false;
+    if (text[0] == '\n') {
+        if (capacity > 0)
+            destination[0] = '\0';
+        return 0;
+    }
+    std::size_t out = 0;
+    bool cut = false;
+    bool quoted = false;
+    auto put = [&](char c) {
+        if (out + 1 < capacity)
+            destination[out++] = c;
+        else
+            cut = true;
+    };
+    std::size_t i = 0;
+    for (;; ++i) {
+        const char c = text[i];
+        if (c == '\0')
+            break; // the terminating zero has been handled
+        if (c == '"') {
+            quoted = !quoted;
+            put(c);
+        } else if (quoted || (c != ' ' && c != '\t')) {
+            put(c);
+        }
+        if (text[i + 1] == '\n') {
+            ++i; // i is now the index of the line feed
+            break;
+        }
+    }
+    if (capacity > 0)
+        destination[out] = '\0';
+    if (overflow != nullptr)
+        *overflow = cut;
+    if (text[i] == '\n')
+        return static_cast<std::int32_t>(i) - 1;
+    return static_cast<std::int32_t>(i);
+}
+
+std::string toNativePath(const char* engineName) {
+    std::string path(engineName == nullptr ? "" : engineName);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+std::string pathInStartDirectory(const char* engineName) {
+    return std::string(startDirectory) + "/" + toNativePath(engineName);
+}
+
+const char* fileNamePart(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    return name;
+}
+
+bool isSafeRelativeName(const char* engineName) {
+    if (engineName == nullptr || engineName[0] == '\0')
+        return false;
+    const std::string name = toNativePath(engineName);
+    if (name[0] == '/' || (name.size() >= 2 && name[1] == ':'))
+        return false; // absolute, or a drive letter
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool copyName(char* destination, std::size_t capacity, const char* source) {
+    if (capacity == 0)
+        return false;
+    const std::size_t length = std::strlen(source);
+    const std::size_t kept = length < capacity ? length : capacity - 1;
+    std::memmove(destination, source, kept);
+    destination[kept] = '\0';
+    return kept == length;
+}

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+
+#include "file_dialog.h"
+#include "gl_context.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr char kMapFilter[] = "Tolm Engine Map (*.temf)\0*.temf\0All Files\0*.*\0";
+
+// Runs action on the modal dialog once it is shown.
+void whenModal(std::function<void(QWidget*)> action) {
+    QTimer::singleShot(0, [action] {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [action, poll] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                action(modal);
+            else
+                QTimer::singleShot(10, *poll);
+        };
+        (*poll)();
+    });
+}
+
+void typeNameAndAccept(QWidget* modal, const QString& name) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+} // namespace
+
+TEST(FileDialogFilters, ParsesTheDoubleZeroList) {
+    const auto filters = parseFilterList("Images\0*.bmp;*.teif\0All Files\0*.*\0");
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_EQ(filters[0].description, "Images");
+    EXPECT_EQ(filters[0].patterns, (std::vector<std::string>{"*.bmp", "*.teif"}));
+    EXPECT_EQ(toNameFilters(filters), (std::vector<std::string>{"Images (*.bmp *.teif)", "All Files (*.*)"}));
+    EXPECT_EQ(toNameFilters(parseFilterList(kMapFilter))[0], "Tolm Engine Map (*.temf)");
+    EXPECT_TRUE(parseFilterList("").empty());
+    EXPECT_EQ(applyDefaultExtension("/a/b.c/map", "temf"), "/a/b.c/map.temf");
+    EXPECT_EQ(applyDefaultExtension("/a/map.temf", "temf"), "/a/map.temf");
+    EXPECT_EQ(applyDefaultExtension("/a/map", ""), "/a/map");
+}
+
+TEST(FileDialog, CancelledOpenReturnsZeroAndKeepsTheBuffers) {
+    ensureGuiApplication();
+    char path[260] = "before";
+    char name[260] = "name";
+    prepareFileDialog(nullptr, kMapFilter, "temf");
+    whenModal([](QWidget* modal) { modal->close(); });
+    EXPECT_EQ(askOpenFileName(nullptr, path, name), 0);
+    EXPECT_STREQ(path, "before");
+    EXPECT_STREQ(name, "name");
+}
+
+TEST(FileDialog, OpenAndSaveReturnPathAndBareName) {
+    ensureGuiApplication();
+    TempStartDirectory dir;
+    writeText(dir.file("level.temf"), "x");
+    char path[260] = {};
+    char name[260] = {};
+    prepareFileDialog(nullptr, kMapFilter, "temf");
+    whenModal([&](QWidget* modal) { typeNameAndAccept(modal, QString::fromStdString(dir.file("level.temf"))); });
+    ASSERT_NE(askOpenFileName(nullptr, path, name), 0);
+    EXPECT_EQ(std::string(path), dir.file("level.temf"));
+    EXPECT_STREQ(name, "level.temf");
+
+    // Save adds the default extension to a bare name.
+    std::strcpy(path, "");
+    prepareFileDialog(nullptr, kMapFilter, "temf");
+    whenModal([&](QWidget* modal) { typeNameAndAccept(modal, QString::fromStdString(dir.file("fresh"))); });
+    ASSERT_NE(askSaveFileName(nullptr, path, name), 0);
+    EXPECT_EQ(std::string(path), dir.file("fresh.temf"));
+    EXPECT_STREQ(name, "fresh.temf");
+}
+
+TEST(FileDialog, OpeningANewNameAsksToCreateIt) {
+    ensureGuiApplication();
+    TempStartDirectory dir;
+    char path[260] = {};
+    char name[260] = {};
+    prepareFileDialog(nullptr, kMapFilter, "temf");
+    whenModal([&](QWidget* modal) {
+        typeNameAndAccept(modal, QString::fromStdString(dir.file("new.temf")));
+        // The create question comes up next.
+        whenModal([](QWidget* question) {
+            auto* box = qobject_cast<QMessageBox*>(question);
+            ASSERT_NE(box, nullptr);
+            box->button(QMessageBox::Yes)->click();
+        });
+    });
+    ASSERT_NE(askOpenFileName(nullptr, path, name), 0);
+    EXPECT_STREQ(name, "new.temf");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.temf")));
+}

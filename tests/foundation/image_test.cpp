@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "image.h"
+
+namespace {
+
+// Steps an image through a sequence of frame ticks (in seconds from the
+// image's last step) and records (currentFrame, finished) after each call.
+struct Step {
+    double at;
+    std::uint32_t frame;
+    bool finished;
+};
+
+void expectSteps(Image& image, const std::vector<Step>& steps) {
+    const std::int64_t start = image.lastTick;
+    for (const Step& step : steps) {
+        g_clock.frameTick = start + static_cast<std::int64_t>(step.at * static_cast<double>(g_clock.frequency));
+        const bool finished = image.stepAnimation();
+        EXPECT_EQ(image.currentFrame, step.frame) << "at " << step.at;
+        EXPECT_EQ(finished, step.finished) << "at " << step.at;
+    }
+}
+
+} // namespace
+
+TEST(ImageRecord, ConstructedCleared) {
+    const std::int64_t before = g_clock.read();
+    Image image;
+    EXPECT_EQ(image.frameDelay, 1.0);
+    EXPECT_GE(image.lastTick, before);
+    EXPECT_EQ(image.texture, 0u);
+    EXPECT_EQ(image.frameCount, 0u);
+    EXPECT_EQ(image.useCount, 0);
+    EXPECT_EQ(image.animationMode, 0);
+    EXPECT_STREQ(image.name, "");
+    EXPECT_EQ(image.pixels, nullptr);
+}
+
+TEST(ImageRecord, ReleaseClearsCountsButKeepsUseCountAndFrames) {
+    Image image;
+    image.frameCount = 2;
+    image.frames[1].right = 0.5;
+    image.pixelWidth = 3;
+    image.pixelHeight = 4;
+    image.id = 9;
+    image.params[3] = 2;
+    image.useCount = 5;
+    image.release();
+    EXPECT_EQ(image.frameCount, 0u);
+    EXPECT_EQ(image.pixelWidth, 0u);
+    EXPECT_EQ(image.pixelHeight, 0u);
+    EXPECT_EQ(image.id, 0);
+    EXPECT_EQ(image.params[3], 0);
+    EXPECT_EQ(image.useCount, 5);
+    EXPECT_EQ(image.frames[1].right, 0.5);
+}
+
+TEST(Animation, ThreeFramesLoopAfterEachDelay) {
+    Image image;
+    image.endFrame = 3;
+    // Steps happen only when strictly more than frameDelay has passed since
+    // the last step; the move from 2 to 3 shows frame 0 and reports the end.
+    expectSteps(image, {{0.5, 0, false}, {1.0, 0, false}, {1.01, 1, false}, {2.0, 1, false},
+                        {2.02, 2, false}, {3.03, 0, true}, {3.5, 0, false}, {4.04, 1, false}});
+}
+
+TEST(Animation, LongPauseAdvancesOnlyOneFrame) {
+    Image image;
+    image.endFrame = 5;
+    expectSteps(image, {{10.0, 1, false}, {10.5, 1, false}, {11.01, 2, false}});
+}
+
+TEST(Animation, EmptyRangeAlwaysFinishesAtFirstFrame) {
+    Image image;
+    image.firstFrame = 0;
+    image.endFrame = 0;
+    expectSteps(image, {{0.1, 0, true}, {1.5, 0, true}, {1.6, 0, true}});
+    image.firstFrame = 2;
+    image.endFrame = 2;
+    image.currentFrame = 7;
+    expectSteps(image, {{0.0, 2, true}});
+}

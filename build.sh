@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian 12, as root), builds, and then
+#   build.sh run    starts map_editor on the bundled demo content
+#   build.sh test   runs every test (sanitizers on, GL and GUI tests under Xvfb)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(build-essential cmake ninja-build pkg-config git
+          qt6-base-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth
+          libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
+          imagemagick tiled)
+
+install_missing() {
+    local missing=()
+    for package in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    if ((${#missing[@]})); then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-}" in
+run)
+    install_missing
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLM_BUILD_TESTS=OFF -DTOLM_BUILD_BENCH=OFF
+    cmake --build build-release -j "$jobs"
+    if [[ ! -x build-release/map_editor/map_editor ]]; then
+        echo "map_editor is not built yet: the libraries and tools are, see README.md." >&2
+        exit 1
+    fi
+    cd demo
+    if [[ -z "${DISPLAY:-}" ]]; then
+        exec xvfb-run -a ../build-release/map_editor/map_editor
+    fi
+    exec ../build-release/map_editor/map_editor
+    ;;
+test)
+    install_missing
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLM_SANITIZE=ON
+    cmake --build build-test -j "$jobs"
+    export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+    export QT_QPA_PLATFORM=xcb
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,238 @@
+// Script::save and Script::load: the compiled script file and its source text.
+//
+// Compiled file, little-endian: version byte 21, i32 section count (2 + used
+// modules), then sections. A section is a tag byte (1 firstBlock, 2
+// secondBlock, 4 module), for modules a module index byte, an i32 record
+// count and the records. A record is i32 shape, i32 opcode and the payload:
+// shapes 2 to 7 (shape - 1) i32 values, shape 8 a 256-byte zero-terminated
+// string field, shape 9 one i32 and the string field.
+
+#include <optional>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "byte_io.h"
+#include "script.h"
+#include "utilities.h"
+
+namespace {
+
+constexpr std::uint8_t kFirstBlockTag = 1;
+constexpr std::uint8_t kSecondBlockTag = 2;
+constexpr std::uint8_t kModuleTag = 4;
+constexpr std::int32_t kBlockCount = 2 + kModuleCount;
+// The largest file the writer can produce is about 172 KB (every pool full).
+constexpr std::size_t kMaxCompiledFileSize = 1024 * 1024;
+constexpr std::size_t kMaxTextFileSize = 64 * 1024 * 1024;
+
+// The compiled file's path for fileName; false for names that do not fit
+// `name` or would leave the tesf folder.
+bool compiledFilePath(const char* fileName, std::string& path) {
+    const std::size_t length = std::strlen(fileName);
+    if (length == 0 || length >= kScriptNameSize) {
+        return false;
+    }
+    const std::string engineName = std::string("tesf\\") + fileName;
+    if (!isSafeRelativeName(engineName.c_str())) {
+        return false;
+    }
+    path = pathInStartDirectory(engineName.c_str());
+    return true;
+}
+
+// The text file's path: the file name up to its first dot, with ".txt".
+std::string textFilePath(const char* fileName) {
+    char base[kScriptNameSize] = {};
+    stripExtension(fileName, base);
+    return pathInStartDirectory((std::string("tesf\\") + base + ".txt").c_str());
+}
+
+void writeBlock(ByteWriter& writer, const InstructionList& block) {
+    writer.writeI32LE(block.count);
+    const Instruction* record = block.head;
+    for (std::int32_t i = 0; i < block.count; ++i) {
+        writer.writeI32LE(record->shape);
+        writer.writeI32LE(record->opcode);
+        const std::int32_t* ints = record->ints();
+        for (std::int32_t k = 0; k < record->intCount(); ++k) {
+            writer.writeI32LE(ints[k]);
+        }
+        if (const char* str = record->str()) {
+            // The bytes after the terminator are written as zeros.
+            char field[kInstructionStringSize] = {};
+            std::memcpy(field, str, strnlen(str, kInstructionStringSize - 1));
+            writer.writeBytes(field, sizeof field);
+        }
+        record = record->next;
+    }
+}
+
+// Reads one section's records into block; returns the reason when the file is
+// damaged, empty otherwise.
+std::string readBlock(ByteReader& reader, InstructionList& block) {
+    const std::int32_t count = reader.readI32LE();
+    if (reader.truncated()) {
+        return "it ends early";
+    }
+    if (count < 0) {
+        return "negative record count " + std::to_string(count);
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        InstructionPrototype prototype;
+        prototype.shape = reader.readI32LE();
+        prototype.opcode = reader.readI32LE();
+        if (reader.truncated()) {
+            return "it ends early";
+        }
+        if (prototype.shape < 1 || prototype.shape > kShapeCount) {
+            return "unknown instruction shape " + std::to_string(prototype.shape);
+        }
+        const std::int32_t intCount = Instruction::intCountOfShape(prototype.shape);
+        for (std::int32_t k = 0; k < intCount; ++k) {
+            prototype.ints[k] = reader.readI32LE();
+        }
+        if (prototype.shape == 8 || prototype.shape == 9) {
+            reader.readBytes(prototype.str, kInstructionStringSize);
+        }
+        if (reader.truncated()) {
+            return "it ends early";
+        }
+        if (std::memchr(prototype.str, '\0', kInstructionStringSize) == nullptr) {
+            return "a string without its terminator";
+        }
+        if (block.append(prototype) == nullptr) {
+            return "more instructions of shape " + std::to_string(prototype.shape) +
+                   " than the pool holds";
+        }
+    }
+    return {};
+}
+
+std::string readBlocks(ByteReader& reader, Script& script) {
+    const std::int32_t sections = reader.readI32LE();
+    if (reader.truncated()) {
+        return "it ends early";
+    }
+    if (sections < 2 || sections > kBlockCount) {
+        return "section count " + std::to_string(sections);
+    }
+    for (InstructionList* block : {&script.firstBlock, &script.secondBlock}) {
+        reader.readU8(); // the tag: read and ignored
+        std::string problem = readBlock(reader, *block);
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
+    for (std::int32_t section = 2; section < sections; ++section) {
+        reader.readU8(); // the tag: read and ignored
+        const std::uint8_t module = reader.readU8();
+        if (reader.truncated()) {
+            return "it ends early";
+        }
+        if (module >= kModuleCount) {
+            return "module index " + std::to_string(module);
+        }
+        std::string problem = readBlock(reader, script.modules[module]);
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
+    return {};
+}
+
+// The edit control's form of a text file: up to its first zero, every bare
+// LF made CR LF.
+std::string editorTextOf(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size() && bytes[i] != 0; ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        if (c == '\n' && (text.empty() || text.back() != '\r')) {
+            text.push_back('\r');
+        }
+        text.push_back(c);
+    }
+    return text;
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+} // namespace
+
+void Script::save(const char* fileName) {
+    std::string compiledPath;
+    if (!compiledFilePath(fileName, compiledPath)) {
+        DebugLog("Couldn't save script file %s", fileName);
+        return;
+    }
+
+    ByteWriter writer;
+    writer.writeU8(kScriptFileVersion);
+    std::int32_t sections = 2;
+    for (const InstructionList& module : modules) {
+        sections += module.count > 0 ? 1 : 0;
+    }
+    writer.writeI32LE(sections);
+    writer.writeU8(kFirstBlockTag);
+    writeBlock(writer, firstBlock);
+    writer.writeU8(kSecondBlockTag);
+    writeBlock(writer, secondBlock);
+    for (std::int32_t m = 0; m < kModuleCount; ++m) {
+        if (modules[m].count > 0) {
+            writer.writeU8(kModuleTag);
+            writer.writeU8(static_cast<std::uint8_t>(m));
+            writeBlock(writer, modules[m]);
+        }
+    }
+    if (!writeFileAtomically(compiledPath, writer.bytes())) {
+        DebugLog("Couldn't save script file %s", fileName);
+        return;
+    }
+    copyName(name, sizeof name, fileName);
+
+    // The whole of the editor's text is saved, also beyond the text buffer.
+    const std::string source = editWindow != nullptr ? takeEditorText() : std::string(text.get());
+    const std::string textPath = textFilePath(fileName);
+    if (!writeFileAtomically(textPath, bytesOf(source))) {
+        DebugLog("Coult not save .txt file %s", textPath.c_str());
+    }
+}
+
+void Script::load(const char* fileName) {
+    std::string compiledPath;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (compiledFilePath(fileName, compiledPath)) {
+        bytes = readWholeFile(compiledPath, kMaxCompiledFileSize);
+    }
+    if (!bytes) {
+        DebugLog("Couldn't load script file %s", fileName);
+        return;
+    }
+    copyName(name, sizeof name, fileName);
+
+    ByteReader reader(*bytes);
+    if (reader.readU8() != kScriptFileVersion) {
+        DebugLog("Incompatible script version with script editor");
+        return;
+    }
+    clearBlocks();
+    const std::string problem = readBlocks(reader, *this);
+    if (!problem.empty()) {
+        DebugLog("Damaged script file %s: %s; the records before it are loaded", fileName,
+                 problem.c_str());
+    }
+
+    const std::string textPath = textFilePath(fileName);
+    const auto source = readWholeFile(textPath, kMaxTextFileSize);
+    if (!source) {
+        DebugLog("Coult not open file: %s", textPath.c_str());
+        return;
+    }
+    if (editWindow != nullptr) {
+        editWindow->setEditorText(editorTextOf(*source));
+    }
+}

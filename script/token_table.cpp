@@ -1,0 +1,174 @@
+#include "token_table.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "utilities.h"
+
+namespace {
+
+constexpr std::size_t kLineSize = 256; // a line is read in pieces of at most 255 characters
+constexpr std::int32_t kMaxNumberPlaceholders = 6;
+
+// Reads tokens.txt line by line with the behaviour of a text-mode reader:
+// a CR directly before a LF is dropped, a lone CR is kept.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* file) : file_(file) {}
+
+    // Reads up to kLineSize - 1 characters into line, stopping after a line
+    // feed, which is consumed and not stored. Returns false when nothing at
+    // all could be read (end of file). lineNumber() is the number of the
+    // physical line the piece came from, starting at 1.
+    bool readLine(char* line) {
+        std::size_t length = 0;
+        bool readAny = false;
+        number_ = nextNumber_;
+        while (length < kLineSize - 1) {
+            int c = get();
+            if (c == EOF) {
+                break;
+            }
+            readAny = true;
+            if (c == '\n') {
+                ++nextNumber_;
+                break;
+            }
+            line[length++] = static_cast<char>(c);
+        }
+        line[length] = '\0';
+        return readAny;
+    }
+
+    bool atEnd() {
+        int c = get();
+        if (c == EOF) {
+            return true;
+        }
+        pending_ = c;
+        return false;
+    }
+
+    std::int32_t lineNumber() const { return number_; }
+
+private:
+    int get() {
+        if (pending_ != EOF) {
+            int c = pending_;
+            pending_ = EOF;
+            return c;
+        }
+        int c = std::fgetc(file_);
+        if (c == '\r') {
+            int after = std::fgetc(file_);
+            if (after == '\n') {
+                return '\n';
+            }
+            if (after != EOF) {
+                pending_ = after;
+            }
+        }
+        return c;
+    }
+
+    std::FILE* file_;
+    int pending_ = EOF;
+    std::int32_t number_ = 1;
+    std::int32_t nextNumber_ = 1;
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+std::int32_t shapeOfPattern(const char* pattern) {
+    std::int32_t numbers = 0;
+    bool hasString = false;
+    for (const char* p = pattern; p[0] != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == 'd') {
+            ++numbers;
+        } else if (p[0] == '$' && p[1] == 's') {
+            hasString = true;
+        }
+    }
+    if (numbers > kMaxNumberPlaceholders) {
+        return 0;
+    }
+    if (numbers >= 2) {
+        return numbers + 1;
+    }
+    if (hasString) {
+        return numbers == 0 ? 8 : 9;
+    }
+    return numbers == 0 ? 1 : 2;
+}
+
+bool TokenTable::load(const char* path) {
+    count = 0;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    LineReader reader(file);
+    char line[kLineSize] = {};
+    std::int32_t stored = 0;
+
+    while (std::strcmp(line, "_end_") != 0) {
+        if (!reader.readLine(line)) {
+            break; // a file ending in a line feed has no further line
+        }
+        const std::size_t length = std::strlen(line);
+        if (length >= 4 && line[0] != '#' && line[0] != '_') {
+            const std::int32_t lineNumber = reader.lineNumber();
+            std::size_t position = 0;
+            std::int64_t opcode = 0;
+            bool opcodeFits = true;
+            while (isDigit(line[position])) {
+                opcode = opcode * 10 + (line[position] - '0');
+                if (opcode > INT32_MAX) {
+                    opcodeFits = false;
+                    opcode = INT32_MAX;
+                }
+                ++position;
+            }
+            if (line[position] != '\0') {
+                ++position; // the separator, ':' in files that follow the convention
+            }
+            char pattern[kPatternSize] = {};
+            bool tooLong = false;
+            if (line[position] != '\0') {
+                stripBlanks(pattern, line + position, kPatternSize, &tooLong);
+            }
+            const std::int32_t shape = shapeOfPattern(pattern);
+
+            if (stored >= kMaxTokens) {
+                DebugLog("Skipped line %d of %s: the table holds at most %d instructions",
+                         lineNumber, path, kMaxTokens);
+            } else if (tooLong) {
+                DebugLog("Skipped line %d of %s: pattern longer than %d characters", lineNumber,
+                         path, static_cast<int>(kPatternSize - 1));
+            } else if (shape == 0) {
+                DebugLog("Skipped line %d of %s: more than six $d in the pattern", lineNumber,
+                         path);
+            } else if (!opcodeFits) {
+                DebugLog("Skipped line %d of %s: opcode beyond 2147483647", lineNumber, path);
+            } else {
+                Token& token = tokens[stored];
+                std::memcpy(token.pattern, pattern, kPatternSize);
+                token.shape = shape;
+                token.opcode = static_cast<std::int32_t>(opcode);
+                ++stored;
+            }
+        }
+        if (reader.atEnd()) {
+            break;
+        }
+    }
+    const bool readError = std::ferror(file) != 0; // also a directory opened as a file
+    std::fclose(file);
+    if (readError) {
+        return false;
+    }
+    count = stored;
+    return true;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The instruction table read from tokens.txt: for each instruction a script
+// may use, the pattern a script line must follow, the argument shape the
+// pattern implies and the opcode stored in compiled scripts.
+
+constexpr std::int32_t kMaxTokens = 1024;
+constexpr std::size_t kPatternSize = 128; // at most 127 characters, terminating zero included
+
+// Placeholders in a pattern: "$d" a decimal integer, "$s" a string in double
+// quotes; every other character stands for itself.
+struct Token {
+    char pattern[kPatternSize] = {}; // blanks outside double quotes removed
+    std::int32_t shape = 0;          // 1 to 9, see shapeOfPattern
+    std::int32_t opcode = 0;
+};
+
+// The argument shape of a pattern from its "$d" and "$s" placeholders:
+//   no $d, no $s -> 1;  one $d, no $s -> 2;  n $d (2 <= n <= 6) -> n + 1
+//   (with or without $s: such instructions keep no string);
+//   no $d with $s -> 8;  one $d with $s -> 9.
+// Returns 0 for a pattern with more than six $d, which has no shape.
+std::int32_t shapeOfPattern(const char* pattern);
+
+struct TokenTable {
+    Token tokens[kMaxTokens];
+    std::int32_t count = 0; // valid entries are tokens[0 .. count - 1], in file order
+
+    // Reads the table from the file at path, replacing what it held. Each line
+    // is "<opcode digits><one separator character><pattern>"; lines shorter
+    // than four characters and lines starting with '#' or '_' are skipped;
+    // reading stops at a line "_end_" or at the end of the file. A CR before a
+    // line feed is dropped; lines longer than 255 characters are cut and the
+    // rest is read as the next line.
+    //
+    // Entries that cannot be stored are skipped with one DebugLog line each,
+    // naming the file, the line and the reason: beyond the 1,024th entry, a
+    // pattern over 127 characters, more than six "$d", an opcode beyond the
+    // i32 range. Every stored entry therefore has a shape of 1 to 9.
+    //
+    // Returns false only when the file cannot be opened or read (count is
+    // then 0); true otherwise, also for an empty file.
+    bool load(const char* path);
+};

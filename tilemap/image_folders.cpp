@@ -1,0 +1,138 @@
+#include "image_folders.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "image_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DirectoryEntry {
+    std::string name;
+    bool isDirectory = false;
+};
+
+// The entries of a directory sorted by name, "." and ".." left out. False
+// when the directory cannot be searched.
+bool readDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
+    entries.clear();
+    std::error_code error;
+    fs::directory_iterator it(path, error);
+    if (error)
+        return false;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            break;
+        std::string name = it->path().filename().string();
+        if (name == "." || name == "..")
+            continue;
+        std::error_code typeError;
+        entries.push_back({std::move(name), it->is_directory(typeError)});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+// Value of the digit run at text[position] (count digits), saturating;
+// position moves past the run.
+std::uint32_t readDigitRun(const std::string& text, std::size_t& position) {
+    const std::int32_t digits = countLeadingDigits(text.c_str() + position);
+    std::uint64_t value = 0;
+    for (std::int32_t i = 0; i < digits; ++i, ++position)
+        value = std::min<std::uint64_t>(value * 10 + std::uint64_t(text[position] - '0'), UINT32_MAX);
+    return static_cast<std::uint32_t>(value);
+}
+
+// A single folder name inside teif.
+bool isFolderName(const char* name) {
+    return isSafeRelativeName(name) && std::strpbrk(name, "/\\") == nullptr;
+}
+
+bool isPaletteExtension(const std::string& fileName) {
+    std::string extension(fileName.size() + 1, '\0');
+    getExtension(fileName.c_str(), extension.data());
+    extension.resize(std::strlen(extension.c_str()));
+    return extension == ".bmp" || extension == ".teif";
+}
+
+} // namespace
+
+CellPosition paletteCellFromFileName(const char* fileName) {
+    std::string base(std::strlen(fileName) + 1, '\0');
+    stripExtension(fileName, base.data());
+    base.resize(std::strlen(base.c_str()));
+    CellPosition cell;
+    std::size_t position = 0;
+    cell.column = readDigitRun(base, position);
+    // The row's run starts one character after the column's, whatever that
+    // character is.
+    if (position < base.size()) {
+        ++position;
+        cell.row = readDigitRun(base, position);
+    }
+    return cell;
+}
+
+bool listImageFolders(std::vector<std::string>& folders) {
+    folders.clear();
+    std::vector<DirectoryEntry> entries;
+    if (!readDirectory(pathInStartDirectory("teif"), entries)) {
+        DebugLog("Could not set up the pallete's folder selection :%s\\teif\\*.*", startDirectory);
+        return false;
+    }
+    for (DirectoryEntry& entry : entries)
+        if (entry.isDirectory)
+            folders.push_back(std::move(entry.name));
+    return true;
+}
+
+bool addImageFile(ImageList& list, const char* relativePath) {
+    if (relativePath == nullptr || !isSafeRelativeName(relativePath))
+        return false;
+    // startDirectory, a separator and the relative path in 259 characters.
+    if (std::strlen(startDirectory) + 1 + std::strlen(relativePath) >= kPathSize)
+        return false;
+    Image image;
+    if (!loadImage(image, pathInStartDirectory(relativePath).c_str()))
+        return false;
+    list.append(image); // the list entry now owns the texture and pixels
+    copyName(list.tail->image.name, kPathSize, relativePath);
+    return true;
+}
+
+bool loadPaletteFolder(TileMap& map, const char* folderName) {
+    const std::string folder = folderName == nullptr ? "" : folderName;
+    map.buildGrid(kPaletteSize, kPaletteSize);
+
+    std::vector<DirectoryEntry> entries;
+    if (!isFolderName(folder.c_str()) ||
+        !readDirectory(pathInStartDirectory(("teif\\" + folder).c_str()), entries)) {
+        DebugLog("Could not Find Root File in :%s\\teif\\%s\\*.*", startDirectory, folder.c_str());
+        return false;
+    }
+
+    ImageList& list = map.layerImages[0];
+    for (const DirectoryEntry& entry : entries) {
+        if (!isPaletteExtension(entry.name))
+            continue;
+        const CellPosition cell = paletteCellFromFileName(entry.name.c_str());
+        const std::string relativePath = "teif\\" + folder + "\\" + entry.name;
+        if (!addImageFile(list, relativePath.c_str())) {
+            DebugLog("Couldt not add to pallete %s", relativePath.c_str());
+            continue;
+        }
+        if (cell.column < kPaletteSize && cell.row < kPaletteSize)
+            map.setCell(0, cell.column, cell.row, &list.tail->image);
+    }
+
+    map.worldWidth = kTileSize * map.width;
+    map.worldHeight = kTileSize * map.height;
+    map.cameraX = 0;
+    map.cameraY = map.worldHeight - map.viewHeight;
+    return true;
+}

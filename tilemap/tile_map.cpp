@@ -1,0 +1,254 @@
+#include "tile_map.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "image_files.h"
+#include "image_folders.h"
+#include "program.h"
+
+namespace {
+
+constexpr std::uint32_t kEmptyClass = UINT32_MAX;
+constexpr std::size_t kNullBrushBytes = 32 * 32 * 4;
+
+} // namespace
+
+std::string playerCountText(std::int32_t count) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Player Char #: %d", count);
+    return text;
+}
+
+TileMap::~TileMap() { unload(); }
+
+void TileMap::create(std::uint32_t columns, std::uint32_t rows) {
+    buildGrid(columns, rows);
+    worldWidth = kTileSize * width;
+    worldHeight = kTileSize * height;
+    cameraX = 0;
+    cameraY = worldHeight - viewHeight; // wraps below zero for maps lower than the view
+    layerImages[0].rewind();
+}
+
+void TileMap::buildGrid(std::uint32_t columns, std::uint32_t rows) {
+    unload();
+    width = std::min(columns, kMaxMapSize);
+    height = std::min(rows, kMaxMapSize);
+    gridWidth_ = width;
+    gridHeight_ = height;
+    cells_.assign(std::size_t(kLayerCount) * width * height, 0);
+    loaded = true;
+    resetNullBrush();
+}
+
+void TileMap::unload() {
+    if (!loaded)
+        return;
+    for (ImageList& list : layerImages)
+        list.clear();
+    clearGrid();
+    nullBrush.release();
+    brushImage = nullptr;
+    loaded = false;
+    currentLayer = 0;
+    fileName[0] = '\0';
+}
+
+void TileMap::clearGrid() {
+    cells_ = {};
+    slotImages_ = {};
+    slotNames_ = {};
+    slotOf_ = {};
+    nameClassOf_ = {};
+    nameClassCount_ = 0;
+    classSeen_ = {};
+    gridWidth_ = 0;
+    gridHeight_ = 0;
+}
+
+void TileMap::resetNullBrush() {
+    if (nullBrush.texture != 0 || nullBrush.pixels != nullptr)
+        nullBrush.release();
+    nullBrush.frameHeight = kTileSize;
+    nullBrush.frameWidth = kTileSize;
+    nullBrush.pixelHeight = kTileSize;
+    nullBrush.pixelWidth = kTileSize;
+    copyName(nullBrush.name, kPathSize, kNullBrushName);
+    std::uint8_t* pixels = sharedPixelBuffer();
+    if (imagesOwnPixels()) {
+        // Folder mode keeps every image's pixels with the image (freed by release).
+        nullBrush.pixels = static_cast<std::uint8_t*>(std::malloc(kNullBrushBytes));
+        pixels = nullBrush.pixels;
+    }
+    std::memset(pixels, 0, kNullBrushBytes);
+    createTexture(nullBrush, pixels);
+    fillNullBrush();
+}
+
+void TileMap::fillNullBrush() {
+    // Every cell gives its use back before the slot table starts afresh.
+    if (!slotImages_.empty())
+        for (std::uint32_t slot : cells_)
+            --slotImages_[slot]->useCount;
+    slotImages_.clear();
+    slotNames_.clear();
+    slotOf_.clear();
+    nameClassOf_.clear();
+    nameClassCount_ = 0;
+    const std::uint32_t nullSlot = slotFor(&nullBrush);
+    std::fill(cells_.begin(), cells_.end(), nullSlot);
+    nullBrush.useCount = static_cast<std::int32_t>(cells_.size());
+}
+
+std::uint32_t TileMap::slotFor(Image* image) {
+    const auto [slot, added] =
+        slotOf_.try_emplace(image, static_cast<std::uint32_t>(slotImages_.size()));
+    if (added) {
+        slotImages_.push_back(image);
+        const auto [nameClass, newName] = nameClassOf_.try_emplace(image->name, nameClassCount_);
+        if (newName) {
+            if (std::strcmp(image->name, kNullBrushName) == 0)
+                nameClass->second = kEmptyClass;
+            else
+                ++nameClassCount_;
+        }
+        slotNames_.push_back(nameClass->second);
+    }
+    return slot->second;
+}
+
+Image* TileMap::cell(std::uint32_t layer, std::uint32_t column, std::uint32_t row) const {
+    if (layer >= kLayerCount || !contains(column, row))
+        return nullptr;
+    return slotImages_[cells_[cellIndex(layer, column, row)]];
+}
+
+void TileMap::setCell(std::uint32_t layer, std::uint32_t column, std::uint32_t row, Image* image) {
+    if (layer >= kLayerCount || !contains(column, row) || image == nullptr)
+        return;
+    std::uint32_t& slot = cells_[cellIndex(layer, column, row)];
+    --slotImages_[slot]->useCount;
+    slot = slotFor(image);
+    ++image->useCount;
+}
+
+void TileMap::render() {
+    if (!loaded || gridWidth_ == 0 || gridHeight_ == 0)
+        return;
+    // The camera may sit below the origin (a map lower or narrower than the
+    // view); it is a signed position. Visit the columns and rows (counted from
+    // the bottom) that intersect the view, clipped to the grid.
+    const std::int64_t cx = static_cast<std::int32_t>(cameraX);
+    const std::int64_t cy = static_cast<std::int32_t>(cameraY);
+    const std::int64_t firstColumn = std::max<std::int64_t>(0, cx >> 5);
+    const std::int64_t endColumn = std::min<std::int64_t>(gridWidth_, (cx + viewWidth + 31) >> 5);
+    const std::int64_t firstLine = std::max<std::int64_t>(0, cy >> 5);
+    const std::int64_t endLine = std::min<std::int64_t>(gridHeight_, (cy + viewHeight + 31) >> 5);
+    if (firstColumn >= endColumn || firstLine >= endLine)
+        return;
+
+    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
+        if (!layerVisible[layer])
+            continue;
+        for (std::int64_t column = firstColumn; column < endColumn; ++column) {
+            // Top row of the window first; line b from the bottom is row height-1-b.
+            for (std::int64_t line = endLine - 1; line >= firstLine; --line) {
+                const auto row = static_cast<std::uint32_t>(gridHeight_ - 1 - line);
+                Image* image = slotImages_[cells_[cellIndex(layer, static_cast<std::uint32_t>(column), row)]];
+                image->x = static_cast<std::int32_t>(kTileSize * column - cx);
+                image->y = static_cast<std::int32_t>(kTileSize * line - cy);
+                image->draw();
+            }
+        }
+    }
+}
+
+CellPosition TileMap::tileAt(std::uint32_t x, std::uint32_t y) const {
+    const std::uint32_t clientW = clientWidth == 0 ? 1 : clientWidth;
+    const std::uint32_t clientH = clientHeight == 0 ? 1 : clientHeight;
+    CellPosition position;
+    position.column = (viewWidth * x / clientW + cameraX) >> 5;
+    position.row = height - ((cameraY - viewHeight * y / clientH + viewHeight) >> 5) - 1;
+    return position;
+}
+
+std::int32_t TileMap::characterNumber(std::uint32_t column, std::uint32_t row) const {
+    constexpr std::uint32_t kCharacterLayer = 1;
+    if (!loaded || !contains(column, row))
+        return -1;
+    const std::uint32_t* cells = &cells_[cellIndex(kCharacterLayer, 0, 0)];
+    const std::size_t target = std::size_t(column) * gridHeight_ + row;
+    const std::uint32_t selected = cells[target];
+    const std::uint32_t selectedName = slotNames_[selected];
+    if (selectedName == kEmptyClass)
+        return -1;
+
+    if (classSeen_.size() < nameClassCount_)
+        classSeen_.resize(nameClassCount_, 0);
+    if (++query_ == 0) { // the stamps wrapped: start them afresh
+        std::fill(classSeen_.begin(), classSeen_.end(), 0);
+        query_ = 1;
+    }
+
+    // Up to the selected image's first cell: add the use count of each name
+    // the first time it is met (from the image of that cell), and count the
+    // cells of the selected name.
+    std::int64_t uses = 0;
+    std::int64_t before = 0;
+    std::size_t i = 0;
+    for (; i < target; ++i) {
+        const std::uint32_t slot = cells[i];
+        if (slot == selected)
+            break;
+        const std::uint32_t name = slotNames_[slot];
+        if (name == kEmptyClass)
+            continue;
+        if (name == selectedName)
+            ++before;
+        if (classSeen_[name] != query_) {
+            classSeen_[name] = query_;
+            uses += slotImages_[slot]->useCount;
+        }
+    }
+    // From there on only cells of the selected name count.
+    for (; i < target; ++i)
+        before += slotNames_[cells[i]] == selectedName;
+    return static_cast<std::int32_t>(uses + before);
+}
+
+std::optional<std::int32_t> TileMap::paintTile(std::int32_t column, std::int32_t row) {
+    if (column < 0 || row < 0 || brushImage == nullptr || currentLayer >= kLayerCount ||
+        !contains(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)))
+        return std::nullopt;
+    setCell(currentLayer, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row),
+            brushImage);
+    return playerCount();
+}
+
+std::int32_t TileMap::playerCount() {
+    ImageList& list = layerImages[1];
+    std::int32_t sum = 0;
+    list.rewind();
+    for (std::int32_t i = 0; i < list.count; ++i) {
+        sum += list.current->image.useCount;
+        list.next();
+    }
+    return sum;
+}
+
+bool TileMap::selectBrushImage(const char* name, std::uint32_t layer) {
+    if (name == nullptr || layer >= kLayerCount)
+        return false;
+    ImageList& list = layerImages[layer];
+    if (Image* found = list.findByName(name)) {
+        brushImage = found;
+        return true;
+    }
+    if (!addImageFile(list, name))
+        return false;
+    brushImage = &list.tail->image;
+    return true;
+}

@@ -1,0 +1,223 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "image.h"
+#include "image_list.h"
+#include "utilities.h"
+
+// The tile map model: a grid of width x height cells of 32 x 32 world units in
+// three layers, each cell referring to an Image. Empty cells refer to the
+// map's own transparent "Null Brush" image; every other image a layer uses
+// lives once in that layer's list (layerImages), which owns it.
+//
+// World coordinates: x to the right, y upwards, origin at the map's lower-left
+// corner. Cell (column c, row r) covers x 32c..32c+32 and
+// y 32(height-1-r)..32(height-r): row 0 is the top row. The camera is the
+// world position of the view's lower-left corner; a camera below the origin
+// is held as its two's complement.
+//
+// Contract:
+// - Cells change only through TileMap operations (create, load, paintTile,
+//   setCell, resetNullBrush, unload and the palette folder load). Each change
+//   moves one use: the old image's useCount drops by one, the new one's rises
+//   by one. Outside code reads cells with cell(); it never indexes the grid.
+// - Every accessor answers a cell outside the grid instead of reading it:
+//   cell() gives null, characterNumber() gives -1, paintTile() does nothing.
+// - An image's name must not change while cells refer to it (cells of equal
+//   names are numbered and saved together).
+// - layerImages are emptied only by unload(): cells would otherwise refer to
+//   freed images.
+// - Operations that create textures (create, load, selectBrushImage,
+//   resetNullBrush) need the drawing view's GL context to be current; with no
+//   context the textures stay 0 and everything else works.
+// - Failures go to debug.txt (DebugLog); nothing throws.
+
+constexpr std::uint32_t kTileSize = 32;
+constexpr std::uint32_t kLayerCount = 3;
+constexpr std::size_t kStartCount = 8;
+constexpr std::size_t kPortalCount = 8;
+constexpr std::uint32_t kMaxMapSize = 255; // columns and rows; the map file stores each in a byte
+constexpr char kNullBrushName[] = "Null Brush";
+constexpr std::uint8_t kMapFileVersion = 21;
+// Largest map file load() reads (a file that lists every cell of every layer
+// under its own image record is about 52 MB).
+constexpr std::size_t kMaxMapFileBytes = 64u * 1024u * 1024u;
+
+// A tile column and row, one byte each.
+struct TilePos {
+    std::uint8_t x = 0;
+    std::uint8_t y = 0;
+};
+
+// A cell position as tileAt computes it: unsigned, may lie outside the map.
+struct CellPosition {
+    std::uint32_t column = 0;
+    std::uint32_t row = 0;
+};
+
+// "Player Char #: %d" with count: the status line paintTile's result feeds.
+std::string playerCountText(std::int32_t count);
+
+class TileMap {
+public:
+    // Map settings (the map's set-up): kept by unload, written by load.
+    TilePos playerStarts[kStartCount] = {};
+    TilePos portals[kPortalCount] = {};
+
+    // Size in cells; set by create, load and the palette folder load. Read it,
+    // do not write it (the grid keeps its own size for every access).
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // Client size in pixels of the window showing the map (recorded by the
+    // view); 0 is taken as 1 by tileAt.
+    std::uint32_t clientWidth = 0;
+    std::uint32_t clientHeight = 0;
+    // Layer 0, 1 or 2 that paintTile paints; unload sets it back to 0.
+    std::uint32_t currentLayer = 0;
+    // A grid exists and the Null Brush is built.
+    bool loaded = false;
+    bool layerVisible[kLayerCount] = {true, true, true};
+
+    char scriptName[kPathSize] = {};
+    char musicName[kPathSize] = {};
+    // Bare file name the map was last saved to or loaded from; empty until
+    // then. Holds any name up to 259 characters (longer names are refused by
+    // save and load).
+    char fileName[kPathSize] = {};
+
+    // The image paintTile puts into cells; null after construction, create and
+    // unload. Refers to nullBrush or an image of some list, never owns.
+    Image* brushImage = nullptr;
+    // The map's own empty-cell image (32 x 32, fully transparent).
+    Image nullBrush;
+    // Per layer, the images loaded for it by selectBrushImage and load (one
+    // entry per name). The lists own the images and their textures.
+    ImageList layerImages[kLayerCount];
+
+    std::uint32_t cameraX = 0; // world x of the view's left edge
+    std::uint32_t cameraY = 0; // world y of the view's lower edge
+    std::uint32_t viewWidth = 0;  // view extent in world units (640 map, 384 palette)
+    std::uint32_t viewHeight = 0; // (480 map, 320 palette)
+    std::uint32_t worldWidth = 0;  // 32 * width
+    std::uint32_t worldHeight = 0; // 32 * height
+
+    TileMap() = default;
+    ~TileMap();
+    TileMap(const TileMap&) = delete;
+    TileMap& operator=(const TileMap&) = delete;
+
+    // A new map of columns x rows (each clamped to 255) with every cell on the
+    // Null Brush; camera at the top-left corner (cameraY = worldHeight -
+    // viewHeight, below zero for maps lower than the view). Unloads first.
+    void create(std::uint32_t columns, std::uint32_t rows);
+    // Unloads, then builds an empty grid of columns x rows (clamped to 255),
+    // marks the map loaded and runs resetNullBrush. Leaves the extents, the
+    // camera and the layer lists' positions alone (the palette folder load
+    // sets those itself).
+    void buildGrid(std::uint32_t columns, std::uint32_t rows);
+    // Empties the three lists (textures deleted), frees the grid, releases
+    // nullBrush; brushImage = null, loaded = false, currentLayer = 0,
+    // fileName empty. Settings, layerVisible, camera and extents stay.
+    void unload();
+    // nullBrush becomes a 32 x 32 fully transparent image named "Null Brush"
+    // (its old texture deleted) and every cell of every layer refers to it.
+    void resetNullBrush();
+
+    // Draws the cells of the visible layers that lie in the view (camera plus
+    // viewWidth x viewHeight), bottom layer first, each layer column by
+    // column left to right and top row first, each cell's image at its world
+    // position minus the camera. Only cells inside the grid are visited, so
+    // the cost depends on the view, not on the map. Needs the view's context
+    // current with texturing and blending set up. Draws nothing unless loaded.
+    void render();
+
+    // The cell under client point (x, y) (y grows downwards), in unsigned
+    // 32-bit arithmetic: may lie outside the map; callers check.
+    CellPosition tileAt(std::uint32_t x, std::uint32_t y) const;
+
+    // The number of layer 1's cell (column, row) in the order the map file
+    // lists that layer's cells (images in the order of their first cell in
+    // column order, each image's cells in column order): the sum of the use
+    // counts of the distinct names met before the cell's image first appears,
+    // plus the cells of the same name before it. -1 outside the map, for an
+    // empty cell and when nothing is loaded. Reads no file.
+    std::int32_t characterNumber(std::uint32_t column, std::uint32_t row) const;
+
+    // Puts brushImage into the cell (currentLayer, column, row), moving one
+    // use from the old image to the brush image, and returns the player count
+    // (playerCount()) for the "Player Char #: %d" line. Nothing happens and
+    // nothing is returned for a cell outside the map or when there is no brush
+    // image.
+    std::optional<std::int32_t> paintTile(std::int32_t column, std::int32_t row);
+    // Sum of useCount over the second layer's list (cells on any layer that
+    // refer to an image of that list). Walks the list with rewind/next, so
+    // its cursor ends at count.
+    std::int32_t playerCount();
+
+    // Makes the image named name (a path relative to the start directory,
+    // such as teif\forest\3_7.bmp) the brush image, loading it into layer's
+    // list unless an entry of that name is there already. False (brush
+    // unchanged) when the layer is not 0 to 2 or the image cannot be read.
+    bool selectBrushImage(const char* name, std::uint32_t layer);
+
+    // Writes the map to <start>/temf/<name> atomically: a failed save logs
+    // "Couldnt save file : %s" with the path and leaves any previous file
+    // whole. fileName = name on success. False when nothing is loaded, the
+    // name is not a bare file name of at most 259 characters, or the write
+    // fails. Reads no image file.
+    bool save(const char* name);
+    // Replaces the map with <start>/temf/<name>. The old map is unloaded
+    // first: a file that cannot be read (logged "Couldn't load file" and a
+    // line with the path and reason) or whose header is incomplete leaves no
+    // map loaded. Damaged or hostile contents load as far as they are valid;
+    // one line names the file and what was skipped. Image names that leave
+    // the start directory are not read. Returns whether a map is loaded.
+    bool load(const char* name);
+
+    // Bounds check against the grid.
+    bool contains(std::uint32_t column, std::uint32_t row) const {
+        return column < gridWidth_ && row < gridHeight_;
+    }
+    // The image of a cell, or null outside the grid / when nothing is loaded.
+    Image* cell(std::uint32_t layer, std::uint32_t column, std::uint32_t row) const;
+    // Makes a cell refer to image (moving one use); ignored outside the grid,
+    // for a layer above 2 or a null image.
+    void setCell(std::uint32_t layer, std::uint32_t column, std::uint32_t row, Image* image);
+
+private:
+    // Cells hold a dense slot number per distinct image, so that numbering
+    // and saving group cells without comparing names cell by cell.
+    std::uint32_t slotFor(Image* image);
+    std::size_t cellIndex(std::uint32_t layer, std::uint32_t column, std::uint32_t row) const {
+        return (std::size_t(layer) * gridWidth_ + column) * gridHeight_ + row;
+    }
+    void clearGrid();
+    void fillNullBrush();
+    bool writeMapFile(std::vector<std::uint8_t>& bytes);
+
+    std::uint32_t gridWidth_ = 0;
+    std::uint32_t gridHeight_ = 0;
+    std::vector<std::uint32_t> cells_;  // [layer][column][row] -> slot
+    std::vector<Image*> slotImages_;    // slot -> image
+    // slot -> name class: slots of equal names share one; kEmptyClass for
+    // images named "Null Brush".
+    std::vector<std::uint32_t> slotNames_;
+    std::unordered_map<const Image*, std::uint32_t> slotOf_;
+    std::unordered_map<std::string, std::uint32_t> nameClassOf_;
+    std::uint32_t nameClassCount_ = 0;
+    // Scratch for characterNumber: per name class, the query that saw it last.
+    mutable std::vector<std::uint32_t> classSeen_;
+    mutable std::uint32_t query_ = 0;
+};
+
+// The map editor's two maps: the map being edited and the palette of the
+// open image folder. Every operation works on any TileMap; only the programs
+// use these.
+extern TileMap g_map;
+extern TileMap g_palette;

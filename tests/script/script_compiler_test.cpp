@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "script.h"
+#include "script_test_helpers.h"
+
+namespace {
+
+using Statuses = std::vector<std::string>;
+using Tokens = std::vector<std::pair<int, const char*>>;
+
+const char* const kOk = "Compilation: OK! ";
+const char* const kFault = "Compilation fault. Could not compile ";
+
+class CompileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        script->editWindow = &editor;
+        setStandardTokens(script->tokens);
+    }
+
+    Statuses compile(const std::string& text) {
+        editor.text = text;
+        editor.statuses.clear();
+        script->compile();
+        return editor.statuses;
+    }
+
+    void useTokens(const Tokens& tokens) {
+        script->tokens.count = 0;
+        for (const auto& [opcode, pattern] : tokens) {
+            Token& token = script->tokens.tokens[script->tokens.count++];
+            std::strcpy(token.pattern, pattern);
+            token.opcode = opcode;
+            token.shape = shapeOfPattern(pattern);
+        }
+    }
+
+    std::string allBlocks() {
+        std::string out;
+        for (int b = 0; b < 2 + kModuleCount; ++b) {
+            if (script->block(b).count > 0) {
+                out += "[" + std::to_string(b) + "] " + describe(script->block(b)) + " ";
+            }
+        }
+        return out;
+    }
+
+    FakeEditor editor;
+    std::unique_ptr<Script> script = std::make_unique<Script>();
+};
+
+} // namespace
+
+TEST_F(CompileTest, EmptyAndCommentOnlyScriptsCompileToEmptyBlocks) {
+    for (const std::string& text :
+         {std::string(), crlf({"# a comment", "", "   # indented comment", "#"}) + "\r\n"}) {
+        EXPECT_EQ(compile(text), Statuses{kOk});
+        EXPECT_EQ(allBlocks(), "");
+    }
+}
+
+TEST_F(CompileTest, FilesEachInstructionIntoTheBlockItsOpenerNamed) {
+    const std::string text = crlf({"first", "stop", "wait 5", "second", "say \"hello world\"",
+                                   "module 3", "move 1, 2", "close", "stop", "module 31",
+                                   "box 1,2,3", "first", "stop"});
+    EXPECT_EQ(compile(text), Statuses{kOk});
+    EXPECT_EQ(describe(script->firstBlock), "131073/1 1/1 2/2[5] 131073/1 1/1");
+    EXPECT_EQ(describe(script->secondBlock), "131074/1 8/8\"hello world\"");
+    EXPECT_EQ(describe(script->modules[3]), "131075/2[3] 3/3[1,2] 131072/1 1/1")
+        << "closing a block does not end it";
+    EXPECT_EQ(describe(script->modules[31]), "131075/2[31] 4/4[1,2,3]");
+    EXPECT_EQ(script->currentBlock, &script->firstBlock);
+    EXPECT_TRUE(ringIsConsistent(script->modules[3]));
+}
+
+TEST_F(CompileTest, FirstMatchingTokenAndArgumentRule) {
+    struct Row {
+        const char* name;
+        Tokens tokens; // the first-block opener is added in front
+        const char* line;
+        const char* firstBlockAfterOpener;
+        const char* status;
+    };
+    const std::string faultAb = std::string(kFault) + "ab";
+    const Row rows[] = {
+        {"ab$d before abc", {{1, "ab$d"}, {2, "abc"}}, "abc", "2/1", kOk},
+        {"abc before ab$d", {{2, "abc"}, {1, "ab$d"}}, "ab5", "1/2[5]", kOk},
+        {"rest of the line ignored", {{1, "abc$d"}}, "abc12xyz", "1/2[12]", kOk},
+        {"last line ending early", {{1, "abc$d"}}, "ab", "1/2[0]", kOk},
+        {"the CR ends no line early", {{1, "abc$d"}}, "ab\r\n", "", faultAb.c_str()},
+        {"blanks removed", {{3, "move$d,$d"}}, "  move\t1 , 2 ", "3/3[1,2]", kOk},
+        {"digits of the word count first", {{5, "go2$d"}}, "go2 7", "5/2[27]", kOk},
+        {"quoted digits are no numbers", {{3, "pair$s$d,$d"}}, "pair \"x9\" 1, 2", "3/3[1,2]", kOk},
+        {"shape 9, string first", {{9, "show$s$d"}}, "show \"a b\" 4, 5", "9/9[4]\"a b\"", kOk},
+        {"shape 9, number first", {{9, "show$d$s"}}, "show 4 \"a b\" 5", "9/9[4]\"a b\"", kOk},
+        {"shape 8, last run before a number",
+         {{8, "say$s"}},
+         "say \"one\" \"two\" 3 \"three\"",
+         "8/8\"two\"",
+         kOk},
+        {"shape 8, unclosed quote", {{8, "say$s"}}, "say \"a  b", "8/8\"a  b\"", kOk},
+        {"shape 8 ending early", {{8, "say$s"}}, "say", "8/8\"\"", kOk},
+        {"case counts", {{1, "stop"}}, "Stop", "", "Compilation fault. Could not compile Stop"},
+        {"largest number", {{2, "wait$d"}}, "wait 2147483647", "2/2[2147483647]", kOk},
+        {"number beyond i32",
+         {{2, "wait$d"}},
+         "wait 2147483648",
+         "",
+         "Compilation fault. Could not compile wait2147483648"},
+        {"unstored number may be large", {{8, "say$s"}}, "say\"x\"99999999999", "8/8\"x\"", kOk},
+        {"empty pattern matches anything", {{1, "stop"}, {7, ""}}, "whatever", "7/1", kOk},
+    };
+    for (const Row& row : rows) {
+        Tokens tokens{{kOpcodeOpenFirstBlock, "first"}};
+        tokens.insert(tokens.end(), row.tokens.begin(), row.tokens.end());
+        useTokens(tokens);
+        EXPECT_EQ(compile("first\r\n" + std::string(row.line)), Statuses{row.status}) << row.name;
+        const std::string expected =
+            std::string("131073/1") + (row.firstBlockAfterOpener[0] ? " " : "") + row.firstBlockAfterOpener;
+        EXPECT_EQ(describe(script->firstBlock), expected) << row.name;
+    }
+}
+
+TEST_F(CompileTest, ModuleIndex31IsTheLastAnd32IsRefused) {
+    EXPECT_EQ(compile(crlf({"module 31", "stop", "module 32", "wait 1"})),
+              (Statuses{"Illegal module call. All modules must be in between 0 to 31", kOk}));
+    EXPECT_EQ(describe(script->modules[31]), "131075/2[31] 1/1 131075/2[32] 2/2[1]");
+}
+
+TEST_F(CompileTest, ConditionMessagesAndVerdicts) {
+    struct Row {
+        const char* text;
+        Statuses statuses;
+    };
+    const char* const tooMany = "Too many end instruction instructions applied";
+    const Row rows[] = {
+        {"first\r\nif 1\r\nif 2\r\nend", {"Not all if conditions were closed"}},
+        {"first\r\nif 1\r\nend\r\nend", {tooMany, kOk}},
+        {"first\r\nend\r\nend\r\nif 1\r\nif 1", {tooMany, tooMany, kOk}},
+        {"first\r\nif 1\r\nneutral\r\nend", {kOk}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(compile(row.text), row.statuses) << row.text;
+    }
+}
+
+TEST_F(CompileTest, InstructionsWithoutABlockEndCompilationAfterTheirMessage) {
+    struct Row {
+        const char* text;
+        Statuses statuses;
+    };
+    const Row rows[] = {
+        {"stop", {std::string(kFault) + "stop"}},
+        {"close", {"Calling to close module, outside of an actual module", std::string(kFault) + "close"}},
+        {"if 1", {"Using if instruction outside of module", std::string(kFault) + "if1"}},
+        {"end", {"Using end condition outside of module", std::string(kFault) + "end"}},
+        {"module 40\r\nstop",
+         {"Illegal module call. All modules must be in between 0 to 31", std::string(kFault) + "module40"}},
+        {"module", {std::string(kFault) + "module"}}, // ends early: names no module
+    };
+    for (const Row& row : rows) {
+        script->reset();
+        EXPECT_EQ(compile(row.text), row.statuses) << row.text;
+        EXPECT_EQ(allBlocks(), "") << row.text;
+    }
+}
+
+TEST_F(CompileTest, TheCurrentBlockCarriesOverToTheNextCompilation) {
+    compile("module 2\r\nstop");
+    EXPECT_EQ(compile("wait 3"), Statuses{kOk});
+    EXPECT_EQ(allBlocks(), "[4] 2/2[3] ");
+    script->reset();
+    EXPECT_EQ(compile("wait 3"), Statuses{std::string(kFault) + "wait3"});
+}
+
+TEST_F(CompileTest, AFaultKeepsTheLinesBeforeIt) {
+    EXPECT_EQ(compile(crlf({"first", "stop", "bogus 1", "stop"})), Statuses{std::string(kFault) + "bogus1"});
+    EXPECT_EQ(describe(script->firstBlock), "131073/1 1/1");
+
+    script->tokens.count = 0;
+    EXPECT_EQ(compile("# comment\r\n\r\n"), Statuses{kOk});
+    EXPECT_EQ(compile("# comment\r\nfirst"), Statuses{std::string(kFault) + "first"});
+}
+
+TEST_F(CompileTest, BlankOnlyLinesAreFaults) {
+    for (const char* text : {"first\r\n  \t \r\nstop", "first\n  \t \nstop", "first\r\n   "}) {
+        EXPECT_EQ(compile(text), Statuses{kFault}) << text;
+        EXPECT_EQ(describe(script->firstBlock), "131073/1");
+    }
+}
+
+TEST_F(CompileTest, BareLineFeedsReadLikeCrLf) {
+    const std::vector<std::string> scripts = {
+        crlf({"first", "wait 5", "", "# note", "say \"a\"", "module 4", "show 1 \"b\"", "close"}),
+        crlf({"first", "stop", "st", "stop"}), // "st" with its CR matches no pattern
+    };
+    for (const std::string& withCrLf : scripts) {
+        const Statuses statuses = compile(withCrLf);
+        const std::string blocks = allBlocks();
+        std::string withLf;
+        for (char c : withCrLf) {
+            if (c != '\r') {
+                withLf += c;
+            }
+        }
+        EXPECT_EQ(compile(withLf), statuses) << withLf;
+        EXPECT_EQ(allBlocks(), blocks) << withLf;
+    }
+}
+
+TEST_F(CompileTest, PoolOfOneShapeHolds256Instructions) {
+    std::string text = "first"; // shape 1 as well
+    for (int i = 0; i < 255; ++i) {
+        text += "\r\nstop";
+    }
+    EXPECT_EQ(compile(text), Statuses{kOk});
+    EXPECT_EQ(script->firstBlock.count, 256);
+    EXPECT_EQ(compile(text + "\r\nwait 1\r\nstop"), Statuses{std::string(kFault) + "stop"});
+    EXPECT_EQ(script->firstBlock.count, 257);
+    EXPECT_EQ(script->firstBlock.tail->opcode, 2) << "the 257th stop is not appended";
+}
+
+TEST_F(CompileTest, LinesAndStringsBeyondTheirBuffers) {
+    useTokens({{kOpcodeOpenFirstBlock, "first"}, {8, "$s"}, {1, "stop"}});
+    const std::string longest = "\"" + std::string(255, 'x') + "\""; // 257 + CR fits the line
+    EXPECT_EQ(compile("first\r\n" + longest + "\r\n"), Statuses{kOk});
+    EXPECT_EQ(std::string(script->firstBlock.tail->str()), std::string(255, 'x'));
+
+    const std::string tooLongString = "\"" + std::string(256, 'x') + "\"";
+    EXPECT_EQ(compile("first\r\n" + tooLongString + "\r\n"), Statuses{kFault + tooLongString});
+
+    const std::string tooLongLine = "stop" + std::string(255, 'y') + "\r\n"; // 259 + CR
+    const Statuses statuses = compile("first\r\n" + tooLongLine);
+    EXPECT_EQ(statuses, Statuses{kFault + tooLongLine.substr(0, 259)});
+    EXPECT_EQ(describe(script->firstBlock), "131073/1");
+}
+
+TEST_F(CompileTest, TextBeyondTheTextBufferIsReportedNotDropped) {
+    const std::string head = "first\r\n#";
+    // The "stop" line starts exactly where the buffer ends.
+    std::string text = head + std::string(kScriptTextSize - 1 - head.size() - 2, 'c') + "\r\n";
+    ASSERT_EQ(text.size(), kScriptTextSize - 1);
+    EXPECT_EQ(compile(text + "stop"), Statuses{std::string(kFault) + "stop"});
+    // The buffer ends inside the "wait" line.
+    EXPECT_EQ(compile(text.substr(0, text.size() - 4) + "\r\nwait 12345"),
+              Statuses{std::string(kFault) + "wait12345"});
+    EXPECT_EQ(describe(script->firstBlock), "131073/1");
+}

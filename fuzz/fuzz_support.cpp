@@ -1,0 +1,31 @@
+#include "fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "utilities.h"
+
+const std::string& fuzzStartDirectory() {
+    static const std::string directory = [] {
+        char pattern[] = "/tmp/tolm-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        std::string path = made == nullptr ? "/tmp" : made;
+        setStartDirectory(path.c_str());
+        for (const char* folder : {"teif", "temf", "tesf"})
+            std::filesystem::create_directories(path + "/" + folder);
+        return path;
+    }();
+    return directory;
+}
+
+std::string writeFuzzInput(const std::string& relative, const std::uint8_t* data, std::size_t size) {
+    const std::string path = fuzzStartDirectory() + "/" + relative;
+    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    return path;
+}

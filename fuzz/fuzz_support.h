@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A private start directory for the fuzzing process, and a helper that puts
+// the input bytes into a file below it.
+const std::string& fuzzStartDirectory();
+std::string writeFuzzInput(const std::string& relative, const std::uint8_t* data, std::size_t size);

@@ -1,0 +1,205 @@
+// Tile map speed: save, load, characterNumber, render and the palette folder
+// load on a 255 x 255 map whose three layers are painted from 1,000 images.
+//
+// Run under a display (xvfb-run -a) so that textures are really created and
+// quads really drawn; without one the GL calls do nothing and only the
+// model's own work is measured.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "byte_io.h"
+#include "gl_context.h"
+#include "image_folders.h"
+#include "tile_map.h"
+#include "utilities.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kImages = 1000;
+constexpr std::uint32_t kSize = 255;
+
+void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> bitmap32(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    ByteWriter w;
+    w.writeBytes("BM", 2);
+    w.writeU32LE(54 + 32 * 32 * 3);
+    w.writeU32LE(0);
+    w.writeU32LE(54);
+    w.writeU32LE(40);
+    w.writeU32LE(32);
+    w.writeU32LE(32);
+    w.writeU8(1);
+    w.writeU8(0);
+    w.writeU8(24);
+    w.writeU8(0);
+    for (int i = 0; i < 6; ++i)
+        w.writeU32LE(0);
+    for (int i = 0; i < 32 * 32; ++i) {
+        w.writeU8(b);
+        w.writeU8(g);
+        w.writeU8(r);
+    }
+    return w.bytes();
+}
+
+std::string imageName(int i) { return "teif\\bench\\tile" + std::to_string(i) + ".bmp"; }
+
+// One start directory with the images, the maps and a palette folder for
+// the whole run; a GL context when a display is there.
+struct BenchWorld {
+    fs::path root;
+    std::unique_ptr<TestGlContext> gl;
+
+    BenchWorld() {
+        root = fs::temp_directory_path() / ("tolm-tilemap-bench-" + std::to_string(::getpid()));
+        fs::create_directories(root / "temf");
+        setStartDirectory(root.c_str());
+        if (std::getenv("DISPLAY") != nullptr) {
+            gl = std::make_unique<TestGlContext>(640, 480);
+            if (!gl->valid())
+                gl.reset();
+        }
+        for (int i = 0; i < kImages; ++i)
+            writeFile(root / toNativePath(imageName(i).c_str()),
+                      bitmap32(std::uint8_t(i), std::uint8_t(i >> 8), 128));
+        for (int column = 0; column < 32; ++column)
+            for (int row = 0; row < 32; ++row)
+                writeFile(root / "teif" / "palette" / (std::to_string(column) + "_" + std::to_string(row) + ".bmp"),
+                          bitmap32(std::uint8_t(column * 8), std::uint8_t(row * 8), 0));
+    }
+    ~BenchWorld() {
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+};
+
+BenchWorld& world() {
+    static BenchWorld instance;
+    return instance;
+}
+
+// Every cell of every layer painted; each layer's list holds the 1,000 images,
+// spread over the layer in a shuffled order so that names repeat far apart.
+void paintFullMap(TileMap& map, std::uint32_t width, std::uint32_t height) {
+    map.viewWidth = 640;
+    map.viewHeight = 480;
+    map.create(width, height);
+    std::vector<Image*> images[kLayerCount];
+    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
+        for (int i = 0; i < kImages; ++i) {
+            map.selectBrushImage(imageName(i).c_str(), layer);
+            images[layer].push_back(map.brushImage);
+        }
+    std::mt19937 random(21);
+    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
+        map.currentLayer = layer;
+        for (std::uint32_t column = 0; column < width; ++column)
+            for (std::uint32_t row = 0; row < height; ++row) {
+                map.brushImage = images[layer][random() % kImages];
+                map.paintTile(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row));
+            }
+    }
+}
+
+TileMap& fullMap() {
+    world();
+    static TileMap map;
+    if (!map.loaded)
+        paintFullMap(map, kSize, kSize);
+    return map;
+}
+
+void BM_Save(benchmark::State& state) {
+    TileMap& map = fullMap();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.save("bench.temf"));
+    state.counters["bytes"] = double(fs::file_size(world().root / "temf" / "bench.temf"));
+}
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+
+void BM_Load(benchmark::State& state) {
+    fullMap().save("load.temf");
+    TileMap map;
+    map.viewWidth = 640;
+    map.viewHeight = 480;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.load("load.temf"));
+    state.counters["images"] = map.layerImages[0].count + map.layerImages[1].count + map.layerImages[2].count;
+    state.counters["gl"] = world().gl ? 1 : 0;
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+void BM_CharacterNumberLastCell(benchmark::State& state) {
+    TileMap& map = fullMap();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.characterNumber(kSize - 1, kSize - 1));
+}
+BENCHMARK(BM_CharacterNumberLastCell)->Unit(benchmark::kMicrosecond);
+
+// The last cell holds an image that appears nowhere before it: every cell of
+// the layer is a name to collect.
+void BM_CharacterNumberLastCellNewImage(benchmark::State& state) {
+    TileMap& map = fullMap();
+    Image* before = map.cell(1, kSize - 1, kSize - 1);
+    map.currentLayer = 1;
+    map.selectBrushImage(imageName(kImages - 1).c_str(), 0); // layer 0's copy: a new image in layer 1
+    map.paintTile(kSize - 1, kSize - 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map.characterNumber(kSize - 1, kSize - 1));
+    map.brushImage = before;
+    map.paintTile(kSize - 1, kSize - 1);
+}
+BENCHMARK(BM_CharacterNumberLastCellNewImage)->Unit(benchmark::kMicrosecond);
+
+void BM_Render(benchmark::State& state) {
+    world();
+    TileMap map;
+    const auto width = static_cast<std::uint32_t>(state.range(0));
+    const auto height = static_cast<std::uint32_t>(state.range(1));
+    paintFullMap(map, width, height);
+    // The middle of the map, on the grid (20 x 15 cells per layer), or off
+    // it by a few units (21 x 16) when the third argument is 1.
+    const std::uint32_t offset = state.range(2) != 0 ? 5 : 0;
+    map.cameraX = ((map.worldWidth - map.viewWidth) / 2 & ~31u) + offset;
+    map.cameraY = ((map.worldHeight - map.viewHeight) / 2 & ~31u) + offset;
+    for (auto _ : state) {
+        if (world().gl)
+            world().gl->clear();
+        g_clock.beginFrame();
+        map.render();
+    }
+    if (world().gl)
+        world().gl->rgba(0, 0); // let the GL work finish outside the timing
+}
+BENCHMARK(BM_Render)->Args({20, 15, 0})->Args({255, 255, 0})->Args({255, 255, 1})->Unit(benchmark::kMicrosecond);
+
+void BM_LoadPaletteFolder(benchmark::State& state) {
+    world();
+    TileMap palette;
+    palette.viewWidth = 384;
+    palette.viewHeight = 320;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadPaletteFolder(palette, "palette"));
+    state.counters["images"] = palette.layerImages[0].count;
+}
+BENCHMARK(BM_LoadPaletteFolder)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -8,10 +8,10 @@
 // Compiled instructions, the fixed program-wide pool they live in, and the
 // lists (blocks) that link them.
 
-constexpr std::int32_t kPoolSize = 256;          // records per shape
+constexpr std::int32_t kPoolSize = 256;             // records per shape
 constexpr std::size_t kInstructionStringSize = 256; // at most 255 characters
 constexpr std::int32_t kMaxIntArguments = 6;
-constexpr std::int32_t kShapeCount = 9;      // shapes 1 to 9
+constexpr std::int32_t kShapeCount = 9; // shapes 1 to 9
 
 // One compiled instruction. The payload follows the record in memory and
 // depends on `shape` (1 to 9):

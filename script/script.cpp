@@ -16,7 +16,9 @@ bool isBlankOnly(const char* line) {
 
 Script::Script() : text(std::make_unique<char[]>(kScriptTextSize)) {}
 
-Script::~Script() { clearBlocks(); }
+Script::~Script() {
+    clearBlocks();
+}
 
 InstructionList& Script::block(std::int32_t index) {
     if (index == 0) {
@@ -113,14 +115,16 @@ void Script::compile() {
             break;
         }
         const char* start = text.get() + position;
-        const char* lineFeed = static_cast<const char*>(std::memchr(start, '\n', length - position));
+        const char* lineFeed =
+            static_cast<const char*>(std::memchr(start, '\n', length - position));
         if (lineFeed == nullptr && cut) {
             faultBeyondBuffer(position);
             return;
         }
         const std::size_t rawLength =
             lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - start) : length - position;
-        const bool endsInCrLf = lineFeed != nullptr && rawLength > 0 && start[rawLength - 1] == '\r';
+        const bool endsInCrLf =
+            lineFeed != nullptr && rawLength > 0 && start[rawLength - 1] == '\r';
         // Characters of the line before its CR LF (a last line without line
         // feed counts whole, as does a line ended by a bare LF).
         const std::size_t n = endsInCrLf ? rawLength - 1 : rawLength;

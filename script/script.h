@@ -94,8 +94,8 @@ public:
     InstructionList& block(std::int32_t index);
 
     ScriptEditorView* editWindow = nullptr;
-    std::unique_ptr<char[]> text;      // kScriptTextSize bytes, always zero-terminated
-    char name[kScriptNameSize] = {};   // document file name without folder; empty when unnamed
+    std::unique_ptr<char[]> text;    // kScriptTextSize bytes, always zero-terminated
+    char name[kScriptNameSize] = {}; // document file name without folder; empty when unnamed
     InstructionList firstBlock;
     InstructionList secondBlock;
     InstructionList modules[kModuleCount];

@@ -4,7 +4,9 @@
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads the run of digits at text; false when it does not fit an i32 (value
 // is then INT32_MAX). Moves text past the run.
@@ -135,7 +137,8 @@ bool readFirstNumber(const char* line, std::int32_t& value) {
 }
 
 void TokenIndex::build(const TokenTable& table) {
-    const std::int32_t count = table.count < 0 ? 0 : (table.count > kMaxTokens ? kMaxTokens : table.count);
+    const std::int32_t count =
+        table.count < 0 ? 0 : (table.count > kMaxTokens ? kMaxTokens : table.count);
     count_ = count;
     firstEmpty_ = count;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -159,6 +162,21 @@ void TokenIndex::build(const TokenTable& table) {
             visit(static_cast<unsigned char>(pattern[0]));
         }
     };
+    for (std::int32_t i = 0; i < firstEmpty_; ++i) {
+        unsigned char bytes[8] = {};
+        unsigned char mask[8] = {};
+        const char* pattern = table.tokens[i].pattern;
+        for (int k = 0; k < 8 && pattern[k] != '\0'; ++k) {
+            if (pattern[k] == '$' && (pattern[k + 1] == 'd' || pattern[k + 1] == 's')) {
+                break;
+            }
+            bytes[k] = static_cast<unsigned char>(pattern[k]);
+            mask[k] = 0xff;
+        }
+        std::memcpy(&start8_[i], bytes, 8);
+        std::memcpy(&mask8_[i], mask, 8);
+    }
+
     std::uint16_t sizes[256] = {};
     for (std::int32_t i = 0; i < firstEmpty_; ++i) {
         forEachFirstCharacter(i, [&](unsigned char c) { ++sizes[c]; });
@@ -170,14 +188,31 @@ void TokenIndex::build(const TokenTable& table) {
     std::uint16_t fill[256];
     std::memcpy(fill, start_, sizeof fill);
     for (std::int32_t i = 0; i < firstEmpty_; ++i) {
-        forEachFirstCharacter(i, [&](unsigned char c) { entries_[fill[c]++] = static_cast<std::uint16_t>(i); });
+        forEachFirstCharacter(
+            i, [&](unsigned char c) { entries_[fill[c]++] = static_cast<std::uint16_t>(i); });
     }
 }
 
 std::int32_t TokenIndex::findFirstMatch(const TokenTable& table, const char* line) const {
+    // The line's first eight characters; a line that ends earlier still
+    // matches as far as it goes, so only the characters it has are compared.
+    unsigned char bytes[8] = {};
+    unsigned char mask[8] = {};
+    for (int k = 0; k < 8 && line[k] != '\0'; ++k) {
+        bytes[k] = static_cast<unsigned char>(line[k]);
+        mask[k] = 0xff;
+    }
+    std::uint64_t line8 = 0;
+    std::uint64_t lineMask = 0;
+    std::memcpy(&line8, bytes, 8);
+    std::memcpy(&lineMask, mask, 8);
+
     const unsigned char first = static_cast<unsigned char>(line[0]);
     for (std::uint16_t e = start_[first]; e < start_[first + 1]; ++e) {
         const std::int32_t token = entries_[e];
+        if (((line8 ^ start8_[token]) & mask8_[token] & lineMask) != 0) {
+            continue;
+        }
         if (matchesPattern(table.tokens[token].pattern, line)) {
             return token;
         }

@@ -40,7 +40,9 @@ bool readFirstNumber(const char* line, std::int32_t& value);
 
 // Finds, for a line, the first token in table order whose pattern matches it,
 // looking only at the tokens whose pattern can match the line's first
-// character. Fixed storage: building and searching allocate nothing.
+// character, and matching in full only those whose literal start (up to eight
+// characters before the first placeholder) agrees with the line. Fixed
+// storage: building and searching allocate nothing.
 class TokenIndex {
 public:
     // Indexes table as it is now; rebuild after the table changes.
@@ -54,6 +56,9 @@ private:
     // in table order: group b is entries_[start_[b] .. start_[b + 1] - 1].
     std::uint16_t start_[257] = {};
     std::uint16_t entries_[kMaxTokens * kDigitCount] = {};
+    // Per token: its literal start as eight bytes, and which of them count.
+    std::uint64_t start8_[kMaxTokens] = {};
+    std::uint64_t mask8_[kMaxTokens] = {};
     // The first token with an empty pattern, which matches every line; count
     // of the table when there is none.
     std::int32_t firstEmpty_ = 0;

@@ -7,8 +7,8 @@
 // shapes 2 to 7 (shape - 1) i32 values, shape 8 a 256-byte zero-terminated
 // string field, shape 9 one i32 and the string field.
 
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>

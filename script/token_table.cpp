@@ -77,7 +77,9 @@ private:
     std::int32_t nextNumber_ = 1;
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 

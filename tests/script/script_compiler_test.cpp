@@ -65,9 +65,9 @@ TEST_F(CompileTest, EmptyAndCommentOnlyScriptsCompileToEmptyBlocks) {
 }
 
 TEST_F(CompileTest, FilesEachInstructionIntoTheBlockItsOpenerNamed) {
-    const std::string text = crlf({"first", "stop", "wait 5", "second", "say \"hello world\"",
-                                   "module 3", "move 1, 2", "close", "stop", "module 31",
-                                   "box 1,2,3", "first", "stop"});
+    const std::string text =
+        crlf({"first", "stop", "wait 5", "second", "say \"hello world\"", "module 3", "move 1, 2",
+              "close", "stop", "module 31", "box 1,2,3", "first", "stop"});
     EXPECT_EQ(compile(text), Statuses{kOk});
     EXPECT_EQ(describe(script->firstBlock), "131073/1 1/1 2/2[5] 131073/1 1/1");
     EXPECT_EQ(describe(script->secondBlock), "131074/1 8/8\"hello world\"");
@@ -120,8 +120,9 @@ TEST_F(CompileTest, FirstMatchingTokenAndArgumentRule) {
         tokens.insert(tokens.end(), row.tokens.begin(), row.tokens.end());
         useTokens(tokens);
         EXPECT_EQ(compile("first\r\n" + std::string(row.line)), Statuses{row.status}) << row.name;
-        const std::string expected =
-            std::string("131073/1") + (row.firstBlockAfterOpener[0] ? " " : "") + row.firstBlockAfterOpener;
+        const std::string expected = std::string("131073/1") +
+                                     (row.firstBlockAfterOpener[0] ? " " : "") +
+                                     row.firstBlockAfterOpener;
         EXPECT_EQ(describe(script->firstBlock), expected) << row.name;
     }
 }
@@ -156,11 +157,13 @@ TEST_F(CompileTest, InstructionsWithoutABlockEndCompilationAfterTheirMessage) {
     };
     const Row rows[] = {
         {"stop", {std::string(kFault) + "stop"}},
-        {"close", {"Calling to close module, outside of an actual module", std::string(kFault) + "close"}},
+        {"close",
+         {"Calling to close module, outside of an actual module", std::string(kFault) + "close"}},
         {"if 1", {"Using if instruction outside of module", std::string(kFault) + "if1"}},
         {"end", {"Using end condition outside of module", std::string(kFault) + "end"}},
         {"module 40\r\nstop",
-         {"Illegal module call. All modules must be in between 0 to 31", std::string(kFault) + "module40"}},
+         {"Illegal module call. All modules must be in between 0 to 31",
+          std::string(kFault) + "module40"}},
         {"module", {std::string(kFault) + "module"}}, // ends early: names no module
     };
     for (const Row& row : rows) {
@@ -179,7 +182,8 @@ TEST_F(CompileTest, TheCurrentBlockCarriesOverToTheNextCompilation) {
 }
 
 TEST_F(CompileTest, AFaultKeepsTheLinesBeforeIt) {
-    EXPECT_EQ(compile(crlf({"first", "stop", "bogus 1", "stop"})), Statuses{std::string(kFault) + "bogus1"});
+    EXPECT_EQ(compile(crlf({"first", "stop", "bogus 1", "stop"})),
+              Statuses{std::string(kFault) + "bogus1"});
     EXPECT_EQ(describe(script->firstBlock), "131073/1 1/1");
 
     script->tokens.count = 0;
@@ -250,4 +254,37 @@ TEST_F(CompileTest, TextBeyondTheTextBufferIsReportedNotDropped) {
     EXPECT_EQ(compile(text.substr(0, text.size() - 4) + "\r\nwait 12345"),
               Statuses{std::string(kFault) + "wait12345"});
     EXPECT_EQ(describe(script->firstBlock), "131073/1");
+}
+
+TEST(TokenIndex, ChoosesWhatALinearSearchInTableOrderChooses) {
+    const std::vector<const char*> lines = {
+        "12,3",       "1",           "ab",          "abc",    "abcdefghij5", "abcdefghik",
+        "abcdefgh",   "abcdefghijk", "\"q\"5",      "\"q",    "$x",          "$",
+        "zz",         "zq",          "q",           "a",      "abcdefghij\r", "\r",
+        "abcdefghi7", "7abc",        "abcdefgh$d9", "\"\"\"", "ab\r"};
+    auto table = std::make_unique<TokenTable>();
+    for (bool withEmptyPattern : {false, true}) {
+        setTokens(*table, {{1, "$d,$d"},
+                           {2, "abc$d"},
+                           {3, "abcdefghij$d"},
+                           {4, "abcdefghik"},
+                           {5, "$s$d"},
+                           {6, "$x"},
+                           {7, "ab"},
+                           {8, "abcdefgh$d"},
+                           {9, withEmptyPattern ? "" : "none"},
+                           {10, "zz"},
+                           {11, "a"}});
+        TokenIndex index;
+        index.build(*table);
+        for (const char* line : lines) {
+            int linear = -1;
+            for (int i = 0; i < table->count && linear < 0; ++i) {
+                if (matchesPattern(table->tokens[i].pattern, line)) {
+                    linear = i;
+                }
+            }
+            EXPECT_EQ(index.findFirstMatch(*table, line), linear) << line;
+        }
+    }
 }

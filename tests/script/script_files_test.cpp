@@ -78,8 +78,10 @@ Bytes firstBlockFile(int records) {
 TEST_F(ScriptFilesTest, SavesTheExampleScriptByteForByte) {
     compileOk(crlf({"first", "module 3"}));
     script->save("example.tesf");
-    EXPECT_EQ(readBytes(dir.file("tesf/example.tesf")), readBytes(fixturePath("script/example.tesf")));
-    EXPECT_EQ(readBytes(dir.file("tesf/example.txt")), Bytes(editor.text.begin(), editor.text.end()));
+    EXPECT_EQ(readBytes(dir.file("tesf/example.tesf")),
+              readBytes(fixturePath("script/example.tesf")));
+    EXPECT_EQ(readBytes(dir.file("tesf/example.txt")),
+              Bytes(editor.text.begin(), editor.text.end()));
     EXPECT_STREQ(script->name, "example.tesf");
     EXPECT_EQ(dir.log(), "");
 }
@@ -95,11 +97,11 @@ TEST_F(ScriptFilesTest, LoadsTheExampleScript) {
 }
 
 TEST_F(ScriptFilesTest, SaveThenLoadRestoresEveryBlock) {
-    const std::string source = crlf({"first", "stop", "wait 1", "move 1,2", "box 1,2,3", "rect 1,2,3,4",
-                                     "five 1,2,3,4,5", "six 1,2,3,4,5,2147483647", "say \"a b\"",
-                                     "show 9 \"\"", "second", "say \"\"", "module 0", "if 1", "end",
-                                     "module 5", "close"}) +
-                               "\r\nshow 4 \"" + std::string(240, 'z') + "\"\r\n";
+    const std::string source =
+        crlf({"first", "stop", "wait 1", "move 1,2", "box 1,2,3", "rect 1,2,3,4", "five 1,2,3,4,5",
+              "six 1,2,3,4,5,2147483647", "say \"a b\"", "show 9 \"\"", "second", "say \"\"",
+              "module 0", "if 1", "end", "module 5", "close"}) +
+        "\r\nshow 4 \"" + std::string(240, 'z') + "\"\r\n";
     compileOk(source);
     const std::string compiled = allBlocks();
     script->save("round.tesf");
@@ -169,7 +171,8 @@ TEST_F(ScriptFilesTest, MissingFilesAreLogged) {
 
     script->load("missing.tesf");
     script->load(""); // a map without a script
-    EXPECT_EQ(dir.log(), "Couldn't load script file missing.tesf\r\nCouldn't load script file \r\n");
+    EXPECT_EQ(dir.log(),
+              "Couldn't load script file missing.tesf\r\nCouldn't load script file \r\n");
     EXPECT_STREQ(script->name, "kept.tesf");
     EXPECT_EQ(allBlocks(), before);
 
@@ -184,7 +187,8 @@ TEST_F(ScriptFilesTest, MissingFilesAreLogged) {
 TEST_F(ScriptFilesTest, FailedSavesKeepThePreviousFiles) {
     compileOk("first");
     std::strcpy(script->name, "kept.tesf");
-    for (const std::string& bad : {std::string("../escape.tesf"), std::string(256, 'n'), std::string()}) {
+    for (const std::string& bad :
+         {std::string("../escape.tesf"), std::string(256, 'n'), std::string()}) {
         dir.clearLog();
         script->save(bad.c_str());
         EXPECT_EQ(dir.log(), "Couldn't save script file " + bad + "\r\n");
@@ -216,16 +220,19 @@ TEST_F(ScriptFilesTest, LoadingMakesBareLineFeedsCrLf) {
 }
 
 TEST_F(ScriptFilesTest, EveryTruncatedPrefixStopsWithOneLogLine) {
-    compileOk(crlf({"first", "stop", "say \"abc\"", "module 7", "show 3 \"x\"", "six 1,2,3,4,5,6"}));
+    compileOk(
+        crlf({"first", "stop", "say \"abc\"", "module 7", "show 3 \"x\"", "six 1,2,3,4,5,6"}));
     script->save("whole.tesf");
     const Bytes whole = readBytes(dir.file("tesf/whole.tesf"));
     for (std::size_t length = 1; length < whole.size(); ++length) {
         writeBytes(dir.file("tesf/cut.tesf"), Bytes(whole.begin(), whole.begin() + length));
         dir.clearLog();
         script->load("cut.tesf");
-        ASSERT_EQ(dir.log(),
-                  "Damaged script file cut.tesf: it ends early; the records before it are loaded\r\n"
-                  "Coult not open file: " + dir.file("tesf/cut.txt") + "\r\n")
+        ASSERT_EQ(
+            dir.log(),
+            "Damaged script file cut.tesf: it ends early; the records before it are loaded\r\n"
+            "Coult not open file: " +
+                dir.file("tesf/cut.txt") + "\r\n")
             << length;
         ASSERT_TRUE(allRingsConsistent()) << length;
     }
@@ -266,8 +273,8 @@ TEST_F(ScriptFilesTest, DamagedFilesStopWithOneLogLine) {
         {"module 32", moduleBeyond, "module index 32", "[0] 100/1 "},
         {"negative count", negativeCount, "negative record count -1", ""},
         {"35 sections", tooManySections, "section count 35", ""},
-        {"more records than the pool", firstBlockFile(257), "more instructions of shape 1 than the pool holds",
-         nullptr},
+        {"more records than the pool", firstBlockFile(257),
+         "more instructions of shape 1 than the pool holds", nullptr},
         {"unterminated string", unterminated, "a string without its terminator", ""},
     };
     writeText(dir.file("tesf/bad.txt"), "source");

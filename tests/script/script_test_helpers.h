@@ -36,7 +36,8 @@ inline std::string crlf(std::initializer_list<const char*> lines) {
 }
 
 // Fills the table directly: (opcode, pattern without blanks).
-inline void setTokens(TokenTable& table, std::initializer_list<std::pair<int, const char*>> entries) {
+inline void setTokens(TokenTable& table,
+                      std::initializer_list<std::pair<int, const char*>> entries) {
     table.count = 0;
     for (const auto& [opcode, pattern] : entries) {
         Token& token = table.tokens[table.count++];

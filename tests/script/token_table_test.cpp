@@ -52,7 +52,7 @@ TEST(TokenTable, ReadsOpcodePatternAndShapeOfEachLine) {
         {"5:ab cd $d", "5 abcd$d 2"},
         {"1:ab", "1 ab 1"},
         {"8:say \"a  b\" $s", "8 say\"a  b\"$s 8"}, // blanks inside quotes stay
-        {"6:x$$d $t", "6 x$$d$t 2"},              // "$$d": the second $ starts the placeholder
+        {"6:x$$d $t", "6 x$$d$t 2"},                // "$$d": the second $ starts the placeholder
         {"  #x y", "0 #xy 1"}, // blanks before '#': not a comment, first blank is the separator
     };
     TempStartDirectory dir;
@@ -121,9 +121,10 @@ TEST(TokenTable, CutsLinesAt255CharactersAndReadsTheRestAsTheNextLine) {
 TEST(TokenTable, SkipsEntriesThatDoNotFitWithOneLogLineEach) {
     TempStartDirectory dir;
     std::string file;
-    file += "1:" + std::string(127, 'p') + "\n";             // longest pattern: kept
-    file += "2:" + std::string(100, 'p') + " " + std::string(28, 'q') + "\n"; // 128 after blank removal
-    file += "3:x $d $d $d $d $d $d $d\n";                      // seven $d
+    file += "1:" + std::string(127, 'p') + "\n"; // longest pattern: kept
+    file +=
+        "2:" + std::string(100, 'p') + " " + std::string(28, 'q') + "\n"; // 128 after blank removal
+    file += "3:x $d $d $d $d $d $d $d\n";                                 // seven $d
     file += "2147483647:max\n";
     file += "2147483648:over\n";
     Loaded loaded = loadText(dir, file);

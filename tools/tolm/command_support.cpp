@@ -1,0 +1,126 @@
+#include "command_support.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "utilities.h"
+
+namespace tolm {
+
+namespace {
+
+std::string debugLogPath() { return std::string(startDirectory) + "/debug.txt"; }
+
+} // namespace
+
+std::string oneLine(const std::string& text) {
+    std::string line = text;
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return line;
+}
+
+void printError(const std::string& subject, const std::string& reason) {
+    std::fprintf(stderr, "tolm: %s: %s\n", oneLine(subject).c_str(), oneLine(reason).c_str());
+}
+
+void printWarning(const std::string& subject, const std::string& reason) {
+    std::fprintf(stderr, "tolm: warning: %s: %s\n", oneLine(subject).c_str(),
+                 oneLine(reason).c_str());
+}
+
+LogWatcher::LogWatcher() {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(debugLogPath(), error);
+    start_ = error ? 0 : size;
+}
+
+std::vector<std::string> LogWatcher::newLines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(debugLogPath(), std::ios::binary);
+    if (!in)
+        return lines;
+    in.seekg(static_cast<std::streamoff>(start_));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof())
+            break; // a line without its end is still being written
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string LogWatcher::reason(const std::string& fallback, const std::string& mentioning) const {
+    const std::vector<std::string> lines = newLines();
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (!mentioning.empty() && it->find(mentioning) == std::string::npos)
+            continue;
+        // "Error loading: <path>: <reason>" and "Map file <path>: <reason>":
+        // keep what follows the path.
+        if (!mentioning.empty()) {
+            const std::size_t at = it->find(mentioning);
+            const std::size_t after = at + mentioning.size();
+            if (it->compare(after, 2, ": ") == 0 && after + 2 < it->size())
+                return it->substr(after + 2);
+        }
+        return *it;
+    }
+    return fallback;
+}
+
+std::string formatDouble(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+bool parseInt32(const std::string& text, std::int32_t& value) {
+    if (text.empty())
+        return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+')
+        ++first;
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+bool parseDouble(const std::string& text, double& value) {
+    if (text.empty())
+        return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+')
+        ++first;
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            return parts;
+        start = comma + 1;
+    }
+}
+
+bool isBareFileName(const std::string& name) {
+    return !name.empty() && name.size() < kPathSize && name.find_first_of("/\\") == std::string::npos &&
+           name != "." && name != ".." && name.find('\0') == std::string::npos;
+}
+
+std::string shownName(const std::string& engineName) { return toNativePath(engineName.c_str()); }
+
+} // namespace tolm

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What every tolm command shares: exit codes, the one-line error format, the
+// debug.txt lines the libraries write while a command runs, number formatting.
+
+namespace tolm {
+
+constexpr int kExitOk = 0;
+constexpr int kExitBadInput = 1; // a file is missing, unreadable, damaged or refused
+constexpr int kExitUsage = 2;    // wrong arguments
+
+// Writes "tolm: <subject>: <reason>" as one line to standard error. Line
+// breaks and other control characters in either part are shown as spaces.
+void printError(const std::string& subject, const std::string& reason);
+// Writes "tolm: warning: <subject>: <reason>" likewise.
+void printWarning(const std::string& subject, const std::string& reason);
+
+// text with every control character replaced by a space (one line of output).
+std::string oneLine(const std::string& text);
+
+// The lines the libraries append to <startDirectory>/debug.txt while a command
+// runs: construct before the library call, ask afterwards. The libraries
+// report their reasons there (the programs' own log); the commands pass them on
+// to standard error.
+class LogWatcher {
+public:
+    LogWatcher();
+    // Complete lines written since construction, without their CR LF.
+    std::vector<std::string> newLines() const;
+    // The reason in the newest line that mentions `mentioning` (any line when
+    // empty), with the "<prefix>: <path>: " part removed where it has one;
+    // fallback when there is none.
+    std::string reason(const std::string& fallback, const std::string& mentioning = "") const;
+
+private:
+    std::uintmax_t start_ = 0;
+};
+
+// Shortest text that reads back as the same double ("0.5", "1", "0.1").
+std::string formatDouble(double value);
+
+// Strict number parsing for arguments: the whole text must be the number.
+bool parseInt32(const std::string& text, std::int32_t& value);
+bool parseDouble(const std::string& text, double& value);
+// Splits "a,b,c" at commas (no trimming).
+std::vector<std::string> splitList(const std::string& text);
+
+// A bare file name as the editor's file dialogs hand it on: not empty, at
+// most 259 characters, no folder part, not "." or "..".
+bool isBareFileName(const std::string& name);
+
+// An engine name (teif\forest\3_7.bmp) as a path relative to the content
+// root for messages: teif/forest/3_7.bmp.
+std::string shownName(const std::string& engineName);
+
+} // namespace tolm

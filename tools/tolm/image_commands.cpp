@@ -1,0 +1,290 @@
+#include "image_commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "byte_io.h"
+#include "command_support.h"
+#include "image_files.h"
+#include "image_folders.h"
+#include "program.h"
+#include "tile_map.h"
+
+namespace tolm {
+
+namespace {
+
+// The flag list of the image handlers' editor pane, index = flag.
+constexpr const char* kFlagNames[] = {"Neutral flag", "Blockade flag", "Brekable flag",
+                                      "Enemy flag",   "Player flag",   "Item flag",
+                                      "Used item",    "Interactable Object"};
+constexpr std::uint32_t kFlagCount = 8;
+
+// The extension of a path's file name, from its first dot (the engine's rule).
+std::string fileExtension(const std::string& path) {
+    const char* fileName = fileNamePart(path.c_str());
+    const char* dot = std::strchr(fileName, '.');
+    return dot == nullptr ? std::string() : std::string(dot);
+}
+
+// Reads an image file given by an ordinary path. On failure prints the error
+// and returns false.
+bool loadImageFile(Image& image, const std::string& path) {
+    const std::string extension = fileExtension(path);
+    if (extension != ".bmp" && extension != ".teif") {
+        printError(path, "not a .bmp or .teif file (the extension runs from the first dot of the "
+                         "file name and is case-sensitive)");
+        return false;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        printError(path, "no such file");
+        return false;
+    }
+    const LogWatcher watcher;
+    if (!loadImage(image, path.c_str())) {
+        printError(path, watcher.reason("cannot be read", path));
+        return false;
+    }
+    return true;
+}
+
+bool parseSizePair(const std::string& text, std::array<std::uint32_t, 2>& size) {
+    const std::vector<std::string> parts = splitList(text);
+    if (parts.size() != 2)
+        return false;
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::int32_t value = 0;
+        if (!parseInt32(parts[i], value) || value < 0 || value > 255)
+            return false;
+        size[i] = static_cast<std::uint32_t>(value);
+    }
+    return true;
+}
+
+} // namespace
+
+bool parseConvertOptions(const std::optional<std::string>& id, const std::optional<std::string>& flag,
+                         const std::optional<std::string>& params,
+                         const std::optional<std::string>& frameSize,
+                         const std::vector<std::string>& frames, ConvertOptions& options,
+                         std::string& reason) {
+    if (id) {
+        std::int32_t value = 0;
+        if (!parseInt32(*id, value)) {
+            reason = "--id: \"" + *id + "\" is not a whole number in the 32-bit range";
+            return false;
+        }
+        options.id = value;
+    }
+    if (flag) {
+        std::int32_t value = 0;
+        if (!parseInt32(*flag, value) || value < 0 || value >= std::int32_t(kFlagCount)) {
+            reason = "--flag: \"" + *flag + "\" is not a flag number from 0 to 7";
+            return false;
+        }
+        options.flag = static_cast<std::uint32_t>(value);
+    }
+    if (params) {
+        const std::vector<std::string> parts = splitList(*params);
+        std::array<std::int32_t, 4> values{};
+        bool good = parts.size() == 4;
+        for (std::size_t i = 0; good && i < 4; ++i)
+            good = parseInt32(parts[i], values[i]);
+        if (!good) {
+            reason = "--params: \"" + *params + "\" is not four whole numbers A,B,C,D";
+            return false;
+        }
+        options.params = values;
+    }
+    if (frameSize) {
+        std::array<std::uint32_t, 2> size{};
+        if (!parseSizePair(*frameSize, size)) {
+            // The file keeps each in one byte.
+            reason = "--frame-size: \"" + *frameSize + "\" is not W,H with each from 0 to 255";
+            return false;
+        }
+        options.frameSize = size;
+    }
+    if (frames.size() > kMaxFrames) {
+        reason = "--frame: " + std::to_string(frames.size()) + " frames given, an image holds at most 64";
+        return false;
+    }
+    std::set<std::array<double, 4>> seen;
+    for (const std::string& text : frames) {
+        const std::vector<std::string> parts = splitList(text);
+        std::array<double, 4> values{};
+        bool good = parts.size() == 4;
+        for (std::size_t i = 0; good && i < 4; ++i)
+            good = parseDouble(parts[i], values[i]);
+        if (!good) {
+            reason = "--frame: \"" + text + "\" is not four numbers L,B,R,T";
+            return false;
+        }
+        // The image handler's Add refuses empty and repeated rectangles.
+        if (values[0] == values[2] || values[1] == values[3]) {
+            reason = "--frame: \"" + text + "\" is an empty rectangle";
+            return false;
+        }
+        if (!seen.insert(values).second) {
+            reason = "--frame: \"" + text + "\" is given twice";
+            return false;
+        }
+        Frame frame;
+        frame.left = values[0];
+        frame.bottom = values[1];
+        frame.right = values[2];
+        frame.top = values[3];
+        options.frames.push_back(frame);
+    }
+    options.replaceFrames = !frames.empty();
+    return true;
+}
+
+int imageInfo(const std::string& file) {
+    // Folder mode keeps each image's pixels (and reads the largest images).
+    setProgramKind(ProgramKind::FolderImageHandler);
+    Image image;
+    if (!loadImageFile(image, file))
+        return kExitBadInput;
+    const bool bitmap = fileExtension(file) == ".bmp";
+
+    std::uint64_t transparent = 0;
+    if (const std::uint8_t* pixels = imagePixels(image)) {
+        const std::uint64_t count = std::uint64_t(image.pixelWidth) * image.pixelHeight;
+        for (std::uint64_t i = 0; i < count; ++i)
+            transparent += pixels[4 * i + 3] == 0;
+    }
+    std::printf("file: %s\n", file.c_str());
+    std::printf("kind: %s\n", bitmap ? "24-bit bitmap" : "engine image");
+    std::printf("pixel size: %u x %u\n", image.pixelWidth, image.pixelHeight);
+    std::printf("transparent pixels: %llu\n", static_cast<unsigned long long>(transparent));
+    std::printf("frame size: %u x %u\n", image.frameWidth, image.frameHeight);
+    std::printf("id: %d\n", image.id);
+    std::printf("flag: %u (%s)\n", image.flag,
+                image.flag < kFlagCount ? kFlagNames[image.flag] : "not one of the eight flags");
+    std::printf("params: %d, %d, %d, %d\n", image.params[0], image.params[1], image.params[2],
+                image.params[3]);
+    // A bitmap holds no frames; the loaders of the map editor and folder mode
+    // add one covering the whole picture.
+    const std::uint32_t frames = bitmap ? 0 : image.frameCount;
+    std::printf("frames: %u\n", frames);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const Frame& f = image.frames[i];
+        std::printf("frame %u: left %s, bottom %s, right %s, top %s\n", i, formatDouble(f.left).c_str(),
+                    formatDouble(f.bottom).c_str(), formatDouble(f.right).c_str(),
+                    formatDouble(f.top).c_str());
+    }
+    image.release();
+    return kExitOk;
+}
+
+int imageConvert(const std::string& input, const std::string& output, const ConvertOptions& options) {
+    // The single-file image handler: a bitmap brings no frames, pixels live in
+    // the shared buffer.
+    setProgramKind(ProgramKind::ImageHandler);
+    Image image;
+    if (!loadImageFile(image, input))
+        return kExitBadInput;
+    if (options.id)
+        image.id = *options.id;
+    if (options.flag)
+        image.flag = *options.flag;
+    if (options.params)
+        for (int i = 0; i < 4; ++i)
+            image.params[i] = (*options.params)[std::size_t(i)];
+    if (options.frameSize) {
+        image.frameWidth = (*options.frameSize)[0];
+        image.frameHeight = (*options.frameSize)[1];
+    }
+    if (options.replaceFrames) {
+        image.frameCount = static_cast<std::uint32_t>(options.frames.size());
+        for (std::size_t i = 0; i < options.frames.size(); ++i)
+            image.frames[i] = options.frames[i];
+    }
+
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    bool written = encodeImageFile(image, bytes, &reason) && writeFileAtomically(output, bytes, &reason);
+    image.release();
+    if (!written) {
+        printError(output, "cannot be written: " + reason);
+        return kExitBadInput;
+    }
+    return kExitOk;
+}
+
+int folderPack(const std::string& folder) {
+    // Folder mode: every image keeps its own pixels for writing.
+    setProgramKind(ProgramKind::FolderImageHandler);
+    const std::string folderShown = "teif/" + folder;
+    TileMap grid;
+    grid.viewWidth = 640;
+    grid.viewHeight = 480;
+    const LogWatcher watcher;
+    if (!loadPaletteFolder(grid, folder.c_str())) {
+        std::error_code error;
+        const bool exists = std::filesystem::is_directory(pathInStartDirectory(("teif\\" + folder).c_str()), error);
+        printError(folderShown, exists ? "cannot be searched" : "no such image folder");
+        return kExitBadInput;
+    }
+    int result = kExitOk;
+    // Files the folder load could not add ("Couldt not add to pallete <name>").
+    const std::string notAdded = "Couldt not add to pallete ";
+    const std::vector<std::string> lines = watcher.newLines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(notAdded, 0) != 0)
+            continue;
+        const std::string name = lines[i].substr(notAdded.size());
+        const std::string why = watcher.reason("cannot be read", pathInStartDirectory(name.c_str()));
+        printError(shownName(name), why);
+        result = kExitBadInput;
+    }
+
+    // Save Dir visits the grid column by column; it writes the images on cells
+    // only. Bitmaps go to the same name with the .teif extension, so that the
+    // bitmap itself stays readable.
+    std::set<const Image*> onCell;
+    for (std::uint32_t column = 0; column < kPaletteSize; ++column) {
+        for (std::uint32_t row = 0; row < kPaletteSize; ++row) {
+            const Image* image = grid.cell(0, column, row);
+            if (image == nullptr || image == &grid.nullBrush || fileExtension(image->name) != ".bmp")
+                continue;
+            onCell.insert(image);
+            std::string target = image->name;
+            target.resize(target.size() - std::strlen(".bmp"));
+            target += ".teif";
+            std::vector<std::uint8_t> bytes;
+            std::string reason;
+            if (!encodeImageFile(*image, bytes, &reason) ||
+                !writeFileAtomically(pathInStartDirectory(target.c_str()), bytes, &reason)) {
+                printError(shownName(target), "cannot be written: " + reason);
+                result = kExitBadInput;
+                continue;
+            }
+            std::printf("wrote %s\n", shownName(target).c_str());
+        }
+    }
+    // Bitmaps that no cell shows are not written, as in folder mode.
+    ImageList& list = grid.layerImages[0];
+    list.rewind();
+    for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
+        const Image& image = list.current->image;
+        if (fileExtension(image.name) != ".bmp" || onCell.count(&image) != 0)
+            continue;
+        const CellPosition cell = paletteCellFromFileName(fileNamePart(image.name));
+        if (cell.column >= kPaletteSize || cell.row >= kPaletteSize)
+            printWarning(shownName(image.name), "not written: its name places it outside the 32 x 32 grid");
+        else
+            printWarning(shownName(image.name),
+                         "not written: a later file of the folder takes its cell (" +
+                             std::to_string(cell.column) + ", " + std::to_string(cell.row) + ")");
+    }
+    grid.unload();
+    return result;
+}
+
+} // namespace tolm

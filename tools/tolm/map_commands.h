@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// tolm map info, check, render, export-tmx and import-tmx. Map names are bare
+// file names in the content root's temf folder.
+
+namespace tolm {
+
+// "0,2" -> {0, 2}: distinct layers 0 to 2; false for anything else.
+bool parseLayerList(const std::string& text, std::vector<std::uint32_t>& layers);
+
+int mapInfo(const std::string& name);
+int mapCheck(const std::string& name);
+// Draws the layers given (in the map's order, bottom first) of the whole map.
+int mapRender(const std::string& name, const std::string& output, const std::vector<std::uint32_t>& layers);
+int mapExportTmx(const std::string& name, const std::string& output);
+int mapImportTmx(const std::string& input, const std::string& name);
+
+} // namespace tolm

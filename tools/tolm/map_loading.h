@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tile_map.h"
+
+// Loading a map file for a command, with what went wrong passed on.
+
+namespace tolm {
+
+struct MapLoad {
+    bool loaded = false;
+    // What the loader skipped or could not read (its debug.txt lines), each
+    // already printed as one error line.
+    std::vector<std::string> problems;
+};
+
+// "temf/<name>" for messages.
+std::string mapShownName(const std::string& name);
+
+// Loads temf/<name> into map with TileMap::load. Before the load the clock's
+// frame tick is set to now, so that drawing right afterwards shows every
+// image's first frame. Prints one error line for a map that cannot be read
+// and one for each problem the loader reports.
+MapLoad loadMap(TileMap& map, const std::string& name);
+
+} // namespace tolm

@@ -61,7 +61,9 @@ public:
     // exceed the pool of its shape, is longer than 259 characters without its
     // blanks, holds a number beyond 2147483647 or a string over 255
     // characters, opens a module without naming one, holds only blanks, or
-    // lies beyond the first 1,048,575 characters of the text.
+    // lies beyond the first 1,048,575 characters of the text. The fault
+    // message shows the line without blanks and without its CR, cut to 259
+    // characters.
     // Lines may end in CR LF or a bare LF. currentBlock carries over from the
     // previous compilation. Does nothing while editWindow is null.
     void compile();
@@ -72,7 +74,8 @@ public:
 
     // Writes the blocks to <startDirectory>/tesf/<fileName> and the editor's
     // text to <startDirectory>/tesf/<base>.txt, where base is fileName up to
-    // its first dot. Each file is replaced atomically; failures are logged
+    // its first dot. The whole editor text is saved, also beyond the text
+    // buffer's 1,048,575 characters. Each file is replaced atomically; failures are logged
     // ("Couldn't save script file %s", "Coult not save .txt file %s") and leave
     // the previous file. name becomes fileName once the compiled file is
     // written. Names of 256 characters or more, and names that would leave the
@@ -91,6 +94,7 @@ public:
     void load(const char* fileName);
 
     // The 34 blocks in file order: 0 firstBlock, 1 secondBlock, 2 + m module m.
+    // index must be 0 to 33.
     InstructionList& block(std::int32_t index);
 
     ScriptEditorView* editWindow = nullptr;

@@ -1,6 +1,154 @@
-// placeholder
 #include "script_commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "byte_io.h"
+#include "command_support.h"
+#include "program.h"
+#include "script.h"
+#include "script_loading.h"
+#include "utilities.h"
+
 namespace tolm {
-int scriptCompile(const std::string&, const std::optional<std::string>&) { return 1; }
-int scriptDump(const std::string&) { return 1; }
+
+namespace {
+
+// The largest source text read (the script loader's limit too).
+constexpr std::size_t kMaxSourceBytes = 64u * 1024u * 1024u;
+
+// Lines ended by a bare line feed get the CR the edit control would have.
+std::string withCrLf(const std::string& text) {
+    std::string result;
+    result.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            result += '\r';
+        result += text[i];
+    }
+    return result;
 }
+
+std::string opcodeRole(std::int32_t opcode) {
+    switch (opcode) {
+    case kOpcodeCloseBlock:
+        return "close block";
+    case kOpcodeOpenFirstBlock:
+        return "open first block";
+    case kOpcodeOpenSecondBlock:
+        return "open second block";
+    case kOpcodeOpenModule:
+        return "open module";
+    case kOpcodeEndCondition:
+        return "end condition";
+    case kOpcodeNeutralCondition:
+        return "neutral condition";
+    default:
+        return (opcode & kConditionBit) != 0 ? "condition" : "";
+    }
+}
+
+// A string payload in double quotes, with quotes, backslashes and control
+// characters escaped.
+std::string quoted(const char* text) {
+    std::string result = "\"";
+    for (const char* p = text; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            result += '\\';
+            result += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            result += escape;
+        } else {
+            result += static_cast<char>(c);
+        }
+    }
+    return result + "\"";
+}
+
+void dumpBlock(const char* title, const InstructionList& block) {
+    std::printf("%s: %d instructions\n", title, block.count);
+    const Instruction* record = block.head;
+    for (std::int32_t i = 0; i < block.count && record != nullptr; ++i, record = record->next) {
+        std::string line = "  " + std::to_string(i) + ": opcode " + std::to_string(record->opcode);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", static_cast<std::uint32_t>(record->opcode));
+        const std::string role = opcodeRole(record->opcode);
+        line += std::string(" (") + hex + (role.empty() ? "" : ", " + role) + ")";
+        line += ", shape " + std::to_string(record->shape);
+        const std::int32_t* ints = record->ints();
+        std::string arguments;
+        for (std::int32_t k = 0; k < record->intCount(); ++k)
+            arguments += (arguments.empty() ? "" : ", ") + std::to_string(ints[k]);
+        if (const char* str = record->str())
+            arguments += (arguments.empty() ? "" : ", ") + quoted(str);
+        if (!arguments.empty())
+            line += ": " + arguments;
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+} // namespace
+
+int scriptCompile(const std::string& name, const std::optional<std::string>& tokensFile) {
+    setProgramKind(ProgramKind::MapEditor);
+    auto script = std::make_unique<Script>();
+    TextEditorView view;
+    script->editWindow = &view;
+
+    const std::string tokensPath = tokensFile ? *tokensFile : std::string(startDirectory) + "/tokens.txt";
+    const std::string tokensShown = tokensFile ? *tokensFile : "tokens.txt";
+    {
+        const LogWatcher watcher;
+        if (!script->tokens.load(tokensPath.c_str())) {
+            printError(tokensShown, "cannot be read");
+            return kExitBadInput;
+        }
+        for (const std::string& line : watcher.newLines())
+            printWarning(tokensShown, line);
+    }
+
+    char base[kPathSize] = {};
+    stripExtension(name.c_str(), base);
+    const std::string textName = std::string("tesf\\") + base + ".txt";
+    std::string reason;
+    const auto source = readWholeFile(pathInStartDirectory(textName.c_str()), kMaxSourceBytes, &reason);
+    if (!source) {
+        printError(shownName(textName), "cannot be read: " + reason);
+        return kExitBadInput;
+    }
+    view.text = withCrLf(std::string(source->begin(), source->end()));
+
+    script->compile();
+    const LogWatcher watcher;
+    script->save(name.c_str());
+    int result = view.status == "Compilation: OK! " ? kExitOk : kExitBadInput;
+    for (const std::string& line : watcher.newLines()) {
+        printError("tesf/" + name, line);
+        result = kExitBadInput;
+    }
+    std::printf("%s\n", view.status.c_str());
+    return result;
+}
+
+int scriptDump(const std::string& name) {
+    setProgramKind(ProgramKind::MapEditor);
+    auto script = std::make_unique<Script>();
+    TextEditorView view;
+    script->editWindow = &view;
+    const ScriptLoad loaded = loadScript(*script, name);
+    if (!loaded.blocksRead)
+        return kExitBadInput;
+    std::printf("script: %s\n", name.c_str());
+    dumpBlock("first block", script->firstBlock);
+    dumpBlock("second block", script->secondBlock);
+    for (std::int32_t m = 0; m < kModuleCount; ++m)
+        if (script->modules[m].count > 0)
+            dumpBlock(("module " + std::to_string(m)).c_str(), script->modules[m]);
+    return loaded.damaged ? kExitBadInput : kExitOk;
+}
+
+} // namespace tolm

@@ -1,0 +1,36 @@
+// Feeds arbitrary bytes to the compiled script reader, then saves the result
+// again. Any crash or sanitizer report is a bug.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "script.h"
+
+namespace {
+class NullView : public ScriptEditorView {
+public:
+    std::string editorText() override { return text; }
+    void setEditorText(const std::string& value) override { text = value; }
+    void setStatusText(const std::string&) override {}
+    std::string text;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    writeFuzzInput("tesf/input.tesf", data, size);
+    static Script script;
+    static NullView view;
+    script.editWindow = &view;
+    script.reset();
+    script.load("input.tesf");
+    for (std::int32_t i = 0; i < 2 + kModuleCount; ++i) {
+        // Walk every block by its count: the links must stay consistent.
+        InstructionList& block = script.block(i);
+        block.rewind();
+        for (std::int32_t n = 0; n < block.count; ++n)
+            block.next();
+    }
+    script.save("output.tesf");
+    return 0;
+}

@@ -307,9 +307,10 @@ bool TileMap::load(const char* name) {
         const std::size_t pairs = std::min<std::size_t>(cellCount, available);
         const std::uint8_t* cell = reader.cursor();
         if (image != nullptr) {
+            const std::uint32_t slot = slotFor(image);
             for (std::size_t i = 0; i < pairs; ++i, cell += 2) {
                 if (contains(cell[0], cell[1]))
-                    setCell(static_cast<std::uint32_t>(layer), cell[0], cell[1], image);
+                    setCellSlot(cellIndex(static_cast<std::uint32_t>(layer), cell[0], cell[1]), slot);
                 else
                     ++problems.cellsOutside;
             }

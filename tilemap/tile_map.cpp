@@ -64,7 +64,9 @@ void TileMap::clearGrid() {
     slotOf_ = {};
     nameClassOf_ = {};
     nameClassCount_ = 0;
+    nameSlots_ = {};
     classSeen_ = {};
+    slotSeen_ = {};
     gridWidth_ = 0;
     gridHeight_ = 0;
 }
@@ -98,6 +100,7 @@ void TileMap::fillNullBrush() {
     slotOf_.clear();
     nameClassOf_.clear();
     nameClassCount_ = 0;
+    nameSlots_.clear();
     const std::uint32_t nullSlot = slotFor(&nullBrush);
     std::fill(cells_.begin(), cells_.end(), nullSlot);
     nullBrush.useCount = static_cast<std::int32_t>(cells_.size());
@@ -110,11 +113,15 @@ std::uint32_t TileMap::slotFor(Image* image) {
         slotImages_.push_back(image);
         const auto [nameClass, newName] = nameClassOf_.try_emplace(image->name, nameClassCount_);
         if (newName) {
-            if (std::strcmp(image->name, kNullBrushName) == 0)
+            if (std::strcmp(image->name, kNullBrushName) == 0) {
                 nameClass->second = kEmptyClass;
-            else
+            } else {
                 ++nameClassCount_;
+                nameSlots_.push_back(0);
+            }
         }
+        if (nameClass->second != kEmptyClass)
+            ++nameSlots_[nameClass->second];
         slotNames_.push_back(nameClass->second);
     }
     return slot->second;
@@ -129,10 +136,13 @@ Image* TileMap::cell(std::uint32_t layer, std::uint32_t column, std::uint32_t ro
 void TileMap::setCell(std::uint32_t layer, std::uint32_t column, std::uint32_t row, Image* image) {
     if (layer >= kLayerCount || !contains(column, row) || image == nullptr)
         return;
-    std::uint32_t& slot = cells_[cellIndex(layer, column, row)];
-    --slotImages_[slot]->useCount;
-    slot = slotFor(image);
-    ++image->useCount;
+    setCellSlot(cellIndex(layer, column, row), slotFor(image));
+}
+
+void TileMap::setCellSlot(std::size_t index, std::uint32_t slot) {
+    --slotImages_[cells_[index]]->useCount;
+    cells_[index] = slot;
+    ++slotImages_[slot]->useCount;
 }
 
 void TileMap::render() {
@@ -188,34 +198,41 @@ std::int32_t TileMap::characterNumber(std::uint32_t column, std::uint32_t row) c
 
     if (classSeen_.size() < nameClassCount_)
         classSeen_.resize(nameClassCount_, 0);
+    if (slotSeen_.size() < slotImages_.size())
+        slotSeen_.resize(slotImages_.size(), 0);
     if (++query_ == 0) { // the stamps wrapped: start them afresh
         std::fill(classSeen_.begin(), classSeen_.end(), 0);
+        std::fill(slotSeen_.begin(), slotSeen_.end(), 0);
         query_ = 1;
     }
 
-    // Up to the selected image's first cell: add the use count of each name
-    // the first time it is met (from the image of that cell), and count the
-    // cells of the selected name.
+    // Before the selected image's first cell, each name adds the use count
+    // of the image of its first cell. Cells mostly repeat an image already
+    // met, so names are looked at once per image, not once per cell.
+    const std::uint32_t* firstOfSelected = std::find(cells, cells + target, selected);
+    const std::uint32_t query = query_;
+    std::uint32_t* slotSeen = slotSeen_.data();
+    std::uint32_t* classSeen = classSeen_.data();
+    const std::uint32_t* slotNames = slotNames_.data();
     std::int64_t uses = 0;
-    std::int64_t before = 0;
-    std::size_t i = 0;
-    for (; i < target; ++i) {
-        const std::uint32_t slot = cells[i];
-        if (slot == selected)
-            break;
-        const std::uint32_t name = slotNames_[slot];
-        if (name == kEmptyClass)
+    for (const std::uint32_t* c = cells; c != firstOfSelected; ++c) {
+        const std::uint32_t slot = *c;
+        if (slotSeen[slot] == query)
             continue;
-        if (name == selectedName)
-            ++before;
-        if (classSeen_[name] != query_) {
-            classSeen_[name] = query_;
+        slotSeen[slot] = query;
+        const std::uint32_t name = slotNames[slot];
+        if (name != kEmptyClass && classSeen[name] != query) {
+            classSeen[name] = query;
             uses += slotImages_[slot]->useCount;
         }
     }
-    // From there on only cells of the selected name count.
-    for (; i < target; ++i)
-        before += slotNames_[cells[i]] == selectedName;
+    // Then the cells before the target that carry the selected name.
+    std::int64_t before = 0;
+    if (nameSlots_[selectedName] == 1)
+        before = std::count(cells, cells + target, selected);
+    else
+        for (std::size_t i = 0; i < target; ++i)
+            before += slotNames_[cells[i]] == selectedName;
     return static_cast<std::int32_t>(uses + before);
 }
 

@@ -197,6 +197,8 @@ private:
     std::size_t cellIndex(std::uint32_t layer, std::uint32_t column, std::uint32_t row) const {
         return (std::size_t(layer) * gridWidth_ + column) * gridHeight_ + row;
     }
+    // Moves one use from the cell's image to the slot's.
+    void setCellSlot(std::size_t index, std::uint32_t slot);
     void clearGrid();
     void fillNullBrush();
     bool writeMapFile(std::vector<std::uint8_t>& bytes);
@@ -211,8 +213,11 @@ private:
     std::unordered_map<const Image*, std::uint32_t> slotOf_;
     std::unordered_map<std::string, std::uint32_t> nameClassOf_;
     std::uint32_t nameClassCount_ = 0;
-    // Scratch for characterNumber: per name class, the query that saw it last.
+    std::vector<std::uint32_t> nameSlots_; // name class -> number of slots with that name
+    // Scratch for characterNumber: per name class and per slot, the query
+    // that saw it last.
     mutable std::vector<std::uint32_t> classSeen_;
+    mutable std::vector<std::uint32_t> slotSeen_;
     mutable std::uint32_t query_ = 0;
 };
 

@@ -138,12 +138,21 @@ void BM_Load(benchmark::State& state) {
     TileMap map;
     map.viewWidth = 640;
     map.viewHeight = 480;
-    for (auto _ : state)
+    const bool replacing = state.range(0) != 0;
+    for (auto _ : state) {
+        if (!replacing) {
+            state.PauseTiming();
+            map.unload();
+            state.ResumeTiming();
+        }
         benchmark::DoNotOptimize(map.load("load.temf"));
+    }
     state.counters["images"] = map.layerImages[0].count + map.layerImages[1].count + map.layerImages[2].count;
     state.counters["gl"] = world().gl ? 1 : 0;
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+// Argument 1: the load replaces a loaded map of the same size (its 3,000
+// textures deleted first), as a second load in the editor does.
+BENCHMARK(BM_Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CharacterNumberLastCell(benchmark::State& state) {
     TileMap& map = fullMap();
@@ -183,9 +192,10 @@ void BM_Render(benchmark::State& state) {
             world().gl->clear();
         g_clock.beginFrame();
         map.render();
+        if (world().gl)
+            world().gl->rgba(0, 0); // waits until the frame is drawn
     }
-    if (world().gl)
-        world().gl->rgba(0, 0); // let the GL work finish outside the timing
+    state.counters["gl"] = world().gl ? 1 : 0;
 }
 BENCHMARK(BM_Render)->Args({20, 15, 0})->Args({255, 255, 0})->Args({255, 255, 1})->Unit(benchmark::kMicrosecond);
 

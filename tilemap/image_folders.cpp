@@ -44,7 +44,8 @@ std::uint32_t readDigitRun(const std::string& text, std::size_t& position) {
     const std::int32_t digits = countLeadingDigits(text.c_str() + position);
     std::uint64_t value = 0;
     for (std::int32_t i = 0; i < digits; ++i, ++position)
-        value = std::min<std::uint64_t>(value * 10 + std::uint64_t(text[position] - '0'), UINT32_MAX);
+        value =
+            std::min<std::uint64_t>(value * 10 + std::uint64_t(text[position] - '0'), UINT32_MAX);
     return static_cast<std::uint32_t>(value);
 }
 

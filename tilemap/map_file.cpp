@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "byte_io.h"
 #include "image_folders.h"
@@ -74,17 +75,21 @@ struct LoadProblems {
         if (endedEarly)
             add("ends before its end marker");
         if (recordsBeforeLayer != 0)
-            add(std::to_string(recordsBeforeLayer) + " image records before the first layer marker skipped");
+            add(std::to_string(recordsBeforeLayer) +
+                " image records before the first layer marker skipped");
         if (longNames != 0)
             add(std::to_string(longNames) + " image names longer than 259 characters skipped");
         if (unsafeNames != 0)
-            add(std::to_string(unsafeNames) + " image names leaving the start directory not read (first: " +
-                firstUnsafeName + ")");
+            add(std::to_string(unsafeNames) +
+                " image names leaving the start directory not read (first: " + firstUnsafeName +
+                ")");
         if (unreadable != 0)
-            add(std::to_string(unreadable) + " images could not be read (first: " + firstUnreadable + ")");
+            add(std::to_string(unreadable) +
+                " image records name a file that could not be read (first: " + firstUnreadable +
+                ")");
         if (cellsOutside != 0)
-            add(std::to_string(cellsOutside) + " cells outside the " + std::to_string(width) + " x " +
-                std::to_string(height) + " map skipped");
+            add(std::to_string(cellsOutside) + " cells outside the " + std::to_string(width) +
+                " x " + std::to_string(height) + " map skipped");
         if (!text.empty())
             DebugLog("Map file %s: %s", path.c_str(), text.c_str());
     }
@@ -192,7 +197,8 @@ bool TileMap::writeMapFile(std::vector<std::uint8_t>& bytes) {
             writer.writeBytes(text, length);
             writer.writeU32LE(count);
             // offset[name] now points past the record's cells.
-            writer.writeBytes(&positions[2 * std::size_t(offset[name] - count)], 2 * std::size_t(count));
+            writer.writeBytes(&positions[2 * std::size_t(offset[name] - count)],
+                              2 * std::size_t(count));
         }
     }
     writer.writeU8(kEndMarker);
@@ -247,6 +253,9 @@ bool TileMap::load(const char* name) {
 
     // The images of each layer by name, as the lists hold them.
     std::unordered_map<std::string_view, Image*> loadedImages[kLayerCount];
+    // Names that could not be read are not tried again: a hostile file may
+    // repeat one in many records.
+    std::unordered_set<std::string> unreadableNames;
     LoadProblems problems;
     std::int32_t layer = -1; // no layer marker read yet
     for (;;) {
@@ -292,11 +301,14 @@ bool TileMap::load(const char* name) {
             auto known = loadedImages[layer].find(imageName);
             if (known != loadedImages[layer].end()) {
                 image = known->second;
-            } else if (addImageFile(list, imageName.c_str())) {
+            } else if (!unreadableNames.contains(imageName) &&
+                       addImageFile(list, imageName.c_str())) {
                 image = &list.tail->image;
                 loadedImages[layer].emplace(image->name, image);
-            } else if (problems.unreadable++ == 0) {
-                problems.firstUnreadable = imageName;
+            } else {
+                unreadableNames.insert(imageName);
+                if (problems.unreadable++ == 0)
+                    problems.firstUnreadable = imageName;
             }
         }
         if (image != nullptr)
@@ -310,7 +322,8 @@ bool TileMap::load(const char* name) {
             const std::uint32_t slot = slotFor(image);
             for (std::size_t i = 0; i < pairs; ++i, cell += 2) {
                 if (contains(cell[0], cell[1]))
-                    setCellSlot(cellIndex(static_cast<std::uint32_t>(layer), cell[0], cell[1]), slot);
+                    setCellSlot(cellIndex(static_cast<std::uint32_t>(layer), cell[0], cell[1]),
+                                slot);
                 else
                     ++problems.cellsOutside;
             }

@@ -22,7 +22,9 @@ std::string playerCountText(std::int32_t count) {
     return text;
 }
 
-TileMap::~TileMap() { unload(); }
+TileMap::~TileMap() {
+    unload();
+}
 
 void TileMap::create(std::uint32_t columns, std::uint32_t rows) {
     buildGrid(columns, rows);
@@ -167,7 +169,8 @@ void TileMap::render() {
             // Top row of the window first; line b from the bottom is row height-1-b.
             for (std::int64_t line = endLine - 1; line >= firstLine; --line) {
                 const auto row = static_cast<std::uint32_t>(gridHeight_ - 1 - line);
-                Image* image = slotImages_[cells_[cellIndex(layer, static_cast<std::uint32_t>(column), row)]];
+                Image* image =
+                    slotImages_[cells_[cellIndex(layer, static_cast<std::uint32_t>(column), row)]];
                 image->x = static_cast<std::int32_t>(kTileSize * column - cx);
                 image->y = static_cast<std::int32_t>(kTileSize * line - cy);
                 image->draw();

@@ -100,10 +100,10 @@ public:
     // entry per name). The lists own the images and their textures.
     ImageList layerImages[kLayerCount];
 
-    std::uint32_t cameraX = 0; // world x of the view's left edge
-    std::uint32_t cameraY = 0; // world y of the view's lower edge
-    std::uint32_t viewWidth = 0;  // view extent in world units (640 map, 384 palette)
-    std::uint32_t viewHeight = 0; // (480 map, 320 palette)
+    std::uint32_t cameraX = 0;     // world x of the view's left edge
+    std::uint32_t cameraY = 0;     // world y of the view's lower edge
+    std::uint32_t viewWidth = 0;   // view extent in world units (640 map, 384 palette)
+    std::uint32_t viewHeight = 0;  // (480 map, 320 palette)
     std::uint32_t worldWidth = 0;  // 32 * width
     std::uint32_t worldHeight = 0; // 32 * height
 
@@ -205,8 +205,8 @@ private:
 
     std::uint32_t gridWidth_ = 0;
     std::uint32_t gridHeight_ = 0;
-    std::vector<std::uint32_t> cells_;  // [layer][column][row] -> slot
-    std::vector<Image*> slotImages_;    // slot -> image
+    std::vector<std::uint32_t> cells_; // [layer][column][row] -> slot
+    std::vector<Image*> slotImages_;   // slot -> image
     // slot -> name class: slots of equal names share one; kEmptyClass for
     // images named "Null Brush".
     std::vector<std::uint32_t> slotNames_;

@@ -32,7 +32,8 @@ constexpr std::uint32_t kSize = 255;
 void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> bitmap32(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -58,7 +59,9 @@ std::vector<std::uint8_t> bitmap32(std::uint8_t r, std::uint8_t g, std::uint8_t 
     return w.bytes();
 }
 
-std::string imageName(int i) { return "teif\\bench\\tile" + std::to_string(i) + ".bmp"; }
+std::string imageName(int i) {
+    return "teif\\bench\\tile" + std::to_string(i) + ".bmp";
+}
 
 // One start directory with the images, the maps and a palette folder for
 // the whole run; a GL context when a display is there.
@@ -80,7 +83,8 @@ struct BenchWorld {
                       bitmap32(std::uint8_t(i), std::uint8_t(i >> 8), 128));
         for (int column = 0; column < 32; ++column)
             for (int row = 0; row < 32; ++row)
-                writeFile(root / "teif" / "palette" / (std::to_string(column) + "_" + std::to_string(row) + ".bmp"),
+                writeFile(root / "teif" / "palette" /
+                              (std::to_string(column) + "_" + std::to_string(row) + ".bmp"),
                           bitmap32(std::uint8_t(column * 8), std::uint8_t(row * 8), 0));
     }
     ~BenchWorld() {
@@ -147,7 +151,8 @@ void BM_Load(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(map.load("load.temf"));
     }
-    state.counters["images"] = map.layerImages[0].count + map.layerImages[1].count + map.layerImages[2].count;
+    state.counters["images"] =
+        map.layerImages[0].count + map.layerImages[1].count + map.layerImages[2].count;
     state.counters["gl"] = world().gl ? 1 : 0;
 }
 // Argument 1: the load replaces a loaded map of the same size (its 3,000
@@ -167,7 +172,8 @@ void BM_CharacterNumberLastCellNewImage(benchmark::State& state) {
     TileMap& map = fullMap();
     Image* before = map.cell(1, kSize - 1, kSize - 1);
     map.currentLayer = 1;
-    map.selectBrushImage(imageName(kImages - 1).c_str(), 0); // layer 0's copy: a new image in layer 1
+    map.selectBrushImage(imageName(kImages - 1).c_str(),
+                         0); // layer 0's copy: a new image in layer 1
     map.paintTile(kSize - 1, kSize - 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(map.characterNumber(kSize - 1, kSize - 1));
@@ -197,7 +203,11 @@ void BM_Render(benchmark::State& state) {
     }
     state.counters["gl"] = world().gl ? 1 : 0;
 }
-BENCHMARK(BM_Render)->Args({20, 15, 0})->Args({255, 255, 0})->Args({255, 255, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Render)
+    ->Args({20, 15, 0})
+    ->Args({255, 255, 0})
+    ->Args({255, 255, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LoadPaletteFolder(benchmark::State& state) {
     world();

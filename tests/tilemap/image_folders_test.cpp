@@ -41,11 +41,20 @@ TEST(PaletteCell, FileNamesGiveColumnAndRow) {
         std::uint32_t column, row;
     };
     const Case cases[] = {
-        {"3_7.bmp", 3, 7},       {"12x0.teif", 12, 0},     {"4.bmp", 4, 0},
-        {"grass.bmp", 0, 0},     {"3__4.bmp", 3, 0},       {"x5.bmp", 0, 5},
-        {"31-31.teif", 31, 31},  {"0005_0031.bmp", 5, 31}, {"123456_2.bmp", 123456, 2},
-        {"7_99999999999999.bmp", 7, UINT32_MAX},           {".bmp", 0, 0},
-        {"7", 7, 0},             {"2_3.old.bmp", 2, 3},    {"", 0, 0},
+        {"3_7.bmp", 3, 7},
+        {"12x0.teif", 12, 0},
+        {"4.bmp", 4, 0},
+        {"grass.bmp", 0, 0},
+        {"3__4.bmp", 3, 0},
+        {"x5.bmp", 0, 5},
+        {"31-31.teif", 31, 31},
+        {"0005_0031.bmp", 5, 31},
+        {"123456_2.bmp", 123456, 2},
+        {"7_99999999999999.bmp", 7, UINT32_MAX},
+        {".bmp", 0, 0},
+        {"7", 7, 0},
+        {"2_3.old.bmp", 2, 3},
+        {"", 0, 0},
     };
     for (const Case& c : cases) {
         const CellPosition cell = paletteCellFromFileName(c.name);
@@ -55,7 +64,8 @@ TEST(PaletteCell, FileNamesGiveColumnAndRow) {
 }
 
 TEST_F(ImageFoldersTest, FolderFilesLandOnTheCellsTheirNamesGive) {
-    for (const char* name : {"0_0.bmp", "1_0.teif", "31_31.bmp", "32_0.bmp", "5_5.BMP", "6_6.bmp.bak"})
+    for (const char* name :
+         {"0_0.bmp", "1_0.teif", "31_31.bmp", "32_0.bmp", "5_5.BMP", "6_6.bmp.bak"})
         image(dir, std::string("teif\\f\\") + name);
     writeText(dir.file("teif/f/notes.txt"), "not an image");
 
@@ -90,15 +100,18 @@ TEST_F(ImageFoldersTest, TheLaterFileInNameOrderWinsTheCell) {
 
 TEST_F(ImageFoldersTest, UnreadableEntriesAreReportedAndKeepTheirCell) {
     image(dir, "teif\\f\\0_0.bmp");
-    std::filesystem::create_directories(dir.file("teif/f/0_0x.bmp")); // a directory named like an image
-    writeText(dir.file("teif/f/1_1.teif"), "short");                  // a damaged image
+    std::filesystem::create_directories(
+        dir.file("teif/f/0_0x.bmp"));                // a directory named like an image
+    writeText(dir.file("teif/f/1_1.teif"), "short"); // a damaged image
     ASSERT_TRUE(loadPaletteFolder(palette, "f"));
     EXPECT_EQ(shown(0, 0), "teif\\f\\0_0.bmp");
     EXPECT_EQ(palette.cell(0, 1, 1), &palette.nullBrush);
     EXPECT_EQ(palette.layerImages[0].count, 1);
     const std::string log = dir.log();
-    EXPECT_NE(log.find("Couldt not add to pallete teif\\f\\0_0x.bmp\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Couldt not add to pallete teif\\f\\1_1.teif\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Couldt not add to pallete teif\\f\\0_0x.bmp\r\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Couldt not add to pallete teif\\f\\1_1.teif\r\n"), std::string::npos)
+        << log;
 }
 
 TEST_F(ImageFoldersTest, EmptyMissingAndUnsafeFolders) {
@@ -111,8 +124,8 @@ TEST_F(ImageFoldersTest, EmptyMissingAndUnsafeFolders) {
         EXPECT_EQ(shownCells(), 0);
         EXPECT_EQ(palette.cameraY, 5u); // extents and camera keep their values
         EXPECT_EQ(palette.worldWidth, 7u);
-        EXPECT_EQ(dir.log(), "Could not Find Root File in :" + std::string(startDirectory) + "\\teif\\" +
-                                 folder + "\\*.*\r\n");
+        EXPECT_EQ(dir.log(), "Could not Find Root File in :" + std::string(startDirectory) +
+                                 "\\teif\\" + folder + "\\*.*\r\n");
     }
 
     std::filesystem::create_directories(dir.file("teif/empty"));
@@ -138,8 +151,8 @@ TEST_F(ImageFoldersTest, ListImageFoldersGivesSortedFolderNames) {
     std::vector<std::string> folders = {"stale"};
     EXPECT_FALSE(listImageFolders(folders));
     EXPECT_TRUE(folders.empty());
-    EXPECT_EQ(dir.log(), "Could not set up the pallete's folder selection :" + std::string(startDirectory) +
-                             "\\teif\\*.*\r\n");
+    EXPECT_EQ(dir.log(), "Could not set up the pallete's folder selection :" +
+                             std::string(startDirectory) + "\\teif\\*.*\r\n");
 
     for (const char* folder : {"water", "Caves", "forest", "a.b"})
         std::filesystem::create_directories(dir.file(std::string("teif/") + folder));
@@ -158,9 +171,10 @@ TEST_F(ImageFoldersTest, AddImageFileAppendsUnderTheRelativeName) {
     EXPECT_EQ(list.tail->image.pixelWidth, 32u);
 
     // Refused, list unchanged: missing, escaping, unknown extension, too long.
-    const std::string tooLong = "teif\\" + std::string(260 - std::strlen(startDirectory), 'x') + ".bmp";
-    for (const std::string& refused :
-         {std::string("teif\\f\\none.bmp"), std::string("..\\3_7.bmp"), std::string("teif\\f\\3_7.png"), tooLong})
+    const std::string tooLong =
+        "teif\\" + std::string(260 - std::strlen(startDirectory), 'x') + ".bmp";
+    for (const std::string& refused : {std::string("teif\\f\\none.bmp"), std::string("..\\3_7.bmp"),
+                                       std::string("teif\\f\\3_7.png"), tooLong})
         EXPECT_FALSE(addImageFile(list, refused.c_str())) << refused;
     EXPECT_EQ(list.count, 1);
 }

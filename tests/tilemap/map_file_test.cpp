@@ -23,7 +23,8 @@ protected:
         EXPECT_TRUE(map.selectBrushImage(name.c_str(), layer)) << name;
         return map.brushImage;
     }
-    void paint(Image* brush, std::uint32_t layer, std::initializer_list<std::pair<int, int>> cells) {
+    void paint(Image* brush, std::uint32_t layer,
+               std::initializer_list<std::pair<int, int>> cells) {
         map.brushImage = brush;
         map.currentLayer = layer;
         for (auto [column, row] : cells)
@@ -33,7 +34,9 @@ protected:
         EXPECT_TRUE(map.save(name));
         return readBytes(dir.file(std::string("temf/") + name));
     }
-    void writeMap(const char* name, const Bytes& bytes) { writeBytes(dir.file(std::string("temf/") + name), bytes); }
+    void writeMap(const char* name, const Bytes& bytes) {
+        writeBytes(dir.file(std::string("temf/") + name), bytes);
+    }
     // Cells of a layer that show an image.
     int paintedCells(const TileMap& m, std::uint32_t layer) {
         int count = 0;
@@ -115,10 +118,10 @@ TEST_F(MapFileTest, RecordsFollowTheFirstCellInColumnOrder) {
         triples.writeU32LE(value);
     expected.insert(expected.end(), triples.bytes().begin(), triples.bytes().end());
     expected.push_back(2);
-    const Bytes recordA = {1, 12, 0, 0, 0, 't', 'e', 'i', 'f', '\\', 't', '\\', 'a', '.', 'b', 'm', 'p',
-                           2, 0, 0, 0, 0, 0, 2, 1};
-    const Bytes recordB = {1, 12, 0, 0, 0, 't', 'e', 'i', 'f', '\\', 't', '\\', 'b', '.', 'b', 'm', 'p',
-                           1, 0, 0, 0, 1, 0};
+    const Bytes recordA = {1,   12,  0,   0,   0, 't', 'e', 'i', 'f', '\\', 't', '\\', 'a',
+                           '.', 'b', 'm', 'p', 2, 0,   0,   0,   0,   0,    2,   1};
+    const Bytes recordB = {1,   12,  0,   0,   0,   't', 'e', 'i', 'f', '\\', 't', '\\',
+                           'b', '.', 'b', 'm', 'p', 1,   0,   0,   0,   1,    0};
     expected.insert(expected.end(), recordA.begin(), recordA.end());
     expected.insert(expected.end(), recordB.begin(), recordB.end());
     expected.insert(expected.end(), {2, 2, 3});
@@ -147,7 +150,8 @@ TEST_F(MapFileTest, SavingTwiceAndReloadingKeepTheBytes) {
     ASSERT_EQ(sectionsStart(again), sections);
     EXPECT_EQ(Bytes(again.begin(), again.begin() + sections - 24),
               Bytes(first.begin(), first.begin() + sections - 24));
-    EXPECT_EQ(Bytes(again.begin() + sections, again.end()), Bytes(first.begin() + sections, first.end()));
+    EXPECT_EQ(Bytes(again.begin() + sections, again.end()),
+              Bytes(first.begin() + sections, first.end()));
     ASSERT_TRUE(map.load("c.temf"));
     EXPECT_EQ(saved("d.temf"), again);
     EXPECT_EQ(dir.log(), "");
@@ -160,8 +164,8 @@ TEST_F(MapFileTest, LargestMapStoresSizesAndPositionsInOneByte) {
     const Bytes file = saved("big.temf");
     EXPECT_EQ(file[1], 255);
     EXPECT_EQ(file[2], 255);
-    const Bytes tail = {1, 12, 0, 0, 0, 't', 'e', 'i', 'f', '\\', 't', '\\', 'a', '.', 'b', 'm', 'p',
-                        2, 0, 0, 0, 0, 254, 254, 254, 3};
+    const Bytes tail = {1,   12,  0,   0,   0, 't', 'e', 'i', 'f', '\\', 't', '\\', 'a',
+                        '.', 'b', 'm', 'p', 2, 0,   0,   0,   0,   254,  254, 254,  3};
     ASSERT_GE(file.size(), tail.size());
     EXPECT_EQ(Bytes(file.end() - static_cast<long>(tail.size()), file.end()), tail);
 
@@ -176,7 +180,15 @@ TEST_F(MapFileTest, UnknownMarkerBytesAreSkipped) {
     const std::string a = image(dir, "teif\\t\\a.bmp");
     const std::string b = image(dir, "teif\\t\\b.bmp");
     MapFileBuilder file;
-    file.header(2, 2).byte(2).record(a, {{0, 0}}).byte(7).byte(0).record(b, {{1, 1}}).byte(2).byte(2).byte(3);
+    file.header(2, 2)
+        .byte(2)
+        .record(a, {{0, 0}})
+        .byte(7)
+        .byte(0)
+        .record(b, {{1, 1}})
+        .byte(2)
+        .byte(2)
+        .byte(3);
     writeMap("m.temf", file.bytes());
     ASSERT_TRUE(map.load("m.temf"));
     EXPECT_STREQ(map.cell(0, 0, 0)->name, a.c_str());
@@ -218,7 +230,8 @@ TEST_F(MapFileTest, FailedSaveIsLoggedAndChangesNothing) {
 
     // Saving over a file replaces it whole and leaves no temporary file.
     std::filesystem::create_directories(dir.file("temf"));
-    writeText(dir.file("temf/m.temf"), "old contents that are longer than the new map file, surely");
+    writeText(dir.file("temf/m.temf"),
+              "old contents that are longer than the new map file, surely");
     EXPECT_TRUE(map.save("m.temf"));
     EXPECT_EQ(readBytes(dir.file("temf/m.temf")).size(), 61u + 3u + 1u);
     int files = 0;
@@ -289,39 +302,72 @@ TEST_F(MapFileTest, HostileFilesLoadOnlyWhatIsValid) {
         return builder.bytes();
     };
     const Case cases[] = {
-        {"huge name length",
-         build([](MapFileBuilder& f) { f.byte(2).byte(1).w.writeU32LE(0xFFFFFFF0u); f.w.writeBytes("teif", 4); }), 0,
-         "ends before its end marker"},
-        {"huge cell count", build([&](MapFileBuilder& f) { f.byte(2).record(a, 0xFFFFFFFFu, {{0, 0}, {1, 1}}); }),
+        {"huge name length", build([](MapFileBuilder& f) {
+             f.byte(2).byte(1).w.writeU32LE(0xFFFFFFF0u);
+             f.w.writeBytes("teif", 4);
+         }),
+         0, "ends before its end marker"},
+        {"huge cell count", build([&](MapFileBuilder& f) {
+             f.byte(2).record(a, 0xFFFFFFFFu, {{0, 0}, {1, 1}});
+         }),
          2, "ends before its end marker"},
-        {"cells outside the map",
-         build([&](MapFileBuilder& f) { f.byte(2).record(a, {{0, 0}, {2, 0}, {0, 2}, {255, 255}}).byte(3); }), 1,
-         "3 cells outside the 2 x 2 map skipped"},
-        {"record before the first layer marker",
-         build([&](MapFileBuilder& f) { f.record(a, {{0, 0}}).byte(2).byte(3); }), 0,
-         "1 image records before the first layer marker skipped"},
-        {"parent folder", build([&](MapFileBuilder& f) { f.byte(2).record("..\\secret.bmp", {{0, 0}}).byte(3); }), 0,
-         "leaving the start directory not read (first: ..\\secret.bmp)"},
-        {"inner parent folder",
-         build([&](MapFileBuilder& f) { f.byte(2).record("teif\\..\\..\\secret.bmp", {{0, 0}}).byte(3); }), 0,
-         "leaving the start directory"},
-        {"absolute path",
-         build([&](MapFileBuilder& f) { f.byte(2).record(dir.file("secret.bmp"), {{0, 0}}).byte(3); }), 0,
-         "leaving the start directory"},
-        {"drive letter", build([&](MapFileBuilder& f) { f.byte(2).record("C:\\secret.bmp", {{0, 0}}).byte(3); }), 0,
-         "leaving the start directory"},
-        {"name too long",
-         build([&](MapFileBuilder& f) { f.byte(2).record(std::string(300, 'n') + ".bmp", {{0, 0}}).record(a, {{1, 0}}).byte(3); }),
+        {"cells outside the map", build([&](MapFileBuilder& f) {
+             f.byte(2).record(a, {{0, 0}, {2, 0}, {0, 2}, {255, 255}}).byte(3);
+         }),
+         1, "3 cells outside the 2 x 2 map skipped"},
+        {"record before the first layer marker", build([&](MapFileBuilder& f) {
+             f.record(a, {{0, 0}}).byte(2).byte(3);
+         }),
+         0, "1 image records before the first layer marker skipped"},
+        {"parent folder", build([&](MapFileBuilder& f) {
+             f.byte(2).record("..\\secret.bmp", {{0, 0}}).byte(3);
+         }),
+         0, "leaving the start directory not read (first: ..\\secret.bmp)"},
+        {"inner parent folder", build([&](MapFileBuilder& f) {
+             f.byte(2).record("teif\\..\\..\\secret.bmp", {{0, 0}}).byte(3);
+         }),
+         0, "leaving the start directory"},
+        {"absolute path", build([&](MapFileBuilder& f) {
+             f.byte(2).record(dir.file("secret.bmp"), {{0, 0}}).byte(3);
+         }),
+         0, "leaving the start directory"},
+        {"drive letter", build([&](MapFileBuilder& f) {
+             f.byte(2).record("C:\\secret.bmp", {{0, 0}}).byte(3);
+         }),
+         0, "leaving the start directory"},
+        {"name too long", build([&](MapFileBuilder& f) {
+             f.byte(2).record(std::string(300, 'n') + ".bmp", {{0, 0}}).record(a, {{1, 0}}).byte(3);
+         }),
          1, "1 image names longer than 259 characters skipped"},
-        {"missing image",
-         build([&](MapFileBuilder& f) { f.byte(2).record("teif\\t\\gone.bmp", {{0, 0}}).byte(3); }), 0,
-         "1 images could not be read (first: teif\\t\\gone.bmp)"},
-        {"no end marker", build([&](MapFileBuilder& f) { f.byte(2).record(a, {{1, 1}}); }), 1,
-         "ends before its end marker"},
-        {"a fourth layer marker ends the file",
-         build([&](MapFileBuilder& f) { f.byte(2).byte(2).byte(2).byte(2).record(a, {{0, 0}}); }), 0, nullptr},
-        {"empty name", build([&](MapFileBuilder& f) { f.byte(2).record("", {{0, 0}}).byte(3); }), 0,
-         "leaving the start directory"},
+        {"missing image", build([&](MapFileBuilder& f) {
+             f.byte(2).record("teif\\t\\gone.bmp", {{0, 0}}).byte(3);
+         }),
+         0, "1 image records name a file that could not be read (first: teif\\t\\gone.bmp)"},
+        {"no end marker", build([&](MapFileBuilder& f) {
+             f.byte(2).record(a, {{1, 1}});
+         }),
+         1, "ends before its end marker"},
+        {"a fourth layer marker ends the file", build([&](MapFileBuilder& f) {
+             f.byte(2).byte(2).byte(2).byte(2).record(a, {{0, 0}});
+         }),
+         0, nullptr},
+        {"empty name", build([&](MapFileBuilder& f) {
+             f.byte(2).record("", {{0, 0}}).byte(3);
+         }),
+         0, "leaving the start directory"},
+        {"a map without cells",
+         [&] {
+             MapFileBuilder f;
+             f.header(0, 3).byte(2).record(a, {{0, 0}}).byte(3);
+             return f.bytes();
+         }(),
+         0, "1 cells outside the 0 x 3 map skipped"},
+        {"one missing image in many records", build([&](MapFileBuilder& f) {
+             f.byte(2);
+             for (int i = 0; i < 5000; ++i)
+                 f.record("teif\\t\\gone.bmp", {{0, 0}});
+         }),
+         0, "5000 image records name a file that could not be read (first: teif\\t\\gone.bmp)"},
     };
     for (const Case& c : cases) {
         dir.clearLog();
@@ -334,7 +380,8 @@ TEST_F(MapFileTest, HostileFilesLoadOnlyWhatIsValid) {
             continue;
         }
         EXPECT_EQ(logLines(dir), 1) << c.what << ": " << log;
-        EXPECT_NE(log.find("Map file " + dir.file("temf/h.temf") + ": "), std::string::npos) << c.what << ": " << log;
+        EXPECT_NE(log.find("Map file " + dir.file("temf/h.temf") + ": "), std::string::npos)
+            << c.what << ": " << log;
         EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
     }
 }
@@ -345,7 +392,12 @@ TEST_F(MapFileTest, RepeatedRecordsKeepUseCountsTrue) {
     const std::string a = image(dir, "teif\\t\\a.bmp");
     const std::string b = image(dir, "teif\\t\\b.bmp");
     MapFileBuilder file;
-    file.header(3, 1).byte(2).record(a, {{0, 0}, {1, 0}}).record(b, {{1, 0}}).record(a, {{2, 0}}).byte(3);
+    file.header(3, 1)
+        .byte(2)
+        .record(a, {{0, 0}, {1, 0}})
+        .record(b, {{1, 0}})
+        .record(a, {{2, 0}})
+        .byte(3);
     writeMap("r.temf", file.bytes());
     ASSERT_TRUE(map.load("r.temf"));
     EXPECT_EQ(map.layerImages[0].count, 2);

@@ -38,8 +38,8 @@ protected:
     void expectColour(int x, int y, Rgb expected, const char* what) {
         const Rgb got = drawnAt(x, y);
         EXPECT_TRUE(got.r == expected.r && got.g == expected.g && got.b == expected.b)
-            << what << " at (" << x << "," << y << "): got " << int(got.r) << "," << int(got.g) << ","
-            << int(got.b);
+            << what << " at (" << x << "," << y << "): got " << int(got.r) << "," << int(got.g)
+            << "," << int(got.b);
     }
 
     TempStartDirectory dir;

@@ -258,7 +258,8 @@ TEST_F(TileMapTest, CharacterNumberMatchesTheNameWalkOnMixedMaps) {
         }
         for (std::uint32_t column = 0; column < 9; ++column)
             for (std::uint32_t row = 0; row < 7; ++row)
-                ASSERT_EQ(map.characterNumber(column, row), referenceCharacterNumber(map, column, row))
+                ASSERT_EQ(map.characterNumber(column, row),
+                          referenceCharacterNumber(map, column, row))
                     << "round " << round << " cell " << column << "," << row;
     }
 }

@@ -17,7 +17,18 @@
 #include <string>
 
 #include "byte_io.h"
+#if TILEMAP_BENCH_GL
 #include "gl_context.h"
+#else
+// Without the test helpers there is no context: the GL calls do nothing.
+struct TestGlContext {
+    TestGlContext(int, int) {}
+    bool valid() const { return false; }
+    void clear() {}
+    struct Rgba {};
+    Rgba rgba(int, int) { return {}; }
+};
+#endif
 #include "image_folders.h"
 #include "tile_map.h"
 #include "utilities.h"

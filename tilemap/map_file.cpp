@@ -101,8 +101,13 @@ bool TileMap::save(const char* name) {
     if (!loaded)
         return false;
     const std::string path = mapPath(name);
-    std::vector<std::uint8_t> bytes;
-    if (!isBareFileName(name) || !writeMapFile(bytes) || !writeFileAtomically(path, bytes)) {
+    bool written = false;
+    if (isBareFileName(name)) {
+        std::vector<std::uint8_t> bytes;
+        writeMapFile(bytes);
+        written = writeFileAtomically(path, bytes);
+    }
+    if (!written) {
         DebugLog("Couldnt save file : %s", path.c_str());
         return false;
     }
@@ -110,7 +115,7 @@ bool TileMap::save(const char* name) {
     return true;
 }
 
-bool TileMap::writeMapFile(std::vector<std::uint8_t>& bytes) {
+void TileMap::writeMapFile(std::vector<std::uint8_t>& bytes) {
     ByteWriter writer;
     const std::size_t cellsPerLayer = std::size_t(gridWidth_) * gridHeight_;
     writer.bytes().reserve(64 + 2 * kMaxShortName + kLayerCount * 2 * cellsPerLayer);
@@ -203,7 +208,6 @@ bool TileMap::writeMapFile(std::vector<std::uint8_t>& bytes) {
     }
     writer.writeU8(kEndMarker);
     bytes = std::move(writer.bytes());
-    return true;
 }
 
 bool TileMap::load(const char* name) {

@@ -201,7 +201,8 @@ private:
     void setCellSlot(std::size_t index, std::uint32_t slot);
     void clearGrid();
     void fillNullBrush();
-    bool writeMapFile(std::vector<std::uint8_t>& bytes);
+    // The map file's bytes.
+    void writeMapFile(std::vector<std::uint8_t>& bytes);
 
     std::uint32_t gridWidth_ = 0;
     std::uint32_t gridHeight_ = 0;

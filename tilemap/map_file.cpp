@@ -210,7 +210,7 @@ void TileMap::writeMapFile(std::vector<std::uint8_t>& bytes) {
     bytes = std::move(writer.bytes());
 }
 
-bool TileMap::load(const char* name) {
+bool TileMap::load(const char* name, MapFileReport* report) {
     unload();
     const std::string path = mapPath(name);
     auto fail = [&path](const std::string& reason) {
@@ -244,9 +244,18 @@ bool TileMap::load(const char* name) {
     char music[kPathSize] = {};
     readShortName(reader, script);
     readShortName(reader, music);
-    reader.skip(24); // the two header triples are not needed to read the cells
+    // The two header triples are not needed to read the cells; a report
+    // shows them.
+    std::uint32_t headerTotals[2 * kLayerCount];
+    for (std::uint32_t& total : headerTotals)
+        total = reader.readU32LE();
     if (reader.truncated())
         return fail("ends inside its header");
+    if (report != nullptr) {
+        *report = MapFileReport();
+        std::copy(headerTotals, headerTotals + kLayerCount, report->imageCounts);
+        std::copy(headerTotals + kLayerCount, headerTotals + 2 * kLayerCount, report->cellTotals);
+    }
 
     std::copy(std::begin(starts), std::end(starts), playerStarts);
     std::copy(std::begin(gates), std::end(gates), portals);
@@ -322,6 +331,22 @@ bool TileMap::load(const char* name) {
         const std::size_t available = reader.remaining() / 2;
         const std::size_t pairs = std::min<std::size_t>(cellCount, available);
         const std::uint8_t* cell = reader.cursor();
+        if (report != nullptr) {
+            MapFileReport::Record record;
+            record.layer = layer;
+            record.name = imageName;
+            using Status = MapFileReport::ImageStatus;
+            record.status = image != nullptr          ? Status::loaded
+                            : layer < 0               ? Status::beforeFirstLayer
+                            : nameLength >= kPathSize ? Status::longName
+                            : !isSafeRelativeName(imageName.c_str()) ? Status::unsafeName
+                                                                     : Status::unreadable;
+            record.cellCount = cellCount;
+            record.cellsPresent = static_cast<std::uint32_t>(pairs);
+            for (std::size_t i = 0; i < pairs; ++i)
+                record.cellsOutside += !contains(cell[2 * i], cell[2 * i + 1]);
+            report->records.push_back(std::move(record));
+        }
         if (image != nullptr) {
             const std::uint32_t slot = slotFor(image);
             for (std::size_t i = 0; i < pairs; ++i, cell += 2) {
@@ -343,6 +368,8 @@ bool TileMap::load(const char* name) {
     worldHeight = kTileSize * height;
     cameraX = 0;
     cameraY = worldHeight - viewHeight;
+    if (report != nullptr)
+        report->endedEarly = problems.endedEarly;
     problems.report(path, width, height);
     return true;
 }

@@ -61,6 +61,27 @@ struct CellPosition {
     std::uint32_t row = 0;
 };
 
+// What TileMap::load met in a map file, record by record, for tools that
+// report on a file (the command-line tool's map check). Filled only when a
+// report is asked for; the load itself is the same.
+struct MapFileReport {
+    enum class ImageStatus { loaded, unreadable, unsafeName, longName, beforeFirstLayer };
+    struct Record {
+        std::int32_t layer = -1; // -1: before the first layer marker
+        std::string name;
+        ImageStatus status = ImageStatus::loaded;
+        std::uint32_t cellCount = 0;    // as written in the record
+        std::uint32_t cellsPresent = 0; // pairs the file holds for it (fewer when it ends early)
+        std::uint32_t cellsOutside = 0; // pairs outside width x height
+    };
+    // The two header triples as written: per layer the images in use and the
+    // total of their cells.
+    std::uint32_t imageCounts[kLayerCount] = {};
+    std::uint32_t cellTotals[kLayerCount] = {};
+    std::vector<Record> records;
+    bool endedEarly = false; // the file ends before its end marker
+};
+
 // "Player Char #: %d" with count: the status line paintTile's result feeds.
 std::string playerCountText(std::int32_t count);
 
@@ -178,7 +199,8 @@ public:
     // map loaded. Damaged or hostile contents load as far as they are valid;
     // one line names the file and what was skipped. Image names that leave
     // the start directory are not read. Returns whether a map is loaded.
-    bool load(const char* name);
+    // When report is given it receives the header totals and every record.
+    bool load(const char* name, MapFileReport* report = nullptr);
 
     // Bounds check against the grid.
     bool contains(std::uint32_t column, std::uint32_t row) const {

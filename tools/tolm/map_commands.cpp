@@ -2,14 +2,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <set>
+#include <system_error>
 
 #include "command_support.h"
 #include "map_loading.h"
 #include "offscreen_gl.h"
 #include "png_file.h"
 #include "program.h"
+#include "script_loading.h"
 #include "tile_map.h"
+#include "utilities.h"
 
 namespace tolm {
 
@@ -113,6 +118,103 @@ int mapRender(const std::string& name, const std::string& output, const std::vec
     return kExitOk;
 }
 
-int mapCheck(const std::string&) { return kExitBadInput; }
+int mapCheck(const std::string& name) {
+    setProgramKind(ProgramKind::MapEditor);
+    const std::string shown = mapShownName(name);
+    const std::string path = pathInStartDirectory(("temf\\" + name).c_str());
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        printError(shown, "no such map file");
+        return kExitBadInput;
+    }
+    TileMap map;
+    map.viewWidth = 640;
+    map.viewHeight = 480;
+    MapFileReport report;
+    const LogWatcher watcher;
+    if (!map.load(name.c_str(), &report)) {
+        printError(shown, watcher.reason("cannot be read", path));
+        return kExitBadInput;
+    }
+
+    std::vector<std::string> problems;
+    auto layerText = [](std::int32_t layer) { return "layer " + std::to_string(layer) + ": "; };
+    std::set<std::pair<std::int32_t, std::string>> reported;
+    std::uint32_t recordImages[kLayerCount] = {};
+    std::uint64_t recordCells[kLayerCount] = {};
+    std::set<std::pair<std::int32_t, std::string>> recordNames;
+    using Status = MapFileReport::ImageStatus;
+    for (const MapFileReport::Record& record : report.records) {
+        if (record.layer >= 0 && record.layer < std::int32_t(kLayerCount)) {
+            recordCells[record.layer] += record.cellCount;
+            if (record.cellCount > 0 && recordNames.insert({record.layer, record.name}).second)
+                ++recordImages[record.layer];
+        }
+        const bool first = reported.insert({record.layer, record.name}).second;
+        switch (record.status) {
+        case Status::loaded:
+            break;
+        case Status::beforeFirstLayer:
+            problems.push_back("an image record before the first layer marker (" + oneLine(record.name) + ")");
+            break;
+        case Status::longName:
+            if (first)
+                problems.push_back(layerText(record.layer) + "an image name longer than 259 characters");
+            break;
+        case Status::unsafeName:
+            if (first)
+                problems.push_back(layerText(record.layer) + "the image name \"" + oneLine(record.name) +
+                                   "\" leaves the content root");
+            break;
+        case Status::unreadable:
+            if (first) {
+                const std::string full = pathInStartDirectory(record.name.c_str());
+                problems.push_back(layerText(record.layer) + "the image " + record.name +
+                                   (std::filesystem::exists(full, error)
+                                        ? " cannot be read: " + watcher.reason("damaged", full)
+                                        : " does not exist"));
+            }
+            break;
+        }
+        if (record.cellsOutside > 0)
+            problems.push_back(layerText(record.layer) + std::to_string(record.cellsOutside) + " cells of " +
+                               oneLine(record.name) + " lie outside the " + std::to_string(map.width) + " x " +
+                               std::to_string(map.height) + " map");
+    }
+    if (report.endedEarly)
+        problems.push_back("the file ends before its end marker");
+    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
+        if (report.imageCounts[layer] != recordImages[layer] || report.cellTotals[layer] != recordCells[layer])
+            problems.push_back(layerText(std::int32_t(layer)) + "the header counts " +
+                               std::to_string(report.imageCounts[layer]) + " images and " +
+                               std::to_string(report.cellTotals[layer]) + " cells, the records hold " +
+                               std::to_string(recordImages[layer]) + " images and " +
+                               std::to_string(recordCells[layer]) + " cells");
+    }
+    const std::string script = map.scriptName;
+    if (!script.empty()) {
+        if (!isBareFileName(script)) {
+            problems.push_back("the script name \"" + oneLine(script) + "\" leaves the tesf folder");
+        } else {
+            auto loadedScript = std::make_unique<Script>();
+            TextEditorView view;
+            loadedScript->editWindow = &view;
+            const ScriptLoad scriptLoad = loadScript(*loadedScript, script, true);
+            if (!scriptLoad.blocksRead || scriptLoad.damaged)
+                for (const std::string& problem : scriptLoad.problems)
+                    problems.push_back("the script " + problem);
+        }
+    }
+    map.unload();
+
+    for (const std::string& problem : problems)
+        printError(shown, problem);
+    if (problems.empty()) {
+        std::printf("%s: no problems found\n", shown.c_str());
+        return kExitOk;
+    }
+    std::printf("%s: %zu problem%s\n", shown.c_str(), problems.size(), problems.size() == 1 ? "" : "s");
+    return kExitBadInput;
+}
 
 } // namespace tolm

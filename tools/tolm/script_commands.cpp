@@ -131,6 +131,8 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
         result = kExitBadInput;
     }
     std::printf("%s\n", view.status.c_str());
+    if (view.status != "Compilation: OK! ")
+        printError(shownName(textName), view.status);
     return result;
 }
 

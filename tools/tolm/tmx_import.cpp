@@ -619,6 +619,9 @@ int mapImportTmx(const std::string& input, const std::string& name) {
         return kExitBadInput;
     }
 
+    // A content root without its temf folder gets one.
+    std::error_code error;
+    std::filesystem::create_directory(pathInStartDirectory("temf"), error);
     const LogWatcher watcher;
     if (!map.save(name.c_str())) {
         printError(mapShownName(name), "cannot be written: " + watcher.reason("the map cannot be saved"));

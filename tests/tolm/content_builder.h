@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "png_file.h"
+#include "tile_map.h"
+
+// Content for the tolm tests, made in the test process: bitmaps, and maps
+// built and saved through TileMap in the current start directory.
+
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+constexpr Rgb kMagenta{255, 0, 255};
+
+// A 24-bit bitmap file; pixel(x, y) gives the colour, y counted from the top.
+std::vector<std::uint8_t> bitmapBytes(std::uint32_t width, std::uint32_t height,
+                                      const std::function<Rgb(std::uint32_t, std::uint32_t)>& pixel);
+// Writes a bitmap of one colour to path (folders are created).
+void writeSolidBitmap(const std::string& path, std::uint32_t width, std::uint32_t height, Rgb colour);
+
+struct PlacedImage {
+    std::uint32_t layer = 0;
+    std::uint32_t column = 0;
+    std::uint32_t row = 0;
+    std::string image; // engine name, teif\folder\file
+};
+
+// Builds a map of columns x rows with the images placed (each image is read
+// from the start directory), lets settings change it, and saves it as
+// temf/<name> with TileMap::save.
+void saveMap(const std::string& name, std::uint32_t columns, std::uint32_t rows,
+             const std::vector<PlacedImage>& cells, const std::function<void(TileMap&)>& settings = {});
+
+// Reads a PNG file as RGBA; fails the test when it cannot.
+tolm::PngPicture readPicture(const std::string& path);
+// The RGB of a pixel of an RGBA or RGB picture, y from the top.
+Rgb pixelAt(const tolm::PngPicture& picture, std::uint32_t x, std::uint32_t y);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// Running tolm (and the TMX oracles) as child processes.
+
+struct RunResult {
+    int exitCode = -1; // 128 + signal number when the child was killed
+    std::string out;
+    std::string err;
+};
+
+// Runs program with arguments in folder. Sanitizer reports of the child end
+// it with exit code 86, so that a crash is never taken for exit code 1.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& folder,
+                     const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+// Runs the built tolm in folder.
+RunResult runTolm(const std::string& folder, const std::vector<std::string>& arguments);
+
+// The result printed for failure messages.
+std::string describe(const RunResult& result);
+
+// Exit code 1, at least one error line, every line "tolm: ...", one of them
+// containing mention, and no sanitizer report.
+::testing::AssertionResult failedWithMessage(const RunResult& result, const std::string& mention);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <optional>
 
+#include "byte_io.h"
 #include "content_builder.h"
 #include "test_support.h"
 #include "tolm_runner.h"
@@ -133,6 +136,120 @@ TEST(TolmMapInfo, PrintsSizeSettingsAndLayers) {
                           "  teif\\t\\half.bmp: 1 cells, 32 x 32 pixels, frame size 32 x 32, 1 frames\n"
                           "layer 2: 1 images, 1 cells\n"
                           "  teif\\t\\two.teif: 1 cells, 64 x 32 pixels, frame size 32 x 32, 2 frames\n");
+}
+
+struct Record {
+    std::uint32_t layer;
+    std::string name;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> cells;
+};
+
+// A map file of width x height with the records given, written byte by byte
+// so that it can disagree with itself. Header totals come from the records
+// unless given.
+std::vector<std::uint8_t> mapFileBytes(std::uint8_t width, std::uint8_t height, const std::string& script,
+                                       const std::vector<Record>& records,
+                                       std::optional<std::array<std::uint32_t, 6>> header = std::nullopt) {
+    ByteWriter writer;
+    writer.writeU8(21);
+    writer.writeU8(width);
+    writer.writeU8(height);
+    for (int i = 0; i < 32; ++i)
+        writer.writeU8(0);
+    writer.writeU8(static_cast<std::uint8_t>(script.size()));
+    writer.writeBytes(script.data(), script.size());
+    writer.writeU8(0);
+    std::array<std::uint32_t, 6> totals{};
+    for (const Record& record : records) {
+        totals[record.layer] += 1;
+        totals[3 + record.layer] += static_cast<std::uint32_t>(record.cells.size());
+    }
+    for (std::uint32_t total : header.value_or(totals))
+        writer.writeU32LE(total);
+    for (std::uint32_t layer = 0; layer < 3; ++layer) {
+        writer.writeU8(2);
+        for (const Record& record : records) {
+            if (record.layer != layer)
+                continue;
+            writer.writeU8(1);
+            writer.writeU32LE(static_cast<std::uint32_t>(record.name.size()));
+            writer.writeBytes(record.name.data(), record.name.size());
+            writer.writeU32LE(static_cast<std::uint32_t>(record.cells.size()));
+            for (const auto& [column, row] : record.cells) {
+                writer.writeU8(column);
+                writer.writeU8(row);
+            }
+        }
+    }
+    writer.writeU8(3);
+    return writer.bytes();
+}
+
+struct CheckCase {
+    const char* name;
+    std::string script;
+    std::vector<Record> records;
+    std::optional<std::array<std::uint32_t, 6>> header;
+    std::string mention; // "" for a map without problems
+};
+
+TEST(TolmMapCheck, FindsEachKindOfProblem) {
+    const Record red{0, "teif\\t\\red.bmp", {{0, 0}, {2, 1}}};
+    const Record half{1, "teif\\t\\half.bmp", {{1, 0}}};
+    const CheckCase cases[] = {
+        {"no problem", "level.tesf", {red, half}, std::nullopt, ""},
+        {"no script named", "", {red}, std::nullopt, ""},
+        {"missing image", "level.tesf", {red, {2, "teif\\t\\gone.bmp", {{0, 1}}}}, std::nullopt,
+         "layer 2: the image teif\\t\\gone.bmp does not exist"},
+        {"unreadable image", "level.tesf", {red, {1, "teif\\t\\broken.bmp", {{0, 1}}}}, std::nullopt,
+         "layer 1: the image teif\\t\\broken.bmp cannot be read"},
+        {"name leaving the root", "level.tesf", {red, {0, "..\\outside\\red.bmp", {{1, 1}}}}, std::nullopt,
+         "layer 0: the image name \"..\\outside\\red.bmp\" leaves the content root"},
+        {"absolute name", "level.tesf", {red, {0, "/etc/passwd.bmp", {{1, 1}}}}, std::nullopt,
+         "layer 0: the image name \"/etc/passwd.bmp\" leaves the content root"},
+        {"cells outside the map", "level.tesf", {red, {1, "teif\\t\\half.bmp", {{1, 0}, {3, 0}, {0, 9}}}},
+         std::nullopt, "layer 1: 2 cells of teif\\t\\half.bmp lie outside the 3 x 2 map"},
+        {"header counts images", "level.tesf", {red, half}, std::array<std::uint32_t, 6>{1, 2, 0, 2, 1, 0},
+         "layer 1: the header counts 2 images and 1 cells, the records hold 1 images and 1 cells"},
+        {"header counts cells", "level.tesf", {red, half}, std::array<std::uint32_t, 6>{1, 1, 0, 3, 1, 0},
+         "layer 0: the header counts 1 images and 3 cells, the records hold 1 images and 2 cells"},
+        {"missing script", "other.tesf", {red}, std::nullopt, "the script tesf/other.tesf: no such script file"},
+        {"script leaving tesf", "..\\level.tesf", {red}, std::nullopt,
+         "the script name \"..\\level.tesf\" leaves the tesf folder"},
+    };
+    for (const CheckCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        TempStartDirectory root;
+        writeTestImages(root);
+        writeBytes(root.file("teif/t/broken.bmp"), std::vector<std::uint8_t>(20, 0x42));
+        writeBytes(root.file("tesf/level.tesf"), readBytes(fixturePath("tolm/script/level.tesf")));
+        writeBytes(root.file("tesf/level.txt"), readBytes(fixturePath("tolm/script/level_saved.txt")));
+        writeBytes(root.file("temf/level.temf"), mapFileBytes(3, 2, test.script, test.records, test.header));
+        const RunResult result = runTolm(root.path(), {"map", "check", "level.temf"});
+        if (test.mention.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << describe(result);
+            EXPECT_EQ(result.out, "temf/level.temf: no problems found\n");
+        } else {
+            EXPECT_TRUE(failedWithMessage(result, "tolm: temf/level.temf: " + test.mention));
+            EXPECT_EQ(result.out, "temf/level.temf: 1 problem\n") << result.err;
+        }
+    }
+}
+
+TEST(TolmMapCheck, ListsEveryProblem) {
+    TempStartDirectory root;
+    writeTestImages(root);
+    std::vector<std::uint8_t> bytes = mapFileBytes(
+        3, 2, "none.tesf",
+        {{0, "teif\\t\\gone.bmp", {{0, 0}}}, {1, "teif\\t\\red.bmp", {{7, 7}}}, {2, "..\\x.bmp", {{0, 0}}}},
+        std::array<std::uint32_t, 6>{0, 1, 1, 1, 1, 1});
+    bytes.pop_back(); // no end marker
+    writeBytes(root.file("temf/level.temf"), bytes);
+    const RunResult result = runTolm(root.path(), {"map", "check", "level.temf"});
+    EXPECT_TRUE(failedWithMessage(result, "the file ends before its end marker"));
+    // missing image, cells outside, name leaving the root, end marker, header of layer 0, script
+    EXPECT_EQ(result.out, "temf/level.temf: 6 problems\n") << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 6) << result.err;
 }
 
 } // namespace

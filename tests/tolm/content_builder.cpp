@@ -6,8 +6,9 @@
 
 #include "test_support.h"
 
-std::vector<std::uint8_t> bitmapBytes(std::uint32_t width, std::uint32_t height,
-                                      const std::function<Rgb(std::uint32_t, std::uint32_t)>& pixel) {
+std::vector<std::uint8_t>
+bitmapBytes(std::uint32_t width, std::uint32_t height,
+            const std::function<Rgb(std::uint32_t, std::uint32_t)>& pixel) {
     const std::uint32_t rowBytes = (3 * width + 3) & ~3u;
     const std::uint32_t dataBytes = rowBytes * height;
     std::vector<std::uint8_t> bytes;
@@ -49,8 +50,10 @@ std::vector<std::uint8_t> bitmapBytes(std::uint32_t width, std::uint32_t height,
     return bytes;
 }
 
-void writeSolidBitmap(const std::string& path, std::uint32_t width, std::uint32_t height, Rgb colour) {
-    writeBytes(path, bitmapBytes(width, height, [colour](std::uint32_t, std::uint32_t) { return colour; }));
+void writeSolidBitmap(const std::string& path, std::uint32_t width, std::uint32_t height,
+                      Rgb colour) {
+    writeBytes(path, bitmapBytes(width, height,
+                                 [colour](std::uint32_t, std::uint32_t) { return colour; }));
 }
 
 void saveMap(const std::string& name, std::uint32_t columns, std::uint32_t rows,

@@ -21,10 +21,12 @@ struct Rgb {
 constexpr Rgb kMagenta{255, 0, 255};
 
 // A 24-bit bitmap file; pixel(x, y) gives the colour, y counted from the top.
-std::vector<std::uint8_t> bitmapBytes(std::uint32_t width, std::uint32_t height,
-                                      const std::function<Rgb(std::uint32_t, std::uint32_t)>& pixel);
+std::vector<std::uint8_t>
+bitmapBytes(std::uint32_t width, std::uint32_t height,
+            const std::function<Rgb(std::uint32_t, std::uint32_t)>& pixel);
 // Writes a bitmap of one colour to path (folders are created).
-void writeSolidBitmap(const std::string& path, std::uint32_t width, std::uint32_t height, Rgb colour);
+void writeSolidBitmap(const std::string& path, std::uint32_t width, std::uint32_t height,
+                      Rgb colour);
 
 struct PlacedImage {
     std::uint32_t layer = 0;
@@ -37,7 +39,8 @@ struct PlacedImage {
 // from the start directory), lets settings change it, and saves it as
 // temf/<name> with TileMap::save.
 void saveMap(const std::string& name, std::uint32_t columns, std::uint32_t rows,
-             const std::vector<PlacedImage>& cells, const std::function<void(TileMap&)>& settings = {});
+             const std::vector<PlacedImage>& cells,
+             const std::function<void(TileMap&)>& settings = {});
 
 // Reads a PNG file as RGBA; fails the test when it cannot.
 tolm::PngPicture readPicture(const std::string& path);

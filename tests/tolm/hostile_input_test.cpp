@@ -57,7 +57,8 @@ struct CommandCase {
     std::string file;                   // the file damaged, below the root
     std::vector<std::string> arguments; // the command
     std::string output;                 // a file that must not be written ("" for none)
-    std::vector<Damage> damages = {Damage::missing, Damage::empty, Damage::truncated, Damage::garbage};
+    std::vector<Damage> damages = {Damage::missing, Damage::empty, Damage::truncated,
+                                   Damage::garbage};
 };
 
 // Valid content for every command: images, a map, an exported TMX map, a
@@ -81,19 +82,41 @@ TEST(TolmHostileInput, EveryCommandExitsOneWithAMessage) {
     const CommandCase commands[] = {
         {"image info bitmap", "teif/t/0_0.bmp", {"image", "info", "teif/t/0_0.bmp"}, ""},
         {"image info engine image", "teif/t/1_0.teif", {"image", "info", "teif/t/1_0.teif"}, ""},
-        {"image convert bitmap", "teif/t/0_0.bmp", {"image", "convert", "teif/t/0_0.bmp", "out.teif"}, "out.teif"},
-        {"image convert engine image", "teif/t/1_0.teif", {"image", "convert", "teif/t/1_0.teif", "out.teif"}, "out.teif"},
+        {"image convert bitmap",
+         "teif/t/0_0.bmp",
+         {"image", "convert", "teif/t/0_0.bmp", "out.teif"},
+         "out.teif"},
+        {"image convert engine image",
+         "teif/t/1_0.teif",
+         {"image", "convert", "teif/t/1_0.teif", "out.teif"},
+         "out.teif"},
         {"folder pack", "teif/t/0_0.bmp", {"folder", "pack", "t"}, "teif/t/0_0.teif"},
         {"map info", "temf/level.temf", {"map", "info", "level.temf"}, ""},
         {"map check", "temf/level.temf", {"map", "check", "level.temf"}, ""},
         {"map render", "temf/level.temf", {"map", "render", "level.temf", "out.png"}, "out.png"},
-        {"map render image", "teif/t/1_0.teif", {"map", "render", "level.temf", "out.png"}, "out.png"},
-        {"map export-tmx", "temf/level.temf", {"map", "export-tmx", "level.temf", "out.tmx"}, "out.tmx"},
-        {"map import-tmx", "level.tmx", {"map", "import-tmx", "level.tmx", "new.temf"}, "temf/new.temf"},
-        {"map import-tmx image", "teif/t/0_0.bmp", {"map", "import-tmx", "level.tmx", "new.temf"}, "temf/new.temf"},
+        {"map render image",
+         "teif/t/1_0.teif",
+         {"map", "render", "level.temf", "out.png"},
+         "out.png"},
+        {"map export-tmx",
+         "temf/level.temf",
+         {"map", "export-tmx", "level.temf", "out.tmx"},
+         "out.tmx"},
+        {"map import-tmx",
+         "level.tmx",
+         {"map", "import-tmx", "level.tmx", "new.temf"},
+         "temf/new.temf"},
+        {"map import-tmx image",
+         "teif/t/0_0.bmp",
+         {"map", "import-tmx", "level.tmx", "new.temf"},
+         "temf/new.temf"},
         {"script dump", "tesf/level.tesf", {"script", "dump", "level.tesf"}, ""},
         // An empty or cut script text can still compile.
-        {"script compile text", "tesf/level.txt", {"script", "compile", "level.tesf"}, "", {Damage::missing, Damage::garbage}},
+        {"script compile text",
+         "tesf/level.txt",
+         {"script", "compile", "level.tesf"},
+         "",
+         {Damage::missing, Damage::garbage}},
         {"script compile tokens", "tokens.txt", {"script", "compile", "level.tesf"}, ""},
     };
     for (const CommandCase& command : commands) {

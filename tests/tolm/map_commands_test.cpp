@@ -26,11 +26,15 @@ constexpr Rgb kCyan{0, 255, 255};
 void writeTestImages(const TempStartDirectory& root) {
     writeSolidBitmap(root.file("teif/t/red.bmp"), 32, 32, kRed);
     writeBytes(root.file("teif/t/half.bmp"),
-               bitmapBytes(32, 32, [](std::uint32_t x, std::uint32_t) { return x < 16 ? kMagenta : kBlue; }));
-    writeBytes(root.file("two.bmp"),
-               bitmapBytes(64, 32, [](std::uint32_t x, std::uint32_t) { return x < 32 ? kYellow : kCyan; }));
-    const RunResult converted = runTolm(root.path(), {"image", "convert", "two.bmp", "teif/t/two.teif", "--frame",
-                                                      "0,0,0.5,1", "--frame", "0.5,0,1,1"});
+               bitmapBytes(32, 32, [](std::uint32_t x, std::uint32_t) {
+                   return x < 16 ? kMagenta : kBlue;
+               }));
+    writeBytes(root.file("two.bmp"), bitmapBytes(64, 32, [](std::uint32_t x, std::uint32_t) {
+                   return x < 32 ? kYellow : kCyan;
+               }));
+    const RunResult converted =
+        runTolm(root.path(), {"image", "convert", "two.bmp", "teif/t/two.teif", "--frame",
+                              "0,0,0.5,1", "--frame", "0.5,0,1,1"});
     ASSERT_EQ(converted.exitCode, 0) << describe(converted);
 }
 
@@ -75,7 +79,8 @@ TEST(TolmMapRender, DrawsEveryCellAsTheTilesGive) {
         const tolm::PngPicture picture = readPicture(root.file("out.png"));
         ASSERT_EQ(picture.width, 96u);
         ASSERT_EQ(picture.height, 64u);
-        const bool bottom = test.layers == nullptr || std::string(test.layers).find('0') != std::string::npos;
+        const bool bottom =
+            test.layers == nullptr || std::string(test.layers).find('0') != std::string::npos;
         int wrong = 0;
         for (std::uint32_t y = 0; y < 64; ++y) {
             for (std::uint32_t x = 0; x < 96; ++x) {
@@ -110,32 +115,33 @@ TEST(TolmMapInfo, PrintsSizeSettingsAndLayers) {
     saveTestMap("test.temf");
     const RunResult result = runTolm(root.path(), {"map", "info", "test.temf"});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
-    EXPECT_EQ(result.out, "map: test.temf\n"
-                          "size: 3 x 2\n"
-                          "script: forest.tesf\n"
-                          "music: woods.midi\n"
-                          "player start 0: 0, 0\n"
-                          "player start 1: 2, 1\n"
-                          "player start 2: 0, 0\n"
-                          "player start 3: 0, 0\n"
-                          "player start 4: 0, 0\n"
-                          "player start 5: 0, 0\n"
-                          "player start 6: 0, 0\n"
-                          "player start 7: 0, 0\n"
-                          "portal 0: 0, 0\n"
-                          "portal 1: 0, 0\n"
-                          "portal 2: 0, 0\n"
-                          "portal 3: 0, 0\n"
-                          "portal 4: 0, 0\n"
-                          "portal 5: 0, 0\n"
-                          "portal 6: 0, 0\n"
-                          "portal 7: 0, 1\n"
-                          "layer 0: 1 images, 5 cells\n"
-                          "  teif\\t\\red.bmp: 5 cells, 32 x 32 pixels, frame size 32 x 32, 1 frames\n"
-                          "layer 1: 1 images, 1 cells\n"
-                          "  teif\\t\\half.bmp: 1 cells, 32 x 32 pixels, frame size 32 x 32, 1 frames\n"
-                          "layer 2: 1 images, 1 cells\n"
-                          "  teif\\t\\two.teif: 1 cells, 64 x 32 pixels, frame size 32 x 32, 2 frames\n");
+    EXPECT_EQ(result.out,
+              "map: test.temf\n"
+              "size: 3 x 2\n"
+              "script: forest.tesf\n"
+              "music: woods.midi\n"
+              "player start 0: 0, 0\n"
+              "player start 1: 2, 1\n"
+              "player start 2: 0, 0\n"
+              "player start 3: 0, 0\n"
+              "player start 4: 0, 0\n"
+              "player start 5: 0, 0\n"
+              "player start 6: 0, 0\n"
+              "player start 7: 0, 0\n"
+              "portal 0: 0, 0\n"
+              "portal 1: 0, 0\n"
+              "portal 2: 0, 0\n"
+              "portal 3: 0, 0\n"
+              "portal 4: 0, 0\n"
+              "portal 5: 0, 0\n"
+              "portal 6: 0, 0\n"
+              "portal 7: 0, 1\n"
+              "layer 0: 1 images, 5 cells\n"
+              "  teif\\t\\red.bmp: 5 cells, 32 x 32 pixels, frame size 32 x 32, 1 frames\n"
+              "layer 1: 1 images, 1 cells\n"
+              "  teif\\t\\half.bmp: 1 cells, 32 x 32 pixels, frame size 32 x 32, 1 frames\n"
+              "layer 2: 1 images, 1 cells\n"
+              "  teif\\t\\two.teif: 1 cells, 64 x 32 pixels, frame size 32 x 32, 2 frames\n");
 }
 
 struct Record {
@@ -147,9 +153,10 @@ struct Record {
 // A map file of width x height with the records given, written byte by byte
 // so that it can disagree with itself. Header totals come from the records
 // unless given.
-std::vector<std::uint8_t> mapFileBytes(std::uint8_t width, std::uint8_t height, const std::string& script,
-                                       const std::vector<Record>& records,
-                                       std::optional<std::array<std::uint32_t, 6>> header = std::nullopt) {
+std::vector<std::uint8_t>
+mapFileBytes(std::uint8_t width, std::uint8_t height, const std::string& script,
+             const std::vector<Record>& records,
+             std::optional<std::array<std::uint32_t, 6>> header = std::nullopt) {
     ByteWriter writer;
     writer.writeU8(21);
     writer.writeU8(width);
@@ -199,22 +206,50 @@ TEST(TolmMapCheck, FindsEachKindOfProblem) {
     const CheckCase cases[] = {
         {"no problem", "level.tesf", {red, half}, std::nullopt, ""},
         {"no script named", "", {red}, std::nullopt, ""},
-        {"missing image", "level.tesf", {red, {2, "teif\\t\\gone.bmp", {{0, 1}}}}, std::nullopt,
+        {"missing image",
+         "level.tesf",
+         {red, {2, "teif\\t\\gone.bmp", {{0, 1}}}},
+         std::nullopt,
          "layer 2: the image teif\\t\\gone.bmp does not exist"},
-        {"unreadable image", "level.tesf", {red, {1, "teif\\t\\broken.bmp", {{0, 1}}}}, std::nullopt,
+        {"unreadable image",
+         "level.tesf",
+         {red, {1, "teif\\t\\broken.bmp", {{0, 1}}}},
+         std::nullopt,
          "layer 1: the image teif\\t\\broken.bmp cannot be read"},
-        {"name leaving the root", "level.tesf", {red, {0, "..\\outside\\red.bmp", {{1, 1}}}}, std::nullopt,
+        {"name leaving the root",
+         "level.tesf",
+         {red, {0, "..\\outside\\red.bmp", {{1, 1}}}},
+         std::nullopt,
          "layer 0: the image name \"..\\outside\\red.bmp\" leaves the content root"},
-        {"absolute name", "level.tesf", {red, {0, "/etc/passwd.bmp", {{1, 1}}}}, std::nullopt,
+        {"absolute name",
+         "level.tesf",
+         {red, {0, "/etc/passwd.bmp", {{1, 1}}}},
+         std::nullopt,
          "layer 0: the image name \"/etc/passwd.bmp\" leaves the content root"},
-        {"cells outside the map", "level.tesf", {red, {1, "teif\\t\\half.bmp", {{1, 0}, {3, 0}, {0, 9}}}},
-         std::nullopt, "layer 1: 2 cells of teif\\t\\half.bmp lie outside the 3 x 2 map"},
-        {"header counts images", "level.tesf", {red, half}, std::array<std::uint32_t, 6>{1, 2, 0, 2, 1, 0},
+        {"cells outside the map",
+         "level.tesf",
+         {red, {1, "teif\\t\\half.bmp", {{1, 0}, {3, 0}, {0, 9}}}},
+         std::nullopt,
+         "layer 1: 2 cells of teif\\t\\half.bmp lie outside the 3 x 2 map"},
+        {"header counts images",
+         "level.tesf",
+         {red, half},
+         std::array<std::uint32_t, 6>{1, 2, 0, 2, 1, 0},
          "layer 1: the header counts 2 images and 1 cells, the records hold 1 images and 1 cells"},
-        {"header counts cells", "level.tesf", {red, half}, std::array<std::uint32_t, 6>{1, 1, 0, 3, 1, 0},
+        {"header counts cells",
+         "level.tesf",
+         {red, half},
+         std::array<std::uint32_t, 6>{1, 1, 0, 3, 1, 0},
          "layer 0: the header counts 1 images and 3 cells, the records hold 1 images and 2 cells"},
-        {"missing script", "other.tesf", {red}, std::nullopt, "the script tesf/other.tesf: no such script file"},
-        {"script leaving tesf", "..\\level.tesf", {red}, std::nullopt,
+        {"missing script",
+         "other.tesf",
+         {red},
+         std::nullopt,
+         "the script tesf/other.tesf: no such script file"},
+        {"script leaving tesf",
+         "..\\level.tesf",
+         {red},
+         std::nullopt,
          "the script name \"..\\level.tesf\" leaves the tesf folder"},
     };
     for (const CheckCase& test : cases) {
@@ -223,8 +258,10 @@ TEST(TolmMapCheck, FindsEachKindOfProblem) {
         writeTestImages(root);
         writeBytes(root.file("teif/t/broken.bmp"), std::vector<std::uint8_t>(20, 0x42));
         writeBytes(root.file("tesf/level.tesf"), readBytes(fixturePath("tolm/script/level.tesf")));
-        writeBytes(root.file("tesf/level.txt"), readBytes(fixturePath("tolm/script/level_saved.txt")));
-        writeBytes(root.file("temf/level.temf"), mapFileBytes(3, 2, test.script, test.records, test.header));
+        writeBytes(root.file("tesf/level.txt"),
+                   readBytes(fixturePath("tolm/script/level_saved.txt")));
+        writeBytes(root.file("temf/level.temf"),
+                   mapFileBytes(3, 2, test.script, test.records, test.header));
         const RunResult result = runTolm(root.path(), {"map", "check", "level.temf"});
         if (test.mention.empty()) {
             EXPECT_EQ(result.exitCode, 0) << describe(result);
@@ -239,10 +276,11 @@ TEST(TolmMapCheck, FindsEachKindOfProblem) {
 TEST(TolmMapCheck, ListsEveryProblem) {
     TempStartDirectory root;
     writeTestImages(root);
-    std::vector<std::uint8_t> bytes = mapFileBytes(
-        3, 2, "none.tesf",
-        {{0, "teif\\t\\gone.bmp", {{0, 0}}}, {1, "teif\\t\\red.bmp", {{7, 7}}}, {2, "..\\x.bmp", {{0, 0}}}},
-        std::array<std::uint32_t, 6>{0, 1, 1, 1, 1, 1});
+    std::vector<std::uint8_t> bytes = mapFileBytes(3, 2, "none.tesf",
+                                                   {{0, "teif\\t\\gone.bmp", {{0, 0}}},
+                                                    {1, "teif\\t\\red.bmp", {{7, 7}}},
+                                                    {2, "..\\x.bmp", {{0, 0}}}},
+                                                   std::array<std::uint32_t, 6>{0, 1, 1, 1, 1, 1});
     bytes.pop_back(); // no end marker
     writeBytes(root.file("temf/level.temf"), bytes);
     const RunResult result = runTolm(root.path(), {"map", "check", "level.temf"});

@@ -11,7 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void copyFixture(const TempStartDirectory& root, const std::string& fixture, const std::string& target) {
+void copyFixture(const TempStartDirectory& root, const std::string& fixture,
+                 const std::string& target) {
     writeBytes(root.file(target), readBytes(fixturePath("tolm/script/" + fixture)));
 }
 
@@ -23,19 +24,22 @@ TEST(TolmScriptCompile, SavesTheGoldenScriptAndItsText) {
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out, "Compilation: OK! \n");
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readBytes(root.file("tesf/level.tesf")), readBytes(fixturePath("tolm/script/level.tesf")));
+    EXPECT_EQ(readBytes(root.file("tesf/level.tesf")),
+              readBytes(fixturePath("tolm/script/level.tesf")));
     // Saved as the editor holds it: CR LF line ends.
-    EXPECT_EQ(readBytes(root.file("tesf/level.txt")), readBytes(fixturePath("tolm/script/level_saved.txt")));
+    EXPECT_EQ(readBytes(root.file("tesf/level.txt")),
+              readBytes(fixturePath("tolm/script/level_saved.txt")));
 }
 
 TEST(TolmScriptCompile, TokensFromAnotherFile) {
     TempStartDirectory root;
     copyFixture(root, "tokens.txt", "tables/instructions.txt");
     copyFixture(root, "level.txt", "tesf/level.txt");
-    const RunResult result =
-        runTolm(root.path(), {"script", "compile", "level.tesf", "--tokens", "tables/instructions.txt"});
+    const RunResult result = runTolm(
+        root.path(), {"script", "compile", "level.tesf", "--tokens", "tables/instructions.txt"});
     EXPECT_EQ(result.exitCode, 0) << describe(result);
-    EXPECT_EQ(readBytes(root.file("tesf/level.tesf")), readBytes(fixturePath("tolm/script/level.tesf")));
+    EXPECT_EQ(readBytes(root.file("tesf/level.tesf")),
+              readBytes(fixturePath("tolm/script/level.tesf")));
 }
 
 TEST(TolmScriptCompile, AnyOtherVerdictExitsOneAndStillSaves) {
@@ -43,9 +47,10 @@ TEST(TolmScriptCompile, AnyOtherVerdictExitsOneAndStillSaves) {
         const char* text;
         const char* status;
     };
-    for (const VerdictCase& test :
-         {VerdictCase{"first\r\nsay \"a\"\r\nbogus 12\r\nclose\r\n", "Compilation fault. Could not compile bogus12\n"},
-          VerdictCase{"module 3\r\nif 1\r\nif 2\r\nend\r\n", "Not all if conditions were closed\n"}}) {
+    for (const VerdictCase& test : {VerdictCase{"first\r\nsay \"a\"\r\nbogus 12\r\nclose\r\n",
+                                                "Compilation fault. Could not compile bogus12\n"},
+                                    VerdictCase{"module 3\r\nif 1\r\nif 2\r\nend\r\n",
+                                                "Not all if conditions were closed\n"}}) {
         SCOPED_TRACE(test.status);
         TempStartDirectory root;
         copyFixture(root, "tokens.txt", "tokens.txt");

@@ -31,19 +31,22 @@ std::vector<std::pair<std::string, std::string>> oracleEnvironment(const TempSta
 void buildImageMap(const TempStartDirectory& root, const std::string& name) {
     writeSolidBitmap(root.file("teif/t/0_0.bmp"), 32, 32, kRed);
     writeSolidBitmap(root.file("teif/t/1_0.bmp"), 32, 32, kGreen);
-    writeBytes(root.file("teif/t/2_0.bmp"), bitmapBytes(32, 32, [](std::uint32_t x, std::uint32_t y) {
+    writeBytes(root.file("teif/t/2_0.bmp"),
+               bitmapBytes(32, 32, [](std::uint32_t x, std::uint32_t y) {
                    return (x / 8 + y / 8) % 2 == 0 ? kMagenta : kBlue;
                }));
     writeBytes(root.file("quad.bmp"), bitmapBytes(64, 64, [](std::uint32_t x, std::uint32_t y) {
                    return x < 32 && y >= 32 ? (x % 3 == 0 ? kMagenta : kWhite) : kBlue;
                }));
-    const RunResult converted = runTolm(root.path(), {"image", "convert", "quad.bmp", "teif/t/3_0.teif", "--frame",
-                                                      "0,0,0.5,0.5", "--frame", "0.5,0.5,1,1"});
+    const RunResult converted =
+        runTolm(root.path(), {"image", "convert", "quad.bmp", "teif/t/3_0.teif", "--frame",
+                              "0,0,0.5,0.5", "--frame", "0.5,0.5,1,1"});
     ASSERT_EQ(converted.exitCode, 0) << describe(converted);
     std::vector<PlacedImage> cells;
     for (std::uint32_t column = 0; column < 5; ++column)
         for (std::uint32_t row = 0; row < 4; ++row)
-            cells.push_back({0, column, row, (column + row) % 2 == 0 ? "teif\\t\\0_0.bmp" : "teif\\t\\1_0.bmp"});
+            cells.push_back({0, column, row,
+                             (column + row) % 2 == 0 ? "teif\\t\\0_0.bmp" : "teif\\t\\1_0.bmp"});
     cells.push_back({1, 1, 1, "teif\\t\\2_0.bmp"});
     cells.push_back({1, 4, 3, "teif\\t\\2_0.bmp"});
     cells.push_back({1, 2, 0, "teif\\t\\0_0.bmp"}); // an image of layer 0 on layer 1 too
@@ -70,7 +73,8 @@ TEST(TolmTmx, RasterizerOfTheExportDrawsWhatTolmRenders) {
     ASSERT_EQ(result.exitCode, 0) << describe(result);
 
     // Its exit code does not reveal missing images: the pixels do.
-    result = runProgram(TMXRASTERIZER_EXECUTABLE, {"out/level.tmx", "oracle.png"}, root.path(), oracleEnvironment(root));
+    result = runProgram(TMXRASTERIZER_EXECUTABLE, {"out/level.tmx", "oracle.png"}, root.path(),
+                        oracleEnvironment(root));
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     const tolm::PngPicture oracle = readPicture(root.file("oracle.png"));
     const tolm::PngPicture ours = readPicture(root.file("tolm.png"));
@@ -98,8 +102,8 @@ TEST(TolmTmx, ExportIsWhatTheEditorWritesForTheSameMap) {
     buildImageMap(root, "level.temf");
     RunResult result = runTolm(root.path(), {"map", "export-tmx", "level.temf", "level.tmx"});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
-    result = runProgram(TMX_EDITOR_EXECUTABLE, {"--export-map", "tmx", "level.tmx", "resaved.tmx"}, root.path(),
-                        oracleEnvironment(root));
+    result = runProgram(TMX_EDITOR_EXECUTABLE, {"--export-map", "tmx", "level.tmx", "resaved.tmx"},
+                        root.path(), oracleEnvironment(root));
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     const std::vector<std::uint8_t> exported = readBytes(root.file("level.tmx"));
     ASSERT_FALSE(exported.empty());
@@ -112,7 +116,8 @@ TEST(TolmTmx, ExportIsWhatTheEditorWritesForTheSameMap) {
 TEST(TolmTmx, ExportThenImportGivesBackTheSameMapFile) {
     TempStartDirectory root;
     buildImageMap(root, "level.temf");
-    RunResult result = runTolm(root.path(), {"map", "export-tmx", "level.temf", "elsewhere/level.tmx"});
+    RunResult result =
+        runTolm(root.path(), {"map", "export-tmx", "level.temf", "elsewhere/level.tmx"});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     result = runTolm(root.path(), {"map", "import-tmx", "elsewhere/level.tmx", "back.temf"});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
@@ -125,13 +130,19 @@ TEST(TolmTmx, ImportWritesTheGoldenMapFile) {
     // and XML layer data; settings in map properties.
     TempStartDirectory root;
     for (const char* name : {"0_0.bmp", "1_0.bmp"})
-        writeBytes(root.file(std::string("teif/forest/") + name), readBytes(fixturePath("tolm/tile_4x2.bmp")));
-    writeBytes(root.file("teif/forest/2_0.teif"), readBytes(fixturePath("tolm/tile_4x2_plain.teif")));
+        writeBytes(root.file(std::string("teif/forest/") + name),
+                   readBytes(fixturePath("tolm/tile_4x2.bmp")));
+    writeBytes(root.file("teif/forest/2_0.teif"),
+               readBytes(fixturePath("tolm/tile_4x2_plain.teif")));
     writeBytes(root.file("maps/forest.tmx"), readBytes(fixturePath("tolm/import/forest.tmx")));
-    const RunResult result = runTolm(root.path(), {"map", "import-tmx", "maps/forest.tmx", "forest.temf"});
+    const RunResult result =
+        runTolm(root.path(), {"map", "import-tmx", "maps/forest.tmx", "forest.temf"});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
-    EXPECT_NE(result.err.find("warning: maps/forest.tmx: the map property \"note\""), std::string::npos) << result.err;
-    EXPECT_EQ(readBytes(root.file("temf/forest.temf")), readBytes(fixturePath("tolm/import/forest.temf")));
+    EXPECT_NE(result.err.find("warning: maps/forest.tmx: the map property \"note\""),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(readBytes(root.file("temf/forest.temf")),
+              readBytes(fixturePath("tolm/import/forest.temf")));
 }
 
 const char* const kSmallTmx = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -172,14 +183,16 @@ TEST(TolmTmx, ImportAcceptsTheSmallMapAndAnExternalTileset) {
  <tile id="0"><image width="32" height="32" source="../teif/t/red.bmp"/></tile>
 </tileset>
 )");
-    const std::string external = replaced(
-        replaced(kSmallTmx, R"(name="set" tilewidth="32" tileheight="32" tilecount="1" columns="0">)", R"(source="sets/red.tsx"/>)"),
-        R"(  <tile id="0">
+    const std::string external =
+        replaced(replaced(kSmallTmx,
+                          R"(name="set" tilewidth="32" tileheight="32" tilecount="1" columns="0">)",
+                          R"(source="sets/red.tsx"/>)"),
+                 R"(  <tile id="0">
    <image width="32" height="32" source="teif/t/red.bmp"/>
   </tile>
  </tileset>
 )",
-        "");
+                 "");
     writeText(root.file("external.tmx"), external);
     result = runTolm(root.path(), {"map", "import-tmx", "external.tmx", "external.temf"});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
@@ -197,29 +210,54 @@ TEST(TolmTmx, ImportRefusesWhatAMapFileCannotHold) {
     const RefusalCase cases[] = {
         {"flipped tile", "\n1,0\n", "\n2147483649,0\n", "flipped or rotated"},
         {"rotated tile", "\n1,0\n", "\n0,536870913\n", "flipped or rotated"},
-        {"other tile size", R"(tilewidth="32" tileheight="32" infinite)", R"(tilewidth="16" tileheight="16" infinite)",
-         "tiles of 16 x 16"},
-        {"too wide", R"(width="2" height="1" tilewidth)", R"(width="256" height="1" tilewidth)", "at most 255 x 255"},
-        {"image outside teif", "source=\"teif/t/red.bmp\"", "source=\"red.bmp\"", "outside the content root's teif folder"},
-        {"engine image leaving the root", "<image width", "<properties><property name=\"engine image\" value=\"teif\\..\\..\\red.bmp\"/></properties><image width",
+        {"other tile size", R"(tilewidth="32" tileheight="32" infinite)",
+         R"(tilewidth="16" tileheight="16" infinite)", "tiles of 16 x 16"},
+        {"too wide", R"(width="2" height="1" tilewidth)", R"(width="256" height="1" tilewidth)",
+         "at most 255 x 255"},
+        {"image outside teif", "source=\"teif/t/red.bmp\"", "source=\"red.bmp\"",
+         "outside the content root's teif folder"},
+        {"engine image leaving the root", "<image width",
+         "<properties><property name=\"engine image\" "
+         "value=\"teif\\..\\..\\red.bmp\"/></properties><image width",
          "outside the content root's teif folder"},
         {"missing image", "teif/t/red.bmp", "teif/t/blue.bmp", "does not exist"},
         {"not an engine image", "teif/t/red.bmp", "teif/t/red.png", "not a .bmp or .teif file"},
         {"infinite map", R"(infinite="0")", R"(infinite="1")", "infinite"},
-        {"isometric", "orientation=\"orthogonal\"", "orientation=\"isometric\"", "only orthogonal maps"},
-        {"four layers", " </layer>\n", " </layer>\n <layer name=\"b\" width=\"2\" height=\"1\"><data encoding=\"csv\">0,0</data></layer>\n <layer name=\"c\" width=\"2\" height=\"1\"><data encoding=\"csv\">0,0</data></layer>\n <layer name=\"d\" width=\"2\" height=\"1\"><data encoding=\"csv\">0,0</data></layer>\n",
+        {"isometric", "orientation=\"orthogonal\"", "orientation=\"isometric\"",
+         "only orthogonal maps"},
+        {"four layers", " </layer>\n",
+         " </layer>\n <layer name=\"b\" width=\"2\" height=\"1\"><data "
+         "encoding=\"csv\">0,0</data></layer>\n <layer name=\"c\" width=\"2\" height=\"1\"><data "
+         "encoding=\"csv\">0,0</data></layer>\n <layer name=\"d\" width=\"2\" height=\"1\"><data "
+         "encoding=\"csv\">0,0</data></layer>\n",
          "4 tile layers"},
-        {"object layer", "</map>", "<objectgroup id=\"2\" name=\"notes\"/></map>", "tile layers only"},
-        {"animated tile", "</tile>", "<animation><frame tileid=\"0\" duration=\"100\"/></animation></tile>", "animated"},
-        {"picture tileset", "<tile id=\"0\">", "<image source=\"teif/t/red.bmp\" width=\"32\" height=\"32\"/><tile id=\"0\">", "cut from one picture"},
+        {"object layer", "</map>", "<objectgroup id=\"2\" name=\"notes\"/></map>",
+         "tile layers only"},
+        {"animated tile", "</tile>",
+         "<animation><frame tileid=\"0\" duration=\"100\"/></animation></tile>", "animated"},
+        {"picture tileset", "<tile id=\"0\">",
+         "<image source=\"teif/t/red.bmp\" width=\"32\" height=\"32\"/><tile id=\"0\">",
+         "cut from one picture"},
         {"no such tile", "\n1,0\n", "\n1,2\n", "names no tile"},
         {"layer opacity", "name=\"Ground\"", "name=\"Ground\" opacity=\"0.5\"", "opacity"},
         {"fewer cells", "\n1,0\n", "\n1\n", "fewer tile numbers"},
         {"not a number", "\n1,0\n", "\n1,x\n", "not a tile number"},
-        {"zstd data", "<data encoding=\"csv\">\n1,0\n", "<data encoding=\"base64\" compression=\"zstd\">AAAA", "cannot be read"},
+        {"zstd data", "<data encoding=\"csv\">\n1,0\n",
+         "<data encoding=\"base64\" compression=\"zstd\">AAAA", "cannot be read"},
         {"bad start", "value=\"1,0\"", "value=\"300,0\"", "not a position"},
-        {"missing external tileset", "name=\"set\" tilewidth=\"32\" tileheight=\"32\" tilecount=\"1\" columns=\"0\">", "source=\"none.tsx\">", "tileset cannot be read"},
+        {"missing external tileset",
+         "name=\"set\" tilewidth=\"32\" tileheight=\"32\" tilecount=\"1\" columns=\"0\">",
+         "source=\"none.tsx\">", "tileset cannot be read"},
         {"not a map", "<map ", "<mop ", "not a TMX map"},
+        {"entity expansion", "<map version",
+         "<!DOCTYPE map [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\"><!ENTITY b "
+         "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d "
+         "\"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+         "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f "
+         "\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>\n"
+         "<map note=\"&f;\" version",
+         "not well-formed XML"},
     };
     for (const RefusalCase& test : cases) {
         SCOPED_TRACE(test.name);
@@ -231,7 +269,8 @@ TEST(TolmTmx, ImportRefusesWhatAMapFileCannotHold) {
         if (std::string(test.name) == "not a map")
             text = replaced(text, "</map>", "</mop>");
         writeText(root.file("small.tmx"), text);
-        const RunResult result = runTolm(root.path(), {"map", "import-tmx", "small.tmx", "small.temf"});
+        const RunResult result =
+            runTolm(root.path(), {"map", "import-tmx", "small.tmx", "small.temf"});
         EXPECT_TRUE(failedWithMessage(result, test.mention));
         EXPECT_FALSE(fs::exists(root.file("temf/small.temf")));
     }

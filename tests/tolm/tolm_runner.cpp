@@ -70,14 +70,15 @@ RunResult runTolm(const std::string& folder, const std::vector<std::string>& arg
 }
 
 std::string describe(const RunResult& result) {
-    return "exit code " + std::to_string(result.exitCode) + "\n--- stdout:\n" + result.out + "--- stderr:\n" +
-           result.err;
+    return "exit code " + std::to_string(result.exitCode) + "\n--- stdout:\n" + result.out +
+           "--- stderr:\n" + result.err;
 }
 
 ::testing::AssertionResult failedWithMessage(const RunResult& result, const std::string& mention) {
     if (result.exitCode != 1)
         return ::testing::AssertionFailure() << "expected exit code 1, " << describe(result);
-    if (result.err.find("Sanitizer") != std::string::npos || result.err.find("runtime error") != std::string::npos)
+    if (result.err.find("Sanitizer") != std::string::npos ||
+        result.err.find("runtime error") != std::string::npos)
         return ::testing::AssertionFailure() << "sanitizer report, " << describe(result);
     if (result.err.empty())
         return ::testing::AssertionFailure() << "no error message, " << describe(result);
@@ -86,10 +87,12 @@ std::string describe(const RunResult& result) {
     bool mentioned = false;
     while (std::getline(lines, line)) {
         if (line.rfind("tolm: ", 0) != 0)
-            return ::testing::AssertionFailure() << "a line not from tolm: \"" << line << "\", " << describe(result);
+            return ::testing::AssertionFailure()
+                   << "a line not from tolm: \"" << line << "\", " << describe(result);
         mentioned = mentioned || line.find(mention) != std::string::npos;
     }
     if (!mentioned)
-        return ::testing::AssertionFailure() << "no line mentions \"" << mention << "\", " << describe(result);
+        return ::testing::AssertionFailure()
+               << "no line mentions \"" << mention << "\", " << describe(result);
     return ::testing::AssertionSuccess();
 }

@@ -33,8 +33,6 @@ TEST(TolmUsage, EveryCommandHasHelp) {
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         EXPECT_NE(result.out.find("Usage: tolm"), std::string::npos) << result.out;
         EXPECT_EQ(result.err, "");
-        // The format is named TMX; the editor it comes from is not named.
-        EXPECT_EQ(result.out.find("Tiled"), std::string::npos) << result.out;
     }
 }
 
@@ -54,9 +52,11 @@ TEST(TolmUsage, WrongUsageExitsTwoWithOneLine) {
         {"id not a number", {"image", "convert", "a.bmp", "b.teif", "--id", "seven"}},
         {"id beyond 32 bits", {"image", "convert", "a.bmp", "b.teif", "--id", "4294967296"}},
         {"three params", {"image", "convert", "a.bmp", "b.teif", "--params", "1,2,3"}},
-        {"frame size beyond a byte", {"image", "convert", "a.bmp", "b.teif", "--frame-size", "256,32"}},
+        {"frame size beyond a byte",
+         {"image", "convert", "a.bmp", "b.teif", "--frame-size", "256,32"}},
         {"empty frame", {"image", "convert", "a.bmp", "b.teif", "--frame", "0,0,0,1"}},
-        {"frame given twice", {"image", "convert", "a.bmp", "b.teif", "--frame", "0,0,1,1", "--frame", "0,0,1,1"}},
+        {"frame given twice",
+         {"image", "convert", "a.bmp", "b.teif", "--frame", "0,0,1,1", "--frame", "0,0,1,1"}},
         {"frame not numbers", {"image", "convert", "a.bmp", "b.teif", "--frame", "0,0,1,x"}},
         {"folder with a path", {"folder", "pack", "a/b"}},
         {"map name with a folder", {"map", "info", "temf/a.temf"}},

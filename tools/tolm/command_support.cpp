@@ -14,7 +14,9 @@ namespace tolm {
 
 namespace {
 
-std::string debugLogPath() { return std::string(startDirectory) + "/debug.txt"; }
+std::string debugLogPath() {
+    return std::string(startDirectory) + "/debug.txt";
+}
 
 } // namespace
 
@@ -109,7 +111,8 @@ std::vector<std::string> splitList(const std::string& text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        parts.push_back(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos)
             return parts;
         start = comma + 1;
@@ -117,10 +120,13 @@ std::vector<std::string> splitList(const std::string& text) {
 }
 
 bool isBareFileName(const std::string& name) {
-    return !name.empty() && name.size() < kPathSize && name.find_first_of("/\\") == std::string::npos &&
-           name != "." && name != ".." && name.find('\0') == std::string::npos;
+    return !name.empty() && name.size() < kPathSize &&
+           name.find_first_of("/\\") == std::string::npos && name != "." && name != ".." &&
+           name.find('\0') == std::string::npos;
 }
 
-std::string shownName(const std::string& engineName) { return toNativePath(engineName.c_str()); }
+std::string shownName(const std::string& engineName) {
+    return toNativePath(engineName.c_str());
+}
 
 } // namespace tolm

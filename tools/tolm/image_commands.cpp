@@ -18,8 +18,8 @@ namespace tolm {
 namespace {
 
 // The flag list of the image handlers' editor pane, index = flag.
-constexpr const char* kFlagNames[] = {"Neutral flag", "Blockade flag", "Brekable flag",
-                                      "Enemy flag",   "Player flag",   "Item flag",
+constexpr const char* kFlagNames[] = {"Neutral flag", "Blockade flag",      "Brekable flag",
+                                      "Enemy flag",   "Player flag",        "Item flag",
                                       "Used item",    "Interactable Object"};
 constexpr std::uint32_t kFlagCount = 8;
 
@@ -67,7 +67,8 @@ bool parseSizePair(const std::string& text, std::array<std::uint32_t, 2>& size) 
 
 } // namespace
 
-bool parseConvertOptions(const std::optional<std::string>& id, const std::optional<std::string>& flag,
+bool parseConvertOptions(const std::optional<std::string>& id,
+                         const std::optional<std::string>& flag,
                          const std::optional<std::string>& params,
                          const std::optional<std::string>& frameSize,
                          const std::vector<std::string>& frames, ConvertOptions& options,
@@ -110,7 +111,8 @@ bool parseConvertOptions(const std::optional<std::string>& id, const std::option
         options.frameSize = size;
     }
     if (frames.size() > kMaxFrames) {
-        reason = "--frame: " + std::to_string(frames.size()) + " frames given, an image holds at most 64";
+        reason = "--frame: " + std::to_string(frames.size()) +
+                 " frames given, an image holds at most 64";
         return false;
     }
     std::set<std::array<double, 4>> seen;
@@ -174,15 +176,16 @@ int imageInfo(const std::string& file) {
     std::printf("frames: %u\n", frames);
     for (std::uint32_t i = 0; i < frames; ++i) {
         const Frame& f = image.frames[i];
-        std::printf("frame %u: left %s, bottom %s, right %s, top %s\n", i, formatDouble(f.left).c_str(),
-                    formatDouble(f.bottom).c_str(), formatDouble(f.right).c_str(),
-                    formatDouble(f.top).c_str());
+        std::printf("frame %u: left %s, bottom %s, right %s, top %s\n", i,
+                    formatDouble(f.left).c_str(), formatDouble(f.bottom).c_str(),
+                    formatDouble(f.right).c_str(), formatDouble(f.top).c_str());
     }
     image.release();
     return kExitOk;
 }
 
-int imageConvert(const std::string& input, const std::string& output, const ConvertOptions& options) {
+int imageConvert(const std::string& input, const std::string& output,
+                 const ConvertOptions& options) {
     // The single-file image handler: a bitmap brings no frames, pixels live in
     // the shared buffer.
     setProgramKind(ProgramKind::ImageHandler);
@@ -208,7 +211,8 @@ int imageConvert(const std::string& input, const std::string& output, const Conv
 
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    bool written = encodeImageFile(image, bytes, &reason) && writeFileAtomically(output, bytes, &reason);
+    bool written =
+        encodeImageFile(image, bytes, &reason) && writeFileAtomically(output, bytes, &reason);
     image.release();
     if (!written) {
         printError(output, "cannot be written: " + reason);
@@ -227,7 +231,8 @@ int folderPack(const std::string& folder) {
     const LogWatcher watcher;
     if (!loadPaletteFolder(grid, folder.c_str())) {
         std::error_code error;
-        const bool exists = std::filesystem::is_directory(pathInStartDirectory(("teif\\" + folder).c_str()), error);
+        const bool exists =
+            std::filesystem::is_directory(pathInStartDirectory(("teif\\" + folder).c_str()), error);
         printError(folderShown, exists ? "cannot be searched" : "no such image folder");
         return kExitBadInput;
     }
@@ -239,7 +244,8 @@ int folderPack(const std::string& folder) {
         if (lines[i].rfind(notAdded, 0) != 0)
             continue;
         const std::string name = lines[i].substr(notAdded.size());
-        const std::string why = watcher.reason("cannot be read", pathInStartDirectory(name.c_str()));
+        const std::string why =
+            watcher.reason("cannot be read", pathInStartDirectory(name.c_str()));
         printError(shownName(name), why);
         result = kExitBadInput;
     }
@@ -251,7 +257,8 @@ int folderPack(const std::string& folder) {
     for (std::uint32_t column = 0; column < kPaletteSize; ++column) {
         for (std::uint32_t row = 0; row < kPaletteSize; ++row) {
             const Image* image = grid.cell(0, column, row);
-            if (image == nullptr || image == &grid.nullBrush || fileExtension(image->name) != ".bmp")
+            if (image == nullptr || image == &grid.nullBrush ||
+                fileExtension(image->name) != ".bmp")
                 continue;
             onCell.insert(image);
             std::string target = image->name;
@@ -277,7 +284,8 @@ int folderPack(const std::string& folder) {
             continue;
         const CellPosition cell = paletteCellFromFileName(fileNamePart(image.name));
         if (cell.column >= kPaletteSize || cell.row >= kPaletteSize)
-            printWarning(shownName(image.name), "not written: its name places it outside the 32 x 32 grid");
+            printWarning(shownName(image.name),
+                         "not written: its name places it outside the 32 x 32 grid");
         else
             printWarning(shownName(image.name),
                          "not written: a later file of the folder takes its cell (" +

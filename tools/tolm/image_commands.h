@@ -17,16 +17,17 @@ namespace tolm {
 // frames).
 struct ConvertOptions {
     std::optional<std::int32_t> id;
-    std::optional<std::uint32_t> flag;                  // 0 to 7
+    std::optional<std::uint32_t> flag; // 0 to 7
     std::optional<std::array<std::int32_t, 4>> params;
     std::optional<std::array<std::uint32_t, 2>> frameSize; // 0 to 255 each
-    bool replaceFrames = false; // frames given: they replace the input's
-    std::vector<Frame> frames;  // at most 64
+    bool replaceFrames = false;                            // frames given: they replace the input's
+    std::vector<Frame> frames;                             // at most 64
 };
 
 // Fills options from the argument texts; false with the reason for wrong
 // usage (a value out of range, not a number, an empty or repeated frame).
-bool parseConvertOptions(const std::optional<std::string>& id, const std::optional<std::string>& flag,
+bool parseConvertOptions(const std::optional<std::string>& id,
+                         const std::optional<std::string>& flag,
                          const std::optional<std::string>& params,
                          const std::optional<std::string>& frameSize,
                          const std::vector<std::string>& frames, ConvertOptions& options,
@@ -36,7 +37,8 @@ bool parseConvertOptions(const std::optional<std::string>& id, const std::option
 int imageInfo(const std::string& file);
 // Writes input (.bmp or .teif) as a .teif file with the options applied, as
 // the single-file image handler saves it. Exit code.
-int imageConvert(const std::string& input, const std::string& output, const ConvertOptions& options);
+int imageConvert(const std::string& input, const std::string& output,
+                 const ConvertOptions& options);
 // Loads the image folder teif/<folder> as folder mode does and writes every
 // bitmap image on its grid as <base>.teif beside the bitmap. Exit code.
 int folderPack(const std::string& folder);

@@ -49,8 +49,8 @@ int setContentRoot(const std::optional<std::string>& root) {
 int checkBareName(const std::string& name, const char* folder) {
     if (isBareFileName(name))
         return kExitOk;
-    printError(name, std::string("not a bare file name (it names a file in the content root's ") + folder +
-                         " folder, without a folder part)");
+    printError(name, std::string("not a bare file name (it names a file in the content root's ") +
+                         folder + " folder, without a folder part)");
     return kExitUsage;
 }
 
@@ -64,32 +64,45 @@ int main(int argc, char** argv) {
                  "tolm"};
     app.require_subcommand(1);
     std::optional<std::string> root;
-    app.add_option("--root", root, "Content root (the programs' start directory); default: the current directory")
+    app.add_option("--root", root,
+                   "Content root (the programs' start directory); default: the current directory")
         ->type_name("DIR");
 
     // image
     CLI::App* image = app.add_subcommand("image", "Engine images (.bmp and .teif files)");
     image->require_subcommand(1);
     std::string infoFile;
-    CLI::App* imageInfoCommand = image->add_subcommand("info", "Print what a .bmp or .teif file holds: sizes, id, flag, params, frame size, frames");
+    CLI::App* imageInfoCommand = image->add_subcommand(
+        "info",
+        "Print what a .bmp or .teif file holds: sizes, id, flag, params, frame size, frames");
     imageInfoCommand->add_option("FILE", infoFile, "The image file")->required();
 
     std::string convertIn, convertOut;
     std::optional<std::string> convertId, convertFlag, convertParams, convertFrameSize;
     std::vector<std::string> convertFrames;
     CLI::App* imageConvertCommand = image->add_subcommand(
-        "convert", "Write a bitmap (or .teif file) as an engine image file, as the image handler saves it");
+        "convert",
+        "Write a bitmap (or .teif file) as an engine image file, as the image handler saves it");
     imageConvertCommand->add_option("IN", convertIn, "The input .bmp (or .teif) file")->required();
     imageConvertCommand->add_option("OUT", convertOut, "The .teif file to write")->required();
-    imageConvertCommand->add_option("--id", convertId, "Image id (default: the input's, 0 for a bitmap)")->type_name("N");
-    imageConvertCommand->add_option("--flag", convertFlag, "Flag 0 to 7 (default: the input's, 0 for a bitmap)")->type_name("N");
-    imageConvertCommand->add_option("--params", convertParams, "The four parameters (default: the input's, 0 for a bitmap)")
+    imageConvertCommand
+        ->add_option("--id", convertId, "Image id (default: the input's, 0 for a bitmap)")
+        ->type_name("N");
+    imageConvertCommand
+        ->add_option("--flag", convertFlag, "Flag 0 to 7 (default: the input's, 0 for a bitmap)")
+        ->type_name("N");
+    imageConvertCommand
+        ->add_option("--params", convertParams,
+                     "The four parameters (default: the input's, 0 for a bitmap)")
         ->type_name("A,B,C,D");
-    imageConvertCommand->add_option("--frame-size", convertFrameSize, "Frame size, 0 to 255 each (default: the input's, 32,32 for a bitmap)")
+    imageConvertCommand
+        ->add_option("--frame-size", convertFrameSize,
+                     "Frame size, 0 to 255 each (default: the input's, 32,32 for a bitmap)")
         ->type_name("W,H");
     imageConvertCommand
         ->add_option("--frame", convertFrames,
-                     "A frame in texture space (fractions 0 to 1), repeatable, in order; replaces the input's frames "
+                     "A frame in texture space (fractions 0 to 1), repeatable, in order; replaces "
+                     "the input's frames "
                      "(a bitmap has none)")
         ->type_name("L,B,R,T")
         ->allow_extra_args(false);
@@ -98,56 +111,73 @@ int main(int argc, char** argv) {
     CLI::App* folder = app.add_subcommand("folder", "Image folders (the folders inside teif)");
     folder->require_subcommand(1);
     std::string packFolder;
-    CLI::App* folderPackCommand = folder->add_subcommand(
-        "pack", "Write every bitmap of the image folder teif/FOLDER that its grid shows as a .teif file beside it, "
-                "as folder mode's Save Dir does");
+    CLI::App* folderPackCommand =
+        folder->add_subcommand("pack", "Write every bitmap of the image folder teif/FOLDER that "
+                                       "its grid shows as a .teif file beside it, "
+                                       "as folder mode's Save Dir does");
     folderPackCommand->add_option("FOLDER", packFolder, "The image folder's name")->required();
 
     // map
-    CLI::App* map = app.add_subcommand("map", "Map files (.temf) in the content root's temf folder");
+    CLI::App* map =
+        app.add_subcommand("map", "Map files (.temf) in the content root's temf folder");
     map->require_subcommand(1);
     std::string mapName;
-    CLI::App* mapInfoCommand = map->add_subcommand("info", "Print a map's size, settings, and per layer its images and cell counts");
+    CLI::App* mapInfoCommand = map->add_subcommand(
+        "info", "Print a map's size, settings, and per layer its images and cell counts");
     mapInfoCommand->add_option("NAME", mapName, "The map's file name in temf")->required();
-    CLI::App* mapCheckCommand = map->add_subcommand(
-        "check", "List every problem of a map (missing or unreadable images, names leaving the content root, cells "
-                 "outside the map, header counts that disagree with the records, a missing script); exit 1 when "
-                 "there is one");
+    CLI::App* mapCheckCommand =
+        map->add_subcommand("check", "List every problem of a map (missing or unreadable images, "
+                                     "names leaving the content root, cells "
+                                     "outside the map, header counts that disagree with the "
+                                     "records, a missing script); exit 1 when "
+                                     "there is one");
     mapCheckCommand->add_option("NAME", mapName, "The map's file name in temf")->required();
 
     std::string renderOut;
     std::optional<std::string> renderLayers;
-    CLI::App* mapRenderCommand = map->add_subcommand(
-        "render", "Draw the whole map into a PNG file with the map view's rendering, on an offscreen GL context "
-                  "that needs no display");
+    CLI::App* mapRenderCommand =
+        map->add_subcommand("render", "Draw the whole map into a PNG file with the map view's "
+                                      "rendering, on an offscreen GL context "
+                                      "that needs no display");
     mapRenderCommand->add_option("NAME", mapName, "The map's file name in temf")->required();
     mapRenderCommand->add_option("OUT", renderOut, "The PNG file to write")->required();
-    mapRenderCommand->add_option("--layers", renderLayers, "The layers to draw (default: all three)")->type_name("0,1,2");
+    mapRenderCommand
+        ->add_option("--layers", renderLayers, "The layers to draw (default: all three)")
+        ->type_name("0,1,2");
 
     std::string tmxFile;
     CLI::App* exportCommand = map->add_subcommand(
-        "export-tmx", "Write the map as a TMX map (orthogonal, 32 x 32 tiles, three CSV tile layers, one collection "
+        "export-tmx", "Write the map as a TMX map (orthogonal, 32 x 32 tiles, three CSV tile "
+                      "layers, one collection "
                       "of images tileset), with every image as a PNG file beside it");
     exportCommand->add_option("NAME", mapName, "The map's file name in temf")->required();
     exportCommand->add_option("OUT", tmxFile, "The .tmx file to write")->required();
     CLI::App* importCommand = map->add_subcommand(
-        "import-tmx", "Read a TMX map and save it as a map file; refuses what a map file cannot hold exactly");
+        "import-tmx",
+        "Read a TMX map and save it as a map file; refuses what a map file cannot hold exactly");
     importCommand->add_option("IN", tmxFile, "The .tmx file to read")->required();
     importCommand->add_option("NAME", mapName, "The map's file name in temf")->required();
 
     // script
-    CLI::App* script = app.add_subcommand("script", "Scripts (.tesf and their source text) in the content root's tesf folder");
+    CLI::App* script = app.add_subcommand(
+        "script", "Scripts (.tesf and their source text) in the content root's tesf folder");
     script->require_subcommand(1);
     std::string scriptName;
     std::optional<std::string> tokensFile;
     CLI::App* compileCommand = script->add_subcommand(
-        "compile", "Compile tesf/BASE.txt and save NAME and its text as Save and Compile Script does; print the "
+        "compile", "Compile tesf/BASE.txt and save NAME and its text as Save and Compile Script "
+                   "does; print the "
                    "final status; exit 1 unless it is \"Compilation: OK! \"");
-    compileCommand->add_option("NAME", scriptName, "The compiled script's file name in tesf")->required();
-    compileCommand->add_option("--tokens", tokensFile, "The instruction table (default: the content root's tokens.txt)")
+    compileCommand->add_option("NAME", scriptName, "The compiled script's file name in tesf")
+        ->required();
+    compileCommand
+        ->add_option("--tokens", tokensFile,
+                     "The instruction table (default: the content root's tokens.txt)")
         ->type_name("FILE");
-    CLI::App* dumpCommand = script->add_subcommand("dump", "Print every block and instruction of a compiled script");
-    dumpCommand->add_option("NAME", scriptName, "The compiled script's file name in tesf")->required();
+    CLI::App* dumpCommand =
+        script->add_subcommand("dump", "Print every block and instruction of a compiled script");
+    dumpCommand->add_option("NAME", scriptName, "The compiled script's file name in tesf")
+        ->required();
 
     try {
         app.parse(argc, argv);
@@ -166,7 +196,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolm: usage: %s\n", oneLine(usage).c_str());
         return kExitUsage;
     }
-    for (CLI::App* named : {mapInfoCommand, mapCheckCommand, mapRenderCommand, exportCommand, importCommand})
+    for (CLI::App* named :
+         {mapInfoCommand, mapCheckCommand, mapRenderCommand, exportCommand, importCommand})
         if (*named && checkBareName(mapName, "temf") != kExitOk)
             return kExitUsage;
     if (*folderPackCommand && !isBareFileName(packFolder)) {
@@ -178,7 +209,8 @@ int main(int argc, char** argv) {
             return kExitUsage;
     std::vector<std::uint32_t> layers;
     if (*mapRenderCommand && renderLayers && !parseLayerList(*renderLayers, layers)) {
-        std::fprintf(stderr, "tolm: usage: --layers: \"%s\" is not a list of layers 0 to 2 such as 0,2\n",
+        std::fprintf(stderr,
+                     "tolm: usage: --layers: \"%s\" is not a list of layers 0 to 2 such as 0,2\n",
                      oneLine(*renderLayers).c_str());
         return kExitUsage;
     }
@@ -197,7 +229,8 @@ int main(int argc, char** argv) {
     if (*mapCheckCommand)
         return mapCheck(mapName);
     if (*mapRenderCommand)
-        return mapRender(mapName, renderOut, renderLayers ? layers : std::vector<std::uint32_t>{0, 1, 2});
+        return mapRender(mapName, renderOut,
+                         renderLayers ? layers : std::vector<std::uint32_t>{0, 1, 2});
     if (*exportCommand)
         return mapExportTmx(mapName, tmxFile);
     if (*importCommand)

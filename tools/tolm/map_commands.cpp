@@ -52,20 +52,22 @@ int mapInfo(const std::string& name) {
         list.rewind();
         for (std::int32_t i = 0; i < list.count; ++i, list.next())
             cells += list.current->image.useCount;
-        std::printf("layer %u: %d images, %lld cells\n", layer, list.count, static_cast<long long>(cells));
+        std::printf("layer %u: %d images, %lld cells\n", layer, list.count,
+                    static_cast<long long>(cells));
         list.rewind();
         for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
             const Image& image = list.current->image;
-            std::printf("  %s: %d cells, %u x %u pixels, frame size %u x %u, %u frames\n", image.name,
-                        image.useCount, image.pixelWidth, image.pixelHeight, image.frameWidth,
-                        image.frameHeight, image.frameCount);
+            std::printf("  %s: %d cells, %u x %u pixels, frame size %u x %u, %u frames\n",
+                        image.name, image.useCount, image.pixelWidth, image.pixelHeight,
+                        image.frameWidth, image.frameHeight, image.frameCount);
         }
     }
     map.unload();
     return loaded.problems.empty() ? kExitOk : kExitBadInput;
 }
 
-int mapRender(const std::string& name, const std::string& output, const std::vector<std::uint32_t>& layers) {
+int mapRender(const std::string& name, const std::string& output,
+              const std::vector<std::uint32_t>& layers) {
     setProgramKind(ProgramKind::MapEditor);
     OffscreenGl gl;
     std::string reason;
@@ -97,20 +99,13 @@ int mapRender(const std::string& name, const std::string& output, const std::vec
         return kExitBadInput;
     }
     map.render();
-    const std::vector<std::uint8_t> rgba = gl.readPixels();
-    map.unload();
-
     // The view is opaque: the picture is RGB.
     PngPicture picture;
     picture.width = map.worldWidth;
     picture.height = map.worldHeight;
     picture.channels = 3;
-    picture.pixels.resize(rgba.size() / 4 * 3);
-    for (std::size_t i = 0, o = 0; i < rgba.size(); i += 4, o += 3) {
-        picture.pixels[o] = rgba[i];
-        picture.pixels[o + 1] = rgba[i + 1];
-        picture.pixels[o + 2] = rgba[i + 2];
-    }
+    picture.pixels = gl.readPixels(3);
+    map.unload();
     if (!writePngFile(output, picture, &reason)) {
         printError(output, "cannot be written: " + reason);
         return kExitBadInput;
@@ -155,16 +150,18 @@ int mapCheck(const std::string& name) {
         case Status::loaded:
             break;
         case Status::beforeFirstLayer:
-            problems.push_back("an image record before the first layer marker (" + oneLine(record.name) + ")");
+            problems.push_back("an image record before the first layer marker (" +
+                               oneLine(record.name) + ")");
             break;
         case Status::longName:
             if (first)
-                problems.push_back(layerText(record.layer) + "an image name longer than 259 characters");
+                problems.push_back(layerText(record.layer) +
+                                   "an image name longer than 259 characters");
             break;
         case Status::unsafeName:
             if (first)
-                problems.push_back(layerText(record.layer) + "the image name \"" + oneLine(record.name) +
-                                   "\" leaves the content root");
+                problems.push_back(layerText(record.layer) + "the image name \"" +
+                                   oneLine(record.name) + "\" leaves the content root");
             break;
         case Status::unreadable:
             if (first) {
@@ -177,24 +174,27 @@ int mapCheck(const std::string& name) {
             break;
         }
         if (record.cellsOutside > 0)
-            problems.push_back(layerText(record.layer) + std::to_string(record.cellsOutside) + " cells of " +
-                               oneLine(record.name) + " lie outside the " + std::to_string(map.width) + " x " +
-                               std::to_string(map.height) + " map");
+            problems.push_back(layerText(record.layer) + std::to_string(record.cellsOutside) +
+                               " cells of " + oneLine(record.name) + " lie outside the " +
+                               std::to_string(map.width) + " x " + std::to_string(map.height) +
+                               " map");
     }
     if (report.endedEarly)
         problems.push_back("the file ends before its end marker");
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
-        if (report.imageCounts[layer] != recordImages[layer] || report.cellTotals[layer] != recordCells[layer])
+        if (report.imageCounts[layer] != recordImages[layer] ||
+            report.cellTotals[layer] != recordCells[layer])
             problems.push_back(layerText(std::int32_t(layer)) + "the header counts " +
                                std::to_string(report.imageCounts[layer]) + " images and " +
-                               std::to_string(report.cellTotals[layer]) + " cells, the records hold " +
-                               std::to_string(recordImages[layer]) + " images and " +
-                               std::to_string(recordCells[layer]) + " cells");
+                               std::to_string(report.cellTotals[layer]) +
+                               " cells, the records hold " + std::to_string(recordImages[layer]) +
+                               " images and " + std::to_string(recordCells[layer]) + " cells");
     }
     const std::string script = map.scriptName;
     if (!script.empty()) {
         if (!isBareFileName(script)) {
-            problems.push_back("the script name \"" + oneLine(script) + "\" leaves the tesf folder");
+            problems.push_back("the script name \"" + oneLine(script) +
+                               "\" leaves the tesf folder");
         } else {
             auto loadedScript = std::make_unique<Script>();
             TextEditorView view;
@@ -213,7 +213,8 @@ int mapCheck(const std::string& name) {
         std::printf("%s: no problems found\n", shown.c_str());
         return kExitOk;
     }
-    std::printf("%s: %zu problem%s\n", shown.c_str(), problems.size(), problems.size() == 1 ? "" : "s");
+    std::printf("%s: %zu problem%s\n", shown.c_str(), problems.size(),
+                problems.size() == 1 ? "" : "s");
     return kExitBadInput;
 }
 

@@ -15,7 +15,8 @@ bool parseLayerList(const std::string& text, std::vector<std::uint32_t>& layers)
 int mapInfo(const std::string& name);
 int mapCheck(const std::string& name);
 // Draws the layers given (in the map's order, bottom first) of the whole map.
-int mapRender(const std::string& name, const std::string& output, const std::vector<std::uint32_t>& layers);
+int mapRender(const std::string& name, const std::string& output,
+              const std::vector<std::uint32_t>& layers);
 int mapExportTmx(const std::string& name, const std::string& output);
 int mapImportTmx(const std::string& input, const std::string& name);
 

@@ -8,7 +8,9 @@
 
 namespace tolm {
 
-std::string mapShownName(const std::string& name) { return "temf/" + name; }
+std::string mapShownName(const std::string& name) {
+    return "temf/" + name;
+}
 
 MapLoad loadMap(TileMap& map, const std::string& name) {
     MapLoad result;

@@ -106,13 +106,16 @@ OffscreenGl::~OffscreenGl() {
 bool OffscreenGl::create(std::string& reason) {
     // The surfaceless platform needs neither a display server nor a device.
     const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (extensions != nullptr && std::strstr(extensions, "EGL_MESA_platform_surfaceless") != nullptr) {
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (extensions != nullptr &&
+        std::strstr(extensions, "EGL_MESA_platform_surfaceless") != nullptr) {
+        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+            eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (getPlatformDisplay != nullptr)
-            impl_->openDisplay(getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
+            impl_->openDisplay(
+                getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr));
     }
-    if (impl_->display == EGL_NO_DISPLAY && !impl_->openDisplay(eglGetDisplay(EGL_DEFAULT_DISPLAY))) {
+    if (impl_->display == EGL_NO_DISPLAY &&
+        !impl_->openDisplay(eglGetDisplay(EGL_DEFAULT_DISPLAY))) {
         reason = "no EGL display (Mesa's EGL with its surfaceless platform is needed)";
         return false;
     }
@@ -120,12 +123,23 @@ bool OffscreenGl::create(std::string& reason) {
         reason = "the EGL display offers no desktop OpenGL";
         return false;
     }
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
                                        EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configCount = 0;
-    if (!eglChooseConfig(impl_->display, configAttributes, &config, 1, &configCount) || configCount < 1) {
+    if (!eglChooseConfig(impl_->display, configAttributes, &config, 1, &configCount) ||
+        configCount < 1) {
         reason = "no EGL configuration for OpenGL with pbuffers";
         return false;
     }
@@ -136,7 +150,8 @@ bool OffscreenGl::create(std::string& reason) {
     impl_->context = eglCreateContext(impl_->display, config, EGL_NO_CONTEXT, nullptr);
     if (impl_->context == EGL_NO_CONTEXT || impl_->surface == EGL_NO_SURFACE ||
         !eglMakeCurrent(impl_->display, impl_->surface, impl_->surface, impl_->context)) {
-        reason = "cannot create an OpenGL context (EGL error " + std::to_string(eglGetError()) + ")";
+        reason =
+            "cannot create an OpenGL context (EGL error " + std::to_string(eglGetError()) + ")";
         return false;
     }
     Impl& gl = *impl_;
@@ -149,17 +164,17 @@ bool OffscreenGl::create(std::string& reason) {
     gl.deleteRenderbuffers = lookUp<DeleteRenderbuffers>("glDeleteRenderbuffers");
     gl.bindRenderbuffer = lookUp<BindRenderbuffer>("glBindRenderbuffer");
     gl.renderbufferStorage = lookUp<RenderbufferStorage>("glRenderbufferStorage");
-    if (!gl.genFramebuffers || !gl.deleteFramebuffers || !gl.bindFramebuffer || !gl.framebufferRenderbuffer ||
-        !gl.checkFramebufferStatus || !gl.genRenderbuffers || !gl.deleteRenderbuffers || !gl.bindRenderbuffer ||
-        !gl.renderbufferStorage) {
+    if (!gl.genFramebuffers || !gl.deleteFramebuffers || !gl.bindFramebuffer ||
+        !gl.framebufferRenderbuffer || !gl.checkFramebufferStatus || !gl.genRenderbuffers ||
+        !gl.deleteRenderbuffers || !gl.bindRenderbuffer || !gl.renderbufferStorage) {
         reason = "the OpenGL context has no framebuffer objects";
         return false;
     }
     return true;
 }
 
-bool OffscreenGl::beginFrame(std::uint32_t width, std::uint32_t height, const float clearColour[4], bool blend,
-                             std::string& reason) {
+bool OffscreenGl::beginFrame(std::uint32_t width, std::uint32_t height, const float clearColour[4],
+                             bool blend, std::string& reason) {
     Impl& gl = *impl_;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
@@ -174,12 +189,15 @@ bool OffscreenGl::beginFrame(std::uint32_t width, std::uint32_t height, const fl
     gl.deleteFramebuffer();
     gl.genRenderbuffers(1, &gl.renderbuffer);
     gl.bindRenderbuffer(GL_RENDERBUFFER, gl.renderbuffer);
-    gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width),
+                           static_cast<GLsizei>(height));
     gl.genFramebuffers(1, &gl.framebuffer);
     gl.bindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
-    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl.renderbuffer);
+    gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                               gl.renderbuffer);
     if (gl.checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        reason = "cannot make a framebuffer of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+        reason = "cannot make a framebuffer of " + std::to_string(width) + " x " +
+                 std::to_string(height) + " pixels";
         gl.deleteFramebuffer();
         return false;
     }
@@ -207,17 +225,19 @@ bool OffscreenGl::beginFrame(std::uint32_t width, std::uint32_t height, const fl
     return true;
 }
 
-std::vector<std::uint8_t> OffscreenGl::readPixels() {
-    const std::size_t rowBytes = std::size_t(impl_->width) * 4;
-    std::vector<std::uint8_t> bottomUp(rowBytes * impl_->height);
+std::vector<std::uint8_t> OffscreenGl::readPixels(std::uint32_t channels) {
+    const std::size_t rowBytes = std::size_t(impl_->width) * channels;
+    std::vector<std::uint8_t> pixels(rowBytes * impl_->height);
     glFinish();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, static_cast<GLsizei>(impl_->width), static_cast<GLsizei>(impl_->height), GL_RGBA,
-                 GL_UNSIGNED_BYTE, bottomUp.data());
-    std::vector<std::uint8_t> topDown(bottomUp.size());
-    for (std::uint32_t row = 0; row < impl_->height; ++row)
-        std::memcpy(&topDown[row * rowBytes], &bottomUp[(impl_->height - 1 - row) * rowBytes], rowBytes);
-    return topDown;
+    glReadPixels(0, 0, static_cast<GLsizei>(impl_->width), static_cast<GLsizei>(impl_->height),
+                 channels == 3 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // GL reads bottom-up; swap the rows in place.
+    for (std::uint32_t top = 0, bottom = impl_->height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels.begin() + std::ptrdiff_t(top * rowBytes),
+                         pixels.begin() + std::ptrdiff_t((top + 1) * rowBytes),
+                         pixels.begin() + std::ptrdiff_t(bottom * rowBytes));
+    return pixels;
 }
 
 } // namespace tolm

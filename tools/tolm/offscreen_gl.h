@@ -27,10 +27,11 @@ public:
     // and orthographic projection over 0..width x 0..height (y up), cleared to
     // clearColour; texturing on; alpha blending on when blend is set. False
     // with the reason when the size exceeds what the GL allows.
-    bool beginFrame(std::uint32_t width, std::uint32_t height, const float clearColour[4], bool blend,
-                    std::string& reason);
-    // The framebuffer's RGBA pixels, top row first.
-    std::vector<std::uint8_t> readPixels();
+    bool beginFrame(std::uint32_t width, std::uint32_t height, const float clearColour[4],
+                    bool blend, std::string& reason);
+    // The framebuffer's pixels, top row first: RGBA, or RGB when channels
+    // is 3.
+    std::vector<std::uint8_t> readPixels(std::uint32_t channels = 4);
 
 private:
     struct Impl;

@@ -40,7 +40,8 @@ bool encodePng(const PngPicture& picture, std::vector<std::uint8_t>& bytes, std:
         return fail(reason, "cannot encode PNG: " + why);
     }
     bytes.resize(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.pixels.data(), 0, nullptr)) {
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, picture.pixels.data(), 0,
+                                   nullptr)) {
         const std::string why = image.message;
         png_image_free(&image);
         return fail(reason, "cannot encode PNG: " + why);

@@ -99,7 +99,8 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     TextEditorView view;
     script->editWindow = &view;
 
-    const std::string tokensPath = tokensFile ? *tokensFile : std::string(startDirectory) + "/tokens.txt";
+    const std::string tokensPath =
+        tokensFile ? *tokensFile : std::string(startDirectory) + "/tokens.txt";
     const std::string tokensShown = tokensFile ? *tokensFile : "tokens.txt";
     {
         const LogWatcher watcher;
@@ -115,7 +116,8 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     stripExtension(name.c_str(), base);
     const std::string textName = std::string("tesf\\") + base + ".txt";
     std::string reason;
-    const auto source = readWholeFile(pathInStartDirectory(textName.c_str()), kMaxSourceBytes, &reason);
+    const auto source =
+        readWholeFile(pathInStartDirectory(textName.c_str()), kMaxSourceBytes, &reason);
     if (!source) {
         printError(shownName(textName), "cannot be read: " + reason);
         return kExitBadInput;

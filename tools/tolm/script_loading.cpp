@@ -21,7 +21,8 @@ ScriptLoad loadScript(Script& script, const std::string& name, bool quiet) {
         bool error = true;
         if (line.rfind("Couldn't load script file", 0) == 0) {
             std::error_code code;
-            const bool exists = std::filesystem::exists(pathInStartDirectory(("tesf\\" + name).c_str()), code);
+            const bool exists =
+                std::filesystem::exists(pathInStartDirectory(("tesf\\" + name).c_str()), code);
             reason = exists ? "cannot be read" : "no such script file";
             result.blocksRead = false;
             result.textRead = false;

@@ -51,10 +51,13 @@ bool renderTileImage(OffscreenGl& gl, Image& image, PngPicture& picture, std::st
     return true;
 }
 
-std::string position(const TilePos& pos) { return std::to_string(pos.x) + "," + std::to_string(pos.y); }
+std::string position(const TilePos& pos) {
+    return std::to_string(pos.x) + "," + std::to_string(pos.y);
+}
 
 std::string property(const std::string& indent, const std::string& name, const std::string& value) {
-    return indent + "<property name=\"" + xmlAttribute(name) + "\" value=\"" + xmlAttribute(value) + "\"/>\n";
+    return indent + "<property name=\"" + xmlAttribute(name) + "\" value=\"" + xmlAttribute(value) +
+           "\"/>\n";
 }
 
 } // namespace
@@ -86,7 +89,8 @@ int mapExportTmx(const std::string& name, const std::string& output) {
 
     const fs::path outputPath(output);
     const std::string imageFolder = outputPath.stem().string() + "_images";
-    const fs::path outputFolder = outputPath.parent_path().empty() ? fs::path(".") : outputPath.parent_path();
+    const fs::path outputFolder =
+        outputPath.parent_path().empty() ? fs::path(".") : outputPath.parent_path();
 
     // One tile per distinct image name in use, in the order of the layers'
     // lists (the order of their records in the map file).
@@ -106,14 +110,16 @@ int mapExportTmx(const std::string& name, const std::string& output) {
                 continue;
             }
             if (image.frameWidth == 0 || image.frameHeight == 0) {
-                printError(shownName(image.name), "its frame size " + std::to_string(image.frameWidth) + " x " +
-                                                      std::to_string(image.frameHeight) +
-                                                      " draws nothing and cannot be a TMX tile image");
+                printError(shownName(image.name),
+                           "its frame size " + std::to_string(image.frameWidth) + " x " +
+                               std::to_string(image.frameHeight) +
+                               " draws nothing and cannot be a TMX tile image");
                 result = kExitBadInput;
                 continue;
             }
             tileOf.emplace(image.name, static_cast<std::uint32_t>(tiles.size()));
-            tiles.push_back({&image, image.name, imageFolder + "/" + shownName(image.name) + ".png"});
+            tiles.push_back(
+                {&image, image.name, imageFolder + "/" + shownName(image.name) + ".png"});
         }
     }
     if (result != kExitOk)
@@ -126,7 +132,8 @@ int mapExportTmx(const std::string& name, const std::string& output) {
         const fs::path path = outputFolder / tile.source;
         std::error_code error;
         fs::create_directories(path.parent_path(), error);
-        if (!renderTileImage(gl, *tile.image, picture, reason) || !writePngFile(path.string(), picture, &reason)) {
+        if (!renderTileImage(gl, *tile.image, picture, reason) ||
+            !writePngFile(path.string(), picture, &reason)) {
             printError(path.string(), "cannot be written: " + reason);
             return kExitBadInput;
         }
@@ -137,23 +144,26 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     const std::string w = std::to_string(map.width);
     const std::string h = std::to_string(map.height);
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    xml += std::string("<map version=\"") + kTmxFormatVersion + "\" tiledversion=\"" + kTmxEditorVersion +
-           "\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"" + w + "\" height=\"" + h +
+    xml += std::string("<map version=\"") + kTmxFormatVersion + "\" tiledversion=\"" +
+           kTmxEditorVersion + "\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"" +
+           w + "\" height=\"" + h +
            "\" tilewidth=\"32\" tileheight=\"32\" infinite=\"0\" nextlayerid=\"" +
            std::to_string(kLayerCount + 1) + "\" nextobjectid=\"1\">\n";
     // Properties in name order, as the editor writes them.
     xml += " <properties>\n";
     xml += property("  ", kMusicProperty, map.musicName);
     for (std::size_t i = 0; i < kStartCount; ++i)
-        xml += property("  ", kPlayerStartProperty + std::to_string(i), position(map.playerStarts[i]));
+        xml +=
+            property("  ", kPlayerStartProperty + std::to_string(i), position(map.playerStarts[i]));
     for (std::size_t i = 0; i < kPortalCount; ++i)
         xml += property("  ", kPortalProperty + std::to_string(i), position(map.portals[i]));
     xml += property("  ", kScriptProperty, map.scriptName);
     xml += " </properties>\n";
     if (!tiles.empty()) {
-        xml += std::string(" <tileset firstgid=\"1\" name=\"") + kTmxTilesetName + "\" tilewidth=\"" +
-               std::to_string(tileWidth) + "\" tileheight=\"" + std::to_string(tileHeight) + "\" tilecount=\"" +
-               std::to_string(tiles.size()) + "\" columns=\"0\">\n";
+        xml += std::string(" <tileset firstgid=\"1\" name=\"") + kTmxTilesetName +
+               "\" tilewidth=\"" + std::to_string(tileWidth) + "\" tileheight=\"" +
+               std::to_string(tileHeight) + "\" tilecount=\"" + std::to_string(tiles.size()) +
+               "\" columns=\"0\">\n";
         for (std::size_t i = 0; i < tiles.size(); ++i) {
             const ExportTile& tile = tiles[i];
             xml += "  <tile id=\"" + std::to_string(i) + "\">\n";
@@ -161,20 +171,22 @@ int mapExportTmx(const std::string& name, const std::string& output) {
             xml += property("    ", kEngineImageProperty, tile.name);
             xml += "   </properties>\n";
             xml += "   <image width=\"" + std::to_string(tile.image->frameWidth) + "\" height=\"" +
-                   std::to_string(tile.image->frameHeight) + "\" source=\"" + xmlAttribute(tile.source) + "\"/>\n";
+                   std::to_string(tile.image->frameHeight) + "\" source=\"" +
+                   xmlAttribute(tile.source) + "\"/>\n";
             xml += "  </tile>\n";
         }
         xml += " </tileset>\n";
     }
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
-        xml += " <layer id=\"" + std::to_string(layer + 1) + "\" name=\"" + tmxLayerName(layer) + "\" width=\"" + w +
-               "\" height=\"" + h + "\">\n";
+        xml += " <layer id=\"" + std::to_string(layer + 1) + "\" name=\"" + tmxLayerName(layer) +
+               "\" width=\"" + w + "\" height=\"" + h + "\">\n";
         xml += "  <data encoding=\"csv\">\n";
         for (std::uint32_t row = 0; row < map.height; ++row) {
             for (std::uint32_t column = 0; column < map.width; ++column) {
                 const Image* image = map.cell(layer, column, row);
                 std::uint32_t gid = 0;
-                if (image != nullptr && image != &map.nullBrush && std::strcmp(image->name, kNullBrushName) != 0)
+                if (image != nullptr && image != &map.nullBrush &&
+                    std::strcmp(image->name, kNullBrushName) != 0)
                     gid = tileOf.at(image->name) + 1;
                 xml += std::to_string(gid);
                 if (column + 1 < map.width || row + 1 < map.height)

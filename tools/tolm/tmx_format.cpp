@@ -2,7 +2,9 @@
 
 namespace tolm {
 
-std::string tmxLayerName(std::uint32_t layer) { return "Layer " + std::to_string(layer); }
+std::string tmxLayerName(std::uint32_t layer) {
+    return "Layer " + std::to_string(layer);
+}
 
 bool isPlainUtf8(const std::string& text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());

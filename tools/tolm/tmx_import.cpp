@@ -62,12 +62,16 @@ struct TmxLayer {
     std::vector<std::uint32_t> gids;
 };
 
-std::string text(QStringView view) { return view.toString().toStdString(); }
+std::string text(QStringView view) {
+    return view.toString().toStdString();
+}
 
 // Collects the reasons for refusing the file, each with its subject.
 struct Refusals {
     std::vector<std::pair<std::string, std::string>> entries;
-    void add(const std::string& subject, const std::string& reason) { entries.emplace_back(subject, reason); }
+    void add(const std::string& subject, const std::string& reason) {
+        entries.emplace_back(subject, reason);
+    }
     bool empty() const { return entries.empty(); }
 };
 
@@ -118,8 +122,8 @@ private:
     void refuse(const std::string& reason) { refusals_.add(file_, reason); }
 
     void refuseXml(const std::string& subject, const QXmlStreamReader& xml) {
-        refusals_.add(subject, "not well-formed XML: " + xml.errorString().toStdString() + " (line " +
-                                   std::to_string(xml.lineNumber()) + ")");
+        refusals_.add(subject, "not well-formed XML: " + xml.errorString().toStdString() +
+                                   " (line " + std::to_string(xml.lineNumber()) + ")");
     }
 
     std::string attribute(const QXmlStreamReader& xml, const char* name) {
@@ -130,7 +134,8 @@ private:
     }
 
     // A whole-number attribute; fallback when it is absent.
-    std::uint64_t number(QXmlStreamReader& xml, const char* name, std::uint64_t fallback, const std::string& where) {
+    std::uint64_t number(QXmlStreamReader& xml, const char* name, std::uint64_t fallback,
+                         const std::string& where) {
         if (!hasAttribute(xml, name))
             return fallback;
         std::uint64_t value = 0;
@@ -152,7 +157,8 @@ private:
     }
 
     void readMapElement(QXmlStreamReader& xml) {
-        const std::string orientation = hasAttribute(xml, "orientation") ? attribute(xml, "orientation") : "orthogonal";
+        const std::string orientation =
+            hasAttribute(xml, "orientation") ? attribute(xml, "orientation") : "orthogonal";
         if (orientation != "orthogonal")
             refuse("an " + orientation + " map; only orthogonal maps can be imported");
         width = number(xml, "width", 0, "the map");
@@ -177,7 +183,8 @@ private:
                 readTilesetReference(xml, folder);
             } else if (element == QLatin1String("layer")) {
                 readLayer(xml);
-            } else if (element == QLatin1String("objectgroup") || element == QLatin1String("imagelayer") ||
+            } else if (element == QLatin1String("objectgroup") ||
+                       element == QLatin1String("imagelayer") ||
                        element == QLatin1String("group")) {
                 refuse("the " + text(element) + " \"" + attribute(xml, "name") +
                        "\"; a map holds tile layers only");
@@ -190,7 +197,8 @@ private:
 
     // <properties>: the name and value of each <property> (a value with line
     // breaks is the element's text).
-    void readProperties(QXmlStreamReader& xml, std::vector<std::pair<std::string, std::string>>* into) {
+    void readProperties(QXmlStreamReader& xml,
+                        std::vector<std::pair<std::string, std::string>>* into) {
         while (xml.readNextStartElement()) {
             if (xml.name() != QLatin1String("property")) {
                 xml.skipCurrentElement();
@@ -232,12 +240,14 @@ private:
             tilesets.push_back(std::move(tileset));
             return;
         }
-        QXmlStreamReader external(QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())));
+        QXmlStreamReader external(
+            QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())));
         if (!external.readNextStartElement() || external.name() != QLatin1String("tileset")) {
             if (external.hasError())
                 refuseXml(path.string(), external);
             else
-                refusals_.add(path.string(), "not a TMX tileset (its root element is not <tileset>)");
+                refusals_.add(path.string(),
+                              "not a TMX tileset (its root element is not <tileset>)");
             tileset.readable = false;
         } else {
             readTileset(external, tileset);
@@ -261,7 +271,8 @@ private:
                 tileset.offset = differs(xml, "x", 0) || differs(xml, "y", 0);
                 xml.skipCurrentElement();
             } else if (element == QLatin1String("tile")) {
-                const auto id = static_cast<std::uint32_t>(number(xml, "id", 0xffffffffull, tileset.label));
+                const auto id =
+                    static_cast<std::uint32_t>(number(xml, "id", 0xffffffffull, tileset.label));
                 tileset.tiles[id] = readTile(xml);
             } else {
                 xml.skipCurrentElement(); // grid, properties, terrain and wang sets
@@ -300,7 +311,8 @@ private:
         layer.width = static_cast<std::uint32_t>(number(xml, "width", 0, where));
         layer.height = static_cast<std::uint32_t>(number(xml, "height", 0, where));
         if (differs(xml, "opacity", 1.0))
-            refuse(where + ": drawn with opacity " + attribute(xml, "opacity") + "; a map draws its layers opaque");
+            refuse(where + ": drawn with opacity " + attribute(xml, "opacity") +
+                   "; a map draws its layers opaque");
         if (differs(xml, "offsetx", 0.0) || differs(xml, "offsety", 0.0))
             refuse(where + ": drawn with an offset; a map's layers lie on its grid");
         if (hasAttribute(xml, "tintcolor"))
@@ -320,7 +332,8 @@ private:
         const std::string compression = attribute(xml, "compression");
         // Never more values than the layer has cells, plus one to notice extra ones.
         const std::uint64_t cells = std::uint64_t(layer.width) * layer.height;
-        const std::uint64_t keep = std::min<std::uint64_t>(cells, std::uint64_t(kMaxMapSize) * kMaxMapSize) + 1;
+        const std::uint64_t keep =
+            std::min<std::uint64_t>(cells, std::uint64_t(kMaxMapSize) * kMaxMapSize) + 1;
         if (encoding.empty()) {
             // One <tile gid="..."/> element per cell.
             while (xml.readNextStartElement()) {
@@ -360,12 +373,14 @@ private:
                 if (position == std::string::npos)
                     break;
                 const std::size_t end = data.find_first_of(",", position);
-                std::string value = data.substr(position, end == std::string::npos ? std::string::npos : end - position);
+                std::string value = data.substr(
+                    position, end == std::string::npos ? std::string::npos : end - position);
                 while (!value.empty() && std::strchr(" \t\r\n", value.back()) != nullptr)
                     value.pop_back();
                 std::uint64_t gid = 0;
                 if (!parseUnsigned(value, 0xffffffffull, gid)) {
-                    refuse(where + ": the CSV layer data holds \"" + value.substr(0, 20) + "\", not a tile number");
+                    refuse(where + ": the CSV layer data holds \"" + value.substr(0, 20) +
+                           "\", not a tile number");
                     return;
                 }
                 layer.gids.push_back(static_cast<std::uint32_t>(gid));
@@ -385,7 +400,8 @@ private:
                 return;
             }
         } else {
-            refuse(where + ": layer data compressed with \"" + compression + "\", which cannot be read");
+            refuse(where + ": layer data compressed with \"" + compression +
+                   "\", which cannot be read");
             return;
         }
         for (std::size_t i = 0; i + 4 <= raw.size() && layer.gids.size() < keep; i += 4)
@@ -397,7 +413,8 @@ private:
 
     // zlib or gzip data, at most limit bytes of output (one more is read to
     // notice longer data, which the caller then refuses by its count).
-    static bool inflateData(const QByteArray& input, std::uint64_t limit, std::vector<std::uint8_t>& output) {
+    static bool inflateData(const QByteArray& input, std::uint64_t limit,
+                            std::vector<std::uint8_t>& output) {
         z_stream stream{};
         if (inflateInit2(&stream, 15 + 32) != Z_OK) // detects zlib and gzip headers
             return false;
@@ -470,15 +487,16 @@ bool parsePosition(const std::string& value, TilePos& position) {
 }
 
 // The map's settings from the map properties.
-void applyProperties(const std::vector<std::pair<std::string, std::string>>& properties, TileMap& map,
-                     const std::string& file, Refusals& refusals) {
+void applyProperties(const std::vector<std::pair<std::string, std::string>>& properties,
+                     TileMap& map, const std::string& file, Refusals& refusals) {
     for (const auto& [name, value] : properties) {
         if (name == kScriptProperty || name == kMusicProperty) {
             // The map file keeps each name behind a length byte.
             if (value.size() > 255 || value.find('\0') != std::string::npos)
                 refusals.add(file, "the map property " + name + " is longer than 255 bytes");
             else
-                copyName(name == kScriptProperty ? map.scriptName : map.musicName, kPathSize, value.c_str());
+                copyName(name == kScriptProperty ? map.scriptName : map.musicName, kPathSize,
+                         value.c_str());
             continue;
         }
         bool known = false;
@@ -495,7 +513,8 @@ void applyProperties(const std::vector<std::pair<std::string, std::string>>& pro
             }
         }
         if (!known)
-            printWarning(file, "the map property \"" + name + "\" is not a map setting and is ignored");
+            printWarning(file,
+                         "the map property \"" + name + "\" is not a map setting and is ignored");
     }
 }
 
@@ -507,12 +526,14 @@ int mapImportTmx(const std::string& input, const std::string& name) {
     const auto bytes = readWholeFile(input, kMaxTmxBytes, &reason);
     if (!bytes) {
         std::error_code error;
-        printError(input, std::filesystem::exists(input, error) ? "cannot be read: " + reason : "no such file");
+        printError(input, std::filesystem::exists(input, error) ? "cannot be read: " + reason
+                                                                : "no such file");
         return kExitBadInput;
     }
     Refusals refusals;
     TmxReader tmx(input, refusals);
-    const bool parsed = tmx.read(QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())));
+    const bool parsed = tmx.read(
+        QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())));
     if (parsed && tmx.layers.size() > kLayerCount)
         refusals.add(input, std::to_string(tmx.layers.size()) + " tile layers; a map holds three");
     if (!refusals.empty() || !parsed) {
@@ -529,14 +550,15 @@ int mapImportTmx(const std::string& input, const std::string& name) {
 
     // Each used tile's image, per layer: resolved once, loaded into the layer's list.
     std::map<std::pair<std::uint32_t, std::uint32_t>, Image*> imageOf; // (layer, gid)
-    std::map<std::uint32_t, std::string> refusedGid;                  // gid -> reason
+    std::map<std::uint32_t, std::string> refusedGid;                   // gid -> reason
     const std::uint64_t cells = tmx.width * tmx.height;
     for (std::uint32_t layer = 0; layer < tmx.layers.size(); ++layer) {
         const TmxLayer& data = tmx.layers[layer];
         const std::string where = "layer \"" + data.name + "\"";
         if (data.width != tmx.width || data.height != tmx.height) {
-            refusals.add(input, where + ": " + std::to_string(data.width) + " x " + std::to_string(data.height) +
-                                    " cells in a map of " + std::to_string(tmx.width) + " x " + std::to_string(tmx.height));
+            refusals.add(input, where + ": " + std::to_string(data.width) + " x " +
+                                    std::to_string(data.height) + " cells in a map of " +
+                                    std::to_string(tmx.width) + " x " + std::to_string(tmx.height));
             continue;
         }
         if (data.gids.size() != cells) {
@@ -553,8 +575,10 @@ int mapImportTmx(const std::string& input, const std::string& name) {
             const auto row = static_cast<std::uint32_t>(i / tmx.width);
             if ((gid & kFlipBits) != 0) {
                 if (flipped++ == 0)
-                    refusals.add(input, where + ": cell (" + std::to_string(column) + ", " + std::to_string(row) +
-                                            ") holds a flipped or rotated tile; a map cell shows its image as it is");
+                    refusals.add(input, where + ": cell (" + std::to_string(column) + ", " +
+                                            std::to_string(row) +
+                                            ") holds a flipped or rotated tile; a map cell shows "
+                                            "its image as it is");
                 continue;
             }
             auto known = imageOf.find({layer, gid});
@@ -565,17 +589,20 @@ int mapImportTmx(const std::string& input, const std::string& name) {
                     // The tileset with the largest first id not above gid.
                     const TmxTileset* tileset = nullptr;
                     for (const TmxTileset& candidate : tmx.tilesets)
-                        if (candidate.firstGid <= gid && (tileset == nullptr || candidate.firstGid > tileset->firstGid))
+                        if (candidate.firstGid <= gid &&
+                            (tileset == nullptr || candidate.firstGid > tileset->firstGid))
                             tileset = &candidate;
                     const TmxTile* tile = nullptr;
                     if (tileset != nullptr && tileset->tiles.count(gid - tileset->firstGid) != 0)
                         tile = &tileset->tiles.at(gid - tileset->firstGid);
                     std::string engineName;
                     if (tileset == nullptr || !tileset->readable) {
-                        why = tileset == nullptr ? "it names no tileset" : "its tileset cannot be read";
+                        why = tileset == nullptr ? "it names no tileset"
+                                                 : "its tileset cannot be read";
                     } else if (tileset->cutFromPicture) {
-                        why = "its " + tileset->label +
-                              " is cut from one picture; only collections of images can be imported";
+                        why =
+                            "its " + tileset->label +
+                            " is cut from one picture; only collections of images can be imported";
                     } else if (tileset->offset) {
                         why = "its " + tileset->label + " draws its tiles with an offset";
                     } else if (tile == nullptr || !tile->hasImage) {
@@ -585,7 +612,8 @@ int mapImportTmx(const std::string& input, const std::string& name) {
                     } else if (tile->engineImage) {
                         engineName = *tile->engineImage;
                         checkEngineName(engineName, why);
-                    } else if (engineNameOf(tileset->baseFolder / fs::path(tile->source), engineName, why)) {
+                    } else if (engineNameOf(tileset->baseFolder / fs::path(tile->source),
+                                            engineName, why)) {
                         checkEngineName(engineName, why);
                     }
                     if (why.empty()) {
@@ -596,8 +624,9 @@ int mapImportTmx(const std::string& input, const std::string& name) {
                             const std::string full = pathInStartDirectory(engineName.c_str());
                             std::error_code error;
                             why = "its image " + shownName(engineName) + " " +
-                                  (std::filesystem::exists(full, error) ? "cannot be read: " + watcher.reason("damaged", full)
-                                                                        : "does not exist");
+                                  (std::filesystem::exists(full, error)
+                                       ? "cannot be read: " + watcher.reason("damaged", full)
+                                       : "does not exist");
                         }
                     }
                     if (image == nullptr) {
@@ -615,7 +644,8 @@ int mapImportTmx(const std::string& input, const std::string& name) {
         for (std::size_t i = 0; i < refusals.entries.size() && i < kMaxRefusalsShown; ++i)
             printError(refusals.entries[i].first, refusals.entries[i].second);
         if (refusals.entries.size() > kMaxRefusalsShown)
-            printError(input, std::to_string(refusals.entries.size() - kMaxRefusalsShown) + " more reasons not shown");
+            printError(input, std::to_string(refusals.entries.size() - kMaxRefusalsShown) +
+                                  " more reasons not shown");
         return kExitBadInput;
     }
 
@@ -624,7 +654,8 @@ int mapImportTmx(const std::string& input, const std::string& name) {
     std::filesystem::create_directory(pathInStartDirectory("temf"), error);
     const LogWatcher watcher;
     if (!map.save(name.c_str())) {
-        printError(mapShownName(name), "cannot be written: " + watcher.reason("the map cannot be saved"));
+        printError(mapShownName(name),
+                   "cannot be written: " + watcher.reason("the map cannot be saved"));
         return kExitBadInput;
     }
     map.unload();

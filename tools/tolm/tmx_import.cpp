@@ -448,8 +448,10 @@ bool engineNameOf(const fs::path& imagePath, std::string& name, std::string& rea
         return false;
     }
     name = "teif";
-    for (const fs::path& part : relative)
-        name += "\\" + part.string();
+    for (const fs::path& part : relative) {
+        name += '\\';
+        name += part.string();
+    }
     return true;
 }
 

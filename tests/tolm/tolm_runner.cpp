@@ -66,6 +66,11 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 }
 
 RunResult runTolm(const std::string& folder, const std::vector<std::string>& arguments) {
+    // Rendering and TMX export make a GL context: no leak checking there (the
+    // checker can crash on the driver's threads at exit).
+    for (const std::string& argument : arguments)
+        if (argument == "render" || argument == "export-tmx")
+            return runProgram(TOLM_EXECUTABLE, arguments, folder, {{"ASAN_OPTIONS", "exitcode=86:detect_leaks=0"}});
     return runProgram(TOLM_EXECUTABLE, arguments, folder);
 }
 

@@ -16,20 +16,9 @@
 #include <random>
 #include <string>
 
-#include "byte_io.h"
-#if TILEMAP_BENCH_GL
 #include "gl_context.h"
-#else
-// Without the test helpers there is no context: the GL calls do nothing.
-struct TestGlContext {
-    TestGlContext(int, int) {}
-    bool valid() const { return false; }
-    void clear() {}
-    struct Rgba {};
-    Rgba rgba(int, int) { return {}; }
-};
-#endif
 #include "image_folders.h"
+#include "test_support.h"
 #include "tile_map.h"
 #include "utilities.h"
 
@@ -40,34 +29,8 @@ namespace {
 constexpr int kImages = 1000;
 constexpr std::uint32_t kSize = 255;
 
-void writeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
 std::vector<std::uint8_t> bitmap32(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    ByteWriter w;
-    w.writeBytes("BM", 2);
-    w.writeU32LE(54 + 32 * 32 * 3);
-    w.writeU32LE(0);
-    w.writeU32LE(54);
-    w.writeU32LE(40);
-    w.writeU32LE(32);
-    w.writeU32LE(32);
-    w.writeU8(1);
-    w.writeU8(0);
-    w.writeU8(24);
-    w.writeU8(0);
-    for (int i = 0; i < 6; ++i)
-        w.writeU32LE(0);
-    for (int i = 0; i < 32 * 32; ++i) {
-        w.writeU8(b);
-        w.writeU8(g);
-        w.writeU8(r);
-    }
-    return w.bytes();
+    return bitmapBytes(32, 32, [=](std::uint32_t, std::uint32_t) { return Rgb{r, g, b}; });
 }
 
 std::string imageName(int i) {
@@ -90,12 +53,13 @@ struct BenchWorld {
                 gl.reset();
         }
         for (int i = 0; i < kImages; ++i)
-            writeFile(root / toNativePath(imageName(i).c_str()),
+            writeBytes((root / toNativePath(imageName(i).c_str())).string(),
                       bitmap32(std::uint8_t(i), std::uint8_t(i >> 8), 128));
         for (int column = 0; column < 32; ++column)
             for (int row = 0; row < 32; ++row)
-                writeFile(root / "teif" / "palette" /
-                              (std::to_string(column) + "_" + std::to_string(row) + ".bmp"),
+                writeBytes((root / "teif" / "palette" /
+                            (std::to_string(column) + "_" + std::to_string(row) + ".bmp"))
+                               .string(),
                           bitmap32(std::uint8_t(column * 8), std::uint8_t(row * 8), 0));
     }
     ~BenchWorld() {

@@ -11,15 +11,10 @@
 
 namespace {
 
-// A 2 x 2 bitmap: bottom row red, green; top row blue, magenta.
+// A 2 x 2 bitmap: top row blue, magenta; bottom row red, green.
 std::vector<std::uint8_t> quadrantBitmap() {
-    const std::uint8_t rows[] = {0, 0, 255, 0, 255, 0, 0, 0,   // bottom: red, green (BGR)
-                                 255, 0, 0, 255, 0, 255, 0, 0}; // top: blue, magenta
-    std::vector<std::uint8_t> bytes = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-                                       40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0};
-    bytes.resize(54, 0);
-    bytes.insert(bytes.end(), std::begin(rows), std::end(rows));
-    return bytes;
+    const Rgb colours[2][2] = {{{0, 0, 255}, kMagenta}, {{255, 0, 0}, {0, 255, 0}}};
+    return bitmapBytes(2, 2, [&](std::uint32_t x, std::uint32_t y) { return colours[y][x]; });
 }
 
 class ImageGl : public ::testing::Test {

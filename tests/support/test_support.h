@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,3 +33,19 @@ std::string fixturePath(const std::string& relative);
 std::vector<std::uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);
+
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+constexpr Rgb kMagenta{255, 0, 255};
+
+// A 24-bit bitmap file (40-byte information header, rows padded to 4 bytes,
+// bottom row first); pixel(x, y) gives the colour, y counted from the top.
+std::vector<std::uint8_t> bitmapBytes(std::uint32_t width, std::uint32_t height,
+                                      const std::function<Rgb(std::uint32_t, std::uint32_t)>& pixel);
+// Writes a bitmap of one colour to path (folders are created).
+void writeSolidBitmap(const std::string& path, std::uint32_t width, std::uint32_t height, Rgb colour);

@@ -11,37 +11,9 @@
 
 // Images and map files made in the test's start directory.
 
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-};
-
 // A size x size 24-bit bitmap of one colour.
 inline std::vector<std::uint8_t> solidBitmap(Rgb colour, std::uint32_t size = 32) {
-    const std::uint32_t rowBytes = (3 * size + 3) & ~3u;
-    ByteWriter w;
-    w.writeBytes("BM", 2);
-    w.writeU32LE(54 + rowBytes * size);
-    w.writeU32LE(0);
-    w.writeU32LE(54);
-    w.writeU32LE(40);
-    w.writeU32LE(size);
-    w.writeU32LE(size);
-    w.writeU8(1);
-    w.writeU8(0);
-    w.writeU8(24);
-    w.writeU8(0);
-    for (int i = 0; i < 6; ++i)
-        w.writeU32LE(0);
-    for (std::uint32_t row = 0; row < size; ++row) {
-        for (std::uint32_t column = 0; column < size; ++column) {
-            w.writeU8(colour.b);
-            w.writeU8(colour.g);
-            w.writeU8(colour.r);
-        }
-        for (std::uint32_t pad = 3 * size; pad < rowBytes; ++pad)
-            w.writeU8(0);
-    }
-    return w.bytes();
+    return bitmapBytes(size, size, [colour](std::uint32_t, std::uint32_t) { return colour; });
 }
 
 // A 32 x 32 .teif image of one colour with no frame.

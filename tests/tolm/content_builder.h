@@ -6,27 +6,11 @@
 #include <vector>
 
 #include "png_file.h"
+#include "test_support.h"
 #include "tile_map.h"
 
 // Content for the tolm tests, made in the test process: bitmaps, and maps
 // built and saved through TileMap in the current start directory.
-
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-constexpr Rgb kMagenta{255, 0, 255};
-
-// A 24-bit bitmap file; pixel(x, y) gives the colour, y counted from the top.
-std::vector<std::uint8_t>
-bitmapBytes(std::uint32_t width, std::uint32_t height,
-            const std::function<Rgb(std::uint32_t, std::uint32_t)>& pixel);
-// Writes a bitmap of one colour to path (folders are created).
-void writeSolidBitmap(const std::string& path, std::uint32_t width, std::uint32_t height,
-                      Rgb colour);
 
 struct PlacedImage {
     std::uint32_t layer = 0;

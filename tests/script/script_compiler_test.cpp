@@ -30,25 +30,9 @@ protected:
         return editor.statuses;
     }
 
-    void useTokens(const Tokens& tokens) {
-        script->tokens.count = 0;
-        for (const auto& [opcode, pattern] : tokens) {
-            Token& token = script->tokens.tokens[script->tokens.count++];
-            std::strcpy(token.pattern, pattern);
-            token.opcode = opcode;
-            token.shape = shapeOfPattern(pattern);
-        }
-    }
+    void useTokens(const Tokens& tokens) { setTokens(script->tokens, tokens); }
 
-    std::string allBlocks() {
-        std::string out;
-        for (int b = 0; b < 2 + kModuleCount; ++b) {
-            if (script->block(b).count > 0) {
-                out += "[" + std::to_string(b) + "] " + describe(script->block(b)) + " ";
-            }
-        }
-        return out;
-    }
+    std::string allBlocks() { return describeBlocks(*script); }
 
     FakeEditor editor;
     std::unique_ptr<Script> script = std::make_unique<Script>();

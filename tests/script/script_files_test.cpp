@@ -21,15 +21,7 @@ protected:
         setStandardTokens(script->tokens);
     }
 
-    std::string allBlocks() {
-        std::string out;
-        for (int b = 0; b < 2 + kModuleCount; ++b) {
-            if (script->block(b).count > 0) {
-                out += "[" + std::to_string(b) + "] " + describe(script->block(b)) + " ";
-            }
-        }
-        return out;
-    }
+    std::string allBlocks() { return describeBlocks(*script); }
 
     bool allRingsConsistent() {
         for (int b = 0; b < 2 + kModuleCount; ++b) {

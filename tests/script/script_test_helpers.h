@@ -36,8 +36,7 @@ inline std::string crlf(std::initializer_list<const char*> lines) {
 }
 
 // Fills the table directly: (opcode, pattern without blanks).
-inline void setTokens(TokenTable& table,
-                      std::initializer_list<std::pair<int, const char*>> entries) {
+inline void setTokens(TokenTable& table, const std::vector<std::pair<int, const char*>>& entries) {
     table.count = 0;
     for (const auto& [opcode, pattern] : entries) {
         Token& token = table.tokens[table.count++];
@@ -105,6 +104,17 @@ inline std::string describe(const InstructionList& list) {
             out += std::string("\"") + node->str() + "\"";
         }
         node = node->next;
+    }
+    return out;
+}
+
+// Every non-empty block of a script as "[index] records ", in file order.
+inline std::string describeBlocks(Script& script) {
+    std::string out;
+    for (int b = 0; b < 2 + kModuleCount; ++b) {
+        if (script.block(b).count > 0) {
+            out += "[" + std::to_string(b) + "] " + describe(script.block(b)) + " ";
+        }
     }
     return out;
 }

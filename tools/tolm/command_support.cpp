@@ -84,7 +84,9 @@ std::string formatDouble(double value) {
     return std::string(buffer, result.ptr);
 }
 
-bool parseInt32(const std::string& text, std::int32_t& value) {
+namespace {
+// The whole text as one number (a leading '+' allowed), nothing after it.
+template <class Number> bool parseNumber(const std::string& text, Number& value) {
     if (text.empty())
         return false;
     const char* first = text.data();
@@ -94,16 +96,12 @@ bool parseInt32(const std::string& text, std::int32_t& value) {
     const auto result = std::from_chars(first, last, value);
     return result.ec == std::errc() && result.ptr == last;
 }
+} // namespace
+
+bool parseInt32(const std::string& text, std::int32_t& value) { return parseNumber(text, value); }
 
 bool parseDouble(const std::string& text, double& value) {
-    if (text.empty())
-        return false;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (*first == '+')
-        ++first;
-    const auto result = std::from_chars(first, last, value);
-    return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
+    return parseNumber(text, value) && std::isfinite(value);
 }
 
 std::vector<std::string> splitList(const std::string& text) {

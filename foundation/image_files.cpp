@@ -35,8 +35,10 @@ bool refuse(Image& image, const char* path, const std::string& reason) {
 }
 
 // Reads the file; a missing file fails silently (callers report it), any
-// other failure is refused with its reason.
+// other failure is refused with its reason. The path must fit the image's name.
 bool readFile(Image& image, const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
+    if (std::strlen(path) >= kPathSize)
+        return refuse(image, path, "path longer than 259 characters");
     std::string reason;
     auto contents = readWholeFile(toNativePath(path), maxBytes, &reason);
     if (!contents) {
@@ -94,8 +96,6 @@ bool readBitmap(Image& image, const char* path) {
     std::vector<std::uint8_t> bytes;
     if (!readFile(image, path, maxFile, bytes))
         return false;
-    if (std::strlen(path) >= kPathSize)
-        return refuse(image, path, "path longer than 259 characters");
 
     ByteReader reader(bytes);
     reader.skip(10);
@@ -176,8 +176,6 @@ bool readImageFile(Image& image, const char* path) {
     std::vector<std::uint8_t> bytes;
     if (!readFile(image, path, maxFile, bytes))
         return false;
-    if (std::strlen(path) >= kPathSize)
-        return refuse(image, path, "path longer than 259 characters");
 
     ByteReader reader(bytes);
     const std::int32_t id = reader.readI32LE();

@@ -85,8 +85,8 @@ void ByteWriter::writeBytes(const void* data, std::size_t count) {
     bytes_.insert(bytes_.end(), p, p + count);
 }
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::size_t maxBytes,
-                                                       std::string* reason) {
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
+                                                       std::size_t maxBytes, std::string* reason) {
     auto fail = [&](const std::string& why) -> std::optional<std::vector<std::uint8_t>> {
         if (reason != nullptr)
             *reason = why;
@@ -150,7 +150,8 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         }
         done += static_cast<std::size_t>(put);
     }
-    const std::string writeError = ok ? "" : std::string("write error (") + std::strerror(errno) + ")";
+    const std::string writeError =
+        ok ? "" : std::string("write error (") + std::strerror(errno) + ")";
     // No fsync: the rename already keeps the old file whole if the program
     // stops mid-save, and saves happen on every Ctrl+S of large maps.
     if (::close(fd) != 0)

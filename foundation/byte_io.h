@@ -60,12 +60,11 @@ private:
 // Reads a whole regular file of at most maxBytes bytes. On failure returns
 // nothing and, when reason is given, stores why ("cannot open", "is a
 // directory", "larger than N bytes", "read error").
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path, std::size_t maxBytes,
-                                                       std::string* reason = nullptr);
+std::optional<std::vector<std::uint8_t>>
+readWholeFile(const std::string& path, std::size_t maxBytes, std::string* reason = nullptr);
 
 // Writes bytes to path atomically: a temporary file beside it is written,
 // and renamed over the target. On any failure the previous file is
 // left as it was, the temporary is removed, and false is returned with reason.
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::string* reason = nullptr);
-

@@ -48,8 +48,9 @@ int runDialog(QWidget* owner, char* path, char* name, bool save) {
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return 0;
-        const std::string chosen = applyDefaultExtension(
-            dialog.selectedFiles().first().toLocal8Bit().toStdString(), g_dialog.defaultExtension.c_str());
+        const std::string chosen =
+            applyDefaultExtension(dialog.selectedFiles().first().toLocal8Bit().toStdString(),
+                                  g_dialog.defaultExtension.c_str());
         if (!save && !QFileInfo::exists(QString::fromStdString(chosen))) {
             const auto answer = QMessageBox::question(
                 owner, dialog.windowTitle(),
@@ -128,6 +129,10 @@ void prepareFileDialog(QWidget* owner, const char* filter, const char* defaultEx
     g_dialog.defaultExtension = defaultExtension == nullptr ? "" : defaultExtension;
 }
 
-int askOpenFileName(QWidget* owner, char* path, char* name) { return runDialog(owner, path, name, false); }
+int askOpenFileName(QWidget* owner, char* path, char* name) {
+    return runDialog(owner, path, name, false);
+}
 
-int askSaveFileName(QWidget* owner, char* path, char* name) { return runDialog(owner, path, name, true); }
+int askSaveFileName(QWidget* owner, char* path, char* name) {
+    return runDialog(owner, path, name, true);
+}

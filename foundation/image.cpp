@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
-Image::Image() { lastTick = g_clock.read(); }
+Image::Image() {
+    lastTick = g_clock.read();
+}
 
 void Image::release() {
     if (texture != 0) {

@@ -36,7 +36,8 @@ bool refuse(Image& image, const char* path, const std::string& reason) {
 
 // Reads the file; a missing file fails silently (callers report it), any
 // other failure is refused with its reason. The path must fit the image's name.
-bool readFile(Image& image, const char* path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
+bool readFile(Image& image, const char* path, std::size_t maxBytes,
+              std::vector<std::uint8_t>& bytes) {
     if (std::strlen(path) >= kPathSize)
         return refuse(image, path, "path longer than 259 characters");
     std::string reason;
@@ -62,7 +63,9 @@ std::uint8_t* pixelDestination(Image& image, std::size_t bytes) {
 
 } // namespace
 
-std::uint8_t* sharedPixelBuffer() { return g_pixelBuffer; }
+std::uint8_t* sharedPixelBuffer() {
+    return g_pixelBuffer;
+}
 
 const std::uint8_t* imagePixels(const Image& image) {
     if (image.pixels != nullptr)
@@ -103,7 +106,8 @@ bool readBitmap(Image& image, const char* path) {
     if (reader.truncated())
         return refuse(image, path, "file ends inside the file header");
     if (dataOffset < kBitmapFileHeaderBytes + 12)
-        return refuse(image, path, "pixel data offset " + std::to_string(dataOffset) + " inside the headers");
+        return refuse(image, path,
+                      "pixel data offset " + std::to_string(dataOffset) + " inside the headers");
     const std::uint32_t infoBytes = dataOffset - kBitmapFileHeaderBytes;
     if (infoBytes != kBitmapInfoHeaderBytes)
         return refuse(image, path,
@@ -117,18 +121,21 @@ bool readBitmap(Image& image, const char* path) {
     if (reader.truncated())
         return refuse(image, path, "file ends inside the information header");
     if (headerSize != kBitmapInfoHeaderBytes)
-        return refuse(image, path, "information header of " + std::to_string(headerSize) +
-                                       " bytes, expected 40");
+        return refuse(image, path,
+                      "information header of " + std::to_string(headerSize) +
+                          " bytes, expected 40");
     if (bitCount != 24)
         return refuse(image, path, std::to_string(bitCount) + " bits per pixel, only 24 supported");
     if (compression != 0)
-        return refuse(image, path, "compressed bitmap (compression " + std::to_string(compression) + ")");
+        return refuse(image, path,
+                      "compressed bitmap (compression " + std::to_string(compression) + ")");
     if (width <= 0 || height == 0)
         return refuse(image, path,
                       "size " + std::to_string(width) + " x " + std::to_string(height));
 
     const bool topDown = height < 0;
-    const std::uint64_t rows = topDown ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
+    const std::uint64_t rows =
+        topDown ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
     const std::uint64_t rowBytes = (3ull * std::uint64_t(width) + 3ull) & ~3ull;
     const std::uint64_t rawBytes = rowBytes * rows;
     const std::uint64_t decodedBytes = std::uint64_t(width) * rows * 4ull;
@@ -211,8 +218,9 @@ bool readImageFile(Image& image, const char* path) {
         frames[i].top = reader.readF64LE();
     }
     if (reader.truncated() || reader.remaining() < pixelBytes)
-        return refuse(image, path, reader.truncated() ? "file ends inside the frame table"
-                                                      : "file ends inside the pixels");
+        return refuse(image, path,
+                      reader.truncated() ? "file ends inside the frame table"
+                                         : "file ends inside the pixels");
 
     std::strcpy(image.name, path);
     image.id = id;

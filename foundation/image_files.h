@@ -39,7 +39,8 @@ bool readImageFile(Image& image, const char* path);
 // Serialises an image as a .teif file (pixels from imagePixels, or none when
 // the image has no pixels). Returns the bytes; false when the image cannot be
 // written (frameCount above 64, pixels missing or larger than the buffers).
-bool encodeImageFile(const Image& image, std::vector<std::uint8_t>& bytes, std::string* reason = nullptr);
+bool encodeImageFile(const Image& image, std::vector<std::uint8_t>& bytes,
+                     std::string* reason = nullptr);
 // Writes a .teif file atomically; false with nothing changed on failure.
 bool writeImageFile(const Image& image, const char* path);
 

@@ -4,10 +4,18 @@ namespace {
 ProgramKind g_programKind = ProgramKind::MapEditor;
 }
 
-void setProgramKind(ProgramKind kind) { g_programKind = kind; }
+void setProgramKind(ProgramKind kind) {
+    g_programKind = kind;
+}
 
-ProgramKind programKind() { return g_programKind; }
+ProgramKind programKind() {
+    return g_programKind;
+}
 
-bool imagesOwnPixels() { return g_programKind == ProgramKind::FolderImageHandler; }
+bool imagesOwnPixels() {
+    return g_programKind == ProgramKind::FolderImageHandler;
+}
 
-bool bitmapLoadAddsWholeFrame() { return g_programKind != ProgramKind::ImageHandler; }
+bool bitmapLoadAddsWholeFrame() {
+    return g_programKind != ProgramKind::ImageHandler;
+}

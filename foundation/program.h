@@ -15,4 +15,3 @@ ProgramKind programKind();
 bool imagesOwnPixels();
 // A bitmap load appends a frame covering the whole texture.
 bool bitmapLoadAddsWholeFrame();
-

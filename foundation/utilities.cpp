@@ -69,15 +69,17 @@ void Clock::init() {
     frequency = static_cast<std::int64_t>(Period::den / Period::num);
 }
 
-void Clock::beginFrame() { frameTick = read(); }
+void Clock::beginFrame() {
+    frameTick = read();
+}
 
 std::int64_t Clock::read() const {
     return static_cast<std::int64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 double Clock::seconds(std::int64_t a, std::int64_t b) const {
-    const std::int64_t counts = static_cast<std::int64_t>(static_cast<std::uint64_t>(b) -
-                                                          static_cast<std::uint64_t>(a));
+    const std::int64_t counts =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a));
     return static_cast<double>(counts) / static_cast<double>(frequency);
 }
 
@@ -116,7 +118,8 @@ std::int32_t countLeadingDigits(const char* text) {
     return count;
 }
 
-std::int32_t stripBlanks(char* destination, const char* text, std::size_t capacity, bool* overflow) {
+std::int32_t stripBlanks(char* destination, const char* text, std::size_t capacity,
+                         bool* overflow) {
     if (overflow != nullptr)
         *overflow = false;
     if (text[0] == '\n') {

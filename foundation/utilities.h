@@ -7,7 +7,7 @@
 // Start directory, debug.txt log, clock, tile rounding and the path and
 // script-line helpers shared by every program.
 
-constexpr std::size_t kPathSize = 260;     // names and paths, terminating zero included
+constexpr std::size_t kPathSize = 260;       // names and paths, terminating zero included
 constexpr std::size_t kLogMessageSize = 512; // a log line is cut to 511 characters
 
 // The process's current directory, read once by readStartDirectory() early in

@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bmp = writeFuzzInput("input.bmp", data, size);
     const std::string teif = writeFuzzInput("input.teif", data, size);
-    for (ProgramKind kind : {ProgramKind::MapEditor, ProgramKind::FolderImageHandler, ProgramKind::ImageHandler}) {
+    for (ProgramKind kind :
+         {ProgramKind::MapEditor, ProgramKind::FolderImageHandler, ProgramKind::ImageHandler}) {
         setProgramKind(kind);
         for (const std::string& path : {bmp, teif}) {
             Image image;

@@ -15,9 +15,10 @@ void makeImages() {
     if (made)
         return;
     made = true;
-    static const std::uint8_t bitmap[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
-                                          1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 0};
+    static const std::uint8_t bitmap[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                                          0,   0,   0,  1, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0,
+                                          0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0,  0,
+                                          0,   0,   0,  0, 0, 0, 0, 0, 0, 9, 9,  9, 0};
     std::system(("mkdir -p " + fuzzStartDirectory() + "/teif/f").c_str());
     writeFuzzInput("teif/f/a.bmp", bitmap, sizeof bitmap);
     writeFuzzInput("teif/f/b.bmp", bitmap, sizeof bitmap);

@@ -21,7 +21,8 @@ const std::string& fuzzStartDirectory() {
     return directory;
 }
 
-std::string writeFuzzInput(const std::string& relative, const std::uint8_t* data, std::size_t size) {
+std::string writeFuzzInput(const std::string& relative, const std::uint8_t* data,
+                           std::size_t size) {
     const std::string path = fuzzStartDirectory() + "/" + relative;
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);

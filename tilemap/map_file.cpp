@@ -336,9 +336,9 @@ bool TileMap::load(const char* name, MapFileReport* report) {
             record.layer = layer;
             record.name = imageName;
             using Status = MapFileReport::ImageStatus;
-            record.status = image != nullptr          ? Status::loaded
-                            : layer < 0               ? Status::beforeFirstLayer
-                            : nameLength >= kPathSize ? Status::longName
+            record.status = image != nullptr                         ? Status::loaded
+                            : layer < 0                              ? Status::beforeFirstLayer
+                            : nameLength >= kPathSize                ? Status::longName
                             : !isSafeRelativeName(imageName.c_str()) ? Status::unsafeName
                                                                      : Status::unreadable;
             record.cellCount = cellCount;

@@ -54,13 +54,13 @@ struct BenchWorld {
         }
         for (int i = 0; i < kImages; ++i)
             writeBytes((root / toNativePath(imageName(i).c_str())).string(),
-                      bitmap32(std::uint8_t(i), std::uint8_t(i >> 8), 128));
+                       bitmap32(std::uint8_t(i), std::uint8_t(i >> 8), 128));
         for (int column = 0; column < 32; ++column)
             for (int row = 0; row < 32; ++row)
                 writeBytes((root / "teif" / "palette" /
                             (std::to_string(column) + "_" + std::to_string(row) + ".bmp"))
                                .string(),
-                          bitmap32(std::uint8_t(column * 8), std::uint8_t(row * 8), 0));
+                           bitmap32(std::uint8_t(column * 8), std::uint8_t(row * 8), 0));
     }
     ~BenchWorld() {
         std::error_code error;

@@ -49,7 +49,8 @@ TEST(FileDialogFilters, ParsesTheDoubleZeroList) {
     ASSERT_EQ(filters.size(), 2u);
     EXPECT_EQ(filters[0].description, "Images");
     EXPECT_EQ(filters[0].patterns, (std::vector<std::string>{"*.bmp", "*.teif"}));
-    EXPECT_EQ(toNameFilters(filters), (std::vector<std::string>{"Images (*.bmp *.teif)", "All Files (*.*)"}));
+    EXPECT_EQ(toNameFilters(filters),
+              (std::vector<std::string>{"Images (*.bmp *.teif)", "All Files (*.*)"}));
     EXPECT_EQ(toNameFilters(parseFilterList(kMapFilter))[0], "Tolm Engine Map (*.temf)");
     EXPECT_TRUE(parseFilterList("").empty());
     EXPECT_EQ(applyDefaultExtension("/a/b.c/map", "temf"), "/a/b.c/map.temf");
@@ -75,7 +76,9 @@ TEST(FileDialog, OpenAndSaveReturnPathAndBareName) {
     char path[260] = {};
     char name[260] = {};
     prepareFileDialog(nullptr, kMapFilter, "temf");
-    whenModal([&](QWidget* modal) { typeNameAndAccept(modal, QString::fromStdString(dir.file("level.temf"))); });
+    whenModal([&](QWidget* modal) {
+        typeNameAndAccept(modal, QString::fromStdString(dir.file("level.temf")));
+    });
     ASSERT_NE(askOpenFileName(nullptr, path, name), 0);
     EXPECT_EQ(std::string(path), dir.file("level.temf"));
     EXPECT_STREQ(name, "level.temf");
@@ -83,7 +86,9 @@ TEST(FileDialog, OpenAndSaveReturnPathAndBareName) {
     // Save adds the default extension to a bare name.
     std::strcpy(path, "");
     prepareFileDialog(nullptr, kMapFilter, "temf");
-    whenModal([&](QWidget* modal) { typeNameAndAccept(modal, QString::fromStdString(dir.file("fresh"))); });
+    whenModal([&](QWidget* modal) {
+        typeNameAndAccept(modal, QString::fromStdString(dir.file("fresh")));
+    });
     ASSERT_NE(askSaveFileName(nullptr, path, name), 0);
     EXPECT_EQ(std::string(path), dir.file("fresh.temf"));
     EXPECT_STREQ(name, "fresh.temf");

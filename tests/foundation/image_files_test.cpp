@@ -41,14 +41,17 @@ std::vector<std::uint8_t> expectedFromPpm(const std::string& path, int& width, i
     return out;
 }
 
-std::vector<std::uint8_t> bytesOf(const std::uint8_t* p, std::size_t n) { return {p, p + n}; }
+std::vector<std::uint8_t> bytesOf(const std::uint8_t* p, std::size_t n) {
+    return {p, p + n};
+}
 
 // A 24-bit bitmap with the given header values and rows of filler bytes.
-std::vector<std::uint8_t> bitmap(std::int32_t width, std::int32_t height, std::uint32_t infoBytes = 40,
-                                 std::uint16_t bits = 24, std::uint32_t compression = 0,
-                                 std::size_t pixelBytes = SIZE_MAX) {
+std::vector<std::uint8_t> bitmap(std::int32_t width, std::int32_t height,
+                                 std::uint32_t infoBytes = 40, std::uint16_t bits = 24,
+                                 std::uint32_t compression = 0, std::size_t pixelBytes = SIZE_MAX) {
     ByteWriter w;
-    const std::uint64_t rows = height < 0 ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
+    const std::uint64_t rows =
+        height < 0 ? std::uint64_t(-std::int64_t(height)) : std::uint64_t(height);
     const std::uint64_t rowBytes = (3ull * std::uint64_t(width > 0 ? width : 0) + 3) & ~3ull;
     if (pixelBytes == SIZE_MAX)
         pixelBytes = static_cast<std::size_t>(rowBytes * rows);
@@ -118,7 +121,8 @@ TEST(ReadBitmap, DecodesFilesWrittenByAnotherTool) {
     TempStartDirectory dir;
     for (const char* name : {"rgb_3x2", "rgb_w1", "rgb_w2", "rgb_w3", "rgb_w5"}) {
         int width = 0, height = 0;
-        const auto expected = expectedFromPpm(fixturePath(std::string("foundation/") + name + ".ppm"), width, height);
+        const auto expected =
+            expectedFromPpm(fixturePath(std::string("foundation/") + name + ".ppm"), width, height);
         Image image;
         const std::string path = fixturePath(std::string("foundation/") + name + ".bmp");
         ASSERT_TRUE(loadImage(image, path.c_str())) << name;
@@ -170,7 +174,8 @@ TEST(ReadBitmap, FrameTableDependsOnTheProgram) {
         EXPECT_EQ(image.frameCount, 1u);
         ASSERT_NE(image.pixels, nullptr);
         int width = 0, height = 0;
-        EXPECT_EQ(bytesOf(image.pixels, 24), expectedFromPpm(fixturePath("foundation/rgb_3x2.ppm"), width, height));
+        EXPECT_EQ(bytesOf(image.pixels, 24),
+                  expectedFromPpm(fixturePath("foundation/rgb_3x2.ppm"), width, height));
         image.release();
     }
 }
@@ -187,7 +192,8 @@ TEST(ReadBitmap, TopDownRowsAreReadTheRightWayUp) {
     std::memcpy(&bytes[22], &negative, 4);
     std::vector<std::uint8_t> flipped(bytes.begin(), bytes.begin() + 54);
     for (int row = height - 1; row >= 0; --row)
-        flipped.insert(flipped.end(), bytes.begin() + 54 + row * 12, bytes.begin() + 54 + row * 12 + 12);
+        flipped.insert(flipped.end(), bytes.begin() + 54 + row * 12,
+                       bytes.begin() + 54 + row * 12 + 12);
     writeBytes(dir.file("top_down.bmp"), flipped);
 
     Image upright;
@@ -206,7 +212,7 @@ TEST(LoadImage, ChoosesTheReaderByTheFileNameExtension) {
         const char* file;
         bool loads;
     } cases[] = {
-        {"tiles.bmp", true},       {"tiles.BMP", false},          {"tiles.bmp.bak", false},
+        {"tiles.bmp", true},        {"tiles.BMP", false},   {"tiles.bmp.bak", false},
         {"old.set/tile.bmp", true}, {"noextension", false},
     };
     for (const auto& c : cases) {
@@ -255,7 +261,8 @@ TEST(ImageFile, WrittenFileReadsBackBitForBit) {
     EXPECT_EQ(back.frameHeight, image.frameHeight);
     EXPECT_EQ(std::memcmp(back.params, image.params, sizeof image.params), 0);
     ASSERT_EQ(back.frameCount, 3u);
-    EXPECT_EQ(std::memcmp(back.frames, image.frames, 3 * sizeof(Frame)), 0) << "doubles bit for bit";
+    EXPECT_EQ(std::memcmp(back.frames, image.frames, 3 * sizeof(Frame)), 0)
+        << "doubles bit for bit";
     EXPECT_EQ(bytesOf(back.pixels, pixels.size()), pixels);
     EXPECT_EQ(back.firstFrame, 0u);
     EXPECT_EQ(back.endFrame, 3u);
@@ -317,13 +324,15 @@ TEST(ImageFile, FailedWriteKeepsThePreviousFile) {
     Image image = sampleImage();
     image.frameCount = 65;
     EXPECT_FALSE(writeImageFile(image, dir.file("keep.teif").c_str()));
-    EXPECT_EQ(readBytes(dir.file("keep.teif")), (std::vector<std::uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
+    EXPECT_EQ(readBytes(dir.file("keep.teif")),
+              (std::vector<std::uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
     image.frameCount = 0;
     std::filesystem::create_directory(dir.file("folder.teif"));
     EXPECT_FALSE(writeImageFile(image, dir.file("folder.teif").c_str()));
     EXPECT_FALSE(writeImageFile(image, dir.file("no/such/dir.teif").c_str()));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.teif")));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "no temporary left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
+        << "no temporary left";
 }
 
 namespace {
@@ -336,15 +345,16 @@ std::vector<std::uint8_t> validTeif() {
     return bytes;
 }
 
-std::vector<std::uint8_t> withU32(std::vector<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
+std::vector<std::uint8_t> withU32(std::vector<std::uint8_t> bytes, std::size_t at,
+                                  std::uint32_t value) {
     std::memcpy(&bytes[at], &value, 4);
     return bytes;
 }
 
 // Loads the bytes as <name> into a used image; expects refusal with exactly
 // one log line naming the file, and the image released.
-void expectRefused(TempStartDirectory& dir, const std::string& name, const std::vector<std::uint8_t>& bytes,
-                   const std::string& reason) {
+void expectRefused(TempStartDirectory& dir, const std::string& name,
+                   const std::vector<std::uint8_t>& bytes, const std::string& reason) {
     dir.clearLog();
     writeBytes(dir.file(name), bytes);
     Image image;
@@ -390,7 +400,12 @@ TEST(Readers, RefuseDamagedFilesWithOneLine) {
         {"zero_size.teif", withU32(teif, 10, 0)},
         {"too_big.teif", withU32(withU32(teif, 10, 1024), 14, 1024)},
         {"absurd.teif", withU32(withU32(teif, 10, 0xffffffffu), 14, 0xffffffffu)},
-        {"depth32.teif", [&] { auto b = teif; b[18] = 32; return b; }()},
+        {"depth32.teif",
+         [&] {
+             auto b = teif;
+             b[18] = 32;
+             return b;
+         }()},
     };
     for (const auto& c : hostile)
         expectRefused(dir, c.name, c.bytes, c.name);

@@ -17,7 +17,8 @@ struct Step {
 void expectSteps(Image& image, const std::vector<Step>& steps) {
     const std::int64_t start = image.lastTick;
     for (const Step& step : steps) {
-        g_clock.frameTick = start + static_cast<std::int64_t>(step.at * static_cast<double>(g_clock.frequency));
+        g_clock.frameTick =
+            start + static_cast<std::int64_t>(step.at * static_cast<double>(g_clock.frequency));
         const bool finished = image.stepAnimation();
         EXPECT_EQ(image.currentFrame, step.frame) << "at " << step.at;
         EXPECT_EQ(finished, step.finished) << "at " << step.at;
@@ -63,8 +64,14 @@ TEST(Animation, ThreeFramesLoopAfterEachDelay) {
     image.endFrame = 3;
     // Steps happen only when strictly more than frameDelay has passed since
     // the last step; the move from 2 to 3 shows frame 0 and reports the end.
-    expectSteps(image, {{0.5, 0, false}, {1.0, 0, false}, {1.01, 1, false}, {2.0, 1, false},
-                        {2.02, 2, false}, {3.03, 0, true}, {3.5, 0, false}, {4.04, 1, false}});
+    expectSteps(image, {{0.5, 0, false},
+                        {1.0, 0, false},
+                        {1.01, 1, false},
+                        {2.0, 1, false},
+                        {2.02, 2, false},
+                        {3.03, 0, true},
+                        {3.5, 0, false},
+                        {4.04, 1, false}});
 }
 
 TEST(Animation, LongPauseAdvancesOnlyOneFrame) {

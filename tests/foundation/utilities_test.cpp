@@ -8,7 +8,8 @@
 #include "utilities.h"
 
 TEST(DebugLog, AppendsCrLfLinesAndKeepsEarlierContent) {
-    for (ProgramKind kind : {ProgramKind::MapEditor, ProgramKind::FolderImageHandler, ProgramKind::ImageHandler}) {
+    for (ProgramKind kind :
+         {ProgramKind::MapEditor, ProgramKind::FolderImageHandler, ProgramKind::ImageHandler}) {
         TempStartDirectory dir;
         setProgramKind(kind);
         writeText(dir.file("debug.txt"), "old\r\n");
@@ -55,7 +56,8 @@ TEST(Clock, ElapsedSecondsAndFrameTick) {
 }
 
 TEST(AlignDown32, ClearsFiveLowestBits) {
-    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 0}, {31, 0}, {32, 32}, {63, 32}, {-1, -32}, {-32, -32}, {-33, -64}};
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {0, 0}, {31, 0}, {32, 32}, {63, 32}, {-1, -32}, {-32, -32}, {-33, -64}};
     for (auto [in, out] : cases)
         EXPECT_EQ(alignDown32(in), out) << in;
 }
@@ -66,8 +68,8 @@ TEST(PathHelpers, ExtensionStripAndDigits) {
         const char* extension;
         const char* stripped;
     } cases[] = {
-        {"x.bmp", ".bmp", "x"}, {"x", "", "x"}, {"a.b.bmp", ".b.bmp", "a"}, {".teif", ".teif", ""},
-        {"x.tesf", ".tesf", "x"}, {"", "", ""},
+        {"x.bmp", ".bmp", "x"}, {"x", "", "x"},           {"a.b.bmp", ".b.bmp", "a"},
+        {".teif", ".teif", ""}, {"x.tesf", ".tesf", "x"}, {"", "", ""},
     };
     for (const auto& c : cases) {
         char extension[64] = "untouched";
@@ -81,7 +83,13 @@ TEST(PathHelpers, ExtensionStripAndDigits) {
     getExtension(nullptr, destination);
     EXPECT_STREQ(destination, "keep");
 
-    const std::pair<const char*, int> digits[] = {{"12ab", 2}, {"ab12", 0}, {"", 0}, {"007", 3}, {"\xb2" "1", 0}};
+    const std::pair<const char*, int> digits[] = {{"12ab", 2},
+                                                  {"ab12", 0},
+                                                  {"", 0},
+                                                  {"007", 3},
+                                                  {"\xb2"
+                                                   "1",
+                                                   0}};
     for (auto [text, count] : digits)
         EXPECT_EQ(countLeadingDigits(text), count) << text;
 }
@@ -126,9 +134,11 @@ TEST(EngineNames, NativePathsAndSafety) {
     EXPECT_STREQ(fileNamePart("teif\\old.set\\tile.teif"), "tile.teif");
     EXPECT_STREQ(fileNamePart("/a/b.c/d"), "d");
     const std::pair<const char*, bool> names[] = {
-        {"teif\\tiles\\01.bmp", true}, {"teif/a.b/c.bmp", true}, {"..\\secret.bmp", false},
-        {"teif\\..\\..\\x.bmp", false}, {"/etc/passwd", false}, {"\\x.bmp", false},
-        {"C:\\x.bmp", false}, {"teif\\\\x.bmp", false}, {"teif\\.\\x.bmp", false}, {"", false},
+        {"teif\\tiles\\01.bmp", true}, {"teif/a.b/c.bmp", true},
+        {"..\\secret.bmp", false},     {"teif\\..\\..\\x.bmp", false},
+        {"/etc/passwd", false},        {"\\x.bmp", false},
+        {"C:\\x.bmp", false},          {"teif\\\\x.bmp", false},
+        {"teif\\.\\x.bmp", false},     {"", false},
     };
     for (auto [name, safe] : names)
         EXPECT_EQ(isSafeRelativeName(name), safe) << name;

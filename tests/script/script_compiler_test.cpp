@@ -242,8 +242,8 @@ TEST_F(CompileTest, TextBeyondTheTextBufferIsReportedNotDropped) {
 
 TEST(TokenIndex, ChoosesWhatALinearSearchInTableOrderChooses) {
     const std::vector<const char*> lines = {
-        "12,3",       "1",           "ab",          "abc",    "abcdefghij5", "abcdefghik",
-        "abcdefgh",   "abcdefghijk", "\"q\"5",      "\"q",    "$x",          "$",
+        "12,3",       "1",           "ab",          "abc",    "abcdefghij5",  "abcdefghik",
+        "abcdefgh",   "abcdefghijk", "\"q\"5",      "\"q",    "$x",           "$",
         "zz",         "zq",          "q",           "a",      "abcdefghij\r", "\r",
         "abcdefghi7", "7abc",        "abcdefgh$d9", "\"\"\"", "ab\r"};
     auto table = std::make_unique<TokenTable>();

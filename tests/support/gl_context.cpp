@@ -87,5 +87,6 @@ TestGlContext::Rgba TestGlContext::rgba(int x, int y) {
 
 std::uint32_t TestGlContext::pixel(int x, int y) {
     Rgba c = rgba(x, y);
-    return (std::uint32_t(c.r) << 24) | (std::uint32_t(c.g) << 16) | (std::uint32_t(c.b) << 8) | c.a;
+    return (std::uint32_t(c.r) << 24) | (std::uint32_t(c.g) << 16) | (std::uint32_t(c.b) << 8) |
+           c.a;
 }

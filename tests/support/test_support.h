@@ -45,7 +45,9 @@ constexpr Rgb kMagenta{255, 0, 255};
 
 // A 24-bit bitmap file (40-byte information header, rows padded to 4 bytes,
 // bottom row first); pixel(x, y) gives the colour, y counted from the top.
-std::vector<std::uint8_t> bitmapBytes(std::uint32_t width, std::uint32_t height,
-                                      const std::function<Rgb(std::uint32_t, std::uint32_t)>& pixel);
+std::vector<std::uint8_t>
+bitmapBytes(std::uint32_t width, std::uint32_t height,
+            const std::function<Rgb(std::uint32_t, std::uint32_t)>& pixel);
 // Writes a bitmap of one colour to path (folders are created).
-void writeSolidBitmap(const std::string& path, std::uint32_t width, std::uint32_t height, Rgb colour);
+void writeSolidBitmap(const std::string& path, std::uint32_t width, std::uint32_t height,
+                      Rgb colour);

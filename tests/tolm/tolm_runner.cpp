@@ -70,7 +70,8 @@ RunResult runTolm(const std::string& folder, const std::vector<std::string>& arg
     // checker can crash on the driver's threads at exit).
     for (const std::string& argument : arguments)
         if (argument == "render" || argument == "export-tmx")
-            return runProgram(TOLM_EXECUTABLE, arguments, folder, {{"ASAN_OPTIONS", "exitcode=86:detect_leaks=0"}});
+            return runProgram(TOLM_EXECUTABLE, arguments, folder,
+                              {{"ASAN_OPTIONS", "exitcode=86:detect_leaks=0"}});
     return runProgram(TOLM_EXECUTABLE, arguments, folder);
 }
 

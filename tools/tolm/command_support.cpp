@@ -98,7 +98,9 @@ template <class Number> bool parseNumber(const std::string& text, Number& value)
 }
 } // namespace
 
-bool parseInt32(const std::string& text, std::int32_t& value) { return parseNumber(text, value); }
+bool parseInt32(const std::string& text, std::int32_t& value) {
+    return parseNumber(text, value);
+}
 
 bool parseDouble(const std::string& text, double& value) {
     return parseNumber(text, value) && std::isfinite(value);

@@ -53,8 +53,13 @@ void DebugLog(const char* format, ...) {
     std::vsnprintf(message, sizeof message, format, arguments);
     va_end(arguments);
 
+    // Before the start directory is known the log goes to the current
+    // directory, never to the file system's root.
     char path[kPathSize + 16];
-    std::snprintf(path, sizeof path, "%s/debug.txt", startDirectory);
+    if (startDirectory[0] == '\0')
+        std::snprintf(path, sizeof path, "debug.txt");
+    else
+        std::snprintf(path, sizeof path, "%s/debug.txt", startDirectory);
     if (programKind() == ProgramKind::MapEditor) {
         appendLine(path, "ab", message);
         return;

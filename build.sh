@@ -9,7 +9,7 @@ packages=(build-essential cmake ninja-build pkg-config git
           qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri
           xvfb xauth fonts-dejavu-core
           libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
-          imagemagick tiled)
+          imagemagick tiled xdotool clang)
 
 install_missing() {
     local missing=()

@@ -1,0 +1,26 @@
+#pragma once
+
+class MainWindow;
+class Script;
+
+// The map editor's program-wide objects besides g_map and g_palette: the
+// script document and the main loop's running flag.
+extern Script g_script;
+extern bool g_running;
+
+// Creates the main window (which creates the map view, the palette dialog
+// and the script editor, and reads tokens.txt) and shows it. startDirectory
+// must be set. g_running is set, and cleared when the window closes.
+MainWindow* startEditor();
+
+// One pass of the main loop: the clock tick for this pass's animation, then
+// the map view (context current through the main window, map, cursor
+// rectangle, swap), then the palette view the same way.
+void editorPass(MainWindow& window);
+
+// After the loop: both maps unloaded (their textures deleted with the
+// owning view's context current), the script reset, the windows destroyed.
+void teardownEditor(MainWindow* window);
+
+// The whole program: start-up, the loop, teardown. Returns the exit code.
+int runMapEditor(int argc, char** argv);

@@ -1,0 +1,5 @@
+#include "editor.h"
+
+int main(int argc, char** argv) {
+    return runMapEditor(argc, argv);
+}

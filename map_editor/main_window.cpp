@@ -1,0 +1,373 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QWidget>
+
+#include <cstring>
+#include <string>
+
+#include "editor_io.h"
+#include "file_dialog.h"
+#include "gl_view_window.h"
+#include "main_window_messages.h"
+#include "map_dialogs.h"
+#include "map_view.h"
+#include "message_boxes.h"
+#include "palette_window.h"
+#include "resources/map_editor_resources.h"
+#include "script.h"
+#include "script_editor.h"
+#include "tile_map.h"
+#include "user_message.h"
+
+using namespace map_editor_ids;
+
+namespace {
+
+constexpr char kMapFilter[] = "Tolm Editor Map File (*.temf)\0*.temf\0";
+constexpr char kScriptFilter[] = "Tolm Editor Script File (*.tesf)\0*.tesf\0";
+
+} // namespace
+
+MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
+    : map_(map), palette_(palette), script_(script) {
+    setWindowTitle("Tolm Engine 2.1");
+    resize(800, 640);
+
+    mapView_ = new MapView(map_, this, this);
+    setCentralWidget(mapView_->container());
+    if (!mapView_->window()->hasContext())
+        showMessage(this, "Could not ini view mode");
+
+    menu_ = buildMenuBar(*menuBar(), mapEditorMenu(), [this](int id) { command(id); });
+    installAccelerators(*this, mapEditorAccelerators(), [this](int id) { command(id); });
+
+    paletteDialog_ = new PaletteDialog(palette_, map_, this);
+    paletteDialog_->onCloseBox = [this] { menu_.toggleChecked(kPalette); };
+    scriptEditor_ = new ScriptEditorDialog(script_, this);
+    scriptEditor_->onCloseBox = [this] { menu_.toggleChecked(kScriptEditor); };
+    scriptEditor_->onCompileAndSave = [this] { command(kSaveAndCompileScript); };
+
+    mapView_->writePaletteLine = [this](int id, const QString& text) {
+        paletteDialog_->setStatusLine(id, text);
+    };
+    mapView_->writePlayerLine = [this](const QString& text) { scriptEditor_->setPlayerLine(text); };
+    mapView_->onMapPainted = [this] { mapModified_ = true; };
+
+    const std::string tokens = std::string(startDirectory) + "/tokens.txt";
+    loadTokens(script_, tokens.c_str());
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::command(int id) {
+    switch (id) {
+    case kNew:
+    case kNewAccelerator:
+        newMap();
+        break;
+    case kLoad:
+    case kLoadAccelerator:
+        loadMap();
+        break;
+    case kSave:
+    case kSaveAccelerator:
+        saveMap();
+        break;
+    case kSaveAs:
+        saveMapAs();
+        break;
+    case kQuit:
+        close();
+        break;
+    case kSetUp: {
+        SetUpDialog dialog(map_, this);
+        if (dialog.exec() == QDialog::Accepted && dialog.changed() && map_.loaded)
+            mapModified_ = true;
+        break;
+    }
+    case kSaveAndCompileAll:
+        command(kSave);
+        command(kSaveAndCompileScript);
+        break;
+    case kNewScript:
+    case kNewScriptAccelerator:
+        newScript();
+        break;
+    case kCompile:
+    case kCompileAccelerator:
+        script_.compile();
+        break;
+    case kSaveAndCompileScript:
+    case kSaveAndCompileScriptAccelerator:
+        saveAndCompileScript();
+        break;
+    case kSaveScriptAs:
+        saveScriptAs();
+        break;
+    case kLoadScript:
+    case kLoadScriptAccelerator:
+        loadScript();
+        break;
+    case kPalette:
+    case kPaletteAccelerator:
+        toggleWindow(kPalette, paletteDialog_);
+        break;
+    case kScriptEditor:
+    case kScriptEditorAccelerator:
+        toggleWindow(kScriptEditor, scriptEditor_);
+        break;
+    case kLayer1:
+    case kLayer1Accelerator:
+        toggleLayer(kLayer1, 0);
+        break;
+    case kLayer2:
+    case kLayer2Accelerator:
+        toggleLayer(kLayer2, 1);
+        break;
+    case kLayer3:
+    case kLayer3Accelerator:
+        toggleLayer(kLayer3, 2);
+        break;
+    default: // 40011, 40020 and unknown ids do nothing
+        break;
+    }
+}
+
+void MainWindow::newMap() {
+    if (!settleMapChanges() || !settleScriptChanges())
+        return;
+    sendUserMessage(this, main_window_messages::kSetUpMapView);
+    NewMapDialog dialog(map_, this);
+    if (dialog.exec() == QDialog::Accepted)
+        mapModified_ = false;
+    setWindowTitle("Tolm  Editor 2.1");
+    scriptEditor_->loadTemplate();
+}
+
+void MainWindow::setFileTitle(const char* name) {
+    setWindowTitle(QString("Tolm Editor 2.1 -- %1").arg(QString::fromLocal8Bit(name)));
+}
+
+void MainWindow::reportFailure(const QString& what, const char* name, const std::string& reason) {
+    showErrorMessage(
+        this, QString("%1 %2: %3.")
+                  .arg(what, QString::fromLocal8Bit(name), QString::fromLocal8Bit(reason.c_str())));
+}
+
+void MainWindow::loadMap() {
+    if (!settleMapChanges() || !settleScriptChanges())
+        return;
+    prepareFileDialog(this, kMapFilter, "temf");
+    if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0)
+        return;
+    setFileTitle(nameBuffer_);
+    sendUserMessage(this, main_window_messages::kSetUpMapView);
+    const IoOutcome map = ::loadMap(map_, nameBuffer_);
+    if (!map.ok)
+        reportFailure("Could not load the map", nameBuffer_, map.reason);
+    mapModified_ = false;
+    // The map names its script; it is loaded whatever became of the map.
+    const std::string scriptName = map_.scriptName;
+    const IoOutcome script = ::loadScript(script_, scriptName.c_str());
+    if (!script.ok && !scriptName.empty())
+        reportFailure("Could not load the script", scriptName.c_str(), script.reason);
+    scriptEditor_->setModified(false);
+}
+
+void MainWindow::saveMap() {
+    if (!map_.loaded)
+        return;
+    if (map_.fileName[0] == '\0') {
+        command(kSaveAs);
+        return;
+    }
+    const std::string name = map_.fileName;
+    const IoOutcome outcome = ::saveMap(map_, name.c_str());
+    if (outcome.ok)
+        mapModified_ = false;
+    else
+        reportFailure("Could not save the map", name.c_str(), outcome.reason);
+}
+
+void MainWindow::saveMapAs() {
+    prepareFileDialog(this, kMapFilter, "temf");
+    if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0)
+        return;
+    setFileTitle(nameBuffer_);
+    if (!map_.loaded)
+        return; // nothing to write
+    const IoOutcome outcome = ::saveMap(map_, nameBuffer_);
+    if (outcome.ok)
+        mapModified_ = false;
+    else
+        reportFailure("Could not save the map", nameBuffer_, outcome.reason);
+}
+
+void MainWindow::saveAndCompileScript() {
+    if (script_.name[0] == '\0') {
+        command(kSaveScriptAs);
+        return;
+    }
+    const std::string name = script_.name;
+    script_.compile();
+    const IoOutcome outcome = ::saveScript(script_, name.c_str());
+    if (outcome.ok)
+        scriptEditor_->setModified(false);
+    else
+        reportFailure("Could not save the script", name.c_str(), outcome.reason);
+}
+
+void MainWindow::saveScriptAs() {
+    prepareFileDialog(this, kScriptFilter, "tesf");
+    if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0)
+        return;
+    script_.compile();
+    const IoOutcome outcome = ::saveScript(script_, nameBuffer_);
+    if (outcome.ok)
+        scriptEditor_->setModified(false);
+    else
+        reportFailure("Could not save the script", nameBuffer_, outcome.reason);
+}
+
+void MainWindow::loadScript() {
+    if (!settleScriptChanges())
+        return;
+    prepareFileDialog(this, kScriptFilter, "tesf");
+    if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0)
+        return;
+    script_.reset();
+    const IoOutcome outcome = ::loadScript(script_, nameBuffer_);
+    if (!outcome.ok)
+        reportFailure("Could not load the script", nameBuffer_, outcome.reason);
+    scriptEditor_->setModified(false);
+}
+
+void MainWindow::newScript() {
+    if (!settleScriptChanges())
+        return;
+    scriptEditor_->loadTemplate();
+}
+
+void MainWindow::showOnFirstUse(QWidget* window, bool beside) {
+    // First showing: beside the main window (palette) or below it (script
+    // editor) rather than over the map.
+    bool& placed = beside ? palettePlaced_ : scriptEditorPlaced_;
+    if (placed)
+        return;
+    placed = true;
+    const QRect frame = frameGeometry();
+    window->move(beside ? QPoint(frame.right() + 8, frame.top())
+                        : QPoint(frame.left(), frame.bottom() + 8));
+}
+
+void MainWindow::toggleWindow(int menuId, QWidget* window) {
+    if (menu_.toggleChecked(menuId)) {
+        showOnFirstUse(window, menuId == kPalette);
+        window->show();
+    } else {
+        window->hide();
+    }
+}
+
+void MainWindow::toggleLayer(int menuId, int layer) {
+    menu_.toggleChecked(menuId);
+    map_.layerVisible[layer] = !map_.layerVisible[layer];
+}
+
+bool MainWindow::scriptModified() const {
+    return scriptEditor_ != nullptr && scriptEditor_->modified();
+}
+
+bool MainWindow::settleMapChanges() {
+    if (!mapModified_ || !map_.loaded)
+        return true;
+    switch (askSaveChanges(this, "The map has changes that are not saved. Save them?")) {
+    case SaveChangesAnswer::save:
+        command(kSave);
+        return !mapModified_; // a cancelled or failed save keeps everything as it was
+    case SaveChangesAnswer::discard:
+        return true;
+    case SaveChangesAnswer::cancel:
+        return false;
+    }
+    return false;
+}
+
+bool MainWindow::settleScriptChanges() {
+    if (!scriptModified())
+        return true;
+    switch (askSaveChanges(this, "The script has changes that are not saved. Save them?")) {
+    case SaveChangesAnswer::save:
+        command(kSaveAndCompileScript);
+        return !scriptModified();
+    case SaveChangesAnswer::discard:
+        return true;
+    case SaveChangesAnswer::cancel:
+        return false;
+    }
+    return false;
+}
+
+bool MainWindow::event(QEvent* event) {
+    namespace m = main_window_messages;
+    namespace v = map_view_messages;
+    switch (userMessageOf(event)) {
+    case 0:
+        return QMainWindow::event(event);
+    case m::kSetUpMapView:
+        sendUserMessage(mapView_, v::kSetUp);
+        break;
+    case m::kSetUpPaletteView:
+        sendUserMessage(paletteDialog_, palette_messages::kSetUpView);
+        break;
+    case m::kInkDrop:
+        sendUserMessage(mapView_, v::kInkDrop);
+        break;
+    case m::kInkDropPicked:
+        sendUserMessage(paletteDialog_, palette_messages::kReleaseButtons);
+        break;
+    case m::kEraser:
+        sendUserMessage(mapView_, v::kEraser);
+        break;
+    case m::kBrush1x1:
+        sendUserMessage(mapView_, v::kBrush1x1);
+        break;
+    case m::kBrush3x3:
+        sendUserMessage(mapView_, v::kBrush3x3);
+        break;
+    case m::kBrush5x5:
+        sendUserMessage(mapView_, v::kBrush5x5);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (!settleMapChanges() || !settleScriptChanges()) {
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    event->accept();
+    paletteDialog_->hide();
+    scriptEditor_->hide();
+    if (onClosed)
+        onClosed();
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+
+#include "command_menu.h"
+#include "utilities.h"
+
+class MapView;
+class PaletteDialog;
+class Script;
+class ScriptEditorDialog;
+class TileMap;
+
+// The editor's main window ("Tolm Engine 2.1"): the hub that owns the map
+// view (its client area), the palette dialog and the script editor, carries
+// the menu and the accelerators, runs every command and relays the numbered
+// messages between the main loop, the palette and the map view.
+//
+// Closing (Escape, Quit, the close box) and replacing a map or script with
+// unsaved changes first asks whether to save them; a file that fails to load
+// or save is reported in a message box besides its debug.txt line.
+class MainWindow : public QMainWindow {
+public:
+    MainWindow(TileMap& map, TileMap& palette, Script& script);
+    ~MainWindow() override;
+
+    MapView* mapView() const { return mapView_; }
+    PaletteDialog* paletteDialog() const { return paletteDialog_; }
+    ScriptEditorDialog* scriptEditor() const { return scriptEditor_; }
+    const CommandMenu& menu() const { return menu_; }
+
+    // Runs the command of a menu item or accelerator; ids outside 40001 to
+    // 40031 are ignored.
+    void command(int id);
+
+    // The map was changed since it was created, loaded or saved.
+    bool mapModified() const { return mapModified_; }
+    void setMapModified(bool modified) { mapModified_ = modified; }
+
+    // Called once the window has been closed for good (the main loop stops).
+    std::function<void()> onClosed;
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void newMap();
+    void loadMap();
+    void saveMap();
+    void saveMapAs();
+    void saveAndCompileScript();
+    void saveScriptAs();
+    void loadScript();
+    void newScript();
+    void toggleWindow(int menuId, QWidget* window);
+    void toggleLayer(int menuId, int layer);
+    void setFileTitle(const char* name);
+    void showOnFirstUse(QWidget* window, bool beside);
+    // Unsaved changes: ask, and save when asked to. False: leave things as they are.
+    bool settleMapChanges();
+    bool settleScriptChanges();
+    bool scriptModified() const;
+    void reportFailure(const QString& what, const char* name, const std::string& reason);
+
+    TileMap& map_;
+    TileMap& palette_;
+    Script& script_;
+    MapView* mapView_ = nullptr;
+    PaletteDialog* paletteDialog_ = nullptr;
+    ScriptEditorDialog* scriptEditor_ = nullptr;
+    CommandMenu menu_;
+    bool mapModified_ = false;
+    bool closed_ = false;
+    bool palettePlaced_ = false;
+    bool scriptEditorPlaced_ = false;
+    // Shared by every map and script file dialog: the last path chosen
+    // pre-fills the next dialog.
+    char pathBuffer_[kPathSize] = {};
+    char nameBuffer_[kPathSize] = {};
+};

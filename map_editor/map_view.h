@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+#include "view_math.h"
+
+class GlViewWindow;
+class QWidget;
+class TileMap;
+
+// What a left click in the map view does.
+enum class BrushMode : std::int32_t {
+    Brush1x1 = 0,
+    InkDrop = 1,
+    Eraser = 2,
+    Brush3x3 = 3,
+    Brush5x5 = 4
+};
+
+// The map view's own messages.
+namespace map_view_messages {
+constexpr int kSetUp = 1025; // context current, viewport and projection set
+constexpr int kInkDrop = 1026;
+constexpr int kEraser = 1027;
+constexpr int kBrush1x1 = 1028;
+constexpr int kBrush3x3 = 1029;
+constexpr int kBrush5x5 = 1030;
+} // namespace map_view_messages
+
+// The OpenGL view in which the map is shown and painted. It owns the GL
+// window and its context, turns mouse input into tiles, paints the map's
+// current layer with its brush mode, picks with the Ink Drop, scrolls the
+// camera with a right-button drag, keeps the cursor rectangle and writes the
+// status lines of the palette dialog and the script editor (through the
+// writer callbacks). It draws nothing itself: the main loop does.
+//
+// The mouse handlers take client coordinates and are what the GL window's
+// events call; tests call them directly too.
+class MapView : public QObject {
+public:
+    // parentWidget: the widget the view's container goes into; owner: the
+    // window that receives the view's notices (message 1028 after an Ink
+    // Drop click) and its key events.
+    MapView(TileMap& map, QWidget* parentWidget, QObject* owner);
+    ~MapView() override;
+
+    GlViewWindow* window() const { return window_; }
+    QWidget* container() const;
+
+    // Status line writers: the palette dialog's lines 1069 to 1071, and the
+    // script editor's player line 1079.
+    std::function<void(int id, const QString& text)> writePaletteLine;
+    std::function<void(const QString& text)> writePlayerLine;
+    // Called after painting set a cell (the map then has unsaved changes).
+    std::function<void()> onMapPainted;
+    // Makes the map view's context current before a texture is made for the
+    // map; also used by the message 1025.
+    bool setUp();
+
+    void resize(int width, int height);
+    void mouseMove(std::int32_t x, std::int32_t y);
+    void leftButtonDown(std::int32_t x, std::int32_t y);
+    void leftButtonUp() { painting_ = false; }
+    void rightButtonDown() { dragging_ = true; }
+    void rightButtonUp() { dragging_ = false; }
+    void mouseLeave();
+
+    BrushMode brushMode() const { return brushMode_; }
+    void setBrushMode(BrushMode mode) { brushMode_ = mode; }
+    bool painting() const { return painting_; }
+    bool dragging() const { return dragging_; }
+    const ViewRect& cursorRect() const { return cursorRect_; }
+    std::uint32_t clientWidth() const { return clientWidth_; }
+    std::uint32_t clientHeight() const { return clientHeight_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void paintCell(std::int32_t column, std::int32_t row);
+
+    TileMap& map_;
+    QObject* owner_;
+    GlViewWindow* window_;
+    std::uint32_t clientWidth_ = 1;
+    std::uint32_t clientHeight_ = 1;
+    std::int32_t lastX_ = 0;
+    std::int32_t lastY_ = 0;
+    bool painting_ = false;
+    bool dragging_ = false;
+    BrushMode brushMode_ = BrushMode::Brush1x1;
+    ViewRect cursorRect_{0, 0, 0, 0};
+};
+
+// A mouse position as the engine's messages carry it: the low 16 bits of
+// each coordinate (a position left of or above the window wraps).
+std::uint32_t messageCoordinate(std::int32_t value);

@@ -1,0 +1,108 @@
+// The views' coordinate rules with plain numbers.
+
+#include <gtest/gtest.h>
+
+#include "tile_map.h"
+#include "view_math.h"
+
+namespace {
+
+void setView(TileMap& map, std::uint32_t columns, std::uint32_t rows, std::uint32_t clientWidth,
+             std::uint32_t clientHeight) {
+    map.viewWidth = 640;
+    map.viewHeight = 480;
+    map.clientWidth = clientWidth;
+    map.clientHeight = clientHeight;
+    map.create(columns, rows);
+}
+
+} // namespace
+
+TEST(ViewMath, ProjectionScalesTheBaseExtentAlongTheLongerSide) {
+    struct Case {
+        std::uint32_t width, height;
+        float right, top;
+    };
+    for (const Case& c :
+         {Case{800, 600, 640, 480}, Case{1300, 600, 1280, 480}, Case{600, 1300, 640, 960},
+          Case{640, 480, 640, 480}, Case{0, 0, 640, 480}, Case{1, 1000, 640, 480000}}) {
+        const ProjectionExtent extent = projectionExtent(c.width, c.height, 640, 480);
+        EXPECT_FLOAT_EQ(extent.right, c.right) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(extent.top, c.top) << c.width << "x" << c.height;
+    }
+    const ProjectionExtent palette = projectionExtent(488, 398, 384, 320);
+    EXPECT_FLOAT_EQ(palette.right, 384);
+    EXPECT_FLOAT_EQ(palette.top, 320);
+}
+
+TEST(ViewMath, MouseToWorldAndTileInUnsignedArithmetic) {
+    TileMap map;
+    setView(map, 30, 20, 800, 600);
+    map.cameraX = 0;
+    map.cameraY = 0;
+    const WorldPoint world = clientToWorld(map, 400, 300);
+    EXPECT_EQ(world.x, 320u);
+    EXPECT_EQ(world.y, 240u);
+    const TileIndex tile = tileOfWorld(map, world);
+    EXPECT_EQ(tile.column, 10);
+    EXPECT_EQ(tile.row, 12);
+    EXPECT_EQ(mousePositionText(tile.column, tile.row), "Mouse pos :(10,12)");
+
+    // A map lower than the view: the camera sits below the origin and the top
+    // row still lands at the top of the view.
+    TileMap low;
+    setView(low, 4, 3, 640, 480);
+    EXPECT_EQ(static_cast<std::int32_t>(low.cameraY), 96 - 480);
+    EXPECT_EQ(tileOfWorld(low, clientToWorld(low, 5, 5)).row, 0);
+    EXPECT_EQ(tileOfWorld(low, clientToWorld(low, 5, 95)).row, 2);
+    const TileIndex below = tileOfWorld(low, clientToWorld(low, 5, 97)); // below the map
+    EXPECT_FALSE(low.contains(static_cast<std::uint32_t>(below.column),
+                              static_cast<std::uint32_t>(below.row)));
+    // Both agree with the map's own conversion.
+    const CellPosition cell = low.tileAt(70, 40);
+    const TileIndex same = tileOfWorld(low, clientToWorld(low, 70, 40));
+    EXPECT_EQ(static_cast<std::int32_t>(cell.column), same.column);
+    EXPECT_EQ(static_cast<std::int32_t>(cell.row), same.row);
+}
+
+TEST(ViewMath, CursorRectangleAroundTheBrush) {
+    TileMap map;
+    setView(map, 30, 20, 640, 480);
+    map.cameraX = 0;
+    map.cameraY = 0;
+    const WorldPoint bottomRowColumn3 = clientToWorld(map, 3 * 32 + 5, 470);
+    EXPECT_EQ(cursorRectAt(map, bottomRowColumn3, 64), (ViewRect{32, 96, 192, -64}));
+    EXPECT_EQ(cursorRectAt(map, bottomRowColumn3, 32), (ViewRect{64, 64, 160, -32}));
+    EXPECT_EQ(cursorRectAt(map, bottomRowColumn3, 0), (ViewRect{96, 32, 128, 0}));
+    map.cameraX = 10;
+    map.cameraY = 20;
+    EXPECT_EQ(cursorRectAt(map, clientToWorld(map, 0, 479), 0), (ViewRect{-10, 12, 22, -20}));
+}
+
+TEST(ViewMath, DragClampsToTheWorldAndReportsEachScrollingAxis) {
+    TileMap map;
+    setView(map, 30, 20, 640, 480); // world 960 x 640
+    map.cameraX = 5;
+    map.cameraY = 100;
+    auto texts = dragCamera(map, 100, 100, 110, 90); // right 10, up 10
+    EXPECT_EQ(map.cameraX, 0u);
+    EXPECT_EQ(map.cameraY, 90u);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Cam Pos: (0,3)", "Cam Pos: (0,2)"}));
+    texts = dragCamera(map, 0, 0, -1000, 1000);
+    EXPECT_EQ(map.cameraX, 320u);
+    EXPECT_EQ(map.cameraY, 160u);
+    texts = dragCamera(map, 0, 0, 0, 0); // no movement still writes
+    EXPECT_EQ(texts.size(), 2u);
+
+    TileMap wide;
+    setView(wide, 255, 10, 640, 480); // only x scrolls
+    texts = dragCamera(wide, 0, 0, -100, -100);
+    EXPECT_EQ(wide.cameraX, 100u);
+    EXPECT_EQ(static_cast<std::int32_t>(wide.cameraY), 320 - 480);
+    EXPECT_EQ(texts.size(), 1u);
+
+    TileMap small;
+    setView(small, 10, 10, 640, 480);
+    EXPECT_TRUE(dragCamera(small, 0, 0, 50, 50).empty());
+    EXPECT_EQ(small.cameraX, 0u);
+}

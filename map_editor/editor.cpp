@@ -60,19 +60,26 @@ void editorPass(MainWindow& window) {
 void teardownEditor(MainWindow* window) {
     if (window != nullptr && window->mapView() != nullptr)
         window->mapView()->window()->makeCurrent();
-    unloadMap(g_map);
+    if (window != nullptr && window->mapView() != nullptr)
+        unloadMap(g_map, window->mapView()->textures());
+    else
+        g_map.unload();
     PaletteView* palette = window != nullptr && window->paletteDialog() != nullptr
                                ? window->paletteDialog()->view()
                                : nullptr;
     if (palette != nullptr)
         palette->window()->makeCurrent();
-    unloadMap(g_palette);
+    if (palette != nullptr)
+        unloadMap(g_palette, palette->textures());
+    else
+        g_palette.unload();
     g_script.reset();
     delete window;
 }
 
 int runMapEditor(int argc, char** argv) {
     g_clock.init();
+    setDebugLogOpening(LogOpening::append);
     QApplication application(argc, argv);
     QApplication::setApplicationName("map_editor");
     QApplication::setQuitOnLastWindowClosed(false);

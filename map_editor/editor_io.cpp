@@ -2,24 +2,32 @@
 
 #include <GL/gl.h>
 
-#include <cstring>
-
 #include "image.h"
+#include "image_files.h"
 #include "image_folders.h"
+#include "map_textures.h"
+#include "notices.h"
 #include "script.h"
+#include "textures.h"
 #include "tile_map.h"
-#include "view_math.h"
+#include "view_state.h"
 
-void setUpViewGl(std::uint32_t clientWidth, std::uint32_t clientHeight, std::uint32_t baseWidth,
-                 std::uint32_t baseHeight) {
-    const ProjectionExtent extent =
-        projectionExtent(clientWidth, clientHeight, baseWidth, baseHeight);
-    glViewport(0, 0, static_cast<GLsizei>(clientWidth), static_cast<GLsizei>(clientHeight));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, extent.right, 0, extent.top, 0, 3);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+namespace {
+
+IoOutcome outcomeOf(const Result& result, const Notices& notices) {
+    logNotices(notices);
+    if (result.ok())
+        return {};
+    return {false, result.reason().empty() ? std::string("unknown reason") : result.reason()};
+}
+
+} // namespace
+
+void setUpViewGl(TextureOwner& textures, std::uint32_t clientWidth, std::uint32_t clientHeight,
+                 std::uint32_t baseWidth, std::uint32_t baseHeight) {
+    textures.deleteRetired();
+    setUpViewState(clientWidth, clientHeight,
+                   projectionExtent(clientWidth, clientHeight, baseWidth, baseHeight));
 }
 
 void drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
@@ -36,61 +44,63 @@ void drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t
     drawOutline(left, bottom, right, top);
 }
 
-void createMap(TileMap& map, std::uint32_t columns, std::uint32_t rows) {
+void createMap(TileMap& map, TextureOwner& textures, std::uint32_t columns, std::uint32_t rows) {
     map.create(columns, rows);
+    uploadTextures(map, textures, kMapEditorLoading);
 }
 
-IoOutcome loadMap(TileMap& map, const char* name) {
-    if (map.load(name))
-        return {};
-    return {false, "the file is missing or damaged"};
+IoOutcome loadMap(TileMap& map, TextureOwner& textures, const char* name) {
+    Notices notices;
+    const Result result = map.load(name, kMapEditorLoading, &notices);
+    uploadTextures(map, textures, kMapEditorLoading);
+    return outcomeOf(result, notices);
 }
 
 IoOutcome saveMap(TileMap& map, const char* name) {
-    if (map.save(name))
-        return {};
-    return {false, "the file could not be written"};
+    Notices notices;
+    const Result result = map.save(name, &notices);
+    return outcomeOf(result, notices);
 }
 
-bool selectBrush(TileMap& map, const char* imageName, std::uint32_t layer) {
-    return map.selectBrushImage(imageName, layer);
+bool selectBrush(TileMap& map, TextureOwner& textures, const char* imageName, std::uint32_t layer) {
+    Notices notices;
+    const Result result = map.selectBrushImage(imageName, layer, kMapEditorLoading, &notices);
+    uploadTextures(map, textures, kMapEditorLoading);
+    return outcomeOf(result, notices).ok;
 }
 
 bool listFolders(std::vector<std::string>& folders) {
-    return listImageFolders(folders);
+    Notices notices;
+    const Result result = listImageFolders(folders, &notices);
+    return outcomeOf(result, notices).ok;
 }
 
-bool loadPalette(TileMap& palette, const char* folderName) {
-    return loadPaletteFolder(palette, folderName);
+bool loadPalette(TileMap& palette, TextureOwner& textures, const char* folderName) {
+    Notices notices;
+    const Result result = loadPaletteFolder(palette, folderName, kMapEditorLoading, &notices);
+    uploadTextures(palette, textures, kMapEditorLoading);
+    return outcomeOf(result, notices).ok;
 }
 
-void unloadMap(TileMap& map) {
+void unloadMap(TileMap& map, TextureOwner& textures) {
     map.unload();
+    textures.deleteRetired();
 }
 
 bool loadTokens(Script& script, const char* path) {
-    return script.tokens.load(path);
+    Notices notices;
+    const Result result = script.tokens.load(path, &notices);
+    return outcomeOf(result, notices).ok;
 }
 
 IoOutcome saveScript(Script& script, const char* name) {
-    // The script takes the name once its compiled file is written.
-    char previous[sizeof script.name];
-    std::memcpy(previous, script.name, sizeof previous);
-    script.name[0] = '\0';
-    script.save(name);
-    if (script.name[0] != '\0')
-        return {};
-    std::memcpy(script.name, previous, sizeof previous);
-    return {false, "the file could not be written"};
+    Notices notices;
+    const Result result = script.save(name, &notices);
+    return outcomeOf(result, notices);
 }
 
 IoOutcome loadScript(Script& script, const char* name) {
-    char previous[sizeof script.name];
-    std::memcpy(previous, script.name, sizeof previous);
-    script.name[0] = '\0';
-    script.load(name);
-    if (script.name[0] != '\0')
-        return {};
-    std::memcpy(script.name, previous, sizeof previous);
-    return {false, "the file is missing or damaged"};
+    Notices notices;
+    const Result result = script.load(name, &notices);
+    return outcomeOf(result, notices);
 }

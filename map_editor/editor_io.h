@@ -5,36 +5,39 @@
 #include <vector>
 
 class Script;
+class TextureOwner;
 class TileMap;
 
-// The map editor's calls into the libraries, in one place: each writes the
-// debug.txt lines the editor is known for and hands back what the windows
-// need to tell the person.
+// The map editor's calls into the libraries, in one place: each loads with
+// the map editor's loader options, writes the debug.txt lines the editor is
+// known for from the notices it gets back, uploads what was decoded to the
+// view that shows it, and hands back the reason the windows show the person.
 
 struct IoOutcome {
     bool ok = true;
     std::string reason; // empty when ok
 };
 
-// Sets the view's fixed-function state for a client area: viewport, the
-// orthographic projection of the base extent (scaled along the longer side),
-// identity model-view. The view's context must be current.
-void setUpViewGl(std::uint32_t clientWidth, std::uint32_t clientHeight, std::uint32_t baseWidth,
-                 std::uint32_t baseHeight);
+// With the view's context current: deletes the textures the view's owner
+// retired, then sets viewport, projection (the base extent scaled along the
+// longer side), blending and texturing.
+void setUpViewGl(TextureOwner& textures, std::uint32_t clientWidth, std::uint32_t clientHeight,
+                 std::uint32_t baseWidth, std::uint32_t baseHeight);
 // Clears to opaque black, draws the map's visible cells, then the cursor
 // rectangle in white. The view's context must be current and set up.
 void drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
                  std::int32_t bottom);
 
-// The textures a loader made for a map belong to the view whose context is
-// current; these run with that context current.
-void createMap(TileMap& map, std::uint32_t columns, std::uint32_t rows);
-IoOutcome loadMap(TileMap& map, const char* name);
+// These run with the context of the view that shows map current; textures
+// go to that view's owner.
+void createMap(TileMap& map, TextureOwner& textures, std::uint32_t columns, std::uint32_t rows);
+IoOutcome loadMap(TileMap& map, TextureOwner& textures, const char* name);
 IoOutcome saveMap(TileMap& map, const char* name);
-bool selectBrush(TileMap& map, const char* imageName, std::uint32_t layer);
+bool selectBrush(TileMap& map, TextureOwner& textures, const char* imageName, std::uint32_t layer);
 bool listFolders(std::vector<std::string>& folders);
-bool loadPalette(TileMap& palette, const char* folderName);
-void unloadMap(TileMap& map);
+bool loadPalette(TileMap& palette, TextureOwner& textures, const char* folderName);
+// Empties the map and deletes its textures (the owning view's context current).
+void unloadMap(TileMap& map, TextureOwner& textures);
 
 bool loadTokens(Script& script, const char* path);
 IoOutcome saveScript(Script& script, const char* name);

@@ -44,7 +44,7 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
     menu_ = buildMenuBar(*menuBar(), mapEditorMenu(), [this](int id) { command(id); });
     installAccelerators(*this, mapEditorAccelerators(), [this](int id) { command(id); });
 
-    paletteDialog_ = new PaletteDialog(palette_, map_, this);
+    paletteDialog_ = new PaletteDialog(palette_, map_, mapView_->textures(), this);
     paletteDialog_->onCloseBox = [this] { menu_.toggleChecked(kPalette); };
     scriptEditor_ = new ScriptEditorDialog(script_, this);
     scriptEditor_->onCloseBox = [this] { menu_.toggleChecked(kScriptEditor); };
@@ -140,7 +140,7 @@ void MainWindow::newMap() {
     if (!settleMapChanges() || !settleScriptChanges())
         return;
     sendUserMessage(this, main_window_messages::kSetUpMapView);
-    NewMapDialog dialog(map_, this);
+    NewMapDialog dialog(map_, mapView_->textures(), this);
     if (dialog.exec() == QDialog::Accepted)
         mapModified_ = false;
     setWindowTitle("Tolm  Editor 2.1");
@@ -165,7 +165,7 @@ void MainWindow::loadMap() {
         return;
     setFileTitle(nameBuffer_);
     sendUserMessage(this, main_window_messages::kSetUpMapView);
-    const IoOutcome map = ::loadMap(map_, nameBuffer_);
+    const IoOutcome map = ::loadMap(map_, mapView_->textures(), nameBuffer_);
     if (!map.ok)
         reportFailure("Could not load the map", nameBuffer_, map.reason);
     mapModified_ = false;

@@ -8,6 +8,7 @@
 #include "dialog_template.h"
 
 class TileMap;
+class TextureOwner;
 
 // The new-map entry rule: an unsigned decimal number (empty or not a number
 // reads 0); 255 and above, however long, read 255.
@@ -22,12 +23,13 @@ std::uint8_t parseTilePosition(const std::string& text);
 // map view's context must be current, the caller sees to it).
 class NewMapDialog : public QDialog {
 public:
-    NewMapDialog(TileMap& map, QWidget* owner);
+    NewMapDialog(TileMap& map, TextureOwner& textures, QWidget* owner);
     const DialogControls& controls() const { return controls_; }
     void accept() override;
 
 private:
     TileMap& map_;
+    TextureOwner& textures_;
     DialogControls controls_;
 };
 

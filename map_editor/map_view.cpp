@@ -7,6 +7,7 @@
 #include "gl_view_window.h"
 #include "main_window_messages.h"
 #include "resources/map_editor_resources.h"
+#include "textures.h"
 #include "tile_map.h"
 #include "user_message.h"
 
@@ -17,7 +18,8 @@ std::uint32_t messageCoordinate(std::int32_t value) {
 }
 
 MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
-    : map_(map), owner_(owner), window_(new GlViewWindow()) {
+    : map_(map), owner_(owner), window_(new GlViewWindow()),
+      textures_(std::make_unique<TextureOwner>()) {
     window_->createContainer(parentWidget);
     window_->keyTarget = owner;
     window_->onResize = [this](int width, int height) { resize(width, height); };
@@ -50,11 +52,11 @@ QWidget* MapView::container() const {
 bool MapView::setUp() {
     if (!window_->makeCurrent())
         return false;
-    setUpViewGl(clientWidth_, clientHeight_, kMapViewExtentWidth, kMapViewExtentHeight);
+    setUpViewGl(*textures_, clientWidth_, clientHeight_, kMapViewWidth, kMapViewHeight);
     map_.clientWidth = clientWidth_;
     map_.clientHeight = clientHeight_;
-    map_.viewWidth = kMapViewExtentWidth;
-    map_.viewHeight = kMapViewExtentHeight;
+    map_.viewWidth = kMapViewWidth;
+    map_.viewHeight = kMapViewHeight;
     return true;
 }
 

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "view_math.h"
 
 class GlViewWindow;
 class QWidget;
 class TileMap;
+class TextureOwner;
 
 // What a left click in the map view does.
 enum class BrushMode : std::int32_t {
@@ -49,6 +51,8 @@ public:
     ~MapView() override;
 
     GlViewWindow* window() const { return window_; }
+    // The textures made in this view's context (the map's images).
+    TextureOwner& textures() { return *textures_; }
     QWidget* container() const;
 
     // Status line writers: the palette dialog's lines 1069 to 1071, and the
@@ -86,6 +90,7 @@ private:
     TileMap& map_;
     QObject* owner_;
     GlViewWindow* window_;
+    std::unique_ptr<TextureOwner> textures_;
     std::uint32_t clientWidth_ = 1;
     std::uint32_t clientHeight_ = 1;
     std::int32_t lastX_ = 0;

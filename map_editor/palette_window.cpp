@@ -17,6 +17,7 @@
 #include "main_window_messages.h"
 #include "map_view.h"
 #include "resources/map_editor_resources.h"
+#include "textures.h"
 #include "tile_map.h"
 #include "user_message.h"
 
@@ -24,7 +25,7 @@ using namespace map_editor_ids;
 
 PaletteView::PaletteView(TileMap& palette, TileMap& map, QWidget* dialog, QObject* mainWindow)
     : palette_(palette), map_(map), dialog_(dialog), mainWindow_(mainWindow),
-      window_(new GlViewWindow()) {
+      window_(new GlViewWindow()), textures_(std::make_unique<TextureOwner>()) {
     window_->createContainer(dialog);
     window_->keyTarget = dialog;
     window_->onResize = [this](int width, int height) { resize(width, height); };
@@ -53,11 +54,11 @@ QWidget* PaletteView::container() const {
 bool PaletteView::setUp() {
     if (!window_->makeCurrent())
         return false;
-    setUpViewGl(clientWidth_, clientHeight_, kPaletteViewExtentWidth, kPaletteViewExtentHeight);
+    setUpViewGl(*textures_, clientWidth_, clientHeight_, kPaletteViewWidth, kPaletteViewHeight);
     palette_.clientWidth = clientWidth_;
     palette_.clientHeight = clientHeight_;
-    palette_.viewWidth = kPaletteViewExtentWidth;
-    palette_.viewHeight = kPaletteViewExtentHeight;
+    palette_.viewWidth = kPaletteViewWidth;
+    palette_.viewHeight = kPaletteViewHeight;
     return true;
 }
 
@@ -93,7 +94,8 @@ void PaletteView::leftButtonDown(std::int32_t x, std::int32_t y) {
     if (image == nullptr || std::strcmp(image->name, kNullBrushName) == 0)
         return;
     const std::string name = image->name; // the palette's image, not the map's copy
-    selectBrush(map_, name.c_str(), map_.currentLayer);
+    if (mapTextures != nullptr)
+        selectBrush(map_, *mapTextures, name.c_str(), map_.currentLayer);
 }
 
 bool PaletteView::event(QEvent* event) {
@@ -104,7 +106,8 @@ bool PaletteView::event(QEvent* event) {
     return QObject::event(event);
 }
 
-PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, QWidget* mainWindow)
+PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTextures,
+                             QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint),
       palette_(palette), map_(map), mainWindow_(mainWindow), pressedSizeButton_(kBrush1x1) {
@@ -125,6 +128,7 @@ PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, QWidget* mainWindow
         list->setCurrentRow(-1);
     }
     view_ = new PaletteView(palette_, map_, this, mainWindow_);
+    view_->mapTextures = &mapTextures;
     view_->writeCameraLine = [this](const QString& text) { setStatusLine(kCameraLine, text); };
     view_->container()->setGeometry(5, 125, 490, 400);
 }
@@ -183,9 +187,11 @@ void PaletteDialog::command(int id, ControlNotice notice) {
             if (list->currentItem() == nullptr)
                 break;
             // The palette's textures belong to the palette view.
-            if (view_ != nullptr)
-                view_->setUp();
-            loadPalette(palette_, list->currentItem()->text().toLocal8Bit().constData());
+            if (view_ == nullptr)
+                break;
+            view_->setUp();
+            loadPalette(palette_, view_->textures(),
+                        list->currentItem()->text().toLocal8Bit().constData());
         }
         break;
     default:

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "dialog_template.h"
 #include "view_math.h"
@@ -12,6 +13,7 @@
 class GlViewWindow;
 class QPushButton;
 class TileMap;
+class TextureOwner;
 
 // The palette dialog's own messages.
 namespace palette_messages {
@@ -30,6 +32,10 @@ public:
     PaletteView(TileMap& palette, TileMap& map, QWidget* dialog, QObject* mainWindow);
 
     GlViewWindow* window() const { return window_; }
+    // The textures made in this view's context (the palette's images).
+    TextureOwner& textures() { return *textures_; }
+    // The map view's textures, for the images a pick loads into the map.
+    TextureOwner* mapTextures = nullptr;
     QWidget* container() const;
     std::function<void(const QString& text)> writeCameraLine;
 
@@ -52,6 +58,7 @@ private:
     QObject* dialog_;
     QObject* mainWindow_;
     GlViewWindow* window_;
+    std::unique_ptr<TextureOwner> textures_;
     std::uint32_t clientWidth_ = 1;
     std::uint32_t clientHeight_ = 1;
     std::int32_t lastX_ = 0;
@@ -66,7 +73,8 @@ private:
 // window keeps its menu's check mark in step). Escape does not close it.
 class PaletteDialog : public QDialog {
 public:
-    PaletteDialog(TileMap& palette, TileMap& map, QWidget* mainWindow);
+    // mapTextures: the map view's texture owner (picked images are made there).
+    PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTextures, QWidget* mainWindow);
 
     // Writes one of the status lines 1069, 1070, 1071.
     void setStatusLine(int id, const QString& text);

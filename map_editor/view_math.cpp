@@ -2,17 +2,6 @@
 
 #include <cstdio>
 
-ProjectionExtent projectionExtent(std::uint32_t clientWidth, std::uint32_t clientHeight,
-                                  std::uint32_t baseWidth, std::uint32_t baseHeight) {
-    const std::uint32_t w = clientWidth == 0 ? 1 : clientWidth;
-    const std::uint32_t h = clientHeight == 0 ? 1 : clientHeight;
-    if (w > h)
-        return {static_cast<float>(w / h) * static_cast<float>(baseWidth),
-                static_cast<float>(baseHeight)};
-    return {static_cast<float>(baseWidth),
-            static_cast<float>(h / w) * static_cast<float>(baseHeight)};
-}
-
 WorldPoint clientToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y) {
     const std::uint32_t w = map.clientWidth == 0 ? 1 : map.clientWidth;
     const std::uint32_t h = map.clientHeight == 0 ? 1 : map.clientHeight;

@@ -5,28 +5,13 @@
 #include <vector>
 
 #include "tile_map.h"
+#include "view_state.h"
 
 // The views' coordinate rules as plain functions over a TileMap's recorded
 // client size, view extent, camera and world extent. All positions are
 // unsigned 32-bit values as the engine computes them: products and sums wrap,
 // divisions truncate, shifts are logical; callers read columns and rows as
 // signed.
-
-// View extents in world units.
-constexpr std::uint32_t kMapViewExtentWidth = 640;
-constexpr std::uint32_t kMapViewExtentHeight = 480;
-constexpr std::uint32_t kPaletteViewExtentWidth = 384;
-constexpr std::uint32_t kPaletteViewExtentHeight = 320;
-
-// The orthographic projection's right and top for a client area: q = the
-// larger side divided by the smaller (integer division) scales the base
-// extent along the larger side. A 0 side is taken as 1.
-struct ProjectionExtent {
-    float right;
-    float top;
-};
-ProjectionExtent projectionExtent(std::uint32_t clientWidth, std::uint32_t clientHeight,
-                                  std::uint32_t baseWidth, std::uint32_t baseHeight);
 
 // World position of client point (x, y) (y downwards).
 struct WorldPoint {

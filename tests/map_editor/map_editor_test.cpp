@@ -269,15 +269,15 @@ TEST_F(EditorTest, MouseMovesWriteTheStatusLinesAndTheCursorRectangle) {
 TEST_F(EditorTest, MapViewProjectionFollowsTheClientShape) {
     struct Case {
         int width, height;
-        float right, top;
+        double right, top;
     };
     for (const Case& c : {Case{800, 600, 640, 480}, Case{1300, 600, 1280, 480},
                           Case{600, 1300, 640, 960}, Case{0, 0, 640, 480}}) {
         view->resize(c.width, c.height);
-        float projection[16];
-        glGetFloatv(GL_PROJECTION_MATRIX, projection);
-        EXPECT_FLOAT_EQ(2.0f / projection[0], c.right) << c.width << "x" << c.height;
-        EXPECT_FLOAT_EQ(2.0f / projection[5], c.top) << c.width << "x" << c.height;
+        double projection[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        EXPECT_NEAR(2.0 / projection[0], c.right, 0.01) << c.width << "x" << c.height;
+        EXPECT_NEAR(2.0 / projection[5], c.top, 0.01) << c.width << "x" << c.height;
         EXPECT_EQ(g_map.viewWidth, 640u);
         EXPECT_EQ(g_map.viewHeight, 480u);
         EXPECT_EQ(g_map.clientWidth, c.width == 0 ? 1u : static_cast<std::uint32_t>(c.width));
@@ -583,7 +583,7 @@ TEST_P(UnsavedChanges, EscapeAsksBeforeThePaintedMapIsLost) {
     EXPECT_EQ(g_map.cell(0, 0, 0)->name, std::string("teif\\tiles\\0_0.bmp")); // nothing undone
     if (c.written) {
         TileMap reread;
-        ASSERT_TRUE(reread.load("kept.temf"));
+        ASSERT_TRUE(reread.load("kept.temf", kMapEditorLoading));
         EXPECT_EQ(std::string(reread.cell(0, 0, 0)->name), "teif\\tiles\\0_0.bmp");
     }
 }

@@ -18,23 +18,6 @@ void setView(TileMap& map, std::uint32_t columns, std::uint32_t rows, std::uint3
 
 } // namespace
 
-TEST(ViewMath, ProjectionScalesTheBaseExtentAlongTheLongerSide) {
-    struct Case {
-        std::uint32_t width, height;
-        float right, top;
-    };
-    for (const Case& c :
-         {Case{800, 600, 640, 480}, Case{1300, 600, 1280, 480}, Case{600, 1300, 640, 960},
-          Case{640, 480, 640, 480}, Case{0, 0, 640, 480}, Case{1, 1000, 640, 480000}}) {
-        const ProjectionExtent extent = projectionExtent(c.width, c.height, 640, 480);
-        EXPECT_FLOAT_EQ(extent.right, c.right) << c.width << "x" << c.height;
-        EXPECT_FLOAT_EQ(extent.top, c.top) << c.width << "x" << c.height;
-    }
-    const ProjectionExtent palette = projectionExtent(488, 398, 384, 320);
-    EXPECT_FLOAT_EQ(palette.right, 384);
-    EXPECT_FLOAT_EQ(palette.top, 320);
-}
-
 TEST(ViewMath, MouseToWorldAndTileInUnsignedArithmetic) {
     TileMap map;
     setView(map, 30, 20, 800, 600);

@@ -38,12 +38,16 @@ bool isCurrent(const GlViewWindow* view) {
 } // namespace
 
 void editorPass(MainWindow& window) {
+    editorPass(window, g_map, g_palette);
+}
+
+void editorPass(MainWindow& window, TileMap& map, TileMap& paletteMap) {
     g_clock.beginFrame();
 
     sendUserMessage(&window, main_window_messages::kSetUpMapView);
     if (MapView* view = window.mapView(); view != nullptr && isCurrent(view->window())) {
         const ViewRect& cursor = view->cursorRect();
-        drawMapView(g_map, cursor.left, cursor.top, cursor.right, cursor.bottom);
+        drawMapView(map, cursor.left, cursor.top, cursor.right, cursor.bottom);
         view->window()->swapBuffers();
     }
 
@@ -52,7 +56,7 @@ void editorPass(MainWindow& window) {
         window.paletteDialog() != nullptr ? window.paletteDialog()->view() : nullptr;
     if (palette != nullptr && isCurrent(palette->window())) {
         const ViewRect& cursor = palette->cursorRect();
-        drawMapView(g_palette, cursor.left, cursor.top, cursor.right, cursor.bottom);
+        drawMapView(paletteMap, cursor.left, cursor.top, cursor.right, cursor.bottom);
         palette->window()->swapBuffers();
     }
 }

@@ -2,6 +2,7 @@
 
 class MainWindow;
 class Script;
+class TileMap;
 
 // The map editor's program-wide objects besides g_map and g_palette: the
 // script document and the main loop's running flag.
@@ -17,6 +18,8 @@ MainWindow* startEditor();
 // the map view (context current through the main window, map, cursor
 // rectangle, swap), then the palette view the same way.
 void editorPass(MainWindow& window);
+// The same pass drawing map and palette (editorPass passes g_map and g_palette).
+void editorPass(MainWindow& window, TileMap& map, TileMap& palette);
 
 // After the loop: both maps unloaded (their textures deleted with the
 // owning view's context current), the script reset, the windows destroyed.

@@ -10,6 +10,7 @@
 #include "script.h"
 #include "textures.h"
 #include "tile_map.h"
+#include "utilities.h"
 #include "view_state.h"
 
 namespace {
@@ -90,7 +91,10 @@ void unloadMap(TileMap& map, TextureOwner& textures) {
 bool loadTokens(Script& script, const char* path) {
     Notices notices;
     const Result result = script.tokens.load(path, &notices);
-    return outcomeOf(result, notices).ok;
+    logNotices(notices);
+    if (!result.ok())
+        DebugLog("Could not setup instructions tokeniser : %s szTemp", path);
+    return result.ok();
 }
 
 IoOutcome saveScript(Script& script, const char* name) {

@@ -20,6 +20,7 @@
 #include "textures.h"
 #include "tile_map.h"
 #include "user_message.h"
+#include "utilities.h"
 
 using namespace map_editor_ids;
 
@@ -128,6 +129,8 @@ PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTe
         list->setCurrentRow(-1);
     }
     view_ = new PaletteView(palette_, map_, this, mainWindow_);
+    if (!view_->window()->hasContext())
+        DebugLog("Could not ini pal view window");
     view_->mapTextures = &mapTextures;
     view_->writeCameraLine = [this](const QString& text) { setStatusLine(kCameraLine, text); };
     view_->container()->setGeometry(5, 125, 490, 400);

@@ -546,6 +546,26 @@ TEST_F(EditorTest, ScriptEditorCompilesAndSavesThroughTheMainWindow) {
     EXPECT_EQ(editor->editorText().find("NoSuchInstruction"), std::string::npos);
 }
 
+TEST_F(EditorTest, StartsWithoutTokensOrTemplateAndSaysSoInTheLogOnly) {
+    teardownEditor(window);
+    fs::remove(start.path() / "tokens.txt");
+    fs::remove(start.path() / "IniScriptText.txt");
+    start.clearLog();
+    window = startEditor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    view = window->mapView();
+    const std::string log = start.log();
+    EXPECT_NE(log.find("Could not setup instructions tokeniser : " + start.file("tokens.txt") +
+                       " szTemp\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Coult not open file: " + start.file("IniScriptText.txt") + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(window->scriptEditor()->editorText(), "");
+    EXPECT_EQ(g_script.tokens.count, 0);
+    editorPass(*window); // drawing works
+}
+
 TEST_F(EditorTest, SaveAndCompileAllWithNothingNamedAsksForTheScriptName) {
     ModalAnswers answers({cancelDialog()});
     window->command(kSaveAndCompileAll);

@@ -1,0 +1,257 @@
+// The editor's pass and mouse move: the cost must not grow with the map.
+//
+// Maps: 255 x 255 with all three layers painted from 1,000 distinct images
+// (each layer's list holds all of them), and 20 x 15 painted the same way.
+// Both live in the map view's context; passes alternate between them so the
+// shared, noisy machine affects both alike, and the ratio is the median of
+// the per-pair ratios.
+//
+// BM_Pass/<client>: the whole pass, both views, with the driver rasterising
+// a 640 x 480 map view (Mesa's software rasteriser under Xvfb). BM_Pass/1:
+// the same pass with both views 1 x 1 pixels: the model work of the pass
+// (visiting the visible cells, stepping animations, issuing the quads) with
+// next to no rasterising.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QOpenGLContext>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "editor_io.h"
+#include "gl_view_window.h"
+#include "main_window.h"
+#include "map_view.h"
+#include "palette_window.h"
+#include "resources/map_editor_resources.h"
+#include "test_support.h"
+#include "textures.h"
+#include "tile_map.h"
+#include "utilities.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kImages = 1000;
+
+std::string imageName(int i) {
+    return "teif\\bench\\tile" + std::to_string(i) + ".bmp";
+}
+
+struct World {
+    fs::path root;
+    QApplication* application = nullptr;
+    MainWindow* window = nullptr;
+    TileMap big;
+    TileMap small;
+
+    World() {
+        static int argc = 1;
+        static char name[] = "map_editor_bench";
+        static char* argv[] = {name, nullptr};
+        application = new QApplication(argc, argv);
+        root = fs::temp_directory_path() / ("tolm-editor-bench-" + std::to_string(::getpid()));
+        fs::create_directories(root / "temf");
+        setStartDirectory(root.c_str());
+        for (int i = 0; i < kImages; ++i)
+            writeSolidBitmap((root / toNativePath(imageName(i).c_str())).string(), 32, 32,
+                             {std::uint8_t(i), std::uint8_t(i >> 8), 128});
+        for (int column = 0; column < 12; ++column)
+            for (int row = 0; row < 10; ++row)
+                writeSolidBitmap((root / "teif" / "palette" /
+                                  (std::to_string(column) + "_" + std::to_string(row) + ".bmp"))
+                                     .string(),
+                                 32, 32, {std::uint8_t(column * 20), std::uint8_t(row * 20), 0});
+
+        window = startEditor();
+        window->mapView()->container()->setFixedSize(640, 480);
+        window->command(map_editor_ids::kPalette);
+        if (!QTest::qWaitForWindowExposed(window) ||
+            !QTest::qWaitForWindowExposed(window->paletteDialog()))
+            std::fprintf(stderr, "the editor's windows did not show\n");
+        auto* list =
+            window->paletteDialog()->controls().itemAs<QListWidget>(map_editor_ids::kFolderList);
+        list->setCurrentRow(0);
+        settle();
+
+        window->mapView()->setUp();
+        paint(big, 255, 255);
+        paint(small, 20, 15);
+    }
+
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+        }
+    }
+
+    // Every cell of every layer on one of the 1,000 images, shuffled.
+    void paint(TileMap& map, std::uint32_t width, std::uint32_t height) {
+        TextureOwner& textures = window->mapView()->textures();
+        map.viewWidth = 640;
+        map.viewHeight = 480;
+        map.clientWidth = 640;
+        map.clientHeight = 480;
+        createMap(map, textures, width, height);
+        std::vector<Image*> images[kLayerCount];
+        for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
+            for (int i = 0; i < kImages; ++i) {
+                selectBrush(map, textures, imageName(i).c_str(), layer);
+                images[layer].push_back(map.brushImage);
+            }
+        std::mt19937 random(21);
+        for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
+            map.currentLayer = layer;
+            for (std::uint32_t column = 0; column < width; ++column)
+                for (std::uint32_t row = 0; row < height; ++row) {
+                    map.brushImage = images[layer][random() % kImages];
+                    map.paintTile(static_cast<std::int32_t>(column),
+                                  static_cast<std::int32_t>(row));
+                }
+        }
+        // The camera in the middle of the map (the lower-left corner for the small one).
+        map.cameraX = width * 32 > 640 ? (width * 32 - 640) / 2 : 0;
+        map.cameraY = height * 32 > 480 ? (height * 32 - 480) / 2 : 0;
+    }
+
+    void setClientSize(int width, int height) {
+        window->mapView()->container()->setFixedSize(width, height);
+        window->paletteDialog()->view()->container()->setGeometry(5, 125, width == 1 ? 1 : 490,
+                                                                  height == 1 ? 1 : 400);
+        settle();
+    }
+};
+
+World& world() {
+    static World instance;
+    return instance;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Alternating passes over the big and the small map; the reported time is the
+// big map's pass.
+void BM_Pass(benchmark::State& state) {
+    World& w = world();
+    const int size = static_cast<int>(state.range(0));
+    w.setClientSize(size == 1 ? 1 : 640, size == 1 ? 1 : 480);
+    using clock = std::chrono::steady_clock;
+    std::vector<double> big;
+    std::vector<double> small;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        editorPass(*w.window, w.big, g_palette);
+        const auto t1 = clock::now();
+        editorPass(*w.window, w.small, g_palette);
+        const auto t2 = clock::now();
+        const double b = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        const double s = std::chrono::duration<double, std::micro>(t2 - t1).count();
+        big.push_back(b);
+        small.push_back(s);
+        ratios.push_back(b / s);
+        state.SetIterationTime((b + s) / 2e6);
+    }
+    state.counters["big_us"] = median(big);
+    state.counters["small_us"] = median(small);
+    state.counters["ratio"] = median(ratios);
+    w.setClientSize(640, 480);
+}
+BENCHMARK(BM_Pass)->Arg(640)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The model work of a pass without the driver: the same cell visits,
+// animation steps and quads of both views with no GL context current (the
+// GL calls go nowhere), big and small map alternating.
+void BM_ModelWork(benchmark::State& state) {
+    World& w = world();
+    if (QOpenGLContext* current = QOpenGLContext::currentContext())
+        current->doneCurrent();
+    using clock = std::chrono::steady_clock;
+    std::vector<double> big;
+    std::vector<double> small;
+    std::vector<double> ratios;
+    const auto pass = [](TileMap& map) {
+        g_clock.beginFrame();
+        map.render();
+        g_palette.render();
+    };
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        pass(w.big);
+        const auto t1 = clock::now();
+        pass(w.small);
+        const auto t2 = clock::now();
+        const double b = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        const double s = std::chrono::duration<double, std::micro>(t2 - t1).count();
+        big.push_back(b);
+        small.push_back(s);
+        ratios.push_back(b / s);
+        state.SetIterationTime((b + s) / 2e6);
+    }
+    state.counters["big_us"] = median(big);
+    state.counters["small_us"] = median(small);
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_ModelWork)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The driver's fixed cost of a pass: two context switches, two clears and two
+// swaps, with nothing to draw (both views 1 x 1).
+void BM_EmptyPass(benchmark::State& state) {
+    World& w = world();
+    w.setClientSize(1, 1);
+    TileMap empty;
+    TileMap emptyPalette;
+    for (auto _ : state)
+        editorPass(*w.window, empty, emptyPalette);
+    w.setClientSize(640, 480);
+}
+BENCHMARK(BM_EmptyPass)->Unit(benchmark::kMicrosecond);
+
+// A mouse move over the big map: camera, status lines, characterNumber and
+// the cursor rectangle. The worst case numbers a cell late in the map.
+void BM_MouseMove(benchmark::State& state) {
+    World& w = world();
+    MapView* view = w.window->mapView();
+    // The view works on g_map: paint it like the big map.
+    static bool painted = false;
+    if (!painted) {
+        view->setUp();
+        w.paint(g_map, 255, 255);
+        painted = true;
+    }
+    g_map.cameraX = 255 * 32 - 640;
+    g_map.cameraY = 0; // the bottom-right corner: the last cells in column order
+    std::int32_t x = 600;
+    for (auto _ : state) {
+        view->mouseMove(x, 470);
+        x = x == 600 ? 630 : 600;
+    }
+}
+BENCHMARK(BM_MouseMove)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code error;
+    fs::remove_all(world().root, error);
+    return 0;
+}

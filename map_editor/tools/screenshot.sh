@@ -57,7 +57,7 @@ xdotool mousemove --window "$main" 300 260
 sleep 0.2
 xdotool mousemove --window "$main" 304 262
 sleep 0.5
-"$build/map_editor/tools/grab_screen" "$out" 1600 1400
+"$build/map_editor/grab_screen" "$out" 1400 1310
 echo "wrote $out"
 xdotool windowfocus --sync "$main" key Escape
 wait "$editor" || true

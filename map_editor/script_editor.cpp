@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -113,6 +114,18 @@ void ScriptEditorDialog::closeEvent(QCloseEvent* event) {
 }
 
 bool ScriptEditorDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::ShortcutOverride) {
+        // The editor's accelerators win over the edit control's own key
+        // bindings (Ctrl+K would otherwise delete to the end of the line).
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const AcceleratorEntry& accelerator : mapEditorAccelerators()) {
+            if (QKeySequence(QString::fromUtf8(accelerator.key)) == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
     if (watched == edit_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool inserts = !key->text().isEmpty() && key->text().at(0).isPrint();

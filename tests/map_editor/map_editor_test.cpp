@@ -533,12 +533,17 @@ TEST_F(EditorTest, ScriptEditorCompilesAndSavesThroughTheMainWindow) {
                             std::istreambuf_iterator<char>());
     EXPECT_NE(saved.find("NoSuchInstruction"), std::string::npos);
 
-    // Ctrl+K loads it back; Ctrl+M puts the template back and forgets the name.
+    // Ctrl+K, typed in the edit control, loads it back (the accelerator wins over
+    // the control's own Ctrl+K); Ctrl+M puts the template back and forgets the name.
     editor->edit()->setPlainText("scratch");
     editor->setModified(false);
+    window->command(kScriptEditor);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    QApplication::setActiveWindow(editor);
     {
         ModalAnswers answers({typeFileName(QString::fromStdString(start.file("tesf/town.tesf")))});
-        key(Qt::Key_K, Qt::ControlModifier);
+        QTest::keyClick(editor->edit(), Qt::Key_K, Qt::ControlModifier);
+        EXPECT_EQ(answers.seen(), 1);
     }
     EXPECT_NE(editor->editorText().find("NoSuchInstruction"), std::string::npos);
     key(Qt::Key_M, Qt::ControlModifier);

@@ -18,7 +18,7 @@ std::uint32_t messageCoordinate(std::int32_t value) {
 }
 
 MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
-    : map_(map), owner_(owner), window_(new GlViewWindow()),
+    : QObject(parentWidget), map_(map), owner_(owner), window_(new GlViewWindow()),
       textures_(std::make_unique<TextureOwner>()) {
     window_->createContainer(parentWidget);
     window_->keyTarget = owner;

@@ -44,7 +44,8 @@ constexpr int kBrush5x5 = 1030;
 // events call; tests call them directly too.
 class MapView : public QObject {
 public:
-    // parentWidget: the widget the view's container goes into; owner: the
+    // parentWidget: the widget the view's container goes into, which also
+    // owns the view; owner: the
     // window that receives the view's notices (message 1028 after an Ink
     // Drop click) and its key events.
     MapView(TileMap& map, QWidget* parentWidget, QObject* owner);

@@ -25,7 +25,7 @@
 using namespace map_editor_ids;
 
 PaletteView::PaletteView(TileMap& palette, TileMap& map, QWidget* dialog, QObject* mainWindow)
-    : palette_(palette), map_(map), dialog_(dialog), mainWindow_(mainWindow),
+    : QObject(dialog), palette_(palette), map_(map), dialog_(dialog), mainWindow_(mainWindow),
       window_(new GlViewWindow()), textures_(std::make_unique<TextureOwner>()) {
     window_->createContainer(dialog);
     window_->keyTarget = dialog;

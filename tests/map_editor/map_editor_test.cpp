@@ -540,6 +540,16 @@ TEST_F(EditorTest, ScriptEditorCompilesAndSavesThroughTheMainWindow) {
     window->command(kScriptEditor);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
     QApplication::setActiveWindow(editor);
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_K, Qt::ControlModifier},
+                                         {Qt::Key_D, Qt::ControlModifier},
+                                         {Qt::Key_F5, Qt::NoModifier}}) {
+        QKeyEvent override(QEvent::ShortcutOverride, key, modifiers);
+        QCoreApplication::sendEvent(editor->edit(), &override);
+        EXPECT_FALSE(override.isAccepted()) << key; // the edit control does not keep it
+    }
+    QKeyEvent ordinary(QEvent::ShortcutOverride, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::sendEvent(editor->edit(), &ordinary);
+    EXPECT_TRUE(ordinary.isAccepted()); // select all stays the edit control's
     {
         ModalAnswers answers({typeFileName(QString::fromStdString(start.file("tesf/town.tesf")))});
         QTest::keyClick(editor->edit(), Qt::Key_K, Qt::ControlModifier);

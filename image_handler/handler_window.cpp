@@ -53,6 +53,7 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
     // column, as the windows' rectangles say.
     view_ = new GlViewWindow(1);
     view_->setObjectName("ViewWindowClass");
+    view_->setTitle("ViewWindowClass"); // found by name in end-to-end runs
     viewContainer_ = view_->createContainer(client_);
     view_->keyTarget = this;
     pane_ = new EditorPane(mode, client_);

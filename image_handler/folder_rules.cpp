@@ -107,9 +107,22 @@ std::vector<SaveFailure> saveFolder(const TileMap& grid, std::size_t* written) {
                     std::strcmp(image->name, kNullBrushName) == 0)
                     continue;
                 const std::string target = saveDirTarget(image->name);
+                const std::string path = pathInStartDirectory(target.c_str());
                 std::string reason;
-                if (!encodeImageFile(*image, bytes, &reason) ||
-                    !writeFileAtomically(pathInStartDirectory(target.c_str()), bytes, &reason)) {
+                if (!encodeImageFile(*image, bytes, &reason)) {
+                    failures.push_back({target, reason});
+                    continue;
+                }
+                // A file that already holds these bytes is left alone: replacing
+                // a file costs far more than reading it (the file system flushes
+                // the new data on a rename over an old file), and untouched
+                // images keep their dates.
+                const auto existing = readWholeFile(path, bytes.size());
+                if (existing && *existing == bytes) {
+                    ++count;
+                    continue;
+                }
+                if (!writeFileAtomically(path, bytes, &reason)) {
                     failures.push_back({target, reason});
                     continue;
                 }

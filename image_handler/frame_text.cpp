@@ -100,8 +100,12 @@ std::string frameTextFixed(const Frame& frame) {
 }
 
 std::string frameTextG4(const Frame& frame) {
-    return "(" + formatG4(frame.left) + "," + formatG4(frame.bottom) + ")-(" +
-           formatG4(frame.right) + "," + formatG4(frame.top) + ")";
+    // Appended piece by piece (GCC 12 warns falsely on a chain of + here).
+    std::string text = "(";
+    text.append(formatG4(frame.left)).append(",").append(formatG4(frame.bottom));
+    text.append(")-(").append(formatG4(frame.right)).append(",").append(formatG4(frame.top));
+    text.append(")");
+    return text;
 }
 
 std::string frameTextFromBoxes(std::string_view x, std::string_view y, std::string_view x2,

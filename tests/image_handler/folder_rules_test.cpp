@@ -1,6 +1,7 @@
 #include "folder_rules.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -120,6 +121,21 @@ TEST_F(FolderGridTest, SaveDirWritesCellImagesOnlyAndKeepsBitmaps) {
     EXPECT_EQ(back.params[2], -5);
     EXPECT_EQ(back.pixelWidth, 8u);
     back.release();
+
+    // Saving again leaves files that already hold the same bytes alone (the
+    // same inode); a changed image is replaced.
+    auto inode = [&](const char* name) {
+        struct stat info {};
+        ::stat(dir.file(name).c_str(), &info);
+        return info.st_ino;
+    };
+    const auto first = inode("teif/f/0_0.teif");
+    const auto second = inode("teif/f/1_0.teif");
+    grid.cell(0, 1, 0)->id = 8;
+    EXPECT_TRUE(saveFolder(grid, &written).empty());
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(inode("teif/f/0_0.teif"), first);
+    EXPECT_NE(inode("teif/f/1_0.teif"), second);
 }
 
 TEST_F(FolderGridTest, FailedWriteNamesTheFileAndKeepsThePreviousOne) {

@@ -1,0 +1,148 @@
+// Folder mode speed: Load Dir of a folder holding 1,024 bitmaps of 32 x 32
+// (one per cell of the 32 x 32 grid), Save Dir of all of them, and one pass
+// of the render loop's model work with the whole grid in view (drawing every
+// cell, then the pane's values going into the selected image).
+//
+// Under a display (xvfb-run -a) textures are really made and quads really
+// drawn by the software rasteriser; without one (DISPLAY unset) the GL calls
+// do nothing and only the programs' own work is measured.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "editor_pane.h"
+#include "folder_rules.h"
+#include "gl_context.h"
+#include "image_folders.h"
+#include "program.h"
+#include "test_support.h"
+#include "tile_map.h"
+#include "utilities.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BenchWorld {
+    fs::path root;
+    std::unique_ptr<TestGlContext> gl;
+
+    BenchWorld() {
+        setProgramKind(ProgramKind::FolderImageHandler);
+        root = fs::temp_directory_path() / ("tolm-image-handler-bench-" + std::to_string(::getpid()));
+        setStartDirectory(root.c_str());
+        if (std::getenv("DISPLAY") != nullptr) {
+            gl = std::make_unique<TestGlContext>(640, 480);
+            if (!gl->valid())
+                gl.reset();
+        }
+        for (int column = 0; column < 32; ++column)
+            for (int row = 0; row < 32; ++row)
+                writeBytes((root / "teif" / "bench" /
+                            (std::to_string(column) + "_" + std::to_string(row) + ".bmp"))
+                               .string(),
+                           bitmapBytes(32, 32, [=](std::uint32_t x, std::uint32_t y) {
+                               return Rgb{std::uint8_t(column * 8), std::uint8_t(row * 8),
+                                          std::uint8_t(x ^ y)};
+                           }));
+    }
+    ~BenchWorld() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+BenchWorld& world() {
+    static BenchWorld instance;
+    return instance;
+}
+
+void setUpGrid(TileMap& grid) {
+    grid.viewWidth = kFolderViewWidth;
+    grid.viewHeight = kFolderViewHeight;
+    grid.clientWidth = 640;
+    grid.clientHeight = 480;
+}
+
+void BM_LoadDir(benchmark::State& state) {
+    world();
+    TileMap grid;
+    setUpGrid(grid);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(loadPaletteFolder(grid, "bench"));
+        grid.brushImage = &grid.nullBrush;
+    }
+    state.counters["images"] = grid.layerImages[0].count;
+    state.counters["gl"] = world().gl ? 1 : 0;
+}
+BENCHMARK(BM_LoadDir)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDir(benchmark::State& state) {
+    world();
+    TileMap grid;
+    setUpGrid(grid);
+    loadPaletteFolder(grid, "bench");
+    std::size_t written = 0;
+    saveFolder(grid);
+    const bool fresh = state.range(0) == 1;
+    const bool changed = state.range(0) == 0;
+    std::int32_t round = 0;
+    for (auto _ : state) {
+        if (changed) {
+            // Every image differs from its file: all 1,024 are replaced.
+            state.PauseTiming();
+            ++round;
+            for (ImageNode* node = grid.layerImages[0].head; node != nullptr;
+                 node = node->next == grid.layerImages[0].head ? nullptr : node->next)
+                node->image.id = round;
+            state.ResumeTiming();
+        }
+        if (fresh) {
+            // The first Save Dir of a folder of bitmaps: every .teif is new.
+            state.PauseTiming();
+            for (const auto& entry : fs::directory_iterator(world().root / "teif" / "bench"))
+                if (entry.path().extension() == ".teif")
+                    fs::remove(entry.path());
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(saveFolder(grid, &written));
+    }
+    state.counters["files"] = double(written);
+}
+// 0: every image changed, each file is replaced; 1: every file is new (the
+// first Save Dir of a folder of bitmaps); 2: nothing changed since the last save.
+BENCHMARK(BM_SaveDir)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_RenderPass(benchmark::State& state) {
+    world();
+    ensureGuiApplication();
+    TileMap grid;
+    setUpGrid(grid);
+    loadPaletteFolder(grid, "bench");
+    // The whole 1024 x 1024 world in view: all 32 x 32 cells are drawn.
+    grid.viewWidth = grid.viewHeight = 1024;
+    grid.cameraX = grid.cameraY = 0;
+    EditorPane pane(EditorPane::Mode::folder);
+    grid.brushImage = grid.cell(0, 5, 5);
+    pane.showImage(*grid.brushImage);
+    for (auto _ : state) {
+        if (world().gl)
+            world().gl->clear();
+        g_clock.beginFrame();
+        grid.render();
+        benchmark::DoNotOptimize(pane.commitEditor(*grid.brushImage));
+        if (world().gl)
+            world().gl->rgba(0, 0); // waits until the frame is drawn
+    }
+    state.counters["gl"] = world().gl ? 1 : 0;
+}
+BENCHMARK(BM_RenderPass)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

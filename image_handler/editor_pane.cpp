@@ -69,9 +69,11 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
     flagList_->setCurrentRow(0);
 
     QObject::connect(scrollBar_, &QScrollBar::valueChanged, this, [this] { layOut(); });
-    QObject::connect(frameList_, &QListWidget::currentRowChanged, this,
-                     [this](int row) { frameSelected(row); });
-    QObject::connect(flagList_, &QListWidget::currentRowChanged, this, [this] { edited(); });
+    // Selection, not the current row: a list that gets the focus makes its
+    // first entry current without anyone choosing it.
+    QObject::connect(frameList_, &QListWidget::itemSelectionChanged, this,
+                     [this] { frameSelected(selectedFrame()); });
+    QObject::connect(flagList_, &QListWidget::itemSelectionChanged, this, [this] { edited(); });
     for (int id : {idBox, param0, param1, param2, param3, frameWidthBox, frameHeightBox})
         QObject::connect(box(id), &QLineEdit::textEdited, this, [this] { edited(); });
     QObject::connect(static_cast<QPushButton*>(controls_[addButton]), &QPushButton::clicked, this,
@@ -131,9 +133,25 @@ std::vector<std::string> EditorPane::entries() const {
     return result;
 }
 
+namespace {
+int selectedRow(const QListWidget* list) {
+    const auto selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.front());
+}
+} // namespace
+
+static void selectRow(QListWidget* list, int row) {
+    list->setCurrentRow(row);
+    if (row < 0)
+        list->clearSelection();
+}
+
 int EditorPane::selectedFrame() const {
-    const auto selected = frameList_->selectedItems();
-    return selected.isEmpty() ? -1 : frameList_->row(selected.front());
+    return selectedRow(frameList_);
+}
+
+int EditorPane::selectedFlag() const {
+    return selectedRow(flagList_);
 }
 
 void EditorPane::frameSelected(int row) {
@@ -177,7 +195,7 @@ void EditorPane::showImage(const Image& image) {
         frameList_->addItem(QString::fromStdString(frameTextG4(image.frames[i])));
     setBoxText(idBox, std::to_string(image.id));
     // A flag outside the list (from a damaged file) selects nothing.
-    flagList_->setCurrentRow(image.flag < kFlagCount ? int(image.flag) : -1);
+    selectRow(flagList_, image.flag < kFlagCount ? int(image.flag) : -1);
     setBoxText(param0, std::to_string(image.params[0]));
     setBoxText(param1, std::to_string(image.params[1]));
     setBoxText(param2, std::to_string(image.params[2]));
@@ -190,7 +208,7 @@ void EditorPane::showImage(const Image& image) {
 bool EditorPane::commitEditor(Image& image) const {
     const Image before = image;
     image.id = integer(idBox);
-    const int flag = flagList_->currentRow();
+    const int flag = selectedFlag();
     if (flag >= 0)
         image.flag = std::uint32_t(flag);
     image.params[0] = integer(param0);
@@ -208,7 +226,7 @@ bool EditorPane::commitEditor(Image& image) const {
 void EditorPane::fillFromImage(const Image& image) {
     filling_ = true;
     setBoxText(idBox, std::to_string(image.id));
-    flagList_->setCurrentRow(image.flag < kFlagCount ? int(image.flag) : -1);
+    selectRow(flagList_, image.flag < kFlagCount ? int(image.flag) : -1);
     setBoxText(frameWidthBox, std::to_string(image.frameWidth));
     setBoxText(frameHeightBox, std::to_string(image.frameHeight));
     setBoxText(param0, std::to_string(image.params[0]));
@@ -251,8 +269,7 @@ void EditorPane::remove() {
     {
         const QSignalBlocker block(frameList_);
         delete frameList_->takeItem(row);
-        frameList_->setCurrentRow(-1);
-        frameList_->clearSelection();
+        selectRow(frameList_, -1);
     }
     if (onFramesChanged)
         onFramesChanged();

@@ -57,6 +57,8 @@ public:
     // The frame list's entries in order; the selected index or -1.
     std::vector<std::string> entries() const;
     int selectedFrame() const;
+    // The flag list's selected index or -1.
+    int selectedFlag() const;
 
     // Folder mode: fills the pane from an image (name, "# of frames: %d",
     // entries in formatG4, id, flag, parameters, frame size).

@@ -39,7 +39,7 @@ void setUpProjection(int width, int height) {
 HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu)
     : mode_(mode) {
     setWindowTitle(kHandlerTitle);
-    resize(1000, 700);
+    resize(1000, 840); // the whole editor pane (810 pixels) in view
     client_ = new QWidget(this);
     client_->setObjectName("client");
     QPalette white = client_->palette();

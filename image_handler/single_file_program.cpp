@@ -199,7 +199,7 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
         // image keeps its own.
         Image saved = image_;
         saved.id = pane.integer(EditorPane::idBox);
-        const int flag = pane.flags()->currentRow();
+        const int flag = pane.selectedFlag();
         saved.flag = flag >= 0 ? std::uint32_t(flag) : 0u;
         saved.frameWidth = std::uint32_t(pane.integer(EditorPane::frameWidthBox));
         saved.frameHeight = std::uint32_t(pane.integer(EditorPane::frameHeightBox));

@@ -14,88 +14,22 @@ if [[ -z "${TOLM_E2E_DISPLAY:-}" ]]; then
 fi
 
 program=$1 binary=$2 tolm=$3 demo=$4 work=$5
+source "$(dirname "$0")/../../image_handler/scripts/drive.sh"
 rm -rf "$work"
 mkdir -p "$work"
 cp -r "$demo" "$work/content"
 rm -rf "$work/content/tools"
 cd "$work/content"
 
-pid=
-fail() {
-    echo "FAILED: $*" >&2
-    import -window root "$work/failure.png" 2>/dev/null || true
-    [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-    exit 1
-}
-
-# The id of the first visible window whose name matches, waiting up to 10 s.
-find_window() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-        if [[ -n "$id" ]]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# The screen position of a window's top-left corner (child windows included).
-window_origin() {
-    xdotool mousemove --sync --window "$1" 0 0
-    eval "$(xdotool getmouselocation --shell)"
-    echo "$X $Y"
-}
-
-wait_for_exit() {
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || { wait "$pid" || fail "exit status $?"; pid=; return 0; }
-        sleep 0.1
-    done
-    fail "the program did not end"
-}
-
-"$binary" &
-pid=$!
-main=$(find_window "^Tolm Image Handler 0.1$") || fail "no main window"
-view=$(find_window "^ViewWindowClass$") || fail "no view window"
-eval "$(xdotool getwindowgeometry --shell "$view")"
-view_width=$WIDTH view_height=$HEIGHT
-read -r view_x view_y < <(window_origin "$view")
-# The editor pane starts at the client area's left edge; the view 319 pixels to its right.
-pane_x=$((view_x - 319)) pane_y=$view_y
-
-click_pane() { # x y in pane pixels
-    xdotool mousemove --sync $((pane_x + $1)) $((pane_y + $2)) click 1
-}
-menu_file() { # opens File and walks down $1 entries from the first enabled one
-    xdotool windowfocus --sync "$main" key --delay 100 alt+f
-    sleep 0.3
-    for ((i = 0; i < $1; ++i)); do xdotool key Down; done
-    xdotool key Return
-}
-file_dialog() { # types a path into the open or save dialog that comes up
-    sleep 0.5
-    xdotool type --delay 20 "$1"
-    xdotool key Return
-}
-
+start_handler "$binary"
 case "$program" in
 image_handler)
     menu_file 2 # New, Save, Load Image
     file_dialog teif/characters/0_0.bmp
     find_window "^Tolm Image Handler 0.1 : 0_0.bmp$" >/dev/null || fail "bitmap not loaded"
-    # Drag a rectangle from a quarter to three quarters of the view, then Add.
-    xdotool mousemove --sync $((view_x + view_width / 4)) $((view_y + view_height / 4)) mousedown 1
-    for step in 1 2 3 4; do
-        xdotool mousemove --sync $((view_x + view_width / 4 + step * view_width / 8)) \
-            $((view_y + view_height / 4 + step * view_height / 8))
-    done
-    xdotool mouseup 1
+    drag_view 0.25 0.25 0.75 0.75
     click_pane 35 375 # Add
-    menu_file 1 # Save
+    menu_file 1       # Save
     file_dialog teif/characters/cut.teif
     find_window "^Tolm Image Handler 0.1 : cut.teif$" >/dev/null || fail "not saved"
     xdotool windowfocus --sync "$main" key Escape
@@ -115,14 +49,9 @@ image_handler)
     ;;
 folder_image_handler)
     menu_file 1 # Save Dir (New is greyed), Load Dir
-    find_window "^Dialog$" >/dev/null || fail "no folder dialog"
-    xdotool type --delay 50 t # selects "terrain"
-    xdotool key Return
-    sleep 1
-    # Cell (2, 0): the third cell of the top row.
-    xdotool mousemove --sync $((view_x + 80 * view_width / 640)) $((view_y + 16 * view_height / 480)) \
-        click 1
-    click_pane 35 420 # the id box
+    choose_folder t # "terrain"
+    click_view 0.125 0.0333 # cell (2, 0): the third cell of the top row
+    click_pane 35 420       # the id box
     xdotool key ctrl+a
     xdotool type --delay 20 42
     sleep 0.3

@@ -10,7 +10,9 @@
 #include "image_folders.h"
 #include "image_handler_folder_dialog.h"
 #include "image_handler_menu.h"
+#include "map_textures.h"
 #include "message_boxes.h"
+#include "notices.h"
 #include "utilities.h"
 
 using namespace image_handler_resources;
@@ -25,8 +27,7 @@ FolderProgram::FolderProgram(HandlerWindow& window) : window_(window) {
 
 FolderProgram::~FolderProgram() {
     window_.setProgram(nullptr);
-    window_.view().makeCurrent();
-    grid_.unload();
+    shutDown();
 }
 
 void FolderProgram::drawContent() {
@@ -158,7 +159,9 @@ std::string FolderProgram::askFolder() {
         dialog.accept();
     });
     std::vector<std::string> folders;
-    listImageFolders(folders);
+    Notices notices;
+    listImageFolders(folders, &notices);
+    logNotices(notices);
     auto* list = controls.itemAs<QListWidget>(kFolderList);
     for (const std::string& folder : folders)
         list->addItem(QString::fromStdString(folder));
@@ -171,14 +174,31 @@ bool FolderProgram::loadFolder(const std::string& folder) {
     window_.view().makeCurrent();
     grid_.viewWidth = kFolderViewWidth;
     grid_.viewHeight = kFolderViewHeight;
-    const bool loaded = loadPaletteFolder(grid_, folder.c_str());
+    Notices notices;
+    const Result loaded =
+        loadPaletteFolder(grid_, folder.c_str(), kFolderImageHandlerLoading, &notices);
+    logNotices(notices);
+    // Folder mode keeps every image's pixels: Save Dir writes them.
+    uploadTextures(grid_, window_.textures(), kFolderImageHandlerLoading);
     grid_.brushImage = &grid_.nullBrush;
     folder_ = folder;
     edited_ = false;
-    if (!loaded)
-        showErrorMessage(&window_, QString("Could not read the image folder teif/%1.")
-                                       .arg(QString::fromStdString(folder)));
-    return loaded;
+    if (!loaded) {
+        showErrorMessage(&window_, QString("Could not read the image folder teif/%1:\n%2")
+                                       .arg(QString::fromStdString(folder),
+                                            QString::fromStdString(loaded.reason())));
+        return false;
+    }
+    // Files of the folder that could not be read: one box naming each.
+    QString unread;
+    for (const Notice& notice : notices)
+        if (notice.kind == NoticeKind::paletteAddFailed)
+            unread += QString("\n%1%2").arg(
+                QString::fromStdString(notice.subject),
+                notice.reason.empty() ? QString() : ": " + QString::fromStdString(notice.reason));
+    if (!unread.isEmpty())
+        showErrorMessage(&window_, "These images of the folder could not be read:" + unread);
+    return true;
 }
 
 bool FolderProgram::saveFolder() {
@@ -214,5 +234,10 @@ QString FolderProgram::unsavedQuestion() const {
 }
 
 void FolderProgram::shutDown() {
-    grid_.unload();
+    if (window_.view().makeCurrent()) {
+        grid_.unload();
+        window_.textures().deleteRetired();
+    } else {
+        grid_.unload();
+    }
 }

@@ -109,8 +109,8 @@ std::vector<SaveFailure> saveFolder(const TileMap& grid, std::size_t* written) {
                 const std::string target = saveDirTarget(image->name);
                 const std::string path = pathInStartDirectory(target.c_str());
                 std::string reason;
-                if (!encodeImageFile(*image, bytes, &reason)) {
-                    failures.push_back({target, reason});
+                if (const Result encoded = encodeImageFile(*image, bytes); !encoded) {
+                    failures.push_back({target, encoded.reason()});
                     continue;
                 }
                 // A file that already holds these bytes is left alone: replacing

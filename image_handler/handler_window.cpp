@@ -13,28 +13,11 @@
 #include "image_handler_menu.h"
 #include "main_loop.h"
 #include "message_boxes.h"
-#include "program.h"
 #include "utilities.h"
 #include "view_rules.h"
+#include "view_state.h"
 
 using namespace image_handler_resources;
-
-namespace {
-
-// Viewport and projection of the view for its client size; model-view reset.
-void setUpProjection(int width, int height) {
-    const ViewProjection projection = viewProjection(width, height);
-    glViewport(0, 0, GLsizei(projection.width), GLsizei(projection.height));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, projection.right, 0, projection.top, 0, 3);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
-} // namespace
 
 HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu)
     : mode_(mode) {
@@ -56,6 +39,7 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
     view_->setTitle("ViewWindowClass"); // found by name in end-to-end runs
     viewContainer_ = view_->createContainer(client_);
     view_->keyTarget = this;
+    textures_ = std::make_unique<TextureOwner>();
     pane_ = new EditorPane(mode, client_);
 
     menu_ = buildMenuBar(*menuBar(), menu, [this](int id) { dispatch(id); });
@@ -70,7 +54,9 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
 
     view_->onResize = [this](int width, int height) {
         if (view_->makeCurrent())
-            setUpProjection(width, height);
+            setUpViewState(std::uint32_t(width), std::uint32_t(height),
+                           projectionExtent(std::uint32_t(width), std::uint32_t(height),
+                                            kViewUnitsWide, kViewUnitsHigh));
         if (program_ != nullptr)
             program_->viewResized(width, height);
     };
@@ -90,7 +76,10 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
 }
 
 HandlerWindow::~HandlerWindow() {
-    // The view's context goes with its container; nothing may stay current.
+    // The textures and the context go with the view; nothing may stay current.
+    if (view_->makeCurrent())
+        textures_->deleteRetired();
+    textures_.reset();
     view_->doneCurrent();
 }
 
@@ -111,6 +100,7 @@ void HandlerWindow::runPass() {
     if (!running_ || !view_->makeCurrent())
         return;
     g_clock.beginFrame();
+    textures_->deleteRetired();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
@@ -193,5 +183,6 @@ void HandlerWindow::keyPressEvent(QKeyEvent* event) {
 
 void prepareHandlerApplication() {
     QApplication::setApplicationName(kHandlerTitle);
+    setDebugLogOpening(LogOpening::appendOrCreateHere);
     readStartDirectory();
 }

@@ -9,6 +9,7 @@
 #include "command_menu.h"
 #include "editor_pane.h"
 #include "gl_view_window.h"
+#include "textures.h"
 
 class QMouseEvent;
 
@@ -63,6 +64,8 @@ public:
     EditorPane& pane() const { return *pane_; }
     GlViewWindow& view() const { return *view_; }
     const CommandMenu& menu() const { return menu_; }
+    // The textures made in the view's context (upload with it current).
+    TextureOwner& textures() const { return *textures_; }
 
     // Cleared when the window closes; the render loop runs while it is set.
     const bool& running() const { return running_; }
@@ -94,12 +97,14 @@ private:
     QWidget* client_ = nullptr;
     EditorPane* pane_ = nullptr;
     GlViewWindow* view_ = nullptr;
+    std::unique_ptr<TextureOwner> textures_;
     QWidget* viewContainer_ = nullptr;
     CommandMenu menu_;
     bool running_ = true;
     bool closed_ = false;
 };
 
-// Sets the application up as an image handler (name, log opening) before the
-// window is made. Call once in main after the QApplication exists.
+// Sets the application up as an image handler (name, log opening, start
+// directory) before the window is made. Call once in main after the
+// QApplication exists.
 void prepareHandlerApplication();

@@ -6,11 +6,9 @@
 #include "folder_program.h"
 #include "handler_window.h"
 #include "image_handler_menu.h"
-#include "program.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    setProgramKind(ProgramKind::FolderImageHandler);
     prepareHandlerApplication();
     HandlerWindow window(EditorPane::Mode::folder, image_handler_resources::kFolderMenu);
     FolderProgram program(window);

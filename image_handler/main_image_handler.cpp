@@ -4,12 +4,10 @@
 
 #include "handler_window.h"
 #include "image_handler_menu.h"
-#include "program.h"
 #include "single_file_program.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    setProgramKind(ProgramKind::ImageHandler);
     prepareHandlerApplication();
     HandlerWindow window(EditorPane::Mode::singleFile, image_handler_resources::kSingleFileMenu);
     SingleFileProgram program(window);

@@ -14,6 +14,7 @@
 #include "image_files.h"
 #include "image_handler_menu.h"
 #include "message_boxes.h"
+#include "notices.h"
 #include "utilities.h"
 #include "view_rules.h"
 
@@ -167,7 +168,11 @@ void SingleFileProgram::load() {
 bool SingleFileProgram::loadImageFile(const std::string& path) {
     window_.view().makeCurrent();
     image_.release();
-    const bool loaded = loadImage(image_, path.c_str());
+    Notices notices;
+    const Result loaded = loadImage(image_, path.c_str(), kImageHandlerLoading, &notices);
+    logNotices(notices);
+    // The pixels stay with the image: Save writes them.
+    window_.textures().upload(image_, kImageHandlerLoading.keepPixels);
     image_.frameDelay = 0.25;
     EditorPane& pane = window_.pane();
     pane.fillFromImage(image_);
@@ -175,9 +180,13 @@ bool SingleFileProgram::loadImageFile(const std::string& path) {
     applyViewCommand(image_, viewMode_, ViewCommand::fullSprite, 0, 0, -1);
     window_.setWindowTitle(titleFor(path));
     edited_ = false;
-    if (!loaded)
-        showErrorMessage(&window_, QString("Could not load %1.").arg(QString::fromLocal8Bit(path.c_str())));
-    return loaded;
+    if (!loaded) {
+        const QString why = loaded.isMissing() ? QString("the file cannot be opened")
+                                               : QString::fromStdString(loaded.reason());
+        showErrorMessage(&window_, QString("Could not load %1:\n%2")
+                                       .arg(QString::fromLocal8Bit(path.c_str()), why));
+    }
+    return bool(loaded);
 }
 
 bool SingleFileProgram::save() {
@@ -209,9 +218,9 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
         saved.params[3] = pane.integer(EditorPane::param3);
         rebuildFrames(saved, pane.entries());
         std::vector<std::uint8_t> bytes;
-        const bool written =
-            encodeImageFile(saved, bytes, &reason) && writeFileAtomically(path, bytes, &reason);
-        if (!written && reason.empty())
+        if (const Result encoded = encodeImageFile(saved, bytes); !encoded)
+            reason = encoded.reason().empty() ? "the image cannot be encoded" : encoded.reason();
+        else if (!writeFileAtomically(path, bytes, &reason) && reason.empty())
             reason = "the file could not be written";
     }
     if (!reason.empty()) {

@@ -2,20 +2,6 @@
 
 #include <algorithm>
 
-ViewProjection viewProjection(std::int32_t width, std::int32_t height) {
-    ViewProjection projection;
-    projection.width = width > 0 ? std::uint32_t(width) : 1u;
-    projection.height = height > 0 ? std::uint32_t(height) : 1u;
-    if (projection.width > projection.height) {
-        projection.right = projection.width / projection.height * kViewUnitsWide;
-        projection.top = kViewUnitsHigh;
-    } else {
-        projection.right = kViewUnitsWide;
-        projection.top = projection.height / projection.width * kViewUnitsHigh;
-    }
-    return projection;
-}
-
 TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
                             std::int32_t height) {
     const double w = width > 0 ? width : 1;

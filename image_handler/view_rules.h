@@ -4,25 +4,15 @@
 #include <string>
 
 #include "image.h"
+#include "view_state.h"
 
 // Coordinate rules of the image handlers' view and editor pane, as plain
 // functions over numbers: the windows call them, the tests call them too.
 
-// Extent of the view in view units, fixed by the programs.
-constexpr std::uint32_t kViewUnitsWide = 640;
-constexpr std::uint32_t kViewUnitsHigh = 480;
-
-// Orthographic projection of the view for a client area of width x height
-// pixels (0 is taken as 1): 0..right x 0..top, y up. A wider than high view
-// shows (width / height) * 640 units across and 480 up (integer quotient);
-// otherwise 640 across and (height / width) * 480 up.
-struct ViewProjection {
-    std::uint32_t width = 1;  // client size used (at least 1)
-    std::uint32_t height = 1;
-    std::uint32_t right = kViewUnitsWide;
-    std::uint32_t top = kViewUnitsHigh;
-};
-ViewProjection viewProjection(std::int32_t width, std::int32_t height);
+// Extent of the view in view units (the same as the map view's); the
+// projection for a client size is projectionExtent of view_state.h.
+constexpr std::uint32_t kViewUnitsWide = kMapViewWidth;
+constexpr std::uint32_t kViewUnitsHigh = kMapViewHeight;
 
 // Point in texture space under a client point (y down) of the single-file
 // view: u = x / width, v = (height - y) / height, unclamped.

@@ -19,7 +19,7 @@
 #include "folder_rules.h"
 #include "gl_context.h"
 #include "image_folders.h"
-#include "program.h"
+#include "map_textures.h"
 #include "test_support.h"
 #include "tile_map.h"
 #include "utilities.h"
@@ -31,15 +31,17 @@ namespace {
 struct BenchWorld {
     fs::path root;
     std::unique_ptr<TestGlContext> gl;
+    std::unique_ptr<TextureOwner> textures;
 
     BenchWorld() {
-        setProgramKind(ProgramKind::FolderImageHandler);
         root = fs::temp_directory_path() / ("tolm-image-handler-bench-" + std::to_string(::getpid()));
         setStartDirectory(root.c_str());
         if (std::getenv("DISPLAY") != nullptr) {
             gl = std::make_unique<TestGlContext>(640, 480);
             if (!gl->valid())
                 gl.reset();
+            else
+                textures = std::make_unique<TextureOwner>();
         }
         for (int column = 0; column < 32; ++column)
             for (int row = 0; row < 32; ++row)
@@ -52,6 +54,7 @@ struct BenchWorld {
                            }));
     }
     ~BenchWorld() {
+        textures.reset();
         std::error_code ignored;
         fs::remove_all(root, ignored);
     }
@@ -60,6 +63,15 @@ struct BenchWorld {
 BenchWorld& world() {
     static BenchWorld instance;
     return instance;
+}
+
+// Load Dir as the program does it: decode every image, then (with a
+// context) make the textures.
+void loadDir(TileMap& grid) {
+    loadPaletteFolder(grid, "bench", kFolderImageHandlerLoading);
+    if (world().textures)
+        uploadTextures(grid, *world().textures, kFolderImageHandlerLoading);
+    grid.brushImage = &grid.nullBrush;
 }
 
 void setUpGrid(TileMap& grid) {
@@ -73,10 +85,8 @@ void BM_LoadDir(benchmark::State& state) {
     world();
     TileMap grid;
     setUpGrid(grid);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(loadPaletteFolder(grid, "bench"));
-        grid.brushImage = &grid.nullBrush;
-    }
+    for (auto _ : state)
+        loadDir(grid);
     state.counters["images"] = grid.layerImages[0].count;
     state.counters["gl"] = world().gl ? 1 : 0;
 }
@@ -86,7 +96,7 @@ void BM_SaveDir(benchmark::State& state) {
     world();
     TileMap grid;
     setUpGrid(grid);
-    loadPaletteFolder(grid, "bench");
+    loadDir(grid);
     std::size_t written = 0;
     saveFolder(grid);
     const bool fresh = state.range(0) == 1;
@@ -123,7 +133,7 @@ void BM_RenderPass(benchmark::State& state) {
     ensureGuiApplication();
     TileMap grid;
     setUpGrid(grid);
-    loadPaletteFolder(grid, "bench");
+    loadDir(grid);
     // The whole 1024 x 1024 world in view: all 32 x 32 cells are drawn.
     grid.viewWidth = grid.viewHeight = 1024;
     grid.cameraX = grid.cameraY = 0;

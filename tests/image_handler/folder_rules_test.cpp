@@ -8,7 +8,6 @@
 
 #include "image_files.h"
 #include "image_folders.h"
-#include "program.h"
 #include "test_support.h"
 
 namespace {
@@ -17,17 +16,14 @@ namespace {
 class FolderGridTest : public ::testing::Test {
 protected:
     FolderGridTest() {
-        setProgramKind(ProgramKind::FolderImageHandler);
         grid.viewWidth = kFolderViewWidth;
         grid.viewHeight = kFolderViewHeight;
         grid.clientWidth = 640;
         grid.clientHeight = 480;
     }
-    ~FolderGridTest() override { setProgramKind(ProgramKind::MapEditor); }
-
     bool load(const char* folder) {
         std::filesystem::create_directories(dir.file(std::string("teif/") + folder));
-        return loadPaletteFolder(grid, folder);
+        return bool(loadPaletteFolder(grid, folder, kFolderImageHandlerLoading));
     }
 
     TempStartDirectory dir;
@@ -114,10 +110,10 @@ TEST_F(FolderGridTest, SaveDirWritesCellImagesOnlyAndKeepsBitmaps) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("Null Brush")));
 
     Image back;
-    ASSERT_TRUE(readImageFile(back, dir.file("teif/f/0_0.teif").c_str()));
+    ASSERT_TRUE(readImageFile(back, dir.file("teif/f/0_0.teif").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.id, 7);
     back.release();
-    ASSERT_TRUE(readImageFile(back, dir.file("teif/f/1_0.teif").c_str()));
+    ASSERT_TRUE(readImageFile(back, dir.file("teif/f/1_0.teif").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.params[2], -5);
     EXPECT_EQ(back.pixelWidth, 8u);
     back.release();

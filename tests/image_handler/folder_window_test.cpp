@@ -18,7 +18,6 @@
 #include "image_files.h"
 #include "image_handler_folder_dialog.h"
 #include "image_handler_menu.h"
-#include "program.h"
 #include "test_support.h"
 
 using namespace image_handler_resources;
@@ -50,7 +49,6 @@ class FolderWindow : public ::testing::Test {
 protected:
     FolderWindow() {
         ensureGuiApplication();
-        setProgramKind(ProgramKind::FolderImageHandler);
         writeSolidBitmap(dir.file("teif/village/0_0.bmp"), 32, 32, {200, 100, 50});
         writeBytes(dir.file("teif/village/1_0.teif"), teif(4, {10, 200, 30}));
         writeText(dir.file("teif/village/notes.txt"), "not an image");
@@ -65,7 +63,6 @@ protected:
     ~FolderWindow() override {
         program.reset(); // unloads the grid with the view's context current
         window.reset();
-        setProgramKind(ProgramKind::MapEditor);
     }
 
     EditorPane& pane() { return window->pane(); }
@@ -176,14 +173,13 @@ TEST_F(FolderWindow, SaveDirWritesTeifFilesThatReadBackWithTheEditedValues) {
     window->dispatch(kCommandSave);
     EXPECT_FALSE(program->hasUnsavedEdits());
 
-    setProgramKind(ProgramKind::FolderImageHandler);
     Image back;
-    ASSERT_TRUE(readImageFile(back, dir.file("teif/village/0_0.teif").c_str()));
+    ASSERT_TRUE(readImageFile(back, dir.file("teif/village/0_0.teif").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.id, 21);
     EXPECT_EQ(back.params[0], -3);
     EXPECT_EQ(back.frameCount, 1u); // the whole-texture frame of a bitmap
     back.release();
-    ASSERT_TRUE(readImageFile(back, dir.file("teif/village/1_0.teif").c_str()));
+    ASSERT_TRUE(readImageFile(back, dir.file("teif/village/1_0.teif").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.id, 22);
     EXPECT_EQ(back.params[3], 3);
     back.release();
@@ -233,9 +229,8 @@ TEST_F(FolderWindow, ClosingWithUnsavedEditsCanSaveThemFirst) {
     answerMessageBox(QMessageBox::Save);
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->running());
-    setProgramKind(ProgramKind::FolderImageHandler);
     Image back;
-    ASSERT_TRUE(readImageFile(back, dir.file("teif/village/1_0.teif").c_str()));
+    ASSERT_TRUE(readImageFile(back, dir.file("teif/village/1_0.teif").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.id, 9);
     back.release();
 }

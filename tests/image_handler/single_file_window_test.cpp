@@ -17,7 +17,6 @@
 #include "handler_test_support.h"
 #include "image_files.h"
 #include "image_handler_menu.h"
-#include "program.h"
 #include "single_file_program.h"
 #include "test_support.h"
 #include "view_rules.h"
@@ -65,7 +64,6 @@ class SingleFileWindow : public ::testing::Test {
 protected:
     SingleFileWindow() {
         ensureGuiApplication();
-        setProgramKind(ProgramKind::ImageHandler);
         window = std::make_unique<HandlerWindow>(EditorPane::Mode::singleFile, kSingleFileMenu);
         program = std::make_unique<SingleFileProgram>(*window);
         window->show();
@@ -77,7 +75,6 @@ protected:
         program->shutDown();
         program.reset();
         window.reset();
-        setProgramKind(ProgramKind::MapEditor);
     }
 
     EditorPane& pane() { return window->pane(); }
@@ -129,9 +126,9 @@ TEST_F(SingleFileWindow, ProjectionFollowsTheViewsShape) {
         EXPECT_EQ(viewport[3], c.height);
     }
     // A client area 0 pixels high counts as 1 pixel high.
-    const ViewProjection flat = viewProjection(640, 0);
-    EXPECT_EQ(flat.height, 1u);
-    EXPECT_EQ(flat.right, 640u * 640u);
+    const ViewExtent flat = projectionExtent(640, 0, kViewUnitsWide, kViewUnitsHigh);
+    EXPECT_EQ(flat.right, 640.0 * 640.0);
+    EXPECT_EQ(flat.top, 480.0);
 }
 
 TEST_F(SingleFileWindow, LoadingABitmapShowsItsWholeTextureWithNoFrames) {

@@ -15,6 +15,7 @@ if [[ -z "${TOLM_SCREENSHOT_DISPLAY:-}" ]]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
+command -v import >/dev/null || { echo "needs ImageMagick's import: apt-get install imagemagick" >&2; exit 1; }
 build=$(cd "${1:-$repo/build-release}" && pwd)
 out="$repo/image_handler/screenshots"
 work=$(mktemp -d)

@@ -116,6 +116,17 @@ TEST_F(FolderWindow, FolderDialogLoadsTheChosenFolderAndIgnoresOkWithoutOne) {
     EXPECT_STREQ(program->grid().cell(0, 2, 1)->name, "teif\\my.set\\2_1.bmp");
 }
 
+TEST_F(FolderWindow, UnreadableImagesOfAFolderAreNamedInOneMessage) {
+    writeText(dir.file("teif/village/5_5.bmp"), "BM broken");
+    QString shown;
+    answerMessageBox(QMessageBox::Ok, &shown);
+    ASSERT_TRUE(program->loadFolder("village"));
+    EXPECT_TRUE(shown.contains("teif\\village\\5_5.bmp")) << shown.toStdString();
+    EXPECT_EQ(program->grid().layerImages[0].count, 2);
+    EXPECT_NE(dir.log().find("Couldt not add to pallete teif\\village\\5_5.bmp"),
+              std::string::npos);
+}
+
 TEST_F(FolderWindow, PickingACellShowsItsImageAndTypedValuesReachItOnTheNextPass) {
     ASSERT_TRUE(program->loadFolder("village"));
     window->runPass();

@@ -301,6 +301,22 @@ TEST_F(SingleFileWindow, AFailedSaveKeepsThePreviousFileAndSaysWhy) {
     EXPECT_NE(window->windowTitle(), "Tolm Image Handler 0.1 : taken.teif");
 }
 
+TEST_F(SingleFileWindow, AnUnreadableFileIsReportedAndLeavesTheEmptyImage) {
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    writeText(dir.file("broken.bmp"), "BM not really a bitmap");
+    QString shown;
+    answerMessageBox(QMessageBox::Ok, &shown);
+    EXPECT_FALSE(program->loadImageFile(dir.file("broken.bmp")));
+    EXPECT_TRUE(shown.contains("broken.bmp")) << shown.toStdString();
+    EXPECT_NE(dir.log().find("Error loading: "), std::string::npos);
+    EXPECT_EQ(program->image().pixelWidth, 0u);
+    EXPECT_EQ(text(EditorPane::idBox), "0");
+    // Nothing is open: Save refuses instead of writing a file without pixels.
+    answerMessageBox(QMessageBox::Ok, &shown);
+    EXPECT_FALSE(program->saveImageFile(dir.file("empty.teif")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("empty.teif")));
+}
+
 TEST_F(SingleFileWindow, ViewCommandsSetTheFrameSizeAndRange) {
     writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.5, 1), frame(0.5, 0, 1, 1)}));
     ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));

@@ -186,3 +186,8 @@ void prepareHandlerApplication() {
     setDebugLogOpening(LogOpening::appendOrCreateHere);
     readStartDirectory();
 }
+
+void reportViewProblems(HandlerWindow& window) {
+    if (!window.view().hasContext())
+        showErrorMessage(&window, "Could not ini view mode");
+}

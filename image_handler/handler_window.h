@@ -104,6 +104,10 @@ private:
     bool closed_ = false;
 };
 
+// After the window is shown: a view without a GL context is reported with
+// "Could not ini view mode"; the program keeps running without drawing.
+void reportViewProblems(HandlerWindow& window);
+
 // Sets the application up as an image handler (name, log opening, start
 // directory) before the window is made. Call once in main after the
 // QApplication exists.

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     HandlerWindow window(EditorPane::Mode::folder, image_handler_resources::kFolderMenu);
     FolderProgram program(window);
     window.show();
+    reportViewProblems(window);
     window.runLoop();
     return 0;
 }

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     HandlerWindow window(EditorPane::Mode::singleFile, image_handler_resources::kSingleFileMenu);
     SingleFileProgram program(window);
     window.show();
+    reportViewProblems(window);
     window.runLoop();
     return 0;
 }

@@ -82,17 +82,30 @@ drag_view() {
     xdotool mouseup 1
 }
 
+visible_windows() {
+    xdotool search --onlyvisible --name '' 2>/dev/null | wc -l
+}
+
 menu_file() {
+    local before
+    before=$(visible_windows)
     xdotool windowfocus --sync "$main" key --delay 100 alt+f
-    sleep 0.3
+    # Wait for the menu's own window (a slow, sanitized build takes its time).
+    for _ in $(seq 100); do
+        (($(visible_windows) > before)) && break
+        sleep 0.1
+    done
+    sleep 0.1
     local i
     for ((i = 0; i < $1; ++i)); do xdotool key Down; done
     xdotool key Return
 }
 
 file_dialog() {
-    sleep 0.5
-    xdotool type --delay 20 "$1"
+    local dialog
+    dialog=$(find_window "^(Open|Save As)$") || fail "no file dialog"
+    sleep 0.3
+    xdotool windowfocus --sync "$dialog" type --delay 20 "$1"
     xdotool key Return
 }
 

@@ -80,8 +80,8 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
                      [this] { add(); });
     QObject::connect(static_cast<QPushButton*>(controls_[removeButton]), &QPushButton::clicked,
                      this, [this] { remove(); });
-    QObject::connect(static_cast<QPushButton*>(controls_[alterButton]), &QPushButton::clicked,
-                     this, [this] { alter(); });
+    QObject::connect(static_cast<QPushButton*>(controls_[alterButton]), &QPushButton::clicked, this,
+                     [this] { alter(); });
 }
 
 QWidget* EditorPane::control(int id) const {
@@ -118,8 +118,8 @@ void EditorPane::layOut() {
             widget->setVisible(paneScrollBarShown(height));
             continue;
         }
-        const int width = mode_ == Mode::singleFile && t.singleFileWidth > 0 ? t.singleFileWidth
-                                                                             : t.width;
+        const int width =
+            mode_ == Mode::singleFile && t.singleFileWidth > 0 ? t.singleFileWidth : t.width;
         widget->setGeometry(t.x, t.y - shift, width, t.height);
     }
     layingOut_ = false;

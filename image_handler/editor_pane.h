@@ -30,11 +30,25 @@ public:
 
     // Control ids of the pane.
     enum Id {
-        imageName = 3, frameLabel = 4, frameList = 5, scrollBar = 6,
-        boxX = 8, boxY = 9, boxX2 = 11, boxY2 = 12,
-        addButton = 13, removeButton = 14, alterButton = 15,
-        idBox = 16, flagList = 18, param0 = 20, param1 = 21, param2 = 23, param3 = 24,
-        frameWidthBox = 26, frameHeightBox = 27,
+        imageName = 3,
+        frameLabel = 4,
+        frameList = 5,
+        scrollBar = 6,
+        boxX = 8,
+        boxY = 9,
+        boxX2 = 11,
+        boxY2 = 12,
+        addButton = 13,
+        removeButton = 14,
+        alterButton = 15,
+        idBox = 16,
+        flagList = 18,
+        param0 = 20,
+        param1 = 21,
+        param2 = 23,
+        param3 = 24,
+        frameWidthBox = 26,
+        frameHeightBox = 27,
     };
 
     explicit EditorPane(Mode mode, QWidget* parent = nullptr);

@@ -212,8 +212,9 @@ bool FolderProgram::saveFolder() {
     QString text = "These images could not be saved (their previous files are unchanged):";
     for (const SaveFailure& failure : failures) {
         DebugLog("Couldn't save image file %s: %s", failure.name.c_str(), failure.reason.c_str());
-        text += QString("\n%1: %2").arg(QString::fromStdString(failure.name),
-                                        QString::fromStdString(failure.reason));
+        text +=
+            QString("\n%1: %2")
+                .arg(QString::fromStdString(failure.name), QString::fromStdString(failure.reason));
     }
     showErrorMessage(&window_, text);
     return false;

@@ -38,7 +38,7 @@ std::string saveDirTarget(const char* name);
 
 // One image Save Dir could not write.
 struct SaveFailure {
-    std::string name;   // engine name of the file that was to be written
+    std::string name; // engine name of the file that was to be written
     std::string reason;
 };
 

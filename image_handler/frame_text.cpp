@@ -32,8 +32,7 @@ double toDouble(std::string_view piece) {
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char l, char r) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char l, char r) {
                return std::tolower(static_cast<unsigned char>(l)) ==
                       std::tolower(static_cast<unsigned char>(r));
            });

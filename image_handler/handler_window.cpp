@@ -19,8 +19,7 @@
 
 using namespace image_handler_resources;
 
-HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu)
-    : mode_(mode) {
+HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu) : mode_(mode) {
     setWindowTitle(kHandlerTitle);
     resize(1000, 840); // the whole editor pane (810 pixels) in view
     client_ = new QWidget(this);
@@ -116,7 +115,8 @@ void HandlerWindow::runPass() {
 }
 
 void HandlerWindow::runLoop() {
-    runPacedLoop(running_, [this] { runPass(); }, 16);
+    runPacedLoop(
+        running_, [this] { runPass(); }, 16);
 }
 
 bool HandlerWindow::settleUnsavedEdits() {

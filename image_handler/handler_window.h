@@ -33,7 +33,10 @@ public:
     virtual void mouseMoved(QMouseEvent& event) { (void)event; }
     virtual void mouseReleased(QMouseEvent& event) { (void)event; }
     // Keys the main window does not handle itself; true when used.
-    virtual bool keyPressed(int key) { (void)key; return false; }
+    virtual bool keyPressed(int key) {
+        (void)key;
+        return false;
+    }
 
     // Load (40003), Save (40007) and the View commands.
     virtual void command(int id) = 0;

@@ -27,7 +27,8 @@ const char kOpenFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0"
 const char kSaveFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0";
 
 QString titleFor(const std::string& path) {
-    return QString("%1 : %2").arg(kHandlerTitle, QString::fromLocal8Bit(fileNamePart(path.c_str())));
+    return QString("%1 : %2").arg(kHandlerTitle,
+                                  QString::fromLocal8Bit(fileNamePart(path.c_str())));
 }
 
 } // namespace
@@ -146,7 +147,8 @@ void SingleFileProgram::command(int id) {
     case kCommandStretchFill:
     case kCommandFullSprite:
     case kCommandCurrentSelection:
-        applyViewCommand(image_, viewMode_, ViewCommand(id), pane.integer(EditorPane::frameWidthBox),
+        applyViewCommand(image_, viewMode_, ViewCommand(id),
+                         pane.integer(EditorPane::frameWidthBox),
                          pane.integer(EditorPane::frameHeightBox), pane.selectedFrame());
         return;
     default:
@@ -183,8 +185,9 @@ bool SingleFileProgram::loadImageFile(const std::string& path) {
     if (!loaded) {
         const QString why = loaded.isMissing() ? QString("the file cannot be opened")
                                                : QString::fromStdString(loaded.reason());
-        showErrorMessage(&window_, QString("Could not load %1:\n%2")
-                                       .arg(QString::fromLocal8Bit(path.c_str()), why));
+        showErrorMessage(
+            &window_,
+            QString("Could not load %1:\n%2").arg(QString::fromLocal8Bit(path.c_str()), why));
     }
     return bool(loaded);
 }

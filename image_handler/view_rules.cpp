@@ -14,9 +14,9 @@ OutlineD frameOutline(double x, double y, double x2, double y2) {
 }
 
 std::int32_t paneScrollMaximum(std::int32_t paneHeight) {
-    return paneScrollBarShown(paneHeight) ? (kPaneFullHeight - std::max(0, paneHeight)) /
-                                                kPaneScrollStep
-                                          : 0;
+    return paneScrollBarShown(paneHeight)
+               ? (kPaneFullHeight - std::max(0, paneHeight)) / kPaneScrollStep
+               : 0;
 }
 
 bool paneScrollBarShown(std::int32_t paneHeight) {

@@ -20,7 +20,8 @@ struct TexturePoint {
     double u = 0.0;
     double v = 0.0;
 };
-TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
+                            std::int32_t height);
 
 // A rectangle outline in view units (folder mode: around a grid cell).
 struct Outline {

@@ -8,6 +8,7 @@
 // do nothing and only the programs' own work is measured.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,7 +35,8 @@ struct BenchWorld {
     std::unique_ptr<TextureOwner> textures;
 
     BenchWorld() {
-        root = fs::temp_directory_path() / ("tolm-image-handler-bench-" + std::to_string(::getpid()));
+        root =
+            fs::temp_directory_path() / ("tolm-image-handler-bench-" + std::to_string(::getpid()));
         setStartDirectory(root.c_str());
         if (std::getenv("DISPLAY") != nullptr) {
             gl = std::make_unique<TestGlContext>(640, 480);
@@ -59,6 +61,14 @@ struct BenchWorld {
         fs::remove_all(root, ignored);
     }
 };
+
+// User and system CPU seconds of the process so far.
+std::pair<double, double> cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
 
 BenchWorld& world() {
     static BenchWorld instance;
@@ -102,6 +112,7 @@ void BM_SaveDir(benchmark::State& state) {
     const bool fresh = state.range(0) == 1;
     const bool changed = state.range(0) == 0;
     std::int32_t round = 0;
+    double user = 0.0, system = 0.0;
     for (auto _ : state) {
         if (changed) {
             // Every image differs from its file: all 1,024 are replaced.
@@ -120,9 +131,16 @@ void BM_SaveDir(benchmark::State& state) {
                     fs::remove(entry.path());
             state.ResumeTiming();
         }
+        const auto before = cpuSeconds();
         benchmark::DoNotOptimize(saveFolder(grid, &written));
+        const auto after = cpuSeconds();
+        user += after.first - before.first;
+        system += after.second - before.second;
     }
     state.counters["files"] = double(written);
+    // Split of the CPU time: our code (user) and the kernel's file work (system).
+    state.counters["user_ms"] = benchmark::Counter(user * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["sys_ms"] = benchmark::Counter(system * 1e3, benchmark::Counter::kAvgIterations);
 }
 // 0: every image changed, each file is replaced; 1: every file is new (the
 // first Save Dir of a folder of bitmaps); 2: nothing changed since the last save.

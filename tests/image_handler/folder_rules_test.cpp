@@ -80,8 +80,8 @@ TEST_F(FolderGridTest, RightDragKeepsTheCameraInsideTheWorldAndTheSelectionOnIts
 
     moveOutline(selection, ArrowKey::right);
     moveOutline(selection, ArrowKey::up);
-    EXPECT_EQ(selection, (Outline{before.left + 32, before.bottom + 32, before.right + 32,
-                                  before.top + 32}));
+    EXPECT_EQ(selection,
+              (Outline{before.left + 32, before.bottom + 32, before.right + 32, before.top + 32}));
     moveOutline(selection, ArrowKey::left);
     moveOutline(selection, ArrowKey::down);
     EXPECT_EQ(selection, before);
@@ -110,10 +110,12 @@ TEST_F(FolderGridTest, SaveDirWritesCellImagesOnlyAndKeepsBitmaps) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("Null Brush")));
 
     Image back;
-    ASSERT_TRUE(readImageFile(back, dir.file("teif/f/0_0.teif").c_str(), kFolderImageHandlerLoading));
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/f/0_0.teif").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.id, 7);
     back.release();
-    ASSERT_TRUE(readImageFile(back, dir.file("teif/f/1_0.teif").c_str(), kFolderImageHandlerLoading));
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/f/1_0.teif").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.params[2], -5);
     EXPECT_EQ(back.pixelWidth, 8u);
     back.release();

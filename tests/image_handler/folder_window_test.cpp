@@ -185,12 +185,14 @@ TEST_F(FolderWindow, SaveDirWritesTeifFilesThatReadBackWithTheEditedValues) {
     EXPECT_FALSE(program->hasUnsavedEdits());
 
     Image back;
-    ASSERT_TRUE(readImageFile(back, dir.file("teif/village/0_0.teif").c_str(), kFolderImageHandlerLoading));
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/village/0_0.teif").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.id, 21);
     EXPECT_EQ(back.params[0], -3);
     EXPECT_EQ(back.frameCount, 1u); // the whole-texture frame of a bitmap
     back.release();
-    ASSERT_TRUE(readImageFile(back, dir.file("teif/village/1_0.teif").c_str(), kFolderImageHandlerLoading));
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/village/1_0.teif").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.id, 22);
     EXPECT_EQ(back.params[3], 3);
     back.release();
@@ -241,7 +243,8 @@ TEST_F(FolderWindow, ClosingWithUnsavedEditsCanSaveThemFirst) {
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->running());
     Image back;
-    ASSERT_TRUE(readImageFile(back, dir.file("teif/village/1_0.teif").c_str(), kFolderImageHandlerLoading));
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/village/1_0.teif").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.id, 9);
     back.release();
 }

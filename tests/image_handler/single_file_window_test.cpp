@@ -340,7 +340,7 @@ TEST_F(SingleFileWindow, ViewCommandsSetTheFrameSizeAndRange) {
     EXPECT_EQ(program->image().endFrame, 1u);
     window->runPass();
     EXPECT_EQ(program->image().currentFrame, 1u); // held on that frame
-    window->dispatch(kCommandNew);                 // New does nothing
+    window->dispatch(kCommandNew);                // New does nothing
     EXPECT_EQ(program->image().frameWidth, 640u);
 }
 

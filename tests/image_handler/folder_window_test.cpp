@@ -171,6 +171,27 @@ TEST_F(FolderWindow, PickingACellShowsItsImageAndTypedValuesReachItOnTheNextPass
     EXPECT_EQ(program->selectedImage(), picked);
 }
 
+TEST_F(FolderWindow, RightDragScrollsWithinTheWorldAndTheSelectionFollowsItsCell) {
+    ASSERT_TRUE(program->loadFolder("village"));
+    clickView({40, 10});
+    QWindow* view = &window->view();
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, {300, 300});
+    QTest::mouseMove(view, {200, 200});
+    EXPECT_EQ(program->grid().cameraX, 100u);
+    EXPECT_EQ(program->grid().cameraY, 444u);
+    EXPECT_EQ(program->selection(), cellOutline(program->grid(), 1, 0));
+    // On past the window's corner: the camera stops at the world's edges.
+    for (int p : {100, 0, -100, -200, -400})
+        QTest::mouseMove(view, {p, p});
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, {-400, -400});
+    EXPECT_EQ(program->grid().cameraX, 384u);
+    EXPECT_EQ(program->grid().cameraY, 0u);
+    // Without the button the mouse only moves the hover outline.
+    QTest::mouseMove(view, {600, 100});
+    EXPECT_EQ(program->grid().cameraX, 384u);
+    EXPECT_EQ(program->hover(), hoverOutline(program->grid(), 600, 100));
+}
+
 TEST_F(FolderWindow, SaveDirWritesTeifFilesThatReadBackWithTheEditedValues) {
     ASSERT_TRUE(program->loadFolder("village"));
     const auto bitmap = readBytes(dir.file("teif/village/0_0.bmp"));

@@ -57,7 +57,9 @@ test)
     export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
     export QT_QPA_PLATFORM=xcb
-    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    # -noreset: the server would otherwise reset whenever its last client
+    # leaves (between two tests) and refuse the next test during the reset.
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
     ;;
 *)

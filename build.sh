@@ -8,8 +8,8 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake ninja-build pkg-config git
           qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri
           xvfb xauth fonts-dejavu-core
-          libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
-          imagemagick tiled xdotool clang)
+          libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libdeflate-dev libcli11-dev
+          imagemagick tiled xdotool clang time)
 
 install_missing() {
     local missing=()

@@ -144,6 +144,12 @@ int main(int argc, char** argv) {
     mapRenderCommand
         ->add_option("--layers", renderLayers, "The layers to draw (default: all three)")
         ->type_name("0,1,2");
+    std::uint32_t bandRows = kDefaultBandRows;
+    mapRenderCommand
+        ->add_option("--band-rows", bandRows,
+                     "Pixel rows drawn and encoded at a time (default 256; fewer use less memory)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 1u << 20));
 
     std::string tmxFile;
     CLI::App* exportCommand = map->add_subcommand(
@@ -230,7 +236,7 @@ int main(int argc, char** argv) {
         return mapCheck(mapName);
     if (*mapRenderCommand)
         return mapRender(mapName, renderOut,
-                         renderLayers ? layers : std::vector<std::uint32_t>{0, 1, 2});
+                         renderLayers ? layers : std::vector<std::uint32_t>{0, 1, 2}, bandRows);
     if (*exportCommand)
         return mapExportTmx(mapName, tmxFile);
     if (*importCommand)

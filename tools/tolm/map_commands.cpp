@@ -1,5 +1,6 @@
 #include "map_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,8 +11,10 @@
 #include "command_support.h"
 #include "map_loading.h"
 #include "offscreen_gl.h"
+#include "png_band_writer.h"
 #include "png_file.h"
 #include "program.h"
+#include "progress.h"
 #include "script_loading.h"
 #include "tile_map.h"
 #include "utilities.h"
@@ -67,7 +70,7 @@ int mapInfo(const std::string& name) {
 }
 
 int mapRender(const std::string& name, const std::string& output,
-              const std::vector<std::uint32_t>& layers) {
+              const std::vector<std::uint32_t>& layers, std::uint32_t bandRows) {
     setProgramKind(ProgramKind::MapEditor);
     OffscreenGl gl;
     std::string reason;
@@ -88,28 +91,54 @@ int mapRender(const std::string& name, const std::string& output,
     for (std::uint32_t layer : layers)
         map.layerVisible[layer] = true;
 
-    // The whole map in one view: camera at the origin, view = world.
-    map.cameraX = 0;
-    map.cameraY = 0;
-    map.viewWidth = map.worldWidth;
-    map.viewHeight = map.worldHeight;
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (!gl.beginFrame(map.worldWidth, map.worldHeight, black, true, reason)) {
-        printError(mapShownName(name), "cannot render: " + reason);
-        return kExitBadInput;
+    // The map is drawn a band of rows at a time, top band first, each band as
+    // a view of the whole width. An image taller than a cell reaches up into
+    // the rows above its cell, so each band's view also takes in the cells
+    // below it as far as the tallest image reaches (drawn, then cut off):
+    // every pixel sees the same quads in the same order as in one big view.
+    std::uint32_t tallest = kTileSize;
+    for (std::uint32_t layer : layers) {
+        ImageList& list = map.layerImages[layer];
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next())
+            tallest = std::max(tallest, list.current->image.frameHeight);
     }
-    map.render();
-    // The view is opaque: the picture is RGB.
-    PngPicture picture;
-    picture.width = map.worldWidth;
-    picture.height = map.worldHeight;
-    picture.channels = 3;
-    picture.pixels = gl.readPixels(3);
-    map.unload();
-    if (!writePngFile(output, picture, &reason)) {
+    const std::uint32_t reach = tallest - kTileSize;
+    const std::uint32_t width = map.worldWidth;
+    const std::uint32_t height = map.worldHeight;
+    bandRows = std::clamp<std::uint32_t>(bandRows, 1, height);
+    PngBandWriter writer(width, height);
+    if (!writer.open(output, reason)) {
         printError(output, "cannot be written: " + reason);
         return kExitBadInput;
     }
+    Progress progress("rendering", height);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (std::uint32_t top = 0; top < height;) {
+        const std::uint32_t rows = std::min(bandRows, height - top);
+        const std::uint32_t bandBottom = height - top - rows; // world y
+        map.cameraX = 0;
+        map.cameraY = bandBottom - reach; // below zero wraps, as the camera allows
+        map.viewWidth = width;
+        map.viewHeight = rows + reach;
+        if (!gl.beginFrame(width, rows + reach, black, true, reason)) {
+            printError(mapShownName(name), "cannot render: " + reason);
+            return kExitBadInput;
+        }
+        map.render();
+        if (!writer.addBand(gl.readRows(reach, rows), rows, reason)) {
+            printError(output, "cannot be written: " + reason);
+            return kExitBadInput;
+        }
+        top += rows;
+        progress.update(top);
+    }
+    map.unload();
+    if (!writer.finish(reason)) {
+        printError(output, "cannot be written: " + reason);
+        return kExitBadInput;
+    }
+    progress.done();
     return kExitOk;
 }
 

@@ -14,9 +14,12 @@ bool parseLayerList(const std::string& text, std::vector<std::uint32_t>& layers)
 
 int mapInfo(const std::string& name);
 int mapCheck(const std::string& name);
-// Draws the layers given (in the map's order, bottom first) of the whole map.
+// Draws the layers given (in the map's order, bottom first) of the whole map,
+// bandRows pixel rows at a time.
+constexpr std::uint32_t kDefaultBandRows = 256;
 int mapRender(const std::string& name, const std::string& output,
-              const std::vector<std::uint32_t>& layers);
+              const std::vector<std::uint32_t>& layers,
+              std::uint32_t bandRows = kDefaultBandRows);
 int mapExportTmx(const std::string& name, const std::string& output);
 int mapImportTmx(const std::string& input, const std::string& name);
 

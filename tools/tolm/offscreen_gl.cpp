@@ -186,6 +186,8 @@ bool OffscreenGl::beginFrame(std::uint32_t width, std::uint32_t height, const fl
                  " pixels is beyond this OpenGL's limit of " + std::to_string(limit);
         return false;
     }
+    if (gl.framebuffer != 0 && width == gl.width && height == gl.height)
+        return setUpView(width, height, clearColour, blend);
     gl.deleteFramebuffer();
     gl.genRenderbuffers(1, &gl.renderbuffer);
     gl.bindRenderbuffer(GL_RENDERBUFFER, gl.renderbuffer);
@@ -203,7 +205,11 @@ bool OffscreenGl::beginFrame(std::uint32_t width, std::uint32_t height, const fl
     }
     gl.width = width;
     gl.height = height;
+    return setUpView(width, height, clearColour, blend);
+}
 
+bool OffscreenGl::setUpView(std::uint32_t width, std::uint32_t height, const float clearColour[4],
+                            bool blend) {
     // The map view's state: projection over the drawn extent, y up, the near
     // and far planes it uses; textured quads with alpha blending.
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
@@ -223,6 +229,21 @@ bool OffscreenGl::beginFrame(std::uint32_t width, std::uint32_t height, const fl
     }
     glEnable(GL_TEXTURE_2D);
     return true;
+}
+
+std::vector<std::uint8_t> OffscreenGl::readRows(std::uint32_t first, std::uint32_t count) {
+    const std::size_t rowBytes = std::size_t(impl_->width) * 4;
+    std::vector<std::uint8_t> pixels(rowBytes * count);
+    if (count == 0 || first + count > impl_->height)
+        return {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, static_cast<GLint>(first), static_cast<GLsizei>(impl_->width),
+                 static_cast<GLsizei>(count), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (std::uint32_t top = 0, bottom = count - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels.begin() + std::ptrdiff_t(top * rowBytes),
+                         pixels.begin() + std::ptrdiff_t((top + 1) * rowBytes),
+                         pixels.begin() + std::ptrdiff_t(bottom * rowBytes));
+    return pixels;
 }
 
 std::vector<std::uint8_t> OffscreenGl::readPixels(std::uint32_t channels) {

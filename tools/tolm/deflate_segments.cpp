@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace tolm {
@@ -40,7 +41,20 @@ public:
     bool overrun() const { return position() > std::uint64_t(size_) * 8; }
 
 private:
+    // Keeps at least 32 bits ready: one literal, or a length and distance
+    // with their extra bits, needs at most 48 after a refill to 56 or more.
     void refill() {
+        if (available_ >= 32)
+            return;
+        if (next_ + 8 <= size_) {
+            std::uint64_t word;
+            std::memcpy(&word, data_ + next_, 8);
+            buffer_ |= word << available_;
+            const unsigned bytes = (63 - available_) >> 3;
+            next_ += bytes;
+            available_ += bytes * 8;
+            return;
+        }
         while (available_ <= 56) {
             const std::uint64_t byte = next_ < size_ ? data_[next_] : 0;
             buffer_ |= byte << available_;

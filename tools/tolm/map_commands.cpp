@@ -126,7 +126,7 @@ int mapRender(const std::string& name, const std::string& output,
             return kExitBadInput;
         }
         map.render();
-        if (!writer.addBand(gl.readRows(reach, rows), rows, reason)) {
+        if (!writer.addBand(gl.readRows(reach, rows), rows, true, reason)) {
             printError(output, "cannot be written: " + reason);
             return kExitBadInput;
         }

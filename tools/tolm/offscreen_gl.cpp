@@ -232,17 +232,12 @@ bool OffscreenGl::setUpView(std::uint32_t width, std::uint32_t height, const flo
 }
 
 std::vector<std::uint8_t> OffscreenGl::readRows(std::uint32_t first, std::uint32_t count) {
-    const std::size_t rowBytes = std::size_t(impl_->width) * 4;
-    std::vector<std::uint8_t> pixels(rowBytes * count);
     if (count == 0 || first + count > impl_->height)
         return {};
+    std::vector<std::uint8_t> pixels(std::size_t(impl_->width) * 4 * count);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, static_cast<GLint>(first), static_cast<GLsizei>(impl_->width),
                  static_cast<GLsizei>(count), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (std::uint32_t top = 0, bottom = count - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(pixels.begin() + std::ptrdiff_t(top * rowBytes),
-                         pixels.begin() + std::ptrdiff_t((top + 1) * rowBytes),
-                         pixels.begin() + std::ptrdiff_t(bottom * rowBytes));
     return pixels;
 }
 

@@ -34,7 +34,7 @@ public:
     // is 3.
     std::vector<std::uint8_t> readPixels(std::uint32_t channels = 4);
     // count rows of RGBA pixels starting at row first counted from the
-    // bottom of the framebuffer, top row first.
+    // bottom of the framebuffer, bottom row first (as the GL gives them).
     std::vector<std::uint8_t> readRows(std::uint32_t first, std::uint32_t count);
 
 private:

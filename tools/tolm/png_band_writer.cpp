@@ -116,7 +116,7 @@ bool PngBandWriter::writeEncoded(Encoded encoded) {
 }
 
 bool PngBandWriter::addBand(std::vector<std::uint8_t> rgba, std::uint32_t rows,
-                            std::string& reason) {
+                            bool bottomRowFirst, std::string& reason) {
     if (failed_ || file_ == nullptr)
         return fail(reason, "the file is not open");
     if (rows == 0 || rows > height_ - rowsAdded_ ||
@@ -127,21 +127,24 @@ bool PngBandWriter::addBand(std::vector<std::uint8_t> rgba, std::uint32_t rows,
     const std::uint32_t width = width_;
     std::vector<std::uint8_t> above = previousRow_;
     // The next band filters its first row against this band's last one.
-    const std::uint8_t* lastRow = rgba.data() + std::size_t(rows - 1) * width * 4;
+    auto sourceRow = [bottomRowFirst, rows, width](const std::uint8_t* pixels, std::uint32_t y) {
+        return pixels + std::size_t(bottomRowFirst ? rows - 1 - y : y) * width * 4;
+    };
+    const std::uint8_t* lastRow = sourceRow(rgba.data(), rows - 1);
     for (std::size_t x = 0; x < width; ++x)
         for (std::size_t c = 0; c < 3; ++c)
             previousRow_[x * 3 + c] = lastRow[x * 4 + c];
 
     pending_.push_back(std::async(std::launch::async, [rgba = std::move(rgba), above =
                                                                                    std::move(above),
-                                                       rows, width, last]() {
+                                                       rows, width, last, sourceRow]() {
         const std::size_t rowBytes = std::size_t(width) * 3;
         std::vector<std::uint8_t> filtered((rowBytes + 1) * rows);
         std::vector<std::uint8_t> row(rowBytes);
         const std::uint8_t* up = above.data();
         std::vector<std::uint8_t> previous(rowBytes);
         for (std::uint32_t y = 0; y < rows; ++y) {
-            const std::uint8_t* source = rgba.data() + std::size_t(y) * width * 4;
+            const std::uint8_t* source = sourceRow(rgba.data(), y);
             for (std::size_t x = 0; x < width; ++x) {
                 row[x * 3] = source[x * 4];
                 row[x * 3 + 1] = source[x * 4 + 1];

@@ -30,9 +30,11 @@ public:
     // Creates the temporary file and writes the header. False with the reason.
     bool open(const std::string& path, std::string& reason);
     // rgba holds rows x width pixels of 4 bytes (alpha is not written), top
-    // row first. Bands must add up to the height. False with the reason when
-    // writing fails (later calls then fail too).
-    bool addBand(std::vector<std::uint8_t> rgba, std::uint32_t rows, std::string& reason);
+    // row first, or bottom row first (as a GL read gives them) when
+    // bottomRowFirst is set. Bands must add up to the height. False with the
+    // reason when writing fails (later calls then fail too).
+    bool addBand(std::vector<std::uint8_t> rgba, std::uint32_t rows, bool bottomRowFirst,
+                 std::string& reason);
     // Writes what is left and replaces the target. False with the reason.
     bool finish(std::string& reason);
 

@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "program.h"
-
 char startDirectory[kPathSize] = {};
+namespace {
+LogOpening g_logOpening = LogOpening::append;
+}
 Clock g_clock;
 
 bool readStartDirectory() {
@@ -60,12 +61,16 @@ void DebugLog(const char* format, ...) {
         std::snprintf(path, sizeof path, "debug.txt");
     else
         std::snprintf(path, sizeof path, "%s/debug.txt", startDirectory);
-    if (programKind() == ProgramKind::MapEditor) {
+    if (g_logOpening == LogOpening::append) {
         appendLine(path, "ab", message);
         return;
     }
     if (!appendLine(path, "a+b", message))
         appendLine("debug.txt", "w+b", message);
+}
+
+void setDebugLogOpening(LogOpening opening) {
+    g_logOpening = opening;
 }
 
 void Clock::init() {

@@ -1,23 +1,22 @@
-// Feeds arbitrary bytes to the bitmap and engine image readers in every
-// program mode. Any crash or sanitizer report is a bug.
+// Feeds arbitrary bytes to the bitmap and engine image decoders with every
+// program's loader options, and encodes what they accept. Any crash or
+// sanitizer report is a bug.
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
-#include "fuzz_support.h"
 #include "image_files.h"
-#include "program.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string bmp = writeFuzzInput("input.bmp", data, size);
-    const std::string teif = writeFuzzInput("input.teif", data, size);
-    for (ProgramKind kind :
-         {ProgramKind::MapEditor, ProgramKind::FolderImageHandler, ProgramKind::ImageHandler}) {
-        setProgramKind(kind);
-        for (const std::string& path : {bmp, teif}) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    for (const LoaderOptions& options :
+         {kMapEditorLoading, kFolderImageHandlerLoading, kImageHandlerLoading}) {
+        for (const char* name : {"input.bmp", "input.teif"}) {
             Image image;
-            if (loadImage(image, path.c_str())) {
-                std::vector<std::uint8_t> bytes;
-                encodeImageFile(image, bytes);
+            if (decodeImage(image, name, bytes, options)) {
+                std::vector<std::uint8_t> encoded;
+                encodeImageFile(image, encoded);
             }
             image.release();
         }

@@ -1,11 +1,14 @@
-// Feeds arbitrary bytes to the map file reader, then saves the map again.
-// Any crash, sanitizer report or unbalanced use count is a bug.
+// Feeds arbitrary bytes to the map file parser, applies the description to a
+// map, then saves the map again. Any crash, sanitizer report or unbalanced use
+// count is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 
 #include "fuzz_support.h"
 #include "image_files.h"
+#include "map_file.h"
 #include "tile_map.h"
 
 namespace {
@@ -27,9 +30,10 @@ void makeImages() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     makeImages();
-    writeFuzzInput("temf/input.temf", data, size);
+    MapFileDescription file;
     TileMap map;
-    if (map.load("input.temf")) {
+    if (parseMapFile(std::span<const std::uint8_t>(data, size), file)) {
+        map.apply(file, "input.temf", kMapEditorLoading);
         std::int64_t uses = 0;
         for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
             map.layerImages[layer].rewind();
@@ -45,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         map.characterNumber(map.width - 1, map.height - 1);
         map.save("output.temf");
+        map.unload();
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // again. Any crash or sanitizer report is a bug.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "fuzz_support.h"
@@ -18,12 +19,12 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    writeFuzzInput("tesf/input.tesf", data, size);
+    fuzzStartDirectory(); // the saves go below it
     static Script script;
     static NullView view;
     script.editWindow = &view;
     script.reset();
-    script.load("input.tesf");
+    script.decodeCompiled(std::span<const std::uint8_t>(data, size), "input.tesf");
     for (std::int32_t i = 0; i < 2 + kModuleCount; ++i) {
         // Walk every block by its count: the links must stay consistent.
         InstructionList& block = script.block(i);

@@ -105,11 +105,11 @@ std::int32_t shapeOfPattern(const char* pattern) {
     return numbers == 0 ? 1 : 2;
 }
 
-bool TokenTable::load(const char* path) {
+Result TokenTable::load(const char* path, Notices* notices) {
     count = 0;
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        return false;
+        return Result::missing("cannot open");
     }
     LineReader reader(file);
     char line[kLineSize] = {};
@@ -144,16 +144,19 @@ bool TokenTable::load(const char* path) {
             const std::int32_t shape = shapeOfPattern(pattern);
 
             if (stored >= kMaxTokens) {
-                DebugLog("Skipped line %d of %s: the table holds at most %d instructions",
-                         lineNumber, path, kMaxTokens);
+                addNotice(notices, NoticeKind::tokenLineSkipped, path,
+                          "the table holds at most " + std::to_string(kMaxTokens) + " instructions",
+                          lineNumber);
             } else if (tooLong) {
-                DebugLog("Skipped line %d of %s: pattern longer than %d characters", lineNumber,
-                         path, static_cast<int>(kPatternSize - 1));
+                addNotice(notices, NoticeKind::tokenLineSkipped, path,
+                          "pattern longer than " + std::to_string(kPatternSize - 1) + " characters",
+                          lineNumber);
             } else if (shape == 0) {
-                DebugLog("Skipped line %d of %s: more than six $d in the pattern", lineNumber,
-                         path);
+                addNotice(notices, NoticeKind::tokenLineSkipped, path,
+                          "more than six $d in the pattern", lineNumber);
             } else if (!opcodeFits) {
-                DebugLog("Skipped line %d of %s: opcode beyond 2147483647", lineNumber, path);
+                addNotice(notices, NoticeKind::tokenLineSkipped, path, "opcode beyond 2147483647",
+                          lineNumber);
             } else {
                 Token& token = tokens[stored];
                 std::memcpy(token.pattern, pattern, kPatternSize);
@@ -169,8 +172,8 @@ bool TokenTable::load(const char* path) {
     const bool readError = std::ferror(file) != 0; // also a directory opened as a file
     std::fclose(file);
     if (readError) {
-        return false;
+        return Result::failure("read error");
     }
     count = stored;
-    return true;
+    return Result::success();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "notices.h"
+#include "result.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -36,12 +39,13 @@ struct TokenTable {
     // line feed is dropped; lines longer than 255 characters are cut and the
     // rest is read as the next line.
     //
-    // Entries that cannot be stored are skipped with one DebugLog line each,
-    // naming the file, the line and the reason: beyond the 1,024th entry, a
-    // pattern over 127 characters, more than six "$d", an opcode beyond the
-    // i32 range. Every stored entry therefore has a shape of 1 to 9.
+    // Entries that cannot be stored are skipped with one notice each
+    // (tokenLineSkipped: the file, the line and the reason): beyond the
+    // 1,024th entry, a pattern over 127 characters, more than six "$d", an
+    // opcode beyond the i32 range. Every stored entry therefore has a shape
+    // of 1 to 9.
     //
-    // Returns false only when the file cannot be opened or read (count is
-    // then 0); true otherwise, also for an empty file.
-    bool load(const char* path);
+    // Fails only when the file cannot be opened (Result::missing) or read
+    // (count is then 0); succeeds otherwise, also for an empty file.
+    Result load(const char* path, Notices* notices = nullptr);
 };

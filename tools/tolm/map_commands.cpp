@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "command_support.h"
+#include "file_report.h"
 #include "image_files.h"
 #include "map_file.h"
 #include "map_loading.h"
@@ -62,9 +63,10 @@ int mapInfo(const std::string& name) {
         list.rewind();
         for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
             const Image& image = list.current->image;
-            std::printf("  %s: %d cells, %u x %u pixels, frame size %u x %u, %u frames\n",
+            std::printf("  %s: %d cells, %u x %u pixels, frame size %u x %u, %u frame%s\n",
                         image.name, image.useCount, image.pixelWidth, image.pixelHeight,
-                        image.frameWidth, image.frameHeight, image.frameCount);
+                        image.frameWidth, image.frameHeight, image.frameCount,
+                        image.frameCount == 1 ? "" : "s");
         }
     }
     map.unload();
@@ -145,20 +147,21 @@ int mapRender(const std::string& name, const std::string& output,
     return kExitOk;
 }
 
-int mapCheck(const std::string& name) {
+int mapCheck(const std::string& name, ReportFormat format) {
     const std::string shown = mapShownName(name);
+    auto only = [&](const char* kind, const std::string& reason) {
+        return printFileReport(format, shown, {{kind, shown, reason}});
+    };
     const std::string path = mapFilePath(name.c_str());
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
-        printError(shown, "no such map file");
-        return kExitBadInput;
+        return only("no-map", "no such map file");
     }
     // The file is described, not loaded: images are only decoded to see that
     // they can be read, and nothing is drawn.
     MapFileDescription file;
     if (const Result read = readMapFile(name.c_str(), file); !read) {
-        printError(shown, read.reason().empty() ? "cannot be read" : read.reason());
-        return kExitBadInput;
+        return only("unreadable-map", read.reason().empty() ? "cannot be read" : read.reason());
     }
     // Whether each image name can be read, decided once per name.
     std::map<std::string, Result> readable;
@@ -174,7 +177,10 @@ int mapCheck(const std::string& name) {
         return known->second;
     };
 
-    std::vector<std::string> problems;
+    std::vector<Problem> problems;
+    auto add = [&](const char* kind, const std::string& reason) {
+        problems.push_back({kind, shown, reason});
+    };
     auto layerText = [](std::int32_t layer) { return "layer " + std::to_string(layer) + ": "; };
     std::set<std::pair<std::int32_t, std::string>> reported;
     std::uint32_t recordImages[kLayerCount] = {};
@@ -194,39 +200,39 @@ int mapCheck(const std::string& name) {
                 const std::string full = pathInStartDirectory(record.name.c_str());
                 const std::string reason =
                     loaded.isMissing() || loaded.reason().empty() ? "damaged" : loaded.reason();
-                problems.push_back(layerText(record.layer) + "the image " + record.name +
-                                   (std::filesystem::exists(full, error)
-                                        ? " cannot be read: " + reason
-                                        : " does not exist"));
+                const bool exists = std::filesystem::exists(full, error);
+                add(exists ? "unreadable-image" : "missing-image",
+                    layerText(record.layer) + "the image " + record.name +
+                        (exists ? " cannot be read: " + reason : " does not exist"));
             }
             break;
         case Status::beforeFirstLayer:
-            problems.push_back("an image record before the first layer marker (" +
-                               oneLine(record.name) + ")");
+            add("image-before-layer",
+                "an image record before the first layer marker (" + oneLine(record.name) + ")");
             break;
         case Status::longName:
             if (first)
-                problems.push_back(layerText(record.layer) +
-                                   "an image name longer than 259 characters");
+                add("long-image-name",
+                    layerText(record.layer) + "an image name longer than 259 characters");
             break;
         case Status::unsafeName:
             if (first)
-                problems.push_back(layerText(record.layer) + "the image name \"" +
-                                   oneLine(record.name) + "\" leaves the content root");
+                add("unsafe-image-name", layerText(record.layer) + "the image name \"" +
+                                             oneLine(record.name) + "\" leaves the content root");
             break;
         }
         if (record.cellsOutside > 0)
-            problems.push_back(layerText(record.layer) + std::to_string(record.cellsOutside) +
+            add("cells-outside", layerText(record.layer) + std::to_string(record.cellsOutside) +
                                " cells of " + oneLine(record.name) + " lie outside the " +
                                std::to_string(file.columns) + " x " + std::to_string(file.rows) +
                                " map");
     }
     if (file.endedEarly)
-        problems.push_back("the file ends before its end marker");
+        add("ended-early", "the file ends before its end marker");
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
         if (file.imageCounts[layer] != recordImages[layer] ||
             file.cellTotals[layer] != recordCells[layer])
-            problems.push_back(layerText(std::int32_t(layer)) + "the header counts " +
+            add("header-counts", layerText(std::int32_t(layer)) + "the header counts " +
                                std::to_string(file.imageCounts[layer]) + " images and " +
                                std::to_string(file.cellTotals[layer]) +
                                " cells, the records hold " + std::to_string(recordImages[layer]) +
@@ -235,8 +241,8 @@ int mapCheck(const std::string& name) {
     const std::string script = file.scriptName;
     if (!script.empty()) {
         if (!isBareFileName(script)) {
-            problems.push_back("the script name \"" + oneLine(script) +
-                               "\" leaves the tesf folder");
+            add("unsafe-script-name",
+                "the script name \"" + oneLine(script) + "\" leaves the tesf folder");
         } else {
             auto loadedScript = std::make_unique<Script>();
             TextEditorView view;
@@ -244,12 +250,13 @@ int mapCheck(const std::string& name) {
             const ScriptLoad scriptLoad = loadScript(*loadedScript, script, true);
             if (!scriptLoad.blocksRead || scriptLoad.damaged)
                 for (const std::string& problem : scriptLoad.problems)
-                    problems.push_back("the script " + problem);
+                    add("script", "the script " + problem);
         }
     }
 
-    for (const std::string& problem : problems)
-        printError(shown, problem);
+    const int result = printFileReport(format, shown, problems);
+    if (format == ReportFormat::json)
+        return result;
     if (problems.empty()) {
         std::printf("%s: no problems found\n", shown.c_str());
         return kExitOk;

@@ -13,6 +13,7 @@
 #include "image_files.h"
 #include "image_folders.h"
 #include "png_file.h"
+#include "progress.h"
 #include "tile_map.h"
 #include "view_state.h"
 
@@ -364,7 +365,9 @@ int folderPack(const std::string& folder) {
     // only. Bitmaps go to the same name with the .teif extension, so that the
     // bitmap itself stays readable.
     std::set<const Image*> onCell;
+    Progress progress("packing", kPaletteSize);
     for (std::uint32_t column = 0; column < kPaletteSize; ++column) {
+        progress.update(column);
         for (std::uint32_t row = 0; row < kPaletteSize; ++row) {
             const Image* image = grid.cell(0, column, row);
             if (image == nullptr || image == &grid.nullBrush ||
@@ -386,6 +389,7 @@ int folderPack(const std::string& folder) {
             std::printf("wrote %s\n", shownName(target).c_str());
         }
     }
+    progress.done();
     // Bitmaps that no cell shows are not written, as in folder mode.
     ImageList& list = grid.layerImages[0];
     list.rewind();

@@ -12,7 +12,17 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 constexpr int kBarWidth = 30;
 
+bool g_lineShown = false; // one command, one progress line at a time
+
 } // namespace
+
+void clearProgressLine() {
+    if (!g_lineShown)
+        return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    g_lineShown = false;
+}
 
 Progress::Progress(std::string label, std::uint64_t total)
     : label_(std::move(label)), total_(total), terminal_(::isatty(STDERR_FILENO) == 1) {
@@ -42,13 +52,13 @@ void Progress::draw(std::uint64_t done) {
                  static_cast<unsigned>(percent));
     std::fflush(stderr);
     shown_ = true;
+    g_lineShown = true;
 }
 
 void Progress::done() {
     if (!shown_)
         return;
-    std::fprintf(stderr, "\r\033[K");
-    std::fflush(stderr);
+    clearProgressLine();
     shown_ = false;
 }
 

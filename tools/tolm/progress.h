@@ -11,6 +11,10 @@
 
 namespace tolm {
 
+// Clears the progress line if one is shown, so that a message printed next
+// starts on an empty line (the next update draws the line again).
+void clearProgressLine();
+
 class Progress {
 public:
     Progress(std::string label, std::uint64_t total);

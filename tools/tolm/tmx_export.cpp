@@ -16,6 +16,7 @@
 #include "map_textures.h"
 #include "offscreen_gl.h"
 #include "png_file.h"
+#include "progress.h"
 #include "tile_map.h"
 #include "tmx_format.h"
 
@@ -128,7 +129,10 @@ int mapExportTmx(const std::string& name, const std::string& output) {
 
     std::uint32_t tileWidth = 0;
     std::uint32_t tileHeight = 0;
+    Progress progress("exporting", tiles.size());
+    std::size_t tilesDone = 0;
     for (const ExportTile& tile : tiles) {
+        progress.update(tilesDone++);
         PngPicture picture;
         const fs::path path = outputFolder / tile.source;
         std::error_code error;

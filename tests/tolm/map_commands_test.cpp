@@ -214,9 +214,9 @@ TEST(TolmMapInfo, PrintsSizeSettingsAndLayers) {
               "portal 6: 0, 0\n"
               "portal 7: 0, 1\n"
               "layer 0: 1 images, 5 cells\n"
-              "  teif\\t\\red.bmp: 5 cells, 32 x 32 pixels, frame size 32 x 32, 1 frames\n"
+              "  teif\\t\\red.bmp: 5 cells, 32 x 32 pixels, frame size 32 x 32, 1 frame\n"
               "layer 1: 1 images, 1 cells\n"
-              "  teif\\t\\half.bmp: 1 cells, 32 x 32 pixels, frame size 32 x 32, 1 frames\n"
+              "  teif\\t\\half.bmp: 1 cells, 32 x 32 pixels, frame size 32 x 32, 1 frame\n"
               "layer 2: 1 images, 1 cells\n"
               "  teif\\t\\two.teif: 1 cells, 64 x 32 pixels, frame size 32 x 32, 2 frames\n");
 }

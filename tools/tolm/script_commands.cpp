@@ -139,19 +139,16 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     }
     if (format == ReportFormat::json)
         return printFileReport(format, shown, problems);
-    // The verdict once, on standard output (naming the script when checking,
-    // as checks often run over many); failed saves on standard error.
-    if (checkOnly)
+    // The verdict once: on standard output when it is "Compilation: OK! "
+    // (naming the script when checking, as checks often run over many), else
+    // as the error line; failed saves on standard error too.
+    if (compiled && checkOnly)
         std::printf("%s: %s\n", shown.c_str(), view.status.c_str());
-    else
+    else if (compiled)
         std::printf("%s\n", view.status.c_str());
-    int result = compiled ? kExitOk : kExitBadInput;
     for (const Problem& problem : problems)
-        if (problem.kind != "compile") {
-            printError(problem.subject, problem.reason);
-            result = kExitBadInput;
-        }
-    return result;
+        printError(problem.subject, problem.reason);
+    return problems.empty() ? kExitOk : kExitBadInput;
 }
 
 int scriptDump(const std::string& name) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -438,4 +440,51 @@ TEST(Readers, FolderModeAcceptsLargerPicturesButNotAbsurdOnes) {
     image.release();
     expectRefused(dir, "absurd.bmp", bitmap(100000, 100000, 40, 24, 0, 16), "absurd",
                   kFolderImageHandlerLoading);
+}
+
+TEST(Decode, RunsWithNoGlInTheProcess) {
+    // This test program links no GL library; decoding must not need one.
+    for (const char* library : {"libGL.so.1", "libOpenGL.so.0", "libGLX.so.0", "libEGL.so.1"})
+        EXPECT_EQ(dlopen(library, RTLD_LAZY | RTLD_NOLOAD), nullptr) << library << " is loaded";
+
+    const auto bmp = readBytes(fixturePath("foundation/rgb_3x2.bmp"));
+    ScopedImage bitmapImage;
+    ASSERT_TRUE(decodeImage(bitmapImage, "tile.bmp", bmp, kMapEditorLoading));
+    int width = 0, height = 0;
+    EXPECT_EQ(bytesOf(bitmapImage.pixels, 24),
+              expectedFromPpm(fixturePath("foundation/rgb_3x2.ppm"), width, height));
+    EXPECT_EQ(bitmapImage.frameCount, 1u);
+    EXPECT_EQ(bitmapImage.texture, 0u);
+
+    const auto teif = validTeif();
+    ScopedImage engineImage;
+    ASSERT_TRUE(decodeImage(engineImage, "tile.teif", teif, kImageHandlerLoading));
+    EXPECT_EQ(engineImage.id, -12345);
+    EXPECT_EQ(engineImage.frameCount, 3u);
+    EXPECT_EQ(bytesOf(engineImage.pixels, 24), samplePixels(24));
+    EXPECT_EQ(engineImage.texture, 0u);
+
+    Image refused;
+    const Result result = decodeImage(refused, "cut.teif", {teif.data(), 20}, kMapEditorLoading);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.reason(), "file ends inside the header");
+}
+
+TEST(ImageFile, EncodingWritesTheImagesOwnPixelsAfterOthersWereDecoded) {
+    TempStartDirectory dir;
+    int width = 0, height = 0;
+    const auto firstPixels = expectedFromPpm(fixturePath("foundation/rgb_3x2.ppm"), width, height);
+    for (const LoaderOptions& options :
+         {kMapEditorLoading, kFolderImageHandlerLoading, kImageHandlerLoading}) {
+        ScopedImage first;
+        ScopedImage second;
+        ASSERT_TRUE(loadImage(first, fixturePath("foundation/rgb_3x2.bmp").c_str(), options));
+        ASSERT_TRUE(loadImage(second, fixturePath("foundation/rgb_w5.bmp").c_str(), options));
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(encodeImageFile(first, bytes));
+        const std::size_t header = kTeifHeaderBytes + kTeifFrameBytes * first.frameCount;
+        ASSERT_EQ(bytes.size(), header + firstPixels.size());
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + long(header), bytes.end()),
+                  firstPixels);
+    }
 }

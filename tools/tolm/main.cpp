@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
     std::uint32_t bandRows = kDefaultBandRows;
     mapRenderCommand
         ->add_option("--band-rows", bandRows,
-                     "Pixel rows drawn and encoded at a time (default 256; fewer use less memory)")
+                     "Pixel rows drawn and encoded at a time (default 32; more use more memory)")
         ->type_name("N")
         ->check(CLI::Range(1u, 1u << 20));
 

@@ -91,10 +91,8 @@ int mapRender(const std::string& name, const std::string& output,
     }
     TextureOwner textures;
     uploadTextures(map, textures, kMapEditorLoading);
-    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
-        map.layerVisible[layer] = false;
-    for (std::uint32_t layer : layers)
-        map.layerVisible[layer] = true;
+    std::vector<std::uint32_t> drawOrder = layers;
+    std::sort(drawOrder.begin(), drawOrder.end()); // bottom layer first, as render draws
 
     // The map is drawn a band of rows at a time, top band first, each band as
     // a view of the whole width. An image taller than a cell reaches up into
@@ -130,7 +128,15 @@ int mapRender(const std::string& name, const std::string& output,
             printError(mapShownName(name), "cannot render: " + reason);
             return kExitBadInput;
         }
-        map.render();
+        // One layer at a time (the order render draws them in), each flushed:
+        // the software rasteriser holds every queued quad's state until a
+        // flush, which would otherwise cost far more memory than the band.
+        for (std::uint32_t layer : drawOrder) {
+            for (std::uint32_t other = 0; other < kLayerCount; ++other)
+                map.layerVisible[other] = other == layer;
+            map.render();
+            gl.flush();
+        }
         if (!writer.addBand(gl.readRows(reach, rows), rows, true, reason)) {
             printError(output, "cannot be written: " + reason);
             return kExitBadInput;

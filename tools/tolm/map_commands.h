@@ -20,7 +20,7 @@ int mapInfo(const std::string& name);
 int mapCheck(const std::string& name, ReportFormat format = ReportFormat::text);
 // Draws the layers given (in the map's order, bottom first) of the whole map,
 // bandRows pixel rows at a time.
-constexpr std::uint32_t kDefaultBandRows = 256;
+constexpr std::uint32_t kDefaultBandRows = 32;
 int mapRender(const std::string& name, const std::string& output,
               const std::vector<std::uint32_t>& layers,
               std::uint32_t bandRows = kDefaultBandRows);

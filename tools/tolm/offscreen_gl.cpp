@@ -222,6 +222,10 @@ bool OffscreenGl::setUpView(std::uint32_t width, std::uint32_t height, const flo
     return true;
 }
 
+void OffscreenGl::flush() {
+    glFlush();
+}
+
 std::vector<std::uint8_t> OffscreenGl::readRows(std::uint32_t first, std::uint32_t count) {
     if (count == 0 || first + count > impl_->height)
         return {};

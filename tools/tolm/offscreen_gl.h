@@ -30,6 +30,8 @@ public:
     // framebuffer is kept when the size is that of the previous frame.
     bool beginFrame(std::uint32_t width, std::uint32_t height, const float clearColour[4],
                     bool blend, std::string& reason);
+    // Hands the queued drawing to the GL (glFlush).
+    void flush();
     // The framebuffer's pixels, top row first: RGBA, or RGB when channels
     // is 3.
     std::vector<std::uint8_t> readPixels(std::uint32_t channels = 4);

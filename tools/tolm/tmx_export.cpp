@@ -1,6 +1,8 @@
 // tolm map export-tmx: a map as a TMX map with one collection-of-images
 // tileset whose tiles are the map's images, each written as a PNG file.
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -171,15 +174,27 @@ int mapExportTmx(const std::string& name, const std::string& output) {
 
     std::uint32_t tileWidth = 0;
     std::uint32_t tileHeight = 0;
-    Progress progress("exporting", tiles.size());
-    std::size_t tilesDone = 0;
     for (const ExportTile& tile : tiles) {
-        progress.update(tilesDone++);
-        PngPicture picture;
-        const fs::path path = outputFolder / tile.source;
+        tileWidth = std::max(tileWidth, tile.image->frameWidth);
+        tileHeight = std::max(tileHeight, tile.image->frameHeight);
         std::error_code error;
-        fs::create_directories(path.parent_path(), error);
-        if (!copyTileImage(*tile.image, picture)) {
+        fs::create_directories((outputFolder / tile.source).parent_path(), error);
+    }
+    // The tile pictures are made a batch at a time on this thread (copied
+    // from the pixels, or drawn with the GL context, which lives here); the
+    // batch is then encoded and written on every core. A tile file that
+    // already holds exactly the bytes to write is left alone.
+    constexpr std::size_t kBatch = 256;
+    const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+    Progress progress("exporting", tiles.size());
+    for (std::size_t first = 0; first < tiles.size(); first += kBatch) {
+        progress.update(first);
+        const std::size_t count = std::min(kBatch, tiles.size() - first);
+        std::vector<PngPicture> pictures(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const ExportTile& tile = tiles[first + i];
+            if (copyTileImage(*tile.image, pictures[i]))
+                continue;
             if (!gl) {
                 gl = std::make_unique<OffscreenGl>();
                 if (!gl->create(reason)) {
@@ -189,18 +204,43 @@ int mapExportTmx(const std::string& name, const std::string& output) {
                 textures = std::make_unique<TextureOwner>();
                 uploadTextures(map, *textures, options);
             }
-            if (!renderTileImage(*gl, *tile.image, picture, reason)) {
-                printError(path.string(), "cannot be written: " + reason);
+            if (!renderTileImage(*gl, *tile.image, pictures[i], reason)) {
+                printError((outputFolder / tile.source).string(), "cannot be written: " + reason);
                 return kExitBadInput;
             }
         }
-        if (!writePngFile(path.string(), picture, &reason)) {
-            printError(path.string(), "cannot be written: " + reason);
-            return kExitBadInput;
-        }
-        tileWidth = std::max(tileWidth, tile.image->frameWidth);
-        tileHeight = std::max(tileHeight, tile.image->frameHeight);
+        std::vector<std::string> failures(count);
+        std::atomic<std::size_t> next{0};
+        auto work = [&]() {
+            for (std::size_t i = next++; i < count; i = next++) {
+                const std::string path = (outputFolder / tiles[first + i].source).string();
+                std::vector<std::uint8_t> bytes;
+                std::string why;
+                if (!encodePng(pictures[i], bytes, &why)) {
+                    failures[i] = why.empty() ? "cannot encode" : why;
+                    continue;
+                }
+                const auto existing = readWholeFile(path, bytes.size() + 1, nullptr);
+                if (existing && *existing == bytes)
+                    continue;
+                if (!writeFileAtomically(path, bytes, &why))
+                    failures[i] = why.empty() ? "write error" : why;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t t = 1; t < std::min(workers, count); ++t)
+            threads.emplace_back(work);
+        work();
+        for (std::thread& thread : threads)
+            thread.join();
+        for (std::size_t i = 0; i < count; ++i)
+            if (!failures[i].empty()) {
+                printError((outputFolder / tiles[first + i].source).string(),
+                           "cannot be written: " + failures[i]);
+                return kExitBadInput;
+            }
     }
+    progress.done();
 
     const std::string w = std::to_string(map.width);
     const std::string h = std::to_string(map.height);

@@ -9,8 +9,8 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri
           xvfb xauth fonts-dejavu-core
-          libgtest-dev libbenchmark-dev libpng-dev libcli11-dev
-          tiled xdotool clang)
+          libgtest-dev libbenchmark-dev libpng-dev libdeflate-dev libcli11-dev
+          tiled xdotool clang time)
 
 install_missing() {
     local missing=()

@@ -8,6 +8,7 @@
 #include "map_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -47,6 +48,24 @@ bool readShortName(ByteReader& reader, std::string& destination) {
     buffer[length] = '\0';
     destination = buffer;
     return true;
+}
+
+// Appends to list a record of its own for an image another layer decoded:
+// the same header, frames and name, a copy of its pixels, no texture, no use.
+void appendDecodedCopy(ImageList& list, const Image& decoded) {
+    Image copy = decoded;
+    copy.texture = 0;
+    copy.textureOwner = 0;
+    copy.useCount = 0;
+    copy.lastTick = Image().lastTick; // constructed now, as a fresh load would be
+    copy.pixels = nullptr;
+    if (decoded.pixels != nullptr) {
+        const std::size_t bytes = std::size_t(decoded.pixelWidth) * decoded.pixelHeight * 4;
+        copy.pixels = static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
+        if (bytes != 0)
+            std::memcpy(copy.pixels, decoded.pixels, bytes);
+    }
+    list.append(copy);
 }
 
 } // namespace
@@ -309,6 +328,9 @@ void TileMap::apply(const MapFileDescription& file, const char* name, const Load
     // Names that could not be read are not tried again: a hostile file may
     // repeat one in many records.
     std::unordered_set<std::string> unreadableNames;
+    // Each file is read and decoded once, by the first layer that names it;
+    // the other layers get their own records with a copy of its pixels.
+    std::unordered_map<std::string_view, const Image*> decodedImages;
     MapLoadProblems problems;
     problems.endedEarly = file.endedEarly;
     using Status = MapFileRecord::NameStatus;
@@ -330,10 +352,16 @@ void TileMap::apply(const MapFileDescription& file, const char* name, const Load
             auto known = loadedImages[record.layer].find(record.name);
             if (known != loadedImages[record.layer].end()) {
                 image = known->second;
+            } else if (auto decoded = decodedImages.find(record.name);
+                       decoded != decodedImages.end()) {
+                appendDecodedCopy(list, *decoded->second);
+                image = &list.tail->image;
+                loadedImages[record.layer].emplace(image->name, image);
             } else if (!unreadableNames.contains(record.name) &&
                        addImageFile(list, record.name.c_str(), options, notices)) {
                 image = &list.tail->image;
                 loadedImages[record.layer].emplace(image->name, image);
+                decodedImages.emplace(image->name, image);
             } else {
                 unreadableNames.insert(record.name);
                 if (problems.unreadable++ == 0)

@@ -407,3 +407,55 @@ TEST_F(MapFileTest, RepeatedRecordsKeepUseCountsTrue) {
     EXPECT_EQ(imageA->useCount, 2);
     EXPECT_EQ(map.cell(0, 1, 0)->useCount, 1);
 }
+
+TEST_F(MapFileTest, LayersSharingAFileGetTheSameDecodedImage) {
+    // Each file is decoded once and every layer gets its own record with the
+    // same header, frames and pixels as a load of its own would give.
+    const std::string a = image(dir, "teif\\t\\a.bmp", {10, 20, 30});
+    const std::string b = image(dir, "teif\\t\\b.teif", {200, 100, 0});
+    MapFileBuilder file;
+    file.header(3, 2)
+        .byte(2)
+        .record(a, {{0, 0}, {1, 0}})
+        .record(b, {{2, 1}})
+        .byte(2)
+        .record(b, {{0, 1}, {1, 1}, {2, 0}})
+        .byte(2)
+        .record(a, {{2, 1}})
+        .record(b, {{0, 0}})
+        .byte(3);
+    writeMap("s.temf", file.bytes());
+    ASSERT_TRUE(map.load("s.temf", kMapEditorLoading, ProgramLog()));
+
+    const std::pair<std::string, std::vector<int>> uses[] = {{a, {2, 0, 1}}, {b, {1, 3, 1}}};
+    for (const auto& [name, useCounts] : uses) {
+        SCOPED_TRACE(name);
+        Image alone;
+        ASSERT_TRUE(loadImage(alone, pathInStartDirectory(name.c_str()).c_str(), kMapEditorLoading));
+        const std::size_t bytes = std::size_t(alone.pixelWidth) * alone.pixelHeight * 4;
+        std::vector<const std::uint8_t*> seen;
+        for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
+            Image* loaded = map.layerImages[layer].findByName(name.c_str());
+            if (useCounts[layer] == 0) {
+                EXPECT_EQ(loaded, nullptr);
+                continue;
+            }
+            ASSERT_NE(loaded, nullptr) << "layer " << layer;
+            EXPECT_EQ(loaded->useCount, useCounts[layer]);
+            EXPECT_EQ(loaded->pixelWidth, alone.pixelWidth);
+            EXPECT_EQ(loaded->pixelHeight, alone.pixelHeight);
+            EXPECT_EQ(loaded->frameWidth, alone.frameWidth);
+            EXPECT_EQ(loaded->frameHeight, alone.frameHeight);
+            EXPECT_EQ(loaded->frameCount, alone.frameCount);
+            EXPECT_EQ(loaded->id, alone.id);
+            EXPECT_EQ(std::memcmp(loaded->frames, alone.frames, sizeof alone.frames), 0);
+            ASSERT_NE(loaded->pixels, nullptr);
+            EXPECT_EQ(std::memcmp(loaded->pixels, alone.pixels, bytes), 0);
+            seen.push_back(loaded->pixels);
+        }
+        // Each layer owns its pixels (textures are made and freed per layer).
+        for (std::size_t i = 1; i < seen.size(); ++i)
+            EXPECT_NE(seen[i], seen[0]);
+        alone.release();
+    }
+}

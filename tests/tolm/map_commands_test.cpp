@@ -99,6 +99,83 @@ TEST(TolmMapRender, DrawsEveryCellAsTheTilesGive) {
     }
 }
 
+// Renders test.temf with the arguments added; the picture.
+tolm::PngPicture renderMap(const TempStartDirectory& root, std::vector<std::string> extra) {
+    std::vector<std::string> arguments = {"map", "render", "test.temf", "out.png"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const RunResult result = runTolm(root.path(), arguments);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(result.err, ""); // no progress line when stderr is not a terminal
+    return readPicture(root.file("out.png"));
+}
+
+// Images wider and taller than a cell (48 x 80, with transparent pixels) on
+// cells of two layers, over a full bottom layer: the map drawn in bands of any
+// height, so that the images cross band edges, is the picture drawn in one.
+TEST(TolmMapRender, BandsGiveTheSingleFramePicture) {
+    TempStartDirectory root;
+    writeTestImages(root);
+    writeBytes(root.file("tall.bmp"), bitmapBytes(48, 80, [](std::uint32_t x, std::uint32_t y) {
+                   return (x + y) % 7 == 0 ? kMagenta
+                                           : Rgb{std::uint8_t(x * 5), std::uint8_t(y * 3), 90};
+               }));
+    const RunResult converted =
+        runTolm(root.path(), {"image", "convert", "tall.bmp", "teif/t/tall.teif", "--frame-size",
+                              "48,80", "--frame", "0,0,1,1"});
+    ASSERT_EQ(converted.exitCode, 0) << describe(converted);
+    std::vector<PlacedImage> cells;
+    for (std::uint32_t column = 0; column < 5; ++column)
+        for (std::uint32_t row = 0; row < 7; ++row) {
+            cells.push_back({0, column, row, "teif\\t\\red.bmp"});
+            if ((column + row) % 3 == 0)
+                cells.push_back({1, column, row, "teif\\t\\tall.teif"});
+            if ((column * row) % 4 == 1)
+                cells.push_back({2, column, row, "teif\\t\\half.bmp"});
+        }
+    saveMap("test.temf", 5, 7, cells);
+
+    const tolm::PngPicture single = renderMap(root, {"--band-rows", "1000"});
+    ASSERT_EQ(single.width, 160u);
+    ASSERT_EQ(single.height, 224u);
+    // The tall image shows above its cell: (0, 6) holds it, the bottom-left
+    // cell, and its top reaches 80 pixels up from the map's bottom edge.
+    EXPECT_EQ(pixelAt(single, 1, 224 - 80), (Rgb{5, 0, 90}));
+    for (const char* band : {"1", "20", "33", "64"}) {
+        SCOPED_TRACE(std::string("bands of ") + band);
+        const tolm::PngPicture banded = renderMap(root, {"--band-rows", band});
+        ASSERT_EQ(banded.width, single.width);
+        ASSERT_EQ(banded.height, single.height);
+        EXPECT_TRUE(banded.pixels == single.pixels);
+    }
+}
+
+// Extreme shapes: one cell, one row and one column of 255 cells.
+TEST(TolmMapRender, OneCellOneRowAndOneColumnMaps) {
+    TempStartDirectory root;
+    writeTestImages(root);
+    for (const auto& [columns, rows] : {std::pair{1u, 1u}, {255u, 1u}, {1u, 255u}}) {
+        SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+        std::vector<PlacedImage> cells;
+        for (std::uint32_t column = 0; column < columns; ++column)
+            for (std::uint32_t row = 0; row < rows; ++row)
+                cells.push_back({0, column, row,
+                                 (column + row) % 2 ? "teif\\t\\half.bmp" : "teif\\t\\red.bmp"});
+        saveMap("test.temf", columns, rows, cells);
+        const tolm::PngPicture picture = renderMap(root, {});
+        ASSERT_EQ(picture.width, 32 * columns);
+        ASSERT_EQ(picture.height, 32 * rows);
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < picture.height; ++y)
+            for (std::uint32_t x = 0; x < picture.width; ++x) {
+                const bool half = (x / 32 + y / 32) % 2 != 0;
+                const Rgb expected = !half ? kRed : x % 32 < 16 ? kBlack : kBlue;
+                if (!(pixelAt(picture, x, y) == expected) && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << ", " << y;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(TolmMapRender, MissingImageIsBadInput) {
     TempStartDirectory root;
     writeTestImages(root);
@@ -137,9 +214,9 @@ TEST(TolmMapInfo, PrintsSizeSettingsAndLayers) {
               "portal 6: 0, 0\n"
               "portal 7: 0, 1\n"
               "layer 0: 1 images, 5 cells\n"
-              "  teif\\t\\red.bmp: 5 cells, 32 x 32 pixels, frame size 32 x 32, 1 frames\n"
+              "  teif\\t\\red.bmp: 5 cells, 32 x 32 pixels, frame size 32 x 32, 1 frame\n"
               "layer 1: 1 images, 1 cells\n"
-              "  teif\\t\\half.bmp: 1 cells, 32 x 32 pixels, frame size 32 x 32, 1 frames\n"
+              "  teif\\t\\half.bmp: 1 cells, 32 x 32 pixels, frame size 32 x 32, 1 frame\n"
               "layer 2: 1 images, 1 cells\n"
               "  teif\\t\\two.teif: 1 cells, 64 x 32 pixels, frame size 32 x 32, 2 frames\n");
 }

@@ -48,16 +48,18 @@ TEST(TolmScriptCompile, AnyOtherVerdictExitsOneAndStillSaves) {
         const char* status;
     };
     for (const VerdictCase& test : {VerdictCase{"first\r\nsay \"a\"\r\nbogus 12\r\nclose\r\n",
-                                                "Compilation fault. Could not compile bogus12\n"},
+                                                "Compilation fault. Could not compile bogus12"},
                                     VerdictCase{"module 3\r\nif 1\r\nif 2\r\nend\r\n",
-                                                "Not all if conditions were closed\n"}}) {
+                                                "Not all if conditions were closed"}}) {
         SCOPED_TRACE(test.status);
         TempStartDirectory root;
         copyFixture(root, "tokens.txt", "tokens.txt");
         writeText(root.file("tesf/broken.txt"), test.text);
         const RunResult result = runTolm(root.path(), {"script", "compile", "broken.tesf"});
         EXPECT_EQ(result.exitCode, 1) << describe(result);
-        EXPECT_EQ(result.out, test.status);
+        // The verdict once, as the error line.
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::string("tolm: tesf/broken.txt: ") + test.status + "\n");
         // Save and Compile Script saves whatever the verdict.
         EXPECT_TRUE(fs::exists(root.file("tesf/broken.tesf")));
     }

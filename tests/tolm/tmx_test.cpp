@@ -205,6 +205,14 @@ TEST(TolmTmx, ImportAcceptsTheSmallMapAndAnExternalTileset) {
     result = runTolm(root.path(), {"map", "import-tmx", "external.tmx", "external.temf"});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(readBytes(root.file("temf/external.temf")), readBytes(root.file("temf/small.temf")));
+
+    // A tile with only the engine image property (no <image>) names its file.
+    writeText(root.file("property.tmx"),
+              replaced(kSmallTmx, R"(<image width="32" height="32" source="teif/t/red.bmp"/>)",
+                       R"(<properties><property name="engine image" value="teif\t\red.bmp"/></properties>)"));
+    result = runTolm(root.path(), {"map", "import-tmx", "property.tmx", "property.temf"});
+    ASSERT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(readBytes(root.file("temf/property.temf")), readBytes(root.file("temf/small.temf")));
 }
 
 struct RefusalCase {

@@ -13,6 +13,7 @@ TEST(TolmUsage, EveryCommandHasHelp) {
         {"image"},
         {"image", "info"},
         {"image", "convert"},
+        {"image", "export"},
         {"folder"},
         {"folder", "pack"},
         {"map"},
@@ -71,6 +72,22 @@ TEST(TolmUsage, WrongUsageExitsTwoWithOneLine) {
         EXPECT_EQ(result.exitCode, 2) << describe(result);
         EXPECT_EQ(result.err.rfind("tolm: ", 0), 0u) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+}
+
+TEST(TolmUsage, UnknownOrMissingCommandIsNamed) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"paint"}, "unknown command \"paint\" for \"tolm\" (one of: image, folder, map, script)"},
+        {{"--root", ".", "map", "chek", "a.temf"}, "unknown command \"chek\" for \"tolm map\""},
+        {{"map"}, "\"tolm map\" needs a command (one of: info, check, render"},
+        {{"script", "compile", "a.tesf", "b.tesf"}, "several, or none for every script, only with --check"},
+    };
+    TempStartDirectory root;
+    for (const auto& [arguments, mention] : cases) {
+        SCOPED_TRACE(mention);
+        const RunResult result = runTolm(root.path(), arguments);
+        EXPECT_EQ(result.exitCode, 2) << describe(result);
+        EXPECT_NE(result.err.find(mention), std::string::npos) << result.err;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "progress.h"
 #include "utilities.h"
 
 namespace tolm {
@@ -20,10 +21,12 @@ std::string oneLine(const std::string& text) {
 }
 
 void printError(const std::string& subject, const std::string& reason) {
+    clearProgressLine();
     std::fprintf(stderr, "tolm: %s: %s\n", oneLine(subject).c_str(), oneLine(reason).c_str());
 }
 
 void printWarning(const std::string& subject, const std::string& reason) {
+    clearProgressLine();
     std::fprintf(stderr, "tolm: warning: %s: %s\n", oneLine(subject).c_str(),
                  oneLine(reason).c_str());
 }

@@ -1,5 +1,7 @@
 #include "image_commands.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include "command_support.h"
 #include "image_files.h"
 #include "image_folders.h"
+#include "png_file.h"
+#include "progress.h"
 #include "tile_map.h"
 #include "view_state.h"
 
@@ -219,6 +223,121 @@ int imageConvert(const std::string& input, const std::string& output,
     return kExitOk;
 }
 
+namespace {
+
+// The pixels a frame covers: columns x0..x1 and rows y0..y1 counted from the
+// bottom (texture space), and whether it shows them mirrored.
+struct FrameRect {
+    std::uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool mirrored = false, flipped = false;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+FrameRect frameRect(const Frame& frame, std::uint32_t width, std::uint32_t height) {
+    auto at = [](double fraction, std::uint32_t size) {
+        const double value = std::round(fraction * size);
+        return static_cast<std::uint32_t>(std::clamp(value, 0.0, double(size)));
+    };
+    FrameRect rect;
+    rect.x0 = at(std::min(frame.left, frame.right), width);
+    rect.x1 = at(std::max(frame.left, frame.right), width);
+    rect.y0 = at(std::min(frame.bottom, frame.top), height);
+    rect.y1 = at(std::max(frame.bottom, frame.top), height);
+    rect.mirrored = frame.left > frame.right;
+    rect.flipped = frame.bottom > frame.top;
+    return rect;
+}
+
+} // namespace
+
+int imageExport(const std::string& input, const std::string& output,
+                const std::optional<std::int32_t>& frameNumber) {
+    if (frameNumber && *frameNumber < 0) {
+        std::fprintf(stderr, "tolm: usage: --frame: %d is not a frame number (0 or more)\n",
+                     *frameNumber);
+        return kExitUsage;
+    }
+    // Folder mode's reading: the largest images, pixels kept.
+    Image image;
+    if (!loadImageFile(image, input, kFolderImageHandlerLoading))
+        return kExitBadInput;
+    // A bitmap holds no frames (the loader's whole-texture frame is not one).
+    const std::uint32_t frames = fileExtension(input) == ".bmp" ? 0 : image.frameCount;
+    const std::uint32_t width = image.pixelWidth;
+    const std::uint32_t height = image.pixelHeight;
+    // Stored BGRA, bottom row first; a PNG is RGBA, top row first.
+    auto pixel = [&](std::uint32_t x, std::uint32_t yFromBottom, std::uint8_t* out) {
+        const std::uint8_t* in = image.pixels + (std::size_t(yFromBottom) * width + x) * 4;
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = in[3];
+    };
+    PngPicture picture;
+    picture.channels = 4;
+    if (frameNumber) {
+        const auto index = static_cast<std::uint32_t>(*frameNumber);
+        if (index >= frames) {
+            printError(input, "has no frame " + std::to_string(index) + " (it has " +
+                                  std::to_string(frames) + (frames == 1 ? " frame)" : " frames)"));
+            image.release();
+            return kExitBadInput;
+        }
+        const FrameRect rect = frameRect(image.frames[index], width, height);
+        if (rect.empty()) {
+            printError(input, "frame " + std::to_string(index) + " covers no pixel");
+            image.release();
+            return kExitBadInput;
+        }
+        picture.width = rect.x1 - rect.x0;
+        picture.height = rect.y1 - rect.y0;
+        picture.pixels.resize(std::size_t(picture.width) * picture.height * 4);
+        for (std::uint32_t row = 0; row < picture.height; ++row)
+            for (std::uint32_t column = 0; column < picture.width; ++column) {
+                // The frame's top row is the texture's row y1 - 1 (row y0 when flipped).
+                const std::uint32_t y = rect.flipped ? rect.y0 + row : rect.y1 - 1 - row;
+                const std::uint32_t x = rect.mirrored ? rect.x1 - 1 - column : rect.x0 + column;
+                pixel(x, y, &picture.pixels[(std::size_t(row) * picture.width + column) * 4]);
+            }
+    } else {
+        picture.width = width;
+        picture.height = height;
+        picture.pixels.resize(std::size_t(width) * height * 4);
+        for (std::uint32_t row = 0; row < height; ++row)
+            for (std::uint32_t x = 0; x < width; ++x)
+                pixel(x, height - 1 - row, &picture.pixels[(std::size_t(row) * width + x) * 4]);
+        // Each frame outlined by an opaque green line on its edge pixels.
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const FrameRect rect = frameRect(image.frames[i], width, height);
+            if (rect.empty())
+                continue;
+            auto mark = [&](std::uint32_t x, std::uint32_t yFromBottom) {
+                std::uint8_t* out =
+                    &picture.pixels[(std::size_t(height - 1 - yFromBottom) * width + x) * 4];
+                out[0] = 0;
+                out[1] = 255;
+                out[2] = 0;
+                out[3] = 255;
+            };
+            for (std::uint32_t x = rect.x0; x < rect.x1; ++x) {
+                mark(x, rect.y0);
+                mark(x, rect.y1 - 1);
+            }
+            for (std::uint32_t y = rect.y0; y < rect.y1; ++y) {
+                mark(rect.x0, y);
+                mark(rect.x1 - 1, y);
+            }
+        }
+    }
+    image.release();
+    std::string reason;
+    if (!writePngFile(output, picture, &reason)) {
+        printError(output, "cannot be written: " + reason);
+        return kExitBadInput;
+    }
+    return kExitOk;
+}
+
 int folderPack(const std::string& folder) {
     // Folder mode: every image keeps its own pixels for writing.
     const std::string folderShown = "teif/" + folder;
@@ -246,7 +365,9 @@ int folderPack(const std::string& folder) {
     // only. Bitmaps go to the same name with the .teif extension, so that the
     // bitmap itself stays readable.
     std::set<const Image*> onCell;
+    Progress progress("packing", kPaletteSize);
     for (std::uint32_t column = 0; column < kPaletteSize; ++column) {
+        progress.update(column);
         for (std::uint32_t row = 0; row < kPaletteSize; ++row) {
             const Image* image = grid.cell(0, column, row);
             if (image == nullptr || image == &grid.nullBrush ||
@@ -268,6 +389,7 @@ int folderPack(const std::string& folder) {
             std::printf("wrote %s\n", shownName(target).c_str());
         }
     }
+    progress.done();
     // Bitmaps that no cell shows are not written, as in folder mode.
     ImageList& list = grid.layerImages[0];
     list.rewind();

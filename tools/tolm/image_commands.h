@@ -39,6 +39,11 @@ int imageInfo(const std::string& file);
 // the single-file image handler saves it. Exit code.
 int imageConvert(const std::string& input, const std::string& output,
                  const ConvertOptions& options);
+// Writes input (.teif or .bmp) as an RGBA PNG file, transparent pixels kept:
+// frame frameNumber as the map view shows it, or without one the whole
+// texture with every frame outlined in opaque green. Exit code.
+int imageExport(const std::string& input, const std::string& output,
+                const std::optional<std::int32_t>& frameNumber);
 // Loads the image folder teif/<folder> as folder mode does and writes every
 // bitmap image on its grid as <base>.teif beside the bitmap. Exit code.
 int folderPack(const std::string& folder);

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "command_support.h"
+#include "file_report.h"
 #include "image_commands.h"
 #include "map_commands.h"
 #include "script_commands.h"
@@ -52,6 +54,66 @@ int checkBareName(const std::string& name, const char* folder) {
     printError(name, std::string("not a bare file name (it names a file in the content root's ") +
                          folder + " folder, without a folder part)");
     return kExitUsage;
+}
+
+// The files of the content root's folder whose names end in extension and
+// have no other dot (the engine takes the extension from the first dot), by
+// name, with the extension replaced by replacement when that is not empty.
+std::vector<std::string> contentFiles(const char* folder, const std::string& extension,
+                                      const std::string& replacement) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator entry(fs::path(startDirectory) / folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!entry->is_regular_file(error) || name.size() <= extension.size() ||
+            name.find('.') != name.size() - extension.size() ||
+            name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+            continue;
+        names.push_back(replacement.empty()
+                            ? name
+                            : name.substr(0, name.size() - extension.size()) + replacement);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// CLI11 says only "A subcommand is required" for a missing or misspelt
+// command; this names the word and the commands there are.
+std::optional<std::string> subcommandProblem(CLI::App& app, int argc, char** argv) {
+    CLI::App* current = &app;
+    std::string path = "tolm";
+    auto commands = [](CLI::App* at) {
+        std::string list;
+        for (CLI::App* sub : at->get_subcommands([](CLI::App*) { return true; }))
+            list += (list.empty() ? "" : ", ") + sub->get_name();
+        return list;
+    };
+    for (int i = 1; i < argc; ++i) {
+        if (commands(current).empty())
+            return std::nullopt;
+        const std::string word = argv[i];
+        if (word == "--root") {
+            ++i;
+            continue;
+        }
+        if (word.rfind('-', 0) == 0)
+            continue;
+        CLI::App* sub = nullptr;
+        try {
+            sub = current->get_subcommand(word);
+        } catch (const CLI::Error&) {
+        }
+        if (sub == nullptr)
+            return "unknown command \"" + oneLine(word) + "\" for \"" + path + "\" (one of: " +
+                   commands(current) + ")";
+        current = sub;
+        path += " " + word;
+    }
+    if (!commands(current).empty())
+        return "\"" + path + "\" needs a command (one of: " + commands(current) + ")";
+    return std::nullopt;
 }
 
 } // namespace
@@ -107,6 +169,18 @@ int main(int argc, char** argv) {
         ->type_name("L,B,R,T")
         ->allow_extra_args(false);
 
+    std::string exportIn, exportOut;
+    std::optional<std::int32_t> exportFrame;
+    CLI::App* imageExportCommand = image->add_subcommand(
+        "export", "Write an engine image (or bitmap) as an RGBA PNG file, transparency kept: one "
+                  "frame, or the whole texture with every frame outlined");
+    imageExportCommand->add_option("IN", exportIn, "The .teif (or .bmp) file")->required();
+    imageExportCommand->add_option("OUT", exportOut, "The PNG file to write")->required();
+    imageExportCommand
+        ->add_option("--frame", exportFrame,
+                     "Write only frame N (from 0); without it, the whole texture as a sheet")
+        ->type_name("N");
+
     // folder
     CLI::App* folder = app.add_subcommand("folder", "Image folders (the folders inside teif)");
     folder->require_subcommand(1);
@@ -131,7 +205,15 @@ int main(int argc, char** argv) {
                                      "outside the map, header counts that disagree with the "
                                      "records, a missing script); exit 1 when "
                                      "there is one");
-    mapCheckCommand->add_option("NAME", mapName, "The map's file name in temf")->required();
+    std::vector<std::string> checkNames;
+    mapCheckCommand->add_option("NAME", checkNames,
+                                "The maps' file names in temf (default: every .temf file there)");
+    std::string checkFormat = "text";
+    mapCheckCommand
+        ->add_option("--format", checkFormat,
+                     "text (problems on stderr, a count per map on stdout) or json (one record "
+                     "per map on stdout)")
+        ->check(CLI::IsMember({"text", "json"}));
 
     std::string renderOut;
     std::optional<std::string> renderLayers;
@@ -144,6 +226,12 @@ int main(int argc, char** argv) {
     mapRenderCommand
         ->add_option("--layers", renderLayers, "The layers to draw (default: all three)")
         ->type_name("0,1,2");
+    std::uint32_t bandRows = kDefaultBandRows;
+    mapRenderCommand
+        ->add_option("--band-rows", bandRows,
+                     "Pixel rows drawn and encoded at a time (default 32; more use more memory)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 1u << 20));
 
     std::string tmxFile;
     CLI::App* exportCommand = map->add_subcommand(
@@ -163,13 +251,23 @@ int main(int argc, char** argv) {
         "script", "Scripts (.tesf and their source text) in the content root's tesf folder");
     script->require_subcommand(1);
     std::string scriptName;
+    std::vector<std::string> compileNames;
+    bool compileCheck = false;
+    std::string compileFormat = "text";
     std::optional<std::string> tokensFile;
     CLI::App* compileCommand = script->add_subcommand(
         "compile", "Compile tesf/BASE.txt and save NAME and its text as Save and Compile Script "
                    "does; print the "
                    "final status; exit 1 unless it is \"Compilation: OK! \"");
-    compileCommand->add_option("NAME", scriptName, "The compiled script's file name in tesf")
-        ->required();
+    compileCommand->add_option("NAME", compileNames,
+                               "The compiled script's file name in tesf (with --check: any "
+                               "number, default every script whose .txt source is in tesf)");
+    compileCommand->add_flag("--check", compileCheck,
+                             "Compile only: print the verdict and set the exit code, write nothing");
+    compileCommand
+        ->add_option("--format", compileFormat,
+                     "text (the verdict on stdout) or json (one record per script on stdout)")
+        ->check(CLI::IsMember({"text", "json"}));
     compileCommand
         ->add_option("--tokens", tokensFile,
                      "The instruction table (default: the content root's tokens.txt)")
@@ -184,6 +282,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0)
             return app.exit(error); // --help
+        if (const auto problem = subcommandProblem(app, argc, argv)) {
+            std::fprintf(stderr, "tolm: usage: %s (see tolm --help)\n", problem->c_str());
+            return kExitUsage;
+        }
         std::fprintf(stderr, "tolm: usage: %s (see tolm --help)\n", oneLine(error.what()).c_str());
         return kExitUsage;
     }
@@ -196,17 +298,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tolm: usage: %s\n", oneLine(usage).c_str());
         return kExitUsage;
     }
-    for (CLI::App* named :
-         {mapInfoCommand, mapCheckCommand, mapRenderCommand, exportCommand, importCommand})
+    for (CLI::App* named : {mapInfoCommand, mapRenderCommand, exportCommand, importCommand})
         if (*named && checkBareName(mapName, "temf") != kExitOk)
             return kExitUsage;
+    if (*mapCheckCommand)
+        for (const std::string& name : checkNames)
+            if (checkBareName(name, "temf") != kExitOk)
+                return kExitUsage;
+    if (*compileCommand) {
+        if (!compileCheck && compileNames.size() != 1) {
+            std::fprintf(stderr, "tolm: usage: script compile takes one NAME (several, or none "
+                                 "for every script, only with --check)\n");
+            return kExitUsage;
+        }
+        for (const std::string& name : compileNames)
+            if (checkBareName(name, "tesf") != kExitOk)
+                return kExitUsage;
+    }
     if (*folderPackCommand && !isBareFileName(packFolder)) {
         printError(packFolder, "not the name of an image folder (a folder directly inside teif)");
         return kExitUsage;
     }
-    for (CLI::App* named : {compileCommand, dumpCommand})
-        if (*named && checkBareName(scriptName, "tesf") != kExitOk)
-            return kExitUsage;
+    if (*dumpCommand && checkBareName(scriptName, "tesf") != kExitOk)
+        return kExitUsage;
     std::vector<std::uint32_t> layers;
     if (*mapRenderCommand && renderLayers && !parseLayerList(*renderLayers, layers)) {
         std::fprintf(stderr,
@@ -222,21 +336,54 @@ int main(int argc, char** argv) {
         return imageInfo(infoFile);
     if (*imageConvertCommand)
         return imageConvert(convertIn, convertOut, convertOptions);
+    if (*imageExportCommand)
+        return imageExport(exportIn, exportOut, exportFrame);
     if (*folderPackCommand)
         return folderPack(packFolder);
     if (*mapInfoCommand)
         return mapInfo(mapName);
-    if (*mapCheckCommand)
-        return mapCheck(mapName);
+    if (*mapCheckCommand) {
+        const ReportFormat format =
+            checkFormat == "json" ? ReportFormat::json : ReportFormat::text;
+        if (checkNames.size() == 1)
+            return mapCheck(checkNames[0], format);
+        if (checkNames.empty())
+            checkNames = contentFiles("temf", ".temf", "");
+        std::vector<std::vector<std::string>> runs;
+        std::vector<std::string> shown;
+        for (const std::string& name : checkNames) {
+            runs.push_back({"--root", startDirectory, "map", "check", "--format", checkFormat, name});
+            shown.push_back("temf/" + name);
+        }
+        return runEach(runs, shown, format);
+    }
     if (*mapRenderCommand)
         return mapRender(mapName, renderOut,
-                         renderLayers ? layers : std::vector<std::uint32_t>{0, 1, 2});
+                         renderLayers ? layers : std::vector<std::uint32_t>{0, 1, 2}, bandRows);
     if (*exportCommand)
         return mapExportTmx(mapName, tmxFile);
     if (*importCommand)
         return mapImportTmx(tmxFile, mapName);
-    if (*compileCommand)
-        return scriptCompile(scriptName, tokensFile);
+    if (*compileCommand) {
+        const ReportFormat format =
+            compileFormat == "json" ? ReportFormat::json : ReportFormat::text;
+        if (compileNames.size() == 1)
+            return scriptCompile(compileNames[0], tokensFile, compileCheck, format);
+        if (compileNames.empty())
+            compileNames = contentFiles("tesf", ".txt", ".tesf");
+        std::vector<std::vector<std::string>> runs;
+        std::vector<std::string> shown;
+        for (const std::string& name : compileNames) {
+            runs.push_back({"--root", startDirectory, "script", "compile", "--check", "--format",
+                            compileFormat, name});
+            if (tokensFile) {
+                runs.back().push_back("--tokens");
+                runs.back().push_back(*tokensFile);
+            }
+            shown.push_back("tesf/" + name);
+        }
+        return runEach(runs, shown, format);
+    }
     if (*dumpCommand)
         return scriptDump(scriptName);
     return kExitUsage;

@@ -1,5 +1,6 @@
 #include "map_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -9,12 +10,15 @@
 #include <system_error>
 
 #include "command_support.h"
+#include "file_report.h"
 #include "image_files.h"
 #include "map_file.h"
 #include "map_loading.h"
 #include "map_textures.h"
 #include "offscreen_gl.h"
+#include "png_band_writer.h"
 #include "png_file.h"
+#include "progress.h"
 #include "script_loading.h"
 #include "tile_map.h"
 #include "utilities.h"
@@ -59,9 +63,10 @@ int mapInfo(const std::string& name) {
         list.rewind();
         for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
             const Image& image = list.current->image;
-            std::printf("  %s: %d cells, %u x %u pixels, frame size %u x %u, %u frames\n",
+            std::printf("  %s: %d cells, %u x %u pixels, frame size %u x %u, %u frame%s\n",
                         image.name, image.useCount, image.pixelWidth, image.pixelHeight,
-                        image.frameWidth, image.frameHeight, image.frameCount);
+                        image.frameWidth, image.frameHeight, image.frameCount,
+                        image.frameCount == 1 ? "" : "s");
         }
     }
     map.unload();
@@ -69,7 +74,7 @@ int mapInfo(const std::string& name) {
 }
 
 int mapRender(const std::string& name, const std::string& output,
-              const std::vector<std::uint32_t>& layers) {
+              const std::vector<std::uint32_t>& layers, std::uint32_t bandRows) {
     OffscreenGl gl;
     std::string reason;
     if (!gl.create(reason)) {
@@ -86,50 +91,83 @@ int mapRender(const std::string& name, const std::string& output,
     }
     TextureOwner textures;
     uploadTextures(map, textures, kMapEditorLoading);
-    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
-        map.layerVisible[layer] = false;
-    for (std::uint32_t layer : layers)
-        map.layerVisible[layer] = true;
+    std::vector<std::uint32_t> drawOrder = layers;
+    std::sort(drawOrder.begin(), drawOrder.end()); // bottom layer first, as render draws
 
-    // The whole map in one view: camera at the origin, view = world.
-    map.cameraX = 0;
-    map.cameraY = 0;
-    map.viewWidth = map.worldWidth;
-    map.viewHeight = map.worldHeight;
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    if (!gl.beginFrame(map.worldWidth, map.worldHeight, black, true, reason)) {
-        printError(mapShownName(name), "cannot render: " + reason);
-        return kExitBadInput;
+    // The map is drawn a band of rows at a time, top band first, each band as
+    // a view of the whole width. An image taller than a cell reaches up into
+    // the rows above its cell, so each band's view also takes in the cells
+    // below it as far as the tallest image reaches (drawn, then cut off):
+    // every pixel sees the same quads in the same order as in one big view.
+    std::uint32_t tallest = kTileSize;
+    for (std::uint32_t layer : layers) {
+        ImageList& list = map.layerImages[layer];
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next())
+            tallest = std::max(tallest, list.current->image.frameHeight);
     }
-    map.render();
-    // The view is opaque: the picture is RGB.
-    PngPicture picture;
-    picture.width = map.worldWidth;
-    picture.height = map.worldHeight;
-    picture.channels = 3;
-    picture.pixels = gl.readPixels(3);
-    map.unload();
-    if (!writePngFile(output, picture, &reason)) {
+    const std::uint32_t reach = tallest - kTileSize;
+    const std::uint32_t width = map.worldWidth;
+    const std::uint32_t height = map.worldHeight;
+    bandRows = std::clamp<std::uint32_t>(bandRows, 1, height);
+    PngBandWriter writer(width, height);
+    if (!writer.open(output, reason)) {
         printError(output, "cannot be written: " + reason);
         return kExitBadInput;
     }
+    Progress progress("rendering", height);
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (std::uint32_t top = 0; top < height;) {
+        const std::uint32_t rows = std::min(bandRows, height - top);
+        const std::uint32_t bandBottom = height - top - rows; // world y
+        map.cameraX = 0;
+        map.cameraY = bandBottom - reach; // below zero wraps, as the camera allows
+        map.viewWidth = width;
+        map.viewHeight = rows + reach;
+        if (!gl.beginFrame(width, rows + reach, black, true, reason)) {
+            printError(mapShownName(name), "cannot render: " + reason);
+            return kExitBadInput;
+        }
+        // One layer at a time (the order render draws them in), each flushed:
+        // the software rasteriser holds every queued quad's state until a
+        // flush, which would otherwise cost far more memory than the band.
+        for (std::uint32_t layer : drawOrder) {
+            for (std::uint32_t other = 0; other < kLayerCount; ++other)
+                map.layerVisible[other] = other == layer;
+            map.render();
+            gl.flush();
+        }
+        if (!writer.addBand(gl.readRows(reach, rows), rows, true, reason)) {
+            printError(output, "cannot be written: " + reason);
+            return kExitBadInput;
+        }
+        top += rows;
+        progress.update(top);
+    }
+    map.unload();
+    if (!writer.finish(reason)) {
+        printError(output, "cannot be written: " + reason);
+        return kExitBadInput;
+    }
+    progress.done();
     return kExitOk;
 }
 
-int mapCheck(const std::string& name) {
+int mapCheck(const std::string& name, ReportFormat format) {
     const std::string shown = mapShownName(name);
+    auto only = [&](const char* kind, const std::string& reason) {
+        return printFileReport(format, shown, {{kind, shown, reason}});
+    };
     const std::string path = mapFilePath(name.c_str());
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
-        printError(shown, "no such map file");
-        return kExitBadInput;
+        return only("no-map", "no such map file");
     }
     // The file is described, not loaded: images are only decoded to see that
     // they can be read, and nothing is drawn.
     MapFileDescription file;
     if (const Result read = readMapFile(name.c_str(), file); !read) {
-        printError(shown, read.reason().empty() ? "cannot be read" : read.reason());
-        return kExitBadInput;
+        return only("unreadable-map", read.reason().empty() ? "cannot be read" : read.reason());
     }
     // Whether each image name can be read, decided once per name.
     std::map<std::string, Result> readable;
@@ -145,7 +183,10 @@ int mapCheck(const std::string& name) {
         return known->second;
     };
 
-    std::vector<std::string> problems;
+    std::vector<Problem> problems;
+    auto add = [&](const char* kind, const std::string& reason) {
+        problems.push_back({kind, shown, reason});
+    };
     auto layerText = [](std::int32_t layer) { return "layer " + std::to_string(layer) + ": "; };
     std::set<std::pair<std::int32_t, std::string>> reported;
     std::uint32_t recordImages[kLayerCount] = {};
@@ -165,39 +206,39 @@ int mapCheck(const std::string& name) {
                 const std::string full = pathInStartDirectory(record.name.c_str());
                 const std::string reason =
                     loaded.isMissing() || loaded.reason().empty() ? "damaged" : loaded.reason();
-                problems.push_back(layerText(record.layer) + "the image " + record.name +
-                                   (std::filesystem::exists(full, error)
-                                        ? " cannot be read: " + reason
-                                        : " does not exist"));
+                const bool exists = std::filesystem::exists(full, error);
+                add(exists ? "unreadable-image" : "missing-image",
+                    layerText(record.layer) + "the image " + record.name +
+                        (exists ? " cannot be read: " + reason : " does not exist"));
             }
             break;
         case Status::beforeFirstLayer:
-            problems.push_back("an image record before the first layer marker (" +
-                               oneLine(record.name) + ")");
+            add("image-before-layer",
+                "an image record before the first layer marker (" + oneLine(record.name) + ")");
             break;
         case Status::longName:
             if (first)
-                problems.push_back(layerText(record.layer) +
-                                   "an image name longer than 259 characters");
+                add("long-image-name",
+                    layerText(record.layer) + "an image name longer than 259 characters");
             break;
         case Status::unsafeName:
             if (first)
-                problems.push_back(layerText(record.layer) + "the image name \"" +
-                                   oneLine(record.name) + "\" leaves the content root");
+                add("unsafe-image-name", layerText(record.layer) + "the image name \"" +
+                                             oneLine(record.name) + "\" leaves the content root");
             break;
         }
         if (record.cellsOutside > 0)
-            problems.push_back(layerText(record.layer) + std::to_string(record.cellsOutside) +
+            add("cells-outside", layerText(record.layer) + std::to_string(record.cellsOutside) +
                                " cells of " + oneLine(record.name) + " lie outside the " +
                                std::to_string(file.columns) + " x " + std::to_string(file.rows) +
                                " map");
     }
     if (file.endedEarly)
-        problems.push_back("the file ends before its end marker");
+        add("ended-early", "the file ends before its end marker");
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
         if (file.imageCounts[layer] != recordImages[layer] ||
             file.cellTotals[layer] != recordCells[layer])
-            problems.push_back(layerText(std::int32_t(layer)) + "the header counts " +
+            add("header-counts", layerText(std::int32_t(layer)) + "the header counts " +
                                std::to_string(file.imageCounts[layer]) + " images and " +
                                std::to_string(file.cellTotals[layer]) +
                                " cells, the records hold " + std::to_string(recordImages[layer]) +
@@ -206,8 +247,8 @@ int mapCheck(const std::string& name) {
     const std::string script = file.scriptName;
     if (!script.empty()) {
         if (!isBareFileName(script)) {
-            problems.push_back("the script name \"" + oneLine(script) +
-                               "\" leaves the tesf folder");
+            add("unsafe-script-name",
+                "the script name \"" + oneLine(script) + "\" leaves the tesf folder");
         } else {
             auto loadedScript = std::make_unique<Script>();
             TextEditorView view;
@@ -215,12 +256,13 @@ int mapCheck(const std::string& name) {
             const ScriptLoad scriptLoad = loadScript(*loadedScript, script, true);
             if (!scriptLoad.blocksRead || scriptLoad.damaged)
                 for (const std::string& problem : scriptLoad.problems)
-                    problems.push_back("the script " + problem);
+                    add("script", "the script " + problem);
         }
     }
 
-    for (const std::string& problem : problems)
-        printError(shown, problem);
+    const int result = printFileReport(format, shown, problems);
+    if (format == ReportFormat::json)
+        return result;
     if (problems.empty()) {
         std::printf("%s: no problems found\n", shown.c_str());
         return kExitOk;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "file_report.h"
+
 // tolm map info, check, render, export-tmx and import-tmx. Map names are bare
 // file names in the content root's temf folder.
 
@@ -13,10 +15,15 @@ namespace tolm {
 bool parseLayerList(const std::string& text, std::vector<std::uint32_t>& layers);
 
 int mapInfo(const std::string& name);
-int mapCheck(const std::string& name);
-// Draws the layers given (in the map's order, bottom first) of the whole map.
+// Lists every problem of temf/<name>: text lines on standard error and a
+// count on standard output, or one JSON record. Exit 1 when there is one.
+int mapCheck(const std::string& name, ReportFormat format = ReportFormat::text);
+// Draws the layers given (in the map's order, bottom first) of the whole map,
+// bandRows pixel rows at a time.
+constexpr std::uint32_t kDefaultBandRows = 32;
 int mapRender(const std::string& name, const std::string& output,
-              const std::vector<std::uint32_t>& layers);
+              const std::vector<std::uint32_t>& layers,
+              std::uint32_t bandRows = kDefaultBandRows);
 int mapExportTmx(const std::string& name, const std::string& output);
 int mapImportTmx(const std::string& input, const std::string& name);
 

@@ -15,6 +15,10 @@ std::string mapShownName(const std::string& name) {
 }
 
 MapLoad loadMap(TileMap& map, const std::string& name) {
+    return loadMap(map, name, kMapEditorLoading);
+}
+
+MapLoad loadMap(TileMap& map, const std::string& name, const LoaderOptions& options) {
     MapLoad result;
     const std::string shown = mapShownName(name);
     const std::string path = mapFilePath(name.c_str());
@@ -30,7 +34,7 @@ MapLoad loadMap(TileMap& map, const std::string& name) {
     map.viewWidth = kMapViewWidth;
     map.viewHeight = kMapViewHeight;
     Notices notices;
-    const Result loaded = map.load(name.c_str(), kMapEditorLoading, &notices);
+    const Result loaded = map.load(name.c_str(), options, &notices);
     result.loaded = loaded.ok();
     if (!result.loaded) {
         printError(shown, loaded.reason().empty() ? "cannot be read" : loaded.reason());

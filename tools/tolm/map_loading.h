@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "image_files.h"
 #include "tile_map.h"
 
 // Loading a map file for a command, with what went wrong passed on.
@@ -23,6 +24,8 @@ std::string mapShownName(const std::string& name);
 // frame tick is set to now, so that drawing right afterwards shows every
 // image's first frame. Prints one error line for a map that cannot be read
 // and one for each problem the loader reports.
+// options default to the map editor's.
+MapLoad loadMap(TileMap& map, const std::string& name, const LoaderOptions& options);
 MapLoad loadMap(TileMap& map, const std::string& name);
 
 } // namespace tolm

@@ -188,6 +188,8 @@ bool OffscreenGl::beginFrame(std::uint32_t width, std::uint32_t height, const fl
                  " pixels is beyond this OpenGL's limit of " + std::to_string(limit);
         return false;
     }
+    if (gl.framebuffer != 0 && width == gl.width && height == gl.height)
+        return setUpView(width, height, clearColour, blend);
     gl.deleteFramebuffer();
     gl.genRenderbuffers(1, &gl.renderbuffer);
     gl.bindRenderbuffer(GL_RENDERBUFFER, gl.renderbuffer);
@@ -205,7 +207,11 @@ bool OffscreenGl::beginFrame(std::uint32_t width, std::uint32_t height, const fl
     }
     gl.width = width;
     gl.height = height;
+    return setUpView(width, height, clearColour, blend);
+}
 
+bool OffscreenGl::setUpView(std::uint32_t width, std::uint32_t height, const float clearColour[4],
+                            bool blend) {
     // The map view's state with the projection over the drawn extent, one
     // view unit per pixel.
     setUpViewState(width, height, ViewExtent{double(width), double(height)});
@@ -214,6 +220,20 @@ bool OffscreenGl::beginFrame(std::uint32_t width, std::uint32_t height, const fl
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     glClear(GL_COLOR_BUFFER_BIT);
     return true;
+}
+
+void OffscreenGl::flush() {
+    glFlush();
+}
+
+std::vector<std::uint8_t> OffscreenGl::readRows(std::uint32_t first, std::uint32_t count) {
+    if (count == 0 || first + count > impl_->height)
+        return {};
+    std::vector<std::uint8_t> pixels(std::size_t(impl_->width) * 4 * count);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, static_cast<GLint>(first), static_cast<GLsizei>(impl_->width),
+                 static_cast<GLsizei>(count), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
 }
 
 std::vector<std::uint8_t> OffscreenGl::readPixels(std::uint32_t channels) {

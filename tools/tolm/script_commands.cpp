@@ -6,6 +6,7 @@
 
 #include "byte_io.h"
 #include "command_support.h"
+#include "file_report.h"
 #include "script.h"
 #include "script_loading.h"
 #include "utilities.h"
@@ -92,20 +93,23 @@ void dumpBlock(const char* title, const InstructionList& block) {
 
 } // namespace
 
-int scriptCompile(const std::string& name, const std::optional<std::string>& tokensFile) {
+int scriptCompile(const std::string& name, const std::optional<std::string>& tokensFile,
+                  bool checkOnly, ReportFormat format) {
     auto script = std::make_unique<Script>();
     TextEditorView view;
     script->editWindow = &view;
+    const std::string shown = "tesf/" + name;
+    auto only = [&](const char* kind, const std::string& subject, const std::string& reason) {
+        return printFileReport(format, shown, {{kind, subject, reason}});
+    };
 
     const std::string tokensPath =
         tokensFile ? *tokensFile : std::string(startDirectory) + "/tokens.txt";
     const std::string tokensShown = tokensFile ? *tokensFile : "tokens.txt";
     {
         Notices notices;
-        if (!script->tokens.load(tokensPath.c_str(), &notices)) {
-            printError(tokensShown, "cannot be read");
-            return kExitBadInput;
-        }
+        if (!script->tokens.load(tokensPath.c_str(), &notices))
+            return only("unreadable-tokens", tokensShown, "cannot be read");
         for (const Notice& notice : notices)
             for (const std::string& line : debugLines(notice))
                 printWarning(tokensShown, line);
@@ -117,25 +121,34 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     std::string reason;
     const auto source =
         readWholeFile(pathInStartDirectory(textName.c_str()), kMaxSourceBytes, &reason);
-    if (!source) {
-        printError(shownName(textName), "cannot be read: " + reason);
-        return kExitBadInput;
-    }
+    if (!source)
+        return only("unreadable-source", shownName(textName), "cannot be read: " + reason);
     view.text = withCrLf(std::string(source->begin(), source->end()));
 
     script->compile();
-    Notices notices;
-    script->save(name.c_str(), &notices);
-    int result = view.status == "Compilation: OK! " ? kExitOk : kExitBadInput;
-    for (const Notice& notice : notices) {
-        for (const std::string& line : debugLines(notice))
-            printError("tesf/" + name, line);
-        result = kExitBadInput;
+    const bool compiled = view.status == "Compilation: OK! ";
+    std::vector<Problem> problems;
+    if (!compiled)
+        problems.push_back({"compile", shownName(textName), view.status});
+    if (!checkOnly) {
+        Notices notices;
+        script->save(name.c_str(), &notices);
+        for (const Notice& notice : notices)
+            for (const std::string& line : debugLines(notice))
+                problems.push_back({"save", shown, line});
     }
-    std::printf("%s\n", view.status.c_str());
-    if (view.status != "Compilation: OK! ")
-        printError(shownName(textName), view.status);
-    return result;
+    if (format == ReportFormat::json)
+        return printFileReport(format, shown, problems);
+    // The verdict once: on standard output when it is "Compilation: OK! "
+    // (naming the script when checking, as checks often run over many), else
+    // as the error line; failed saves on standard error too.
+    if (compiled && checkOnly)
+        std::printf("%s: %s\n", shown.c_str(), view.status.c_str());
+    else if (compiled)
+        std::printf("%s\n", view.status.c_str());
+    for (const Problem& problem : problems)
+        printError(problem.subject, problem.reason);
+    return problems.empty() ? kExitOk : kExitBadInput;
 }
 
 int scriptDump(const std::string& name) {

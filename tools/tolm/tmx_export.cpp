@@ -1,11 +1,16 @@
 // tolm map export-tmx: a map as a TMX map with one collection-of-images
 // tileset whose tiles are the map's images, each written as a PNG file.
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "map_textures.h"
 #include "offscreen_gl.h"
 #include "png_file.h"
+#include "progress.h"
 #include "tile_map.h"
 #include "tmx_format.h"
 
@@ -51,6 +57,47 @@ bool renderTileImage(OffscreenGl& gl, Image& image, PngPicture& picture, std::st
     return true;
 }
 
+// The same picture taken straight from the decoded pixels when the first
+// frame covers whole texels one to one (a bitmap's whole picture, or a .teif
+// frame on pixel edges at its frame size): drawing it would copy each texel
+// to one pixel. False when it does not.
+bool copyTileImage(const Image& image, PngPicture& picture) {
+    if (image.pixels == nullptr || image.frameCount == 0 || image.frameWidth == 0 ||
+        image.frameHeight == 0)
+        return false;
+    const Frame& frame = image.frames[0];
+    auto texel = [](double fraction, std::uint32_t size, std::uint32_t& at) {
+        const double value = fraction * size;
+        if (value < 0.0 || value > size || value != std::floor(value))
+            return false;
+        at = static_cast<std::uint32_t>(value);
+        return true;
+    };
+    std::uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (!texel(frame.left, image.pixelWidth, x0) || !texel(frame.right, image.pixelWidth, x1) ||
+        !texel(frame.bottom, image.pixelHeight, y0) || !texel(frame.top, image.pixelHeight, y1) ||
+        x1 < x0 || y1 < y0 || x1 - x0 != image.frameWidth || y1 - y0 != image.frameHeight)
+        return false;
+    picture.width = image.frameWidth;
+    picture.height = image.frameHeight;
+    picture.channels = 4;
+    picture.pixels.resize(std::size_t(picture.width) * picture.height * 4);
+    for (std::uint32_t row = 0; row < picture.height; ++row) {
+        // Pixels are BGRA bottom row first; the picture RGBA top row first.
+        const std::uint8_t* in =
+            image.pixels + (std::size_t(y1 - 1 - row) * image.pixelWidth + x0) * 4;
+        std::uint8_t* out = picture.pixels.data() + std::size_t(row) * picture.width * 4;
+        for (std::uint32_t x = 0; x < picture.width; ++x, in += 4, out += 4) {
+            const bool transparent = in[3] == 0; // carries no colour, as drawn
+            out[0] = transparent ? 0 : in[2];
+            out[1] = transparent ? 0 : in[1];
+            out[2] = transparent ? 0 : in[0];
+            out[3] = in[3];
+        }
+    }
+    return true;
+}
+
 std::string position(const TilePos& pos) {
     return std::to_string(pos.x) + "," + std::to_string(pos.y);
 }
@@ -63,18 +110,17 @@ std::string property(const std::string& indent, const std::string& name, const s
 } // namespace
 
 int mapExportTmx(const std::string& name, const std::string& output) {
-    OffscreenGl gl;
+    // The map editor's loading with the pixels kept: most tile images are
+    // copied from them; a GL context is made only for those that must be drawn.
+    LoaderOptions options = kMapEditorLoading;
+    options.keepPixels = true;
     std::string reason;
-    if (!gl.create(reason)) {
-        printError(output, "cannot draw the tile images: " + reason);
-        return kExitBadInput;
-    }
     TileMap map;
-    const MapLoad loaded = loadMap(map, name);
+    const MapLoad loaded = loadMap(map, name, options);
     if (!loaded.loaded || !loaded.problems.empty())
         return kExitBadInput;
-    TextureOwner textures;
-    uploadTextures(map, textures, kMapEditorLoading);
+    std::unique_ptr<OffscreenGl> gl;
+    std::unique_ptr<TextureOwner> textures;
     const std::string shown = mapShownName(name);
     if (map.width == 0 || map.height == 0) {
         printError(shown, "the map has no cells");
@@ -129,18 +175,72 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     std::uint32_t tileWidth = 0;
     std::uint32_t tileHeight = 0;
     for (const ExportTile& tile : tiles) {
-        PngPicture picture;
-        const fs::path path = outputFolder / tile.source;
-        std::error_code error;
-        fs::create_directories(path.parent_path(), error);
-        if (!renderTileImage(gl, *tile.image, picture, reason) ||
-            !writePngFile(path.string(), picture, &reason)) {
-            printError(path.string(), "cannot be written: " + reason);
-            return kExitBadInput;
-        }
         tileWidth = std::max(tileWidth, tile.image->frameWidth);
         tileHeight = std::max(tileHeight, tile.image->frameHeight);
+        std::error_code error;
+        fs::create_directories((outputFolder / tile.source).parent_path(), error);
     }
+    // The tile pictures are made a batch at a time on this thread (copied
+    // from the pixels, or drawn with the GL context, which lives here); the
+    // batch is then encoded and written on every core. A tile file that
+    // already holds exactly the bytes to write is left alone.
+    constexpr std::size_t kBatch = 256;
+    const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+    Progress progress("exporting", tiles.size());
+    for (std::size_t first = 0; first < tiles.size(); first += kBatch) {
+        progress.update(first);
+        const std::size_t count = std::min(kBatch, tiles.size() - first);
+        std::vector<PngPicture> pictures(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const ExportTile& tile = tiles[first + i];
+            if (copyTileImage(*tile.image, pictures[i]))
+                continue;
+            if (!gl) {
+                gl = std::make_unique<OffscreenGl>();
+                if (!gl->create(reason)) {
+                    printError(output, "cannot draw the tile images: " + reason);
+                    return kExitBadInput;
+                }
+                textures = std::make_unique<TextureOwner>();
+                uploadTextures(map, *textures, options);
+            }
+            if (!renderTileImage(*gl, *tile.image, pictures[i], reason)) {
+                printError((outputFolder / tile.source).string(), "cannot be written: " + reason);
+                return kExitBadInput;
+            }
+        }
+        std::vector<std::string> failures(count);
+        std::atomic<std::size_t> next{0};
+        auto work = [&]() {
+            for (std::size_t i = next++; i < count; i = next++) {
+                const std::string path = (outputFolder / tiles[first + i].source).string();
+                std::vector<std::uint8_t> bytes;
+                std::string why;
+                if (!encodePng(pictures[i], bytes, &why)) {
+                    failures[i] = why.empty() ? "cannot encode" : why;
+                    continue;
+                }
+                const auto existing = readWholeFile(path, bytes.size() + 1, nullptr);
+                if (existing && *existing == bytes)
+                    continue;
+                if (!writeFileAtomically(path, bytes, &why))
+                    failures[i] = why.empty() ? "write error" : why;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t t = 1; t < std::min(workers, count); ++t)
+            threads.emplace_back(work);
+        work();
+        for (std::thread& thread : threads)
+            thread.join();
+        for (std::size_t i = 0; i < count; ++i)
+            if (!failures[i].empty()) {
+                printError((outputFolder / tiles[first + i].source).string(),
+                           "cannot be written: " + failures[i]);
+                return kExitBadInput;
+            }
+    }
+    progress.done();
 
     const std::string w = std::to_string(map.width);
     const std::string h = std::to_string(map.height);

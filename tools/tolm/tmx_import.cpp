@@ -20,6 +20,7 @@
 
 #include "byte_io.h"
 #include "command_support.h"
+#include "progress.h"
 #include "map_commands.h"
 #include "map_loading.h"
 #include "tile_map.h"
@@ -553,6 +554,7 @@ int mapImportTmx(const std::string& input, const std::string& name) {
     std::map<std::pair<std::uint32_t, std::uint32_t>, Image*> imageOf; // (layer, gid)
     std::map<std::uint32_t, std::string> refusedGid;                   // gid -> reason
     const std::uint64_t cells = tmx.width * tmx.height;
+    Progress progress("importing", tmx.layers.size() * cells);
     for (std::uint32_t layer = 0; layer < tmx.layers.size(); ++layer) {
         const TmxLayer& data = tmx.layers[layer];
         const std::string where = "layer \"" + data.name + "\"";
@@ -569,6 +571,8 @@ int mapImportTmx(const std::string& input, const std::string& name) {
         }
         std::uint64_t flipped = 0;
         for (std::uint64_t i = 0; i < cells; ++i) {
+            if (i % 1024 == 0)
+                progress.update(layer * cells + i);
             const std::uint32_t gid = data.gids[i];
             if (gid == 0)
                 continue;
@@ -606,7 +610,8 @@ int mapImportTmx(const std::string& input, const std::string& name) {
                             " is cut from one picture; only collections of images can be imported";
                     } else if (tileset->offset) {
                         why = "its " + tileset->label + " draws its tiles with an offset";
-                    } else if (tile == nullptr || !tile->hasImage) {
+                    } else if (tile == nullptr || (!tile->hasImage && !tile->engineImage)) {
+                        // The engine image property alone is enough: it names the file.
                         why = "it names no tile image of " + tileset->label;
                     } else if (tile->animated) {
                         why = "its tile is animated; an engine image animates by its own frames";

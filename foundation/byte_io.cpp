@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <random>
 
 bool ByteReader::take(std::size_t count) {
     if (truncated_ || count > bytes_.size() - position_) {
@@ -85,6 +86,138 @@ void ByteWriter::writeBytes(const void* data, std::size_t count) {
     bytes_.insert(bytes_.end(), p, p + count);
 }
 
+namespace {
+
+std::string errnoText(int error) {
+    return std::strerror(error);
+}
+
+// Reads from fd until end of file, keeping at most limit + 1 bytes so that a
+// file beyond the limit is noticed without reading all of it.
+bool readAtMost(int fd, std::size_t limit, std::size_t sizeHint, std::vector<std::uint8_t>& bytes,
+                std::string& why) {
+    bytes.clear();
+    bytes.resize(std::min(sizeHint, limit) + 1);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (bytes.size() > limit)
+                break;
+            bytes.resize(std::min(bytes.size() * 2, limit + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = "read error (" + errnoText(errno) + ")";
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    if (done > limit) {
+        why = "larger than " + std::to_string(limit) + " bytes";
+        return false;
+    }
+    bytes.resize(done);
+    return true;
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes, std::string& why) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0) {
+            why = "write error (" + errnoText(errno) + ")";
+            return false;
+        }
+        if (put == 0) {
+            why = "write error (nothing written)";
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows a chain of symbolic links from path to the name it finally stands
+// for (which need not exist yet). Fails on a loop. viaProc tells whether the
+// chain passes through /proc or /dev/fd (the names of open descriptors, such as
+// /dev/stdout), whose link text is not a name to write to.
+bool followLinks(std::string path, std::string& target, bool& viaProc, std::string& why) {
+    viaProc = false;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (path.rfind("/proc/", 0) == 0 || path.rfind("/dev/fd/", 0) == 0)
+            viaProc = true;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            target = path;
+            return true;
+        }
+        std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+            why = "cannot read the symbolic link (" + errnoText(errno) + ")";
+            return false;
+        }
+        std::string next(link.data(), static_cast<std::size_t>(length));
+        if (next.empty() || next[0] != '/')
+            next = directoryOf(path) + "/" + next;
+        path = next;
+    }
+    why = "too many levels of symbolic links";
+    return false;
+}
+
+// A name for the temporary file beside the target: hidden and ending in .tmp,
+// so that no folder listing takes it for content, and short enough that a
+// target name of 255 characters still leaves room for it.
+std::string temporaryName(const std::string& directory, const std::string& base) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937_64 generator{std::random_device{}() ^
+                                     static_cast<std::uint64_t>(::getpid())};
+    std::string name = directory + "/." + base.substr(0, 200) + ".";
+    for (int i = 0; i < 8; ++i)
+        name += letters[generator() % (sizeof letters - 1)];
+    return name + ".tmp";
+}
+
+// Writes to something that is not a regular file (a device, a pipe), or to an
+// open descriptor's name, in place. O_TRUNC empties a regular file reached
+// that way and is ignored by devices and pipes.
+bool writeInPlace(const std::string& path, std::span<const std::uint8_t> bytes, std::string& why) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        why = "cannot open (" + errnoText(errno) + ")";
+        return false;
+    }
+    const bool ok = writeAll(fd, bytes, why);
+    if (::close(fd) != 0 && ok) {
+        why = "write error (" + errnoText(errno) + ")";
+        return false;
+    }
+    return ok;
+}
+
+} // namespace
+
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
                                                        std::size_t maxBytes, std::string* reason) {
     auto fail = [&](const std::string& why) -> std::optional<std::vector<std::uint8_t>> {
@@ -92,9 +225,11 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
             *reason = why;
         return std::nullopt;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO or a device must not wait; what is opened is
+    // then refused unless it is a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return fail(std::string("cannot open (") + std::strerror(errno) + ")");
+        return fail("cannot open (" + errnoText(errno) + ")");
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -104,22 +239,14 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
         ::close(fd);
         return fail("larger than " + std::to_string(maxBytes) + " bytes");
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ::close(fd);
-            return fail("read error");
-        }
-        if (got == 0)
-            break; // the file shrank while we read it
-        done += static_cast<std::size_t>(got);
-    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    // The size is a hint only: the file may grow while it is read.
+    const bool ok = readAtMost(fd, maxBytes, static_cast<std::size_t>(info.st_size), bytes, why);
     ::close(fd);
-    bytes.resize(done);
+    if (!ok)
+        return fail(why);
     return bytes;
 }
 
@@ -130,40 +257,122 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
             *reason = why;
         return false;
     };
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return fail("is a directory");
-    std::string temporary = path + ".tmpXXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return fail(std::string("cannot create temporary file (") + std::strerror(errno) + ")");
-    ::fchmod(fd, 0644);
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            ok = false;
-            break;
+    if (path.empty())
+        return fail("empty file name");
+    std::string why;
+    struct stat info {};
+    std::string target;
+    bool existing = false;
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return fail("is a directory");
+        if (!S_ISREG(info.st_mode)) {
+            // A device, a pipe, a terminal: written as it is, never replaced.
+            if (!writeInPlace(path, bytes, why))
+                return fail(why);
+            return true;
         }
-        done += static_cast<std::size_t>(put);
+        existing = true;
+    } else if (errno != ENOENT) {
+        return fail("cannot be written (" + errnoText(errno) + ")");
     }
-    const std::string writeError =
-        ok ? "" : std::string("write error (") + std::strerror(errno) + ")";
-    // No fsync: the rename already keeps the old file whole if the program
-    // stops mid-save, and saves happen on every Ctrl+S of large maps.
-    if (::close(fd) != 0)
+    // A symbolic link is written through: the file it names is replaced.
+    bool viaProc = false;
+    if (!followLinks(path, target, viaProc, why))
+        return fail(why);
+    if (existing && viaProc) {
+        // /dev/stdout and /proc/self/fd/N: the name of an open descriptor.
+        if (!writeInPlace(path, bytes, why))
+            return fail(why);
+        return true;
+    }
+
+    const std::string directory = directoryOf(target);
+    // New files get 0666 less the umask, like any file a program creates; a
+    // replaced file keeps its mode and, where allowed, its owner.
+    const mode_t mode = existing ? (info.st_mode & 07777) : 0666;
+    int fd = -1;
+    bool unnamed = false;
+#ifdef O_TMPFILE
+    // An unnamed file leaves nothing behind when the program is killed while
+    // writing; it is given a name (through /proc) only once it is complete.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, existing ? 0600 : mode);
+        unnamed = fd >= 0;
+    }
+#endif
+    std::string temporary;
+    bool named = false; // the temporary file has a name that must not be left behind
+    if (fd < 0) {
+        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+            temporary = temporaryName(directory, baseNameOf(target));
+            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                        existing ? 0600 : mode);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            return fail("cannot create a file in " + directory + " (" + errnoText(errno) + ")");
+        named = true;
+    }
+    bool ok = writeAll(fd, bytes, why);
+    if (ok && existing) {
+        if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+            // Not the owner: the file becomes ours, as any rewrite by us would.
+        }
+        ::fchmod(fd, mode);
+    }
+    // No fsync: the rename keeps the old file whole if the program stops
+    // mid-save, and saves happen on every Ctrl+S of large maps.
+    if (unnamed && ok) {
+        temporary.clear();
+        // Give the finished file a name, then move it over the target.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            temporary = temporaryName(directory, baseNameOf(target));
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                named = true;
+                break;
+            }
+            if (errno != EEXIST) {
+                why = "cannot create a file in " + directory + " (" + errnoText(errno) + ")";
+                ok = false;
+                break;
+            }
+        }
+        if (ok && !named) {
+            why = "cannot create a file in " + directory + " (no free temporary name)";
+            ok = false;
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        why = "write error (" + errnoText(errno) + ")";
         ok = false;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return fail(writeError.empty() ? "write error" : writeError);
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string why = std::string("cannot replace file (") + std::strerror(errno) + ")";
+    if (!ok) {
+        if (named)
+            ::unlink(temporary.c_str());
+        return fail(why);
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        why = "cannot replace file (" + errnoText(errno) + ")";
         ::unlink(temporary.c_str());
         return fail(why);
+    }
+    return true;
+}
+
+bool writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                     std::string* reason) {
+    if (path != "-")
+        return writeFileAtomically(path, bytes, reason);
+    std::fflush(stdout);
+    std::string why;
+    if (!writeAll(STDOUT_FILENO, bytes, why)) {
+        if (reason != nullptr)
+            *reason = why;
+        return false;
     }
     return true;
 }

@@ -57,14 +57,31 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-// Reads a whole regular file of at most maxBytes bytes. On failure returns
-// nothing and, when reason is given, stores why ("cannot open", "is a
-// directory", "larger than N bytes", "read error").
+// Reads a whole regular file of at most maxBytes bytes. Anything else (a FIFO,
+// a device, a directory) is refused before it can block, and a file that grows
+// while it is read is read no further than maxBytes + 1 bytes. On failure
+// returns nothing and, when reason is given, stores why ("cannot open
+// (Permission denied)", "is a directory", "not a regular file", "larger than N
+// bytes", "read error (...)").
 std::optional<std::vector<std::uint8_t>>
 readWholeFile(const std::string& path, std::size_t maxBytes, std::string* reason = nullptr);
 
-// Writes bytes to path atomically: a temporary file beside it is written,
-// and renamed over the target. On any failure the previous file is
-// left as it was, the temporary is removed, and false is returned with reason.
+// Writes bytes to path so that a reader sees the previous file or the new one,
+// whole, whatever happens to the program meanwhile:
+// - a regular file (or a new name) is written to a temporary file beside it,
+//   then renamed over it. A replaced file keeps its mode (and owner where the
+//   process may set it); a new file gets 0666 less the umask. A symbolic link
+//   is written through: the file it names is replaced, the link stays.
+// - anything else that exists (a device, a FIFO, /dev/stdout) is opened and
+//   written in place, never replaced.
+// The temporary file is unnamed while it is written where the system allows;
+// otherwise it is a hidden name ending in .tmp. On failure the previous file
+// is left as it was, no temporary file remains, and false is returned with
+// the reason.
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::string* reason = nullptr);
+
+// An output named on a command line: "-" is standard output, anything else as
+// writeFileAtomically.
+bool writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                     std::string* reason = nullptr);

@@ -1,10 +1,15 @@
 #include "utilities.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "program.h"
@@ -32,16 +37,30 @@ bool setStartDirectory(const char* directory) {
 
 namespace {
 
-// Writes the message and CR LF with one write; false when the file cannot be
-// opened.
-bool appendLine(const char* path, const char* mode, const char* message) {
-    std::FILE* file = std::fopen(path, mode);
-    if (file == nullptr)
+// Appends the message and CR LF with one write; false when the file cannot be
+// opened. Only a regular file is written, and when appending only one inside
+// the start directory: a FIFO named debug.txt must not block the program, nor
+// a link carry lines outside. (The image handlers' fallback, truncate, is the
+// current directory's log.)
+bool appendLine(const char* path, bool truncate, const char* message) {
+    if (!truncate && !resolvesInsideStartDirectory(path))
         return false;
-    std::fputs(message, file);
-    std::fputs("\r\n", file);
-    std::fclose(file);
-    return true;
+    const int fd = ::open(path,
+                          O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+                              (truncate ? O_TRUNC : O_APPEND),
+                          0666);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    std::string line(message);
+    line += "\r\n";
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+    return written >= 0;
 }
 
 } // namespace
@@ -61,11 +80,11 @@ void DebugLog(const char* format, ...) {
     else
         std::snprintf(path, sizeof path, "%s/debug.txt", startDirectory);
     if (programKind() == ProgramKind::MapEditor) {
-        appendLine(path, "ab", message);
+        appendLine(path, false, message);
         return;
     }
-    if (!appendLine(path, "a+b", message))
-        appendLine("debug.txt", "w+b", message);
+    if (!appendLine(path, false, message))
+        appendLine("debug.txt", true, message);
 }
 
 void Clock::init() {
@@ -213,4 +232,48 @@ bool copyName(char* destination, std::size_t capacity, const char* source) {
     std::memmove(destination, source, kept);
     destination[kept] = '\0';
     return kept == length;
+}
+
+namespace {
+
+// The path with every symbolic link and "." / ".." resolved; for a name that
+// does not exist yet, its folder resolved plus the name. Empty when neither
+// resolves.
+std::string resolvedPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) != nullptr)
+        return buffer;
+    if (errno != ENOENT)
+        return {};
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0)
+        return {}; // a dangling link: where it leads is not known to be safe
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return {};
+    const std::string resolvedFolder = resolvedPath(folder.empty() ? "/" : folder);
+    if (resolvedFolder.empty())
+        return {};
+    return resolvedFolder == "/" ? "/" + name : resolvedFolder + "/" + name;
+}
+
+} // namespace
+
+bool resolvesInsideStartDirectory(const std::string& path, std::string* reason) {
+    if (startDirectory[0] == '\0')
+        return true; // no content root: nothing to stay inside
+    const std::string root = resolvedPath(startDirectory);
+    const std::string resolved = resolvedPath(path);
+    if (root.empty() || resolved.empty()) {
+        if (reason != nullptr)
+            *reason = "cannot resolve the path (" + std::string(std::strerror(errno)) + ")";
+        return false;
+    }
+    if (resolved == root || resolved.compare(0, root.size() + 1, root + "/") == 0 || root == "/")
+        return true;
+    if (reason != nullptr)
+        *reason = "leads outside the content root (to " + resolved + ")";
+    return false;
 }

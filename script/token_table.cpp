@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_io.h"
 #include "utilities.h"
 
 namespace {
@@ -107,7 +108,16 @@ std::int32_t shapeOfPattern(const char* pattern) {
 
 bool TokenTable::load(const char* path) {
     count = 0;
-    std::FILE* file = std::fopen(path, "rb");
+    // Only a regular file is read, and no more of it than a table can use: a
+    // FIFO or a link to /dev/zero must not hang the program.
+    const auto bytes = readWholeFile(path, kMaxTokenFileSize);
+    if (!bytes) {
+        return false;
+    }
+    if (bytes->empty()) {
+        return true;
+    }
+    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes->data()), bytes->size(), "rb");
     if (file == nullptr) {
         return false;
     }

@@ -9,6 +9,9 @@
 
 constexpr std::int32_t kMaxTokens = 1024;
 constexpr std::size_t kPatternSize = 128; // at most 127 characters, terminating zero included
+// Largest tokens.txt read: 1,024 entries of 255 characters with room for
+// comments; a larger file is refused rather than read on.
+constexpr std::size_t kMaxTokenFileSize = 1048576;
 
 // Placeholders in a pattern: "$d" a decimal integer, "$s" a string in double
 // quotes; every other character stands for itself.
@@ -41,7 +44,8 @@ struct TokenTable {
     // pattern over 127 characters, more than six "$d", an opcode beyond the
     // i32 range. Every stored entry therefore has a shape of 1 to 9.
     //
-    // Returns false only when the file cannot be opened or read (count is
-    // then 0); true otherwise, also for an empty file.
+    // Returns false when the file cannot be opened or read, is not a regular
+    // file or is larger than kMaxTokenFileSize (count is then 0); true
+    // otherwise, also for an empty file.
     bool load(const char* path);
 };

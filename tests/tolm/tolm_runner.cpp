@@ -43,6 +43,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         dup2(fileno(err), STDERR_FILENO);
         if (chdir(folder.c_str()) != 0)
             _exit(127);
+        // A child that hangs (a FIFO read, an endless file) ends with SIGALRM
+        // instead of holding the test until its timeout.
+        alarm(kRunTimeLimitSeconds);
         appendOption("ASAN_OPTIONS", "exitcode=86");
         appendOption("UBSAN_OPTIONS", "exitcode=86");
         for (const auto& [name, value] : environment)

@@ -14,6 +14,9 @@ struct RunResult {
     std::string err;
 };
 
+// A child running longer than this is ended by SIGALRM (exit code 142).
+constexpr unsigned kRunTimeLimitSeconds = 120;
+
 // Runs program with arguments in folder. Sanitizer reports of the child end
 // it with exit code 86, so that a crash is never taken for exit code 1.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,

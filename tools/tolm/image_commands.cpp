@@ -212,7 +212,7 @@ int imageConvert(const std::string& input, const std::string& output,
     std::vector<std::uint8_t> bytes;
     std::string reason;
     bool written =
-        encodeImageFile(image, bytes, &reason) && writeFileAtomically(output, bytes, &reason);
+        encodeImageFile(image, bytes, &reason) && writeOutputFile(output, bytes, &reason);
     image.release();
     if (!written) {
         printError(output, "cannot be written: " + reason);

@@ -1,0 +1,114 @@
+// tolm on a hostile file system: where outputs go, outputs that would destroy
+// inputs, messages that say what happened.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <future>
+
+#include "content_builder.h"
+#include "test_support.h"
+#include "tolm_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode;
+}
+
+bool isPng(const std::string& bytes) {
+    return bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0;
+}
+
+bool isPngFile(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    return isPng(std::string(bytes.begin(), bytes.end()));
+}
+
+// A root with one 32 x 32 image and a 2 x 1 map of it.
+void writeSmallContent(const TempStartDirectory& root) {
+    writeSolidBitmap(root.file("teif/t/0_0.bmp"), 32, 32, {200, 0, 0});
+    saveMap("level.temf", 2, 1, {{0, 0, 0, "teif\\t\\0_0.bmp"}, {0, 1, 0, "teif\\t\\0_0.bmp"}});
+}
+
+struct OutputCase {
+    const char* name;
+    std::string output;
+    std::function<void(const TempStartDirectory&)> prepare;
+    std::function<void(const TempStartDirectory&, const RunResult&)> check;
+};
+
+TEST(TolmOutputs, RegularFilesAreReplacedEverythingElseWrittenThrough) {
+    const std::string longName(250, 'n');
+    const OutputCase cases[] = {
+        {"standard output as -",
+         "-",
+         {},
+         [](const TempStartDirectory& root, const RunResult& result) {
+             EXPECT_TRUE(isPng(result.out));
+             EXPECT_FALSE(fs::exists(root.file("-")));
+         }},
+        {"/dev/stdout",
+         "/dev/stdout",
+         {},
+         [](const TempStartDirectory&, const RunResult& result) {
+             EXPECT_TRUE(isPng(result.out));
+         }},
+        {"symlink", "link.png",
+         [](const TempStartDirectory& root) {
+             fs::create_directory(root.file("pictures"));
+             writeText(root.file("pictures/map.png"), "old");
+             fs::create_symlink("pictures/map.png", root.file("link.png"));
+         },
+         [](const TempStartDirectory& root, const RunResult&) {
+             EXPECT_TRUE(S_ISLNK(modeOf(root.file("link.png"))));
+             EXPECT_TRUE(isPngFile(root.file("pictures/map.png")));
+         }},
+        {"file with its own mode", "out.png",
+         [](const TempStartDirectory& root) {
+             writeText(root.file("out.png"), "old");
+             fs::permissions(root.file("out.png"), fs::perms(0604));
+         },
+         [](const TempStartDirectory& root, const RunResult&) {
+             EXPECT_TRUE(isPngFile(root.file("out.png")));
+             EXPECT_EQ(modeOf(root.file("out.png")) & 07777, 0604u);
+         }},
+        {"name of 250 characters",
+         longName,
+         {},
+         [&](const TempStartDirectory& root, const RunResult&) {
+             EXPECT_TRUE(isPngFile(root.file(longName)));
+         }},
+    };
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStartDirectory root;
+        writeSmallContent(root);
+        if (c.prepare)
+            c.prepare(root);
+        const RunResult result = runTolm(root.path(), {"map", "render", "level.temf", c.output});
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        c.check(root, result);
+    }
+}
+
+TEST(TolmOutputs, FifoOutputIsWrittenNotReplaced) {
+    TempStartDirectory root;
+    writeSmallContent(root);
+    const std::string fifo = root.file("pipe.teif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reader = std::async(std::launch::async, [&] { return readBytes(fifo); });
+    const RunResult result = runTolm(root.path(), {"image", "convert", "teif/t/0_0.bmp", fifo});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_GT(reader.get().size(), 32u * 32u * 4u);
+    EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
+}
+
+} // namespace

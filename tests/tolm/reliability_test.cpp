@@ -111,4 +111,30 @@ TEST(TolmOutputs, FifoOutputIsWrittenNotReplaced) {
     EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
 }
 
+TEST(TolmMessages, WriteErrorOnStandardOutputIsAFailure) {
+    TempStartDirectory root;
+    writeSmallContent(root);
+    for (const char* command : {"map info level.temf", "map render level.temf -"}) {
+        SCOPED_TRACE(command);
+        const RunResult result = runProgram(
+            "/bin/sh", {"-c", std::string("\"$0\" ") + command + " > /dev/full", TOLM_EXECUTABLE},
+            root.path(), {{"ASAN_OPTIONS", "exitcode=86:detect_leaks=0"}});
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        EXPECT_NE(result.err.find("No space left on device"), std::string::npos)
+            << describe(result);
+    }
+}
+
+TEST(TolmMessages, FrameValuesOutsideTheTextureAreRefused) {
+    TempStartDirectory root;
+    writeSmallContent(root);
+    for (const char* frame : {"0,0,1.5,1", "-0.25,0,1,1", "0,0,1,inf"}) {
+        SCOPED_TRACE(frame);
+        const RunResult result = runTolm(
+            root.path(), {"image", "convert", "teif/t/0_0.bmp", "out.teif", "--frame", frame});
+        EXPECT_EQ(result.exitCode, 2) << describe(result);
+        EXPECT_FALSE(fs::exists(root.file("out.teif")));
+    }
+}
+
 } // namespace

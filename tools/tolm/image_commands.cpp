@@ -126,6 +126,14 @@ bool parseConvertOptions(const std::optional<std::string>& id,
             reason = "--frame: \"" + text + "\" is not four numbers L,B,R,T";
             return false;
         }
+        // Frames are fractions of the texture: outside 0..1 they would sample
+        // beyond the picture.
+        for (double value : values)
+            good = good && value >= 0.0 && value <= 1.0;
+        if (!good) {
+            reason = "--frame: \"" + text + "\" has a value outside 0 to 1";
+            return false;
+        }
         // The image handler's Add refuses empty and repeated rectangles.
         if (values[0] == values[2] || values[1] == values[3]) {
             reason = "--frame: \"" + text + "\" is an empty rectangle";

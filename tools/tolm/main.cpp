@@ -3,7 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -54,9 +56,8 @@ int checkBareName(const std::string& name, const char* folder) {
     return kExitUsage;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+// The whole command; main adds the check of standard output.
+int runTolm(int argc, char** argv) {
     CLI::App app{"Builds and checks Tolm Engine content without a window: engine images, image "
                  "folders, maps (rendering and TMX interchange) and scripts. Map and script names "
                  "are bare file names in the content root's temf and tesf folders; other paths are "
@@ -240,4 +241,17 @@ int main(int argc, char** argv) {
     if (*dumpCommand)
         return scriptDump(scriptName);
     return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int result = runTolm(argc, argv);
+    // Output that did not reach standard output (a full disk, a closed pipe)
+    // is a failure like any other write.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        printError("standard output", std::string("write error (") + std::strerror(errno) + ")");
+        return kExitBadInput;
+    }
+    return result;
 }

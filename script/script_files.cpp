@@ -38,6 +38,12 @@ bool compiledFilePath(const char* fileName, std::string& path) {
     if (!isSafeRelativeName(engineName.c_str())) {
         return false;
     }
+    // A name such as "a.txt" would put the compiled file over its own source.
+    char base[kScriptNameSize] = {};
+    stripExtension(fileName, base);
+    if (std::string(base) + ".txt" == fileName) {
+        return false;
+    }
     path = pathInStartDirectory(engineName.c_str());
     return true;
 }

@@ -137,4 +137,63 @@ TEST(TolmMessages, FrameValuesOutsideTheTextureAreRefused) {
     }
 }
 
+TEST(TolmOutputs, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string kept; // the input that must stay as it was
+    };
+    const Case cases[] = {
+        {"render over the map",
+         {"map", "render", "level.temf", "temf/level.temf"},
+         "temf/level.temf"},
+        {"render over an image",
+         {"map", "render", "level.temf", "teif/t/0_0.bmp"},
+         "teif/t/0_0.bmp"},
+        {"render through a link to the map",
+         {"map", "render", "level.temf", "map-link"},
+         "temf/level.temf"},
+        {"export over the map",
+         {"map", "export-tmx", "level.temf", "temf/level.temf"},
+         "temf/level.temf"},
+        {"convert a bitmap over itself",
+         {"image", "convert", "teif/t/0_0.bmp", "teif/t/0_0.bmp"},
+         "teif/t/0_0.bmp"},
+        {"import over the TMX map",
+         {"map", "import-tmx", "temf/from.temf", "from.temf"},
+         "temf/from.temf"},
+        {"script named like its own text", {"script", "compile", "own.txt"}, "tesf/own.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStartDirectory root;
+        writeSmallContent(root);
+        fs::create_symlink("temf/level.temf", root.file("map-link"));
+        writeText(root.file("temf/from.temf"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" orientation="orthogonal" width="1" height="1" tilewidth="32" tileheight="32">
+ <tileset firstgid="1" name="set"><tile id="0"><image width="32" height="32" source="../teif/t/0_0.bmp"/></tile></tileset>
+ <layer id="1" name="Ground" width="1" height="1"><data encoding="csv">1</data></layer>
+</map>
+)");
+        writeText(root.file("tesf/own.txt"), "; a script\r\n");
+        writeText(root.file("tokens.txt"), "1:stop\r\n");
+        const std::vector<std::uint8_t> before = readBytes(root.file(c.kept));
+        const RunResult result = runTolm(root.path(), c.arguments);
+        EXPECT_NE(result.exitCode, 0) << describe(result);
+        EXPECT_NE(result.err.find("tolm: "), std::string::npos) << describe(result);
+        EXPECT_EQ(readBytes(root.file(c.kept)), before);
+    }
+}
+
+TEST(TolmOutputs, FailedExportLeavesNoTileImages) {
+    TempStartDirectory root;
+    writeSmallContent(root);
+    fs::create_directories(root.file("out/map.tmx")); // the TMX file cannot be written
+    const RunResult result =
+        runTolm(root.path(), {"map", "export-tmx", "level.temf", "out/map.tmx"});
+    EXPECT_TRUE(failedWithMessage(result, "is a directory"));
+    EXPECT_FALSE(fs::exists(root.file("out/map_images"))) << describe(result);
+    EXPECT_TRUE(fs::exists(root.file("out/map.tmx")));
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "command_support.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -123,6 +125,23 @@ bool isBareFileName(const std::string& name) {
     return !name.empty() && name.size() < kPathSize &&
            name.find_first_of("/\\") == std::string::npos && name != "." && name != ".." &&
            name.find('\0') == std::string::npos;
+}
+
+bool outputIsAnInput(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat target {};
+    if (output == "-" || ::stat(output.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
+        return false; // a new name, standard output, a device or a pipe
+    for (const std::string& input : inputs) {
+        struct stat source {};
+        if (::stat(input.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
+            source.st_ino == target.st_ino) {
+            printError(output, "is also an input of this command (" + input +
+                                   "); writing it would destroy what is read: choose another "
+                                   "output");
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string shownName(const std::string& engineName) {

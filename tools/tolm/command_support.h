@@ -57,4 +57,10 @@ bool isBareFileName(const std::string& name);
 // root for messages: teif/forest/3_7.bmp.
 std::string shownName(const std::string& engineName);
 
+// True when output names an existing file that is also one of inputs (links
+// followed, so two names of one file count as the same), after printing
+// "tolm: <output>: is also an input of this command (<input>); ...". Writing
+// it would destroy what is being read.
+bool outputIsAnInput(const std::string& output, const std::vector<std::string>& inputs);
+
 } // namespace tolm

@@ -200,6 +200,12 @@ int imageConvert(const std::string& input, const std::string& output,
     Image image;
     if (!loadImageFile(image, input))
         return kExitBadInput;
+    // An engine image may be rewritten in place (new id, flag...); a bitmap
+    // written over with engine image bytes would be lost.
+    if (fileExtension(input) == ".bmp" && outputIsAnInput(output, {input})) {
+        image.release();
+        return kExitBadInput;
+    }
     if (options.id)
         image.id = *options.id;
     if (options.flag)

@@ -83,6 +83,8 @@ int mapRender(const std::string& name, const std::string& output,
         printError(mapShownName(name), "the map has no cells to draw");
         return kExitBadInput;
     }
+    if (outputIsAnInput(output, mapInputFiles(map, name)))
+        return kExitBadInput;
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
         map.layerVisible[layer] = false;
     for (std::uint32_t layer : layers)

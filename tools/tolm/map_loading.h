@@ -25,4 +25,8 @@ std::string mapShownName(const std::string& name);
 // and one for each problem the loader reports.
 MapLoad loadMap(TileMap& map, const std::string& name);
 
+// The files a loaded map was read from: temf/<name> and every image of its
+// layers, as paths (for refusing an output that would overwrite one).
+std::vector<std::string> mapInputFiles(TileMap& map, const std::string& name);
+
 } // namespace tolm

@@ -60,10 +60,56 @@ std::string property(const std::string& indent, const std::string& name, const s
            "\"/>\n";
 }
 
+// What an export has created so far; removed again unless the export
+// completes, so that a failed export leaves no tile images behind. Files and
+// folders that existed before are left alone.
+class CreatedFiles {
+public:
+    CreatedFiles() = default;
+    CreatedFiles(const CreatedFiles&) = delete;
+    CreatedFiles& operator=(const CreatedFiles&) = delete;
+    ~CreatedFiles() {
+        if (kept_)
+            return;
+        std::error_code error;
+        for (auto it = paths_.rbegin(); it != paths_.rend(); ++it)
+            fs::remove(*it, error); // a folder only goes when empty
+    }
+
+    // Creates the folders up to folder, noting those that are new.
+    void createFolders(const fs::path& folder) {
+        std::vector<fs::path> missing;
+        std::error_code error;
+        for (fs::path p = folder; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
+            missing.push_back(p);
+            if (p == p.parent_path())
+                break;
+        }
+        fs::create_directories(folder, error);
+        paths_.insert(paths_.end(), missing.rbegin(), missing.rend());
+    }
+    // Notes file before it is written, when it is new.
+    void noteFile(const fs::path& file) {
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(file, error)))
+            paths_.push_back(file);
+    }
+    void keep() { kept_ = true; }
+
+private:
+    std::vector<fs::path> paths_;
+    bool kept_ = false;
+};
+
 } // namespace
 
 int mapExportTmx(const std::string& name, const std::string& output) {
     setProgramKind(ProgramKind::MapEditor);
+    if (output == "-") {
+        printError(output, "a TMX map goes with its tile images in a folder beside it: name a "
+                           "file, not standard output");
+        return kExitUsage;
+    }
     OffscreenGl gl;
     std::string reason;
     if (!gl.create(reason)) {
@@ -79,6 +125,8 @@ int mapExportTmx(const std::string& name, const std::string& output) {
         printError(shown, "the map has no cells");
         return kExitBadInput;
     }
+    if (outputIsAnInput(output, mapInputFiles(map, name)))
+        return kExitBadInput;
     for (const char* text : {map.scriptName, map.musicName}) {
         if (!isPlainUtf8(text)) {
             printError(shown, std::string("the name \"") + text +
@@ -127,11 +175,12 @@ int mapExportTmx(const std::string& name, const std::string& output) {
 
     std::uint32_t tileWidth = 0;
     std::uint32_t tileHeight = 0;
+    CreatedFiles created;
     for (const ExportTile& tile : tiles) {
         PngPicture picture;
         const fs::path path = outputFolder / tile.source;
-        std::error_code error;
-        fs::create_directories(path.parent_path(), error);
+        created.createFolders(path.parent_path());
+        created.noteFile(path);
         if (!renderTileImage(gl, *tile.image, picture, reason) ||
             !writePngFile(path.string(), picture, &reason)) {
             printError(path.string(), "cannot be written: " + reason);
@@ -204,6 +253,7 @@ int mapExportTmx(const std::string& name, const std::string& output) {
         printError(output, "cannot be written: " + reason);
         return kExitBadInput;
     }
+    created.keep();
     map.unload();
     return kExitOk;
 }

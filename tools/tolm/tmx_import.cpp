@@ -524,6 +524,8 @@ void applyProperties(const std::vector<std::pair<std::string, std::string>>& pro
 
 int mapImportTmx(const std::string& input, const std::string& name) {
     setProgramKind(ProgramKind::MapEditor);
+    if (outputIsAnInput(pathInStartDirectory(("temf\\" + name).c_str()), {input}))
+        return kExitBadInput;
     std::string reason;
     const auto bytes = readWholeFile(input, kMaxTmxBytes, &reason);
     if (!bytes) {

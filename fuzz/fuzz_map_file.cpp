@@ -1,11 +1,13 @@
-// Feeds arbitrary bytes to the map file reader, then saves the map again.
-// Any crash, sanitizer report or unbalanced use count is a bug.
+// Feeds arbitrary bytes to the map file parser, then loads the same bytes as
+// a map and saves it again. Any crash, sanitizer report, unbalanced use count
+// or a saved map that does not load is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 
 #include "fuzz_support.h"
-#include "image_files.h"
+#include "map_file.h"
 #include "tile_map.h"
 
 namespace {
@@ -19,7 +21,7 @@ void makeImages() {
                                           0,   0,   0,  1, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0,
                                           0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0,  0,
                                           0,   0,   0,  0, 0, 0, 0, 0, 0, 9, 9,  9, 0};
-    std::system(("mkdir -p " + fuzzStartDirectory() + "/teif/f").c_str());
+    makeFuzzFolder("teif/f");
     writeFuzzInput("teif/f/a.bmp", bitmap, sizeof bitmap);
     writeFuzzInput("teif/f/b.bmp", bitmap, sizeof bitmap);
 }
@@ -27,24 +29,34 @@ void makeImages() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     makeImages();
+    MapFileDescription description;
+    if (!parseMapFile(std::span<const std::uint8_t>(data, size), description))
+        return 0;
     writeFuzzInput("temf/input.temf", data, size);
     TileMap map;
-    if (map.load("input.temf")) {
-        std::int64_t uses = 0;
-        for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
-            map.layerImages[layer].rewind();
-            for (std::int32_t i = 0; i < map.layerImages[layer].count; ++i) {
-                uses += map.layerImages[layer].current->image.useCount;
-                map.layerImages[layer].next();
-            }
-            for (std::uint32_t column = 0; column < map.width; ++column)
-                for (std::uint32_t row = 0; row < map.height; ++row)
-                    uses -= map.cell(layer, column, row) != &map.nullBrush ? 1 : 0;
+    if (!map.load("input.temf", kMapEditorLoading))
+        std::abort(); // the parse accepted what the load refused
+    std::int64_t uses = 0;
+    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
+        map.layerImages[layer].rewind();
+        for (std::int32_t i = 0; i < map.layerImages[layer].count; ++i) {
+            uses += map.layerImages[layer].current->image.useCount;
+            map.layerImages[layer].next();
         }
-        if (uses != 0)
-            std::abort();
-        map.characterNumber(map.width - 1, map.height - 1);
-        map.save("output.temf");
+        for (std::uint32_t column = 0; column < map.width; ++column)
+            for (std::uint32_t row = 0; row < map.height; ++row)
+                uses -= map.cell(layer, column, row) != &map.nullBrush ? 1 : 0;
     }
+    if (uses != 0)
+        std::abort();
+    map.characterNumber(map.width - 1, map.height - 1);
+    if (map.save("output.temf")) {
+        TileMap reloaded;
+        if (!reloaded.load("output.temf", kMapEditorLoading) || reloaded.width != map.width ||
+            reloaded.height != map.height)
+            std::abort();
+        reloaded.unload();
+    }
+    map.unload();
     return 0;
 }

@@ -196,4 +196,38 @@ TEST(TolmOutputs, FailedExportLeavesNoTileImages) {
     EXPECT_TRUE(fs::exists(root.file("out/map.tmx")));
 }
 
+TEST(TolmParallelRuns, RunsInOneContentRootDoNotSeeEachOthersErrors) {
+    // Good maps render while maps naming a damaged image fail, all at once in
+    // one content root: each run reports its own outcome only.
+    TempStartDirectory root;
+    writeSmallContent(root);
+    writeSolidBitmap(root.file("teif/t/1_0.bmp"), 32, 32, {0, 0, 200});
+    for (int i = 0; i < 4; ++i)
+        saveMap("bad" + std::to_string(i) + ".temf", 2, 1, {{0, 0, 0, "teif\\t\\1_0.bmp"}});
+    writeText(root.file("teif/t/1_0.bmp"), "not a bitmap");
+    std::vector<std::future<std::pair<std::string, RunResult>>> runs;
+    for (int i = 0; i < 40; ++i) {
+        runs.push_back(std::async(std::launch::async, [&root, i] {
+            const bool good = i % 2 == 0;
+            const std::vector<std::string> arguments =
+                good ? std::vector<std::string>{"map", "render", "level.temf",
+                                                "out" + std::to_string(i) + ".png"}
+                     : std::vector<std::string>{"map", "info",
+                                                "bad" + std::to_string(i % 4) + ".temf"};
+            return std::pair{std::string(good ? "good " : "bad ") + std::to_string(i),
+                             runTolm(root.path(), arguments)};
+        }));
+    }
+    for (auto& run : runs) {
+        const auto [name, result] = run.get();
+        SCOPED_TRACE(name);
+        if (name.starts_with("good")) {
+            EXPECT_EQ(result.exitCode, 0) << describe(result);
+            EXPECT_EQ(result.err, "");
+        } else {
+            EXPECT_TRUE(failedWithMessage(result, "1_0.bmp"));
+        }
+    }
+}
+
 } // namespace

@@ -28,8 +28,9 @@ struct Image {
     std::uint32_t frameWidth = 0;  // drawn quad width, view units
     std::uint32_t pixelHeight = 0;
     std::uint32_t pixelWidth = 0;
-    std::uint32_t texture = 0; // GL texture name, 0 for none
-    std::uint32_t flag = 0;    // 0 to 7
+    std::uint32_t texture = 0;      // GL texture name, 0 for none
+    std::uint32_t textureOwner = 0; // the TextureOwner that made texture (textures.h)
+    std::uint32_t flag = 0;         // 0 to 7
     std::uint32_t firstFrame = 0;
     std::uint32_t endFrame = 0; // exclusive
     std::uint32_t currentFrame = 0;
@@ -42,7 +43,8 @@ struct Image {
     std::int32_t y = 0;
     std::int64_t lastTick = 0;
     char name[kPathSize] = {};
-    // Heap copy of the pixels (BGRA, bottom-up), only in folder mode; owned.
+    // The decoded pixels (BGRA, bottom-up), owned; null once the upload has
+    // dropped them (see LoaderOptions::keepPixels) or when there are none.
     std::uint8_t* pixels = nullptr;
     Frame frames[kMaxFrames] = {};
     std::int32_t params[4] = {};
@@ -50,14 +52,18 @@ struct Image {
     // Cleared record, frameDelay 1.0, lastTick = a fresh clock reading.
     Image();
 
-    // Deletes the texture, frees pixels, zeroes frameCount, pixel size, id and
-    // params. useCount and the frame table stay.
+    // Gives the texture back to the TextureOwner that made it (which deletes
+    // it when its context is current again; no GL call here), frees pixels,
+    // zeroes frameCount, pixel size, id and params. useCount and the frame
+    // table stay.
     void release();
     // One animation step against g_clock.frameTick; true when the range end
     // was reached on this call (currentFrame is then back at firstFrame).
     bool stepAnimation();
-    // stepAnimation, then drawFrame(currentFrame). Requires a current GL
-    // context with texturing and blending set up by the view.
+    // stepAnimation, then drawFrame(currentFrame). Requires the current GL
+    // context to be the one that made the texture, with texturing and
+    // blending set up by the view (setUpViewState, view_state.h). The drawing
+    // functions live in the foundation_gl library.
     bool draw();
     // Draws frames[index] as one textured quad at (x, y). An index at or above
     // kMaxFrames draws nothing.

@@ -2,48 +2,82 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "image.h"
+#include "notices.h"
+#include "result.h"
 
-// Reading 24-bit bitmaps and .teif engine images into an Image, writing .teif
-// files, and uploading decoded pixels as a texture.
+// Decoding 24-bit bitmaps and .teif engine images into an Image, and encoding
+// and writing .teif files. Nothing here calls GL: a decoded image carries its
+// pixels, and the program uploads them as a texture in the view whose context
+// it makes current (TextureOwner, textures.h).
 //
 // Decoded pixels are 4 bytes per pixel (blue, green, red, alpha), rows
-// bottom-up, no padding. Pure magenta (255, 0, 255) in a bitmap gets alpha 0.
+// bottom-up, no padding, in image.pixels: owned by the image, freed by
+// Image::release (or by the upload when the loader options do not keep them).
+// Pure magenta (255, 0, 255) in a bitmap gets alpha 0.
 //
-// The readers do not release what the image held: callers release first when
-// they reuse an image. On a refused file a reader logs one debug.txt line
-// naming the file and the reason, releases the image and returns false. A
-// missing file returns false without a log line (callers report it).
+// The decoders do not release what the image held: callers release first when
+// they reuse an image (a bitmap's whole-texture frame is appended to the
+// frames already there). A refused file leaves the image released and returns
+// the reason.
 
 constexpr std::size_t kPixelBufferBytes = 1048576;
 constexpr std::size_t kTeifHeaderBytes = 39;
 constexpr std::size_t kTeifFrameBytes = 32;
+// Folder mode reads pictures up to 4096 x 4096 so that a damaged size cannot
+// ask for gigabytes.
+constexpr std::uint64_t kFolderPixelBudget = 4096ull * 4096ull * 4ull;
 
-// The shared static buffer that holds decoded pixels in the map editor and
-// image_handler (until the texture is made; in image_handler also for saving).
-std::uint8_t* sharedPixelBuffer();
+// How a program loads images: what the three programs do differently.
+struct LoaderOptions {
+    // The image keeps its pixels after its texture is made (the image
+    // handlers write them back to .teif files); otherwise the upload frees
+    // them.
+    bool keepPixels = false;
+    // A bitmap load appends a frame covering the whole texture.
+    bool bitmapAddsWholeFrame = true;
+    // A .teif load sets firstFrame 0 and endFrame frameCount, and currentFrame
+    // 0 when it lies beyond the frames.
+    bool teifResetsAnimation = true;
+    // Largest decoded picture, in bytes (width * height * 4); a bitmap's raw
+    // rows must fit it too.
+    std::uint64_t pixelBudget = kPixelBufferBytes;
+};
 
-// The pixels of an image as last decoded: its own copy in folder mode, else
-// the shared buffer. Null when there are none.
-const std::uint8_t* imagePixels(const Image& image);
+constexpr LoaderOptions kMapEditorLoading{false, true, true, kPixelBufferBytes};
+constexpr LoaderOptions kFolderImageHandlerLoading{true, true, true, kFolderPixelBudget};
+constexpr LoaderOptions kImageHandlerLoading{true, false, false, kPixelBufferBytes};
 
-// Chooses the reader by the extension of the path's file name: ".bmp" or
-// ".teif", case-sensitive. Anything else logs "Error loading: %s".
-bool loadImage(Image& image, const char* path);
-bool readBitmap(Image& image, const char* path);
-bool readImageFile(Image& image, const char* path);
+// Header values, frames and pixels from the bytes of a bitmap / a .teif file.
+// image.name is left alone.
+Result decodeBitmap(Image& image, std::span<const std::uint8_t> bytes,
+                    const LoaderOptions& options);
+Result decodeImageFile(Image& image, std::span<const std::uint8_t> bytes,
+                       const LoaderOptions& options);
+// Chooses the decoder by the extension of fileName's file-name part: ".bmp"
+// or ".teif", case-sensitive; anything else fails with an empty reason.
+Result decodeImage(Image& image, const char* fileName, std::span<const std::uint8_t> bytes,
+                   const LoaderOptions& options);
 
-// Serialises an image as a .teif file (pixels from imagePixels, or none when
-// the image has no pixels). Returns the bytes; false when the image cannot be
-// written (frameCount above 64, pixels missing or larger than the buffers).
-bool encodeImageFile(const Image& image, std::vector<std::uint8_t>& bytes,
-                     std::string* reason = nullptr);
-// Writes a .teif file atomically; false with nothing changed on failure.
-bool writeImageFile(const Image& image, const char* path);
+// Reads the file at path (an engine name's backslashes become '/') and
+// decodes it by its extension; image.name = path on success. A file that
+// cannot be opened gives Result::missing and no notice (callers report it).
+// A refused file adds one notice, imageRefused with the reason, or
+// imageUnknownType for an extension other than .bmp and .teif.
+Result loadImage(Image& image, const char* path, const LoaderOptions& options,
+                 Notices* notices = nullptr);
+// loadImage for a path known to be a bitmap / a .teif file.
+Result readBitmap(Image& image, const char* path, const LoaderOptions& options,
+                  Notices* notices = nullptr);
+Result readImageFile(Image& image, const char* path, const LoaderOptions& options,
+                     Notices* notices = nullptr);
 
-// Creates image.texture from pixelWidth x pixelHeight BGRA pixels. Needs a
-// current GL context.
-void createTexture(Image& image, const std::uint8_t* pixels);
+// Serialises an image as a .teif file with its own pixels (none for a 0 x 0
+// image). Fails when frameCount is above 64 or the image has no pixels.
+Result encodeImageFile(const Image& image, std::vector<std::uint8_t>& bytes);
+// Writes a .teif file atomically; on failure nothing is changed.
+Result writeImageFile(const Image& image, const char* path);

@@ -30,3 +30,19 @@ void ImageList::clear() {
         delete node;
     });
 }
+
+Result addImageFile(ImageList& list, const char* relativePath, const LoaderOptions& options,
+                    Notices* notices) {
+    if (relativePath == nullptr || !isSafeRelativeName(relativePath))
+        return Result::failure("name leaves the start directory");
+    // startDirectory, a separator and the relative path in 259 characters.
+    if (std::strlen(startDirectory) + 1 + std::strlen(relativePath) >= kPathSize)
+        return Result::failure("path longer than 259 characters");
+    Image image;
+    Result loaded = loadImage(image, pathInStartDirectory(relativePath).c_str(), options, notices);
+    if (!loaded)
+        return loaded;
+    list.append(image); // the list entry now owns the texture and pixels
+    copyName(list.tail->image.name, kPathSize, relativePath);
+    return loaded;
+}

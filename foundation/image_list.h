@@ -3,6 +3,9 @@
 #include <cstdint>
 
 #include "image.h"
+#include "image_files.h"
+#include "notices.h"
+#include "result.h"
 #include "utilities.h"
 
 // Circular doubly linked lists with a count and a built-in iteration position.
@@ -131,3 +134,13 @@ struct ImageList : RingList<ImageNode> {
     // Releases and frees every entry, head first.
     void clear();
 };
+
+// Reads the image at relativePath (engine form, below the start directory)
+// as loadImage does (no GL: the caller uploads its texture) and appends it to
+// list under that name; the appended entry becomes list.current and
+// list.tail. Fails with the list unchanged when the path is absolute or
+// leaves the start directory, when the full path would exceed 259
+// characters, or when the reader fails (its notice added where it has one: a
+// missing file has none).
+Result addImageFile(ImageList& list, const char* relativePath, const LoaderOptions& options,
+                    Notices* notices = nullptr);

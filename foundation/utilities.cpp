@@ -12,9 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "program.h"
-
 char startDirectory[kPathSize] = {};
+namespace {
+LogOpening g_logOpening = LogOpening::append;
+}
 Clock g_clock;
 
 bool readStartDirectory() {
@@ -79,12 +80,16 @@ void DebugLog(const char* format, ...) {
         std::snprintf(path, sizeof path, "debug.txt");
     else
         std::snprintf(path, sizeof path, "%s/debug.txt", startDirectory);
-    if (programKind() == ProgramKind::MapEditor) {
+    if (g_logOpening == LogOpening::append) {
         appendLine(path, false, message);
         return;
     }
     if (!appendLine(path, false, message))
         appendLine("debug.txt", true, message);
+}
+
+void setDebugLogOpening(LogOpening opening) {
+    g_logOpening = opening;
 }
 
 void Clock::init() {

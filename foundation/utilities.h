@@ -23,9 +23,16 @@ bool setStartDirectory(const char* directory);
 
 // Appends exactly the formatted message plus CR LF to <startDirectory>/debug.txt,
 // opening and closing the file for every call. Messages longer than 511
-// characters are cut. The map editor drops the line when the log cannot be
-// opened; the image handlers fall back to ./debug.txt, created anew.
+// characters are cut. Only the programs write the log (the libraries hand
+// their reasons back; see notices.h).
 void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// How DebugLog opens the file when it cannot be appended to: the map editor
+// drops the line (append, the default); the image handlers fall back to
+// ./debug.txt, created anew (appendOrCreateHere). Each program sets it once at
+// start-up.
+enum class LogOpening { append, appendOrCreateHere };
+void setDebugLogOpening(LogOpening opening);
 
 // Monotonic high-resolution counter. frequency is counts per second;
 // frameTick is read once per main-loop pass and is what animation steps use.

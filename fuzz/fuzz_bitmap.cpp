@@ -19,9 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!encodeImageFile(image, encoded))
                 std::abort();
             Image again;
-            if (!decodeImageFile(again, encoded, options) ||
-                again.pixelWidth != image.pixelWidth || again.pixelHeight != image.pixelHeight ||
-                again.frameCount != image.frameCount)
+            if (!decodeImageFile(again, encoded, options) || again.pixelWidth != image.pixelWidth ||
+                again.pixelHeight != image.pixelHeight || again.frameCount != image.frameCount)
                 std::abort();
             again.release();
         }

@@ -1,12 +1,13 @@
-// Feeds arbitrary bytes to the map file parser, then loads the same bytes as
-// a map and saves it again. Any crash, sanitizer report, unbalanced use count
-// or a saved map that does not load is a bug.
+// Feeds arbitrary bytes to the map file parser, applies the description to a
+// map, saves the map and loads what was saved. Any crash, sanitizer report,
+// unbalanced use count or saved map that does not load back is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
 #include "fuzz_support.h"
+#include "image_files.h"
 #include "map_file.h"
 #include "tile_map.h"
 
@@ -25,17 +26,8 @@ void makeImages() {
     writeFuzzInput("teif/f/a.bmp", bitmap, sizeof bitmap);
     writeFuzzInput("teif/f/b.bmp", bitmap, sizeof bitmap);
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    makeImages();
-    MapFileDescription description;
-    if (!parseMapFile(std::span<const std::uint8_t>(data, size), description))
-        return 0;
-    writeFuzzInput("temf/input.temf", data, size);
-    TileMap map;
-    if (!map.load("input.temf", kMapEditorLoading))
-        std::abort(); // the parse accepted what the load refused
+std::int64_t unbalancedUses(TileMap& map) {
     std::int64_t uses = 0;
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
         map.layerImages[layer].rewind();
@@ -47,13 +39,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (std::uint32_t row = 0; row < map.height; ++row)
                 uses -= map.cell(layer, column, row) != &map.nullBrush ? 1 : 0;
     }
-    if (uses != 0)
+    return uses;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    makeImages();
+    MapFileDescription file;
+    if (!parseMapFile(std::span<const std::uint8_t>(data, size), file))
+        return 0;
+    TileMap map;
+    map.apply(file, "input.temf", kMapEditorLoading);
+    if (unbalancedUses(map) != 0)
         std::abort();
     map.characterNumber(map.width - 1, map.height - 1);
     if (map.save("output.temf")) {
         TileMap reloaded;
         if (!reloaded.load("output.temf", kMapEditorLoading) || reloaded.width != map.width ||
-            reloaded.height != map.height)
+            reloaded.height != map.height || unbalancedUses(reloaded) != 0)
             std::abort();
         reloaded.unload();
     }

@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "instruction_list.h"
+#include "notices.h"
+#include "result.h"
 #include "script_compiler.h"
 #include "token_table.h"
 
@@ -76,24 +79,33 @@ public:
     // Writes the blocks to <startDirectory>/tesf/<fileName> and the editor's
     // text to <startDirectory>/tesf/<base>.txt, where base is fileName up to
     // its first dot. The whole editor text is saved, also beyond the text
-    // buffer's 1,048,575 characters. Each file is replaced atomically; failures are logged
-    // ("Couldn't save script file %s", "Coult not save .txt file %s") and leave
-    // the previous file. name becomes fileName once the compiled file is
+    // buffer's 1,048,575 characters. Each file is replaced atomically; a
+    // failure leaves the previous file and adds a notice (scriptSaveFailed,
+    // scriptTextSaveFailed). name becomes fileName once the compiled file is
     // written. Names of 256 characters or more, names whose compiled file
     // would be their own text file ("a.txt"), and names that would leave the
-    // tesf folder, are refused like a file that cannot be created.
-    void save(const char* fileName);
+    // tesf folder, are refused like a file that cannot be created. Fails when
+    // either file could not be written.
+    Result save(const char* fileName, Notices* notices = nullptr);
 
     // Reads <startDirectory>/tesf/<fileName> into the blocks and
     // <startDirectory>/tesf/<base>.txt into the editor (bare LF line ends become
-    // CR LF). Logs "Couldn't load script file %s" (nothing changes), "Incompatible
-    // script version with script editor" (name set, blocks and text kept) or
-    // "Coult not open file: %s" (blocks loaded, editor text kept). A damaged
+    // CR LF). Fails when the compiled file cannot be read (notice
+    // scriptLoadFailed, nothing changes; Result::missing when it cannot be
+    // opened) or has another version (notice scriptVersion; name set, blocks
+    // and text kept). A source text that cannot be read adds
+    // scriptTextLoadFailed (blocks loaded, editor text kept). A damaged
     // compiled file (truncated, unknown shape, module index 32 or more, more
     // records than the pool holds, a string without its terminator) stops
-    // reading with one log line; the blocks keep the records read before the
-    // damage and the text file is still read. currentBlock is not changed.
-    void load(const char* fileName);
+    // reading with the notice scriptDamaged; the blocks keep the records read
+    // before the damage and the text file is still read; the load succeeds.
+    // currentBlock is not changed.
+    Result load(const char* fileName, Notices* notices = nullptr);
+    // The compiled half of load, from the file's bytes: name = fileName, the
+    // version checked, the blocks read (notices and results as for load). The
+    // editor text is not touched.
+    Result decodeCompiled(std::span<const std::uint8_t> bytes, const char* fileName,
+                          Notices* notices = nullptr);
 
     // The 34 blocks in file order: 0 firstBlock, 1 secondBlock, 2 + m module m.
     // index must be 0 to 33.

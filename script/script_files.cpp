@@ -169,11 +169,13 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 
 } // namespace
 
-void Script::save(const char* fileName) {
+Result Script::save(const char* fileName, Notices* notices) {
     std::string compiledPath;
     if (!compiledFilePath(fileName, compiledPath)) {
-        DebugLog("Couldn't save script file %s", fileName);
-        return;
+        const std::string reason = "not a script file name below tesf";
+        addNotice(notices, NoticeKind::scriptSaveFailed, fileName == nullptr ? "" : fileName,
+                  reason);
+        return Result::failure(reason);
     }
 
     ByteWriter writer;
@@ -194,51 +196,66 @@ void Script::save(const char* fileName) {
             writeBlock(writer, modules[m]);
         }
     }
-    if (!writeFileAtomically(compiledPath, writer.bytes())) {
-        DebugLog("Couldn't save script file %s", fileName);
-        return;
+    std::string reason;
+    if (!writeFileAtomically(compiledPath, writer.bytes(), &reason)) {
+        addNotice(notices, NoticeKind::scriptSaveFailed, fileName, reason);
+        return Result::failure(reason);
     }
     copyName(name, sizeof name, fileName);
 
     // The whole of the editor's text is saved, also beyond the text buffer.
     const std::string source = editWindow != nullptr ? takeEditorText() : std::string(text.get());
     const std::string textPath = textFilePath(fileName);
-    if (!writeFileAtomically(textPath, bytesOf(source))) {
-        DebugLog("Coult not save .txt file %s", textPath.c_str());
+    if (!writeFileAtomically(textPath, bytesOf(source), &reason)) {
+        addNotice(notices, NoticeKind::scriptTextSaveFailed, textPath, reason);
+        return Result::failure(textPath + ": " + reason);
     }
+    return Result::success();
 }
 
-void Script::load(const char* fileName) {
+Result Script::load(const char* fileName, Notices* notices) {
     std::string compiledPath;
     std::optional<std::vector<std::uint8_t>> bytes;
+    std::string reason = "not a script file name below tesf";
     if (compiledFilePath(fileName, compiledPath)) {
-        bytes = readWholeFile(compiledPath, kMaxCompiledFileSize);
+        bytes = readWholeFile(compiledPath, kMaxCompiledFileSize, &reason);
     }
     if (!bytes) {
-        DebugLog("Couldn't load script file %s", fileName);
-        return;
+        addNotice(notices, NoticeKind::scriptLoadFailed, fileName == nullptr ? "" : fileName,
+                  reason);
+        return reason.rfind("cannot open", 0) == 0 ? Result::missing(reason)
+                                                   : Result::failure(reason);
     }
-    copyName(name, sizeof name, fileName);
-
-    ByteReader reader(*bytes);
-    if (reader.readU8() != kScriptFileVersion) {
-        DebugLog("Incompatible script version with script editor");
-        return;
-    }
-    clearBlocks();
-    const std::string problem = readBlocks(reader, *this);
-    if (!problem.empty()) {
-        DebugLog("Damaged script file %s: %s; the records before it are loaded", fileName,
-                 problem.c_str());
+    if (Result decoded = decodeCompiled(*bytes, fileName, notices); !decoded) {
+        return decoded;
     }
 
     const std::string textPath = textFilePath(fileName);
-    const auto source = readWholeFile(textPath, kMaxTextFileSize);
+    const auto source = readWholeFile(textPath, kMaxTextFileSize, &reason);
     if (!source) {
-        DebugLog("Coult not open file: %s", textPath.c_str());
-        return;
+        addNotice(notices, NoticeKind::scriptTextLoadFailed, textPath, reason);
+        return Result::success();
     }
     if (editWindow != nullptr) {
         editWindow->setEditorText(editorTextOf(*source));
     }
+    return Result::success();
+}
+
+Result Script::decodeCompiled(std::span<const std::uint8_t> bytes, const char* fileName,
+                              Notices* notices) {
+    copyName(name, sizeof name, fileName);
+    ByteReader reader(bytes);
+    if (reader.readU8() != kScriptFileVersion) {
+        const std::string reason =
+            "not a compiled script of version " + std::to_string(kScriptFileVersion);
+        addNotice(notices, NoticeKind::scriptVersion, fileName, reason);
+        return Result::failure(reason);
+    }
+    clearBlocks();
+    const std::string problem = readBlocks(reader, *this);
+    if (!problem.empty()) {
+        addNotice(notices, NoticeKind::scriptDamaged, fileName, problem);
+    }
+    return Result::success();
 }

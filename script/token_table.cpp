@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "byte_io.h"
 #include "utilities.h"
@@ -106,21 +108,49 @@ std::int32_t shapeOfPattern(const char* pattern) {
     return numbers == 0 ? 1 : 2;
 }
 
-bool TokenTable::load(const char* path) {
+Result TokenTable::load(const char* path, Notices* notices) {
     count = 0;
     // Only a regular file is read, and no more of it than a table can use: a
     // FIFO or a link to /dev/zero must not hang the program.
-    const auto bytes = readWholeFile(path, kMaxTokenFileSize);
+    std::string reason;
+    const auto bytes = readWholeFile(path, kMaxTokenFileSize, &reason);
     if (!bytes) {
-        return false;
+        if (reason.rfind("cannot open", 0) == 0) {
+            return Result::missing(reason);
+        }
+        return Result::failure(reason);
     }
-    if (bytes->empty()) {
-        return true;
+    return read(*bytes, path, notices);
+}
+
+Result TokenTable::read(std::span<const std::uint8_t> bytes, const char* label, Notices* notices) {
+    count = 0;
+    if (bytes.empty()) {
+        return Result::success();
     }
-    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes->data()), bytes->size(), "rb");
+    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
     if (file == nullptr) {
-        return false;
+        return Result::failure("cannot read");
     }
+    const char* path = label;
+    // A damaged or hostile file may hold thousands of bad lines: each reason
+    // is listed for its first lines, then counted.
+    struct Repeats {
+        int listed = 0;
+        int more = 0;
+        int lastLine = 0;
+    };
+    std::map<std::string, Repeats> repeats;
+    auto skip = [&](const std::string& why, std::int32_t lineNumber) {
+        Repeats& seen = repeats[why];
+        if (seen.listed < kMaxNoticesPerReason) {
+            ++seen.listed;
+            addNotice(notices, NoticeKind::tokenLineSkipped, path, why, lineNumber);
+        } else {
+            ++seen.more;
+            seen.lastLine = lineNumber;
+        }
+    };
     LineReader reader(file);
     char line[kLineSize] = {};
     std::int32_t stored = 0;
@@ -154,16 +184,15 @@ bool TokenTable::load(const char* path) {
             const std::int32_t shape = shapeOfPattern(pattern);
 
             if (stored >= kMaxTokens) {
-                DebugLog("Skipped line %d of %s: the table holds at most %d instructions",
-                         lineNumber, path, kMaxTokens);
+                skip("the table holds at most " + std::to_string(kMaxTokens) + " instructions",
+                     lineNumber);
             } else if (tooLong) {
-                DebugLog("Skipped line %d of %s: pattern longer than %d characters", lineNumber,
-                         path, static_cast<int>(kPatternSize - 1));
+                skip("pattern longer than " + std::to_string(kPatternSize - 1) + " characters",
+                     lineNumber);
             } else if (shape == 0) {
-                DebugLog("Skipped line %d of %s: more than six $d in the pattern", lineNumber,
-                         path);
+                skip("more than six $d in the pattern", lineNumber);
             } else if (!opcodeFits) {
-                DebugLog("Skipped line %d of %s: opcode beyond 2147483647", lineNumber, path);
+                skip("opcode beyond 2147483647", lineNumber);
             } else {
                 Token& token = tokens[stored];
                 std::memcpy(token.pattern, pattern, kPatternSize);
@@ -176,11 +205,19 @@ bool TokenTable::load(const char* path) {
             break;
         }
     }
-    const bool readError = std::ferror(file) != 0; // also a directory opened as a file
+    for (const auto& [why, seen] : repeats) {
+        if (seen.more > 0) {
+            addNotice(notices, NoticeKind::tokenLineSkipped, path,
+                      why + " (and so " + std::to_string(seen.more) +
+                          " further lines up to this one, not listed)",
+                      seen.lastLine);
+        }
+    }
+    const bool readError = std::ferror(file) != 0;
     std::fclose(file);
     if (readError) {
-        return false;
+        return Result::failure("read error");
     }
     count = stored;
-    return true;
+    return Result::success();
 }

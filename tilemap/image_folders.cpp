@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "image_files.h"
+#include "image_list.h"
 
 namespace fs = std::filesystem;
 
@@ -79,42 +80,33 @@ CellPosition paletteCellFromFileName(const char* fileName) {
     return cell;
 }
 
-bool listImageFolders(std::vector<std::string>& folders) {
+Result listImageFolders(std::vector<std::string>& folders, Notices* notices) {
     folders.clear();
     std::vector<DirectoryEntry> entries;
     if (!readDirectory(pathInStartDirectory("teif"), entries)) {
-        DebugLog("Could not set up the pallete's folder selection :%s\\teif\\*.*", startDirectory);
-        return false;
+        addNotice(notices, NoticeKind::paletteFoldersUnlisted,
+                  std::string(startDirectory) + "\\teif\\*.*", "cannot be searched");
+        return Result::failure("cannot be searched");
     }
     for (DirectoryEntry& entry : entries)
         if (entry.isDirectory)
             folders.push_back(std::move(entry.name));
-    return true;
+    return Result::success();
 }
 
-bool addImageFile(ImageList& list, const char* relativePath) {
-    if (relativePath == nullptr || !isSafeRelativeName(relativePath))
-        return false;
-    // startDirectory, a separator and the relative path in 259 characters.
-    if (std::strlen(startDirectory) + 1 + std::strlen(relativePath) >= kPathSize)
-        return false;
-    Image image;
-    if (!loadImage(image, pathInStartDirectory(relativePath).c_str()))
-        return false;
-    list.append(image); // the list entry now owns the texture and pixels
-    copyName(list.tail->image.name, kPathSize, relativePath);
-    return true;
-}
-
-bool loadPaletteFolder(TileMap& map, const char* folderName) {
+Result loadPaletteFolder(TileMap& map, const char* folderName, const LoaderOptions& options,
+                         Notices* notices) {
     const std::string folder = folderName == nullptr ? "" : folderName;
     map.buildGrid(kPaletteSize, kPaletteSize);
 
     std::vector<DirectoryEntry> entries;
     if (!isFolderName(folder.c_str()) ||
         !readDirectory(pathInStartDirectory(("teif\\" + folder).c_str()), entries)) {
-        DebugLog("Could not Find Root File in :%s\\teif\\%s\\*.*", startDirectory, folder.c_str());
-        return false;
+        const std::string reason =
+            isFolderName(folder.c_str()) ? "cannot be searched" : "not one safe folder name";
+        addNotice(notices, NoticeKind::paletteRootMissing,
+                  std::string(startDirectory) + "\\teif\\" + folder + "\\*.*", reason);
+        return Result::failure(reason);
     }
 
     ImageList& list = map.layerImages[0];
@@ -123,8 +115,10 @@ bool loadPaletteFolder(TileMap& map, const char* folderName) {
             continue;
         const CellPosition cell = paletteCellFromFileName(entry.name.c_str());
         const std::string relativePath = "teif\\" + folder + "\\" + entry.name;
-        if (!addImageFile(list, relativePath.c_str())) {
-            DebugLog("Couldt not add to pallete %s", relativePath.c_str());
+        if (Result added = addImageFile(list, relativePath.c_str(), options, notices); !added) {
+            addNotice(notices, NoticeKind::paletteAddFailed, relativePath,
+                      added.isMissing() || added.reason().empty() ? "cannot be read"
+                                                                  : added.reason());
             continue;
         }
         if (cell.column < kPaletteSize && cell.row < kPaletteSize)
@@ -135,5 +129,5 @@ bool loadPaletteFolder(TileMap& map, const char* folderName) {
     map.worldHeight = kTileSize * map.height;
     map.cameraX = 0;
     map.cameraY = map.worldHeight - map.viewHeight;
-    return true;
+    return Result::success();
 }

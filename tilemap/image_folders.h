@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "image_files.h"
 #include "image_list.h"
+#include "notices.h"
+#include "result.h"
 #include "tile_map.h"
 
 // Image folders: the directories directly inside <start>/teif. A folder's
@@ -13,7 +16,9 @@
 // in the engine's form, teif\<folder>\<file>.
 //
 // Directory entries are taken in name order (byte-wise), "." and ".."
-// skipped by name. Failures go to debug.txt; nothing throws.
+// skipped by name. Failures are returned and added as notices for the
+// programs' log; nothing throws. No GL: the program uploads the palette's
+// textures (uploadTextures, map_textures.h).
 
 constexpr std::uint32_t kPaletteSize = 32; // columns and rows of a folder grid
 
@@ -24,28 +29,25 @@ constexpr std::uint32_t kPaletteSize = 32; // columns and rows of a folder grid
 // outside the grid.
 CellPosition paletteCellFromFileName(const char* fileName);
 
-// The names of the image folders, sorted. False (folders empty) when teif
-// cannot be searched; logs "Could not set up the pallete's folder selection :%s"
-// with the search pattern. Files in teif are ignored.
-bool listImageFolders(std::vector<std::string>& folders);
+// The names of the image folders, sorted. Fails (folders empty) when teif
+// cannot be searched, with the notice paletteFoldersUnlisted naming the
+// search pattern. Files in teif are ignored.
+Result listImageFolders(std::vector<std::string>& folders, Notices* notices = nullptr);
 
-// Reads the image at relativePath (engine form, below the start directory)
-// as loadImage does and appends it to list under that name; the appended
-// entry becomes list.current and list.tail. False with the list unchanged
-// when the path is absolute or leaves the start directory, when the full path
-// would exceed 259 characters, or when the reader fails (its own log line
-// where it has one: a missing file has none).
-bool addImageFile(ImageList& list, const char* relativePath);
+// addImageFile (appending one image file to a list) is in image_list.h.
 
 // Rebuilds map as the palette of folderName: unloads what it held (the
 // previous folder's images and textures are released), builds a 32 x 32 grid
 // of Null Brush cells and loads every .bmp/.teif file of teif/<folderName>
 // into layer 0's list, placing it on the cell its name encodes (a later file
 // with the same numbers wins the cell; numbers above 31 place the image in no
-// cell). A file that cannot be added logs "Couldt not add to pallete %s".
+// cell). A file that cannot be added adds the notice paletteAddFailed (after
+// its reader's own notice, where it has one).
 // Then worldWidth = worldHeight = 1024, cameraX = 0, cameraY = 1024 -
-// viewHeight. Runs while the palette view's context is current.
-// False when the folder cannot be searched or its name is not a single safe
-// folder name: "Could not Find Root File in :%s" is logged, the palette is
-// loaded and empty, extents and camera keep their values.
-bool loadPaletteFolder(TileMap& map, const char* folderName);
+// viewHeight. Fails when the folder cannot be searched or its name is not a
+// single safe folder name (notice paletteRootMissing naming the search
+// pattern): the palette is loaded and empty, extents and camera keep their
+// values. Images are decoded with options; textures are left to
+// uploadTextures.
+Result loadPaletteFolder(TileMap& map, const char* folderName, const LoaderOptions& options,
+                         Notices* notices = nullptr);

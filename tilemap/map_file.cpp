@@ -1,15 +1,11 @@
-// The map file (.temf): sizes, settings, two per-layer totals, then per layer
-// one record per image with its relative name and its cells.
-//
-//   u8 version (21), u8 width, u8 height, 8 x (u8 x, u8 y) player starts,
-//   8 x (u8 x, u8 y) portals, u8 length + script name, u8 length + music name,
-//   3 x u32 images in use per layer list, 3 x u32 use totals per layer list,
-//   then for each layer: u8 2, records {u8 1, u32 N, N name bytes, u32 C,
-//   C x (u8 column, u8 row)}; finally u8 3.
+// Map files (.temf): writing a map, reading a file into a description, and
+// applying a description to a map. The layout is described in map_file.h.
 //
 // Records of a layer come in the order of each name's first cell in column
 // order (column 0 rows 0..height-1, then column 1...), the cells of a record
 // in that same order. Cells on the "Null Brush" image are not written.
+
+#include "map_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +15,6 @@
 #include <unordered_set>
 
 #include "byte_io.h"
-#include "image_folders.h"
 #include "tile_map.h"
 
 namespace {
@@ -37,10 +32,6 @@ bool isBareFileName(const char* name) {
            std::strcmp(name, "..") != 0;
 }
 
-std::string mapPath(const char* name) {
-    return pathInStartDirectory((std::string("temf\\") + (name == nullptr ? "" : name)).c_str());
-}
-
 void writeShortName(ByteWriter& writer, const char* name) {
     // A longer name is cut so that its length still fits the length byte.
     const std::size_t length = std::min(std::strlen(name), kMaxShortName);
@@ -48,71 +39,61 @@ void writeShortName(ByteWriter& writer, const char* name) {
     writer.writeBytes(name, length);
 }
 
-bool readShortName(ByteReader& reader, char* destination) {
+bool readShortName(ByteReader& reader, std::string& destination) {
     const std::uint8_t length = reader.readU8();
     char buffer[kMaxShortName + 1] = {};
     if (!reader.readBytes(buffer, length))
         return false;
     buffer[length] = '\0';
-    copyName(destination, kPathSize, buffer);
+    destination = buffer;
     return true;
 }
 
-// What a damaged file made load skip; reported as one debug.txt line.
-struct LoadProblems {
-    bool endedEarly = false;
-    std::uint32_t recordsBeforeLayer = 0;
-    std::uint32_t longNames = 0;
-    std::uint32_t unsafeNames = 0;
-    std::string firstUnsafeName;
-    std::uint32_t unreadable = 0;
-    std::string firstUnreadable;
-    std::uint64_t cellsOutside = 0;
-
-    void report(const std::string& path, std::uint32_t width, std::uint32_t height) const {
-        std::string text;
-        auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
-        if (endedEarly)
-            add("ends before its end marker");
-        if (recordsBeforeLayer != 0)
-            add(std::to_string(recordsBeforeLayer) +
-                " image records before the first layer marker skipped");
-        if (longNames != 0)
-            add(std::to_string(longNames) + " image names longer than 259 characters skipped");
-        if (unsafeNames != 0)
-            add(std::to_string(unsafeNames) +
-                " image names leaving the start directory not read (first: " + firstUnsafeName +
-                ")");
-        if (unreadable != 0)
-            add(std::to_string(unreadable) +
-                " image records name a file that could not be read (first: " + firstUnreadable +
-                ")");
-        if (cellsOutside != 0)
-            add(std::to_string(cellsOutside) + " cells outside the " + std::to_string(width) +
-                " x " + std::to_string(height) + " map skipped");
-        if (!text.empty())
-            DebugLog("Map file %s: %s", path.c_str(), text.c_str());
-    }
-};
-
 } // namespace
 
-bool TileMap::save(const char* name) {
+std::string MapLoadProblems::text(std::uint32_t width, std::uint32_t height) const {
+    std::string text;
+    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    if (endedEarly)
+        add("ends before its end marker");
+    if (recordsBeforeLayer != 0)
+        add(std::to_string(recordsBeforeLayer) +
+            " image records before the first layer marker skipped");
+    if (longNames != 0)
+        add(std::to_string(longNames) + " image names longer than 259 characters skipped");
+    if (unsafeNames != 0)
+        add(std::to_string(unsafeNames) +
+            " image names leaving the start directory not read (first: " + firstUnsafeName + ")");
+    if (unreadable != 0)
+        add(std::to_string(unreadable) +
+            " image records name a file that could not be read (first: " + firstUnreadable + ")");
+    if (cellsOutside != 0)
+        add(std::to_string(cellsOutside) + " cells outside the " + std::to_string(width) + " x " +
+            std::to_string(height) + " map skipped");
+    return text;
+}
+
+std::string mapFilePath(const char* name) {
+    return pathInStartDirectory((std::string("temf\\") + (name == nullptr ? "" : name)).c_str());
+}
+
+Result TileMap::save(const char* name, Notices* notices) {
     if (!loaded)
-        return false;
-    const std::string path = mapPath(name);
+        return Result::failure("no map is loaded");
+    const std::string path = mapFilePath(name);
+    std::string reason = "not a bare file name of at most 259 characters";
     bool written = false;
     if (isBareFileName(name)) {
         std::vector<std::uint8_t> bytes;
         writeMapFile(bytes);
-        written = writeFileAtomically(path, bytes);
+        written = writeFileAtomically(path, bytes, &reason);
     }
     if (!written) {
-        DebugLog("Couldnt save file : %s", path.c_str());
-        return false;
+        addNotice(notices, NoticeKind::mapSaveFailed, path, reason);
+        return Result::failure(reason);
     }
     copyName(fileName, kPathSize, name);
-    return true;
+    return Result::success();
 }
 
 void TileMap::writeMapFile(std::vector<std::uint8_t>& bytes) {
@@ -210,70 +191,33 @@ void TileMap::writeMapFile(std::vector<std::uint8_t>& bytes) {
     bytes = std::move(writer.bytes());
 }
 
-bool TileMap::load(const char* name, MapFileReport* report) {
-    unload();
-    const std::string path = mapPath(name);
-    auto fail = [&path](const std::string& reason) {
-        DebugLog("Couldn't load file");
-        DebugLog("Map file %s: %s", path.c_str(), reason.c_str());
-        return false;
-    };
-    if (!isBareFileName(name))
-        return fail("not a bare file name of at most 259 characters");
-    std::string reason;
-    const auto contents = readWholeFile(path, kMaxMapFileBytes, &reason);
-    if (!contents)
-        return fail(reason);
-
-    // The header is read whole before anything changes.
-    ByteReader reader(*contents);
-    reader.readU8(); // the version is not checked
-    const std::uint32_t columns = reader.readU8();
-    const std::uint32_t rows = reader.readU8();
-    TilePos starts[kStartCount];
-    TilePos gates[kPortalCount];
-    for (TilePos& start : starts) {
+Result parseMapFile(std::span<const std::uint8_t> bytes, MapFileDescription& description) {
+    description = MapFileDescription();
+    ByteReader reader(bytes);
+    description.version = reader.readU8();
+    description.columns = reader.readU8();
+    description.rows = reader.readU8();
+    for (TilePos& start : description.playerStarts) {
         start.x = reader.readU8();
         start.y = reader.readU8();
     }
-    for (TilePos& portal : gates) {
+    for (TilePos& portal : description.portals) {
         portal.x = reader.readU8();
         portal.y = reader.readU8();
     }
-    char script[kPathSize] = {};
-    char music[kPathSize] = {};
-    readShortName(reader, script);
-    readShortName(reader, music);
-    // The two header triples are not needed to read the cells; a report
-    // shows them.
-    std::uint32_t headerTotals[2 * kLayerCount];
-    for (std::uint32_t& total : headerTotals)
+    readShortName(reader, description.scriptName);
+    readShortName(reader, description.musicName);
+    for (std::uint32_t& count : description.imageCounts)
+        count = reader.readU32LE();
+    for (std::uint32_t& total : description.cellTotals)
         total = reader.readU32LE();
     if (reader.truncated())
-        return fail("ends inside its header");
-    if (report != nullptr) {
-        *report = MapFileReport();
-        std::copy(headerTotals, headerTotals + kLayerCount, report->imageCounts);
-        std::copy(headerTotals + kLayerCount, headerTotals + 2 * kLayerCount, report->cellTotals);
-    }
+        return Result::failure("ends inside its header");
 
-    std::copy(std::begin(starts), std::end(starts), playerStarts);
-    std::copy(std::begin(gates), std::end(gates), portals);
-    copyName(scriptName, kPathSize, script);
-    copyName(musicName, kPathSize, music);
-    buildGrid(columns, rows);
-    copyName(fileName, kPathSize, name);
-
-    // The images of each layer by name, as the lists hold them.
-    std::unordered_map<std::string_view, Image*> loadedImages[kLayerCount];
-    // Names that could not be read are not tried again: a hostile file may
-    // repeat one in many records.
-    std::unordered_set<std::string> unreadableNames;
-    LoadProblems problems;
     std::int32_t layer = -1; // no layer marker read yet
     for (;;) {
         if (reader.atEnd()) {
-            problems.endedEarly = true;
+            description.endedEarly = true;
             break;
         }
         const std::uint8_t marker = reader.readU8();
@@ -289,78 +233,125 @@ bool TileMap::load(const char* name, MapFileReport* report) {
 
         const std::uint32_t nameLength = reader.readU32LE();
         if (reader.truncated() || nameLength > reader.remaining()) {
-            problems.endedEarly = true;
+            description.endedEarly = true;
             break;
         }
         const char* nameBytes = reinterpret_cast<const char*>(reader.cursor());
-        const std::string imageName(nameBytes, strnlen(nameBytes, nameLength));
+        MapFileRecord record;
+        record.layer = layer;
+        record.name.assign(nameBytes, strnlen(nameBytes, nameLength));
         reader.skip(nameLength);
-        const std::uint32_t cellCount = reader.readU32LE();
+        record.cellCount = reader.readU32LE();
         if (reader.truncated()) {
-            problems.endedEarly = true;
+            description.endedEarly = true;
             break;
         }
-
-        Image* image = nullptr;
-        if (layer < 0) {
-            ++problems.recordsBeforeLayer;
-        } else if (nameLength >= kPathSize) {
-            ++problems.longNames;
-        } else if (!isSafeRelativeName(imageName.c_str())) {
-            if (problems.unsafeNames++ == 0)
-                problems.firstUnsafeName = imageName;
-        } else {
-            ImageList& list = layerImages[layer];
-            auto known = loadedImages[layer].find(imageName);
-            if (known != loadedImages[layer].end()) {
-                image = known->second;
-            } else if (!unreadableNames.contains(imageName) &&
-                       addImageFile(list, imageName.c_str())) {
-                image = &list.tail->image;
-                loadedImages[layer].emplace(image->name, image);
-            } else {
-                unreadableNames.insert(imageName);
-                if (problems.unreadable++ == 0)
-                    problems.firstUnreadable = imageName;
-            }
-        }
-        if (image != nullptr)
-            brushImage = image;
+        using Status = MapFileRecord::NameStatus;
+        record.status = layer < 0                                  ? Status::beforeFirstLayer
+                        : nameLength >= kPathSize                  ? Status::longName
+                        : !isSafeRelativeName(record.name.c_str()) ? Status::unsafeName
+                                                                   : Status::ok;
 
         // Never more pairs than the file holds.
         const std::size_t available = reader.remaining() / 2;
-        const std::size_t pairs = std::min<std::size_t>(cellCount, available);
+        const std::size_t pairs = std::min<std::size_t>(record.cellCount, available);
         const std::uint8_t* cell = reader.cursor();
-        if (report != nullptr) {
-            MapFileReport::Record record;
-            record.layer = layer;
-            record.name = imageName;
-            using Status = MapFileReport::ImageStatus;
-            record.status = image != nullptr                         ? Status::loaded
-                            : layer < 0                              ? Status::beforeFirstLayer
-                            : nameLength >= kPathSize                ? Status::longName
-                            : !isSafeRelativeName(imageName.c_str()) ? Status::unsafeName
-                                                                     : Status::unreadable;
-            record.cellCount = cellCount;
-            record.cellsPresent = static_cast<std::uint32_t>(pairs);
-            for (std::size_t i = 0; i < pairs; ++i)
-                record.cellsOutside += !contains(cell[2 * i], cell[2 * i + 1]);
-            report->records.push_back(std::move(record));
-        }
-        if (image != nullptr) {
-            const std::uint32_t slot = slotFor(image);
-            for (std::size_t i = 0; i < pairs; ++i, cell += 2) {
-                if (contains(cell[0], cell[1]))
-                    setCellSlot(cellIndex(static_cast<std::uint32_t>(layer), cell[0], cell[1]),
-                                slot);
-                else
-                    ++problems.cellsOutside;
-            }
+        record.firstCell = static_cast<std::uint32_t>(description.cells.size());
+        record.cellsPresent = static_cast<std::uint32_t>(pairs);
+        for (std::size_t i = 0; i < pairs; ++i, cell += 2) {
+            description.cells.push_back(TilePos{cell[0], cell[1]});
+            record.cellsOutside += cell[0] >= description.columns || cell[1] >= description.rows;
         }
         reader.skip(2 * pairs);
-        if (cellCount > available) {
-            problems.endedEarly = true;
+        description.records.push_back(std::move(record));
+        if (pairs < description.records.back().cellCount) {
+            description.endedEarly = true;
             break;
+        }
+    }
+    return Result::success();
+}
+
+Result readMapFile(const char* name, MapFileDescription& description) {
+    if (!isBareFileName(name))
+        return Result::failure("not a bare file name of at most 259 characters");
+    std::string reason;
+    const auto contents = readWholeFile(mapFilePath(name), kMaxMapFileBytes, &reason);
+    if (!contents)
+        return Result::failure(reason);
+    return parseMapFile(*contents, description);
+}
+
+Result TileMap::load(const char* name, const LoaderOptions& options, Notices* notices) {
+    unload();
+    MapFileDescription file;
+    if (Result read = readMapFile(name, file); !read) {
+        addNotice(notices, NoticeKind::mapUnreadable, mapFilePath(name), read.reason());
+        return read;
+    }
+    apply(file, name, options, notices);
+    return Result::success();
+}
+
+void TileMap::apply(const MapFileDescription& file, const char* name, const LoaderOptions& options,
+                    Notices* notices) {
+    unload();
+    const std::string path = mapFilePath(name);
+    std::copy(std::begin(file.playerStarts), std::end(file.playerStarts), playerStarts);
+    std::copy(std::begin(file.portals), std::end(file.portals), portals);
+    copyName(scriptName, kPathSize, file.scriptName.c_str());
+    copyName(musicName, kPathSize, file.musicName.c_str());
+    buildGrid(file.columns, file.rows);
+    copyName(fileName, kPathSize, name);
+
+    // The images of each layer by name, as the lists hold them.
+    std::unordered_map<std::string_view, Image*> loadedImages[kLayerCount];
+    // Names that could not be read are not tried again: a hostile file may
+    // repeat one in many records.
+    std::unordered_set<std::string> unreadableNames;
+    MapLoadProblems problems;
+    problems.endedEarly = file.endedEarly;
+    using Status = MapFileRecord::NameStatus;
+    for (const MapFileRecord& record : file.records) {
+        Image* image = nullptr;
+        switch (record.status) {
+        case Status::beforeFirstLayer:
+            ++problems.recordsBeforeLayer;
+            break;
+        case Status::longName:
+            ++problems.longNames;
+            break;
+        case Status::unsafeName:
+            if (problems.unsafeNames++ == 0)
+                problems.firstUnsafeName = record.name;
+            break;
+        case Status::ok: {
+            ImageList& list = layerImages[record.layer];
+            auto known = loadedImages[record.layer].find(record.name);
+            if (known != loadedImages[record.layer].end()) {
+                image = known->second;
+            } else if (!unreadableNames.contains(record.name) &&
+                       addImageFile(list, record.name.c_str(), options, notices)) {
+                image = &list.tail->image;
+                loadedImages[record.layer].emplace(image->name, image);
+            } else {
+                unreadableNames.insert(record.name);
+                if (problems.unreadable++ == 0)
+                    problems.firstUnreadable = record.name;
+            }
+            break;
+        }
+        }
+        if (image == nullptr)
+            continue;
+        brushImage = image;
+        const std::uint32_t slot = slotFor(image);
+        for (const TilePos& cell : file.cellsOf(record)) {
+            if (contains(cell.x, cell.y))
+                setCellSlot(cellIndex(static_cast<std::uint32_t>(record.layer), cell.x, cell.y),
+                            slot);
+            else
+                ++problems.cellsOutside;
         }
     }
 
@@ -368,8 +359,6 @@ bool TileMap::load(const char* name, MapFileReport* report) {
     worldHeight = kTileSize * height;
     cameraX = 0;
     cameraY = worldHeight - viewHeight;
-    if (report != nullptr)
-        report->endedEarly = problems.endedEarly;
-    problems.report(path, width, height);
-    return true;
+    if (const std::string text = problems.text(width, height); !text.empty())
+        addNotice(notices, NoticeKind::mapProblems, path, text);
 }

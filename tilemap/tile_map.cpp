@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "image_files.h"
-#include "image_folders.h"
-#include "program.h"
 
 namespace {
 
@@ -81,14 +79,9 @@ void TileMap::resetNullBrush() {
     nullBrush.pixelHeight = kTileSize;
     nullBrush.pixelWidth = kTileSize;
     copyName(nullBrush.name, kPathSize, kNullBrushName);
-    std::uint8_t* pixels = sharedPixelBuffer();
-    if (imagesOwnPixels()) {
-        // Folder mode keeps every image's pixels with the image (freed by release).
-        nullBrush.pixels = static_cast<std::uint8_t*>(std::malloc(kNullBrushBytes));
-        pixels = nullBrush.pixels;
-    }
-    std::memset(pixels, 0, kNullBrushBytes);
-    createTexture(nullBrush, pixels);
+    // Its texture is made by uploadTextures (the pixels freed then unless the
+    // program keeps them).
+    nullBrush.pixels = static_cast<std::uint8_t*>(std::calloc(kNullBrushBytes, 1));
     fillNullBrush();
 }
 
@@ -145,38 +138,6 @@ void TileMap::setCellSlot(std::size_t index, std::uint32_t slot) {
     --slotImages_[cells_[index]]->useCount;
     cells_[index] = slot;
     ++slotImages_[slot]->useCount;
-}
-
-void TileMap::render() {
-    if (!loaded || gridWidth_ == 0 || gridHeight_ == 0)
-        return;
-    // The camera may sit below the origin (a map lower or narrower than the
-    // view); it is a signed position. Visit the columns and rows (counted from
-    // the bottom) that intersect the view, clipped to the grid.
-    const std::int64_t cx = static_cast<std::int32_t>(cameraX);
-    const std::int64_t cy = static_cast<std::int32_t>(cameraY);
-    const std::int64_t firstColumn = std::max<std::int64_t>(0, cx >> 5);
-    const std::int64_t endColumn = std::min<std::int64_t>(gridWidth_, (cx + viewWidth + 31) >> 5);
-    const std::int64_t firstLine = std::max<std::int64_t>(0, cy >> 5);
-    const std::int64_t endLine = std::min<std::int64_t>(gridHeight_, (cy + viewHeight + 31) >> 5);
-    if (firstColumn >= endColumn || firstLine >= endLine)
-        return;
-
-    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
-        if (!layerVisible[layer])
-            continue;
-        for (std::int64_t column = firstColumn; column < endColumn; ++column) {
-            // Top row of the window first; line b from the bottom is row height-1-b.
-            for (std::int64_t line = endLine - 1; line >= firstLine; --line) {
-                const auto row = static_cast<std::uint32_t>(gridHeight_ - 1 - line);
-                Image* image =
-                    slotImages_[cells_[cellIndex(layer, static_cast<std::uint32_t>(column), row)]];
-                image->x = static_cast<std::int32_t>(kTileSize * column - cx);
-                image->y = static_cast<std::int32_t>(kTileSize * line - cy);
-                image->draw();
-            }
-        }
-    }
 }
 
 CellPosition TileMap::tileAt(std::uint32_t x, std::uint32_t y) const {
@@ -259,16 +220,18 @@ std::int32_t TileMap::playerCount() {
     return sum;
 }
 
-bool TileMap::selectBrushImage(const char* name, std::uint32_t layer) {
+Result TileMap::selectBrushImage(const char* name, std::uint32_t layer,
+                                 const LoaderOptions& options, Notices* notices) {
     if (name == nullptr || layer >= kLayerCount)
-        return false;
+        return Result::failure("no image name or no layer " + std::to_string(layer));
     ImageList& list = layerImages[layer];
     if (Image* found = list.findByName(name)) {
         brushImage = found;
-        return true;
+        return Result::success();
     }
-    if (!addImageFile(list, name))
-        return false;
+    Result added = addImageFile(list, name, options, notices);
+    if (!added)
+        return added;
     brushImage = &list.tail->image;
-    return true;
+    return added;
 }

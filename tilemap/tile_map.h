@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "image.h"
+#include "image_files.h"
 #include "image_list.h"
+#include "notices.h"
+#include "result.h"
 #include "utilities.h"
 
 // The tile map model: a grid of width x height cells of 32 x 32 world units in
@@ -33,10 +36,13 @@
 //   names are numbered and saved together).
 // - layerImages are emptied only by unload(): cells would otherwise refer to
 //   freed images.
-// - Operations that create textures (create, load, selectBrushImage,
-//   resetNullBrush) need the drawing view's GL context to be current; with no
-//   context the textures stay 0 and everything else works.
-// - Failures go to debug.txt (DebugLog); nothing throws.
+// - Nothing here calls GL except render (tilemap_gl library). Operations that
+//   bring in images (create, load, selectBrushImage, resetNullBrush, the
+//   palette folder load) leave them with pixels and no texture; the program
+//   then calls uploadTextures (map_textures.h) with the view's context current.
+// - Failures are returned (Result) with their reasons, and the events the
+//   programs log are added to the Notices given; nothing throws, nothing is
+//   logged here.
 
 constexpr std::uint32_t kTileSize = 32;
 constexpr std::uint32_t kLayerCount = 3;
@@ -61,26 +67,7 @@ struct CellPosition {
     std::uint32_t row = 0;
 };
 
-// What TileMap::load met in a map file, record by record, for tools that
-// report on a file (the command-line tool's map check). Filled only when a
-// report is asked for; the load itself is the same.
-struct MapFileReport {
-    enum class ImageStatus { loaded, unreadable, unsafeName, longName, beforeFirstLayer };
-    struct Record {
-        std::int32_t layer = -1; // -1: before the first layer marker
-        std::string name;
-        ImageStatus status = ImageStatus::loaded;
-        std::uint32_t cellCount = 0;    // as written in the record
-        std::uint32_t cellsPresent = 0; // pairs the file holds for it (fewer when it ends early)
-        std::uint32_t cellsOutside = 0; // pairs outside width x height
-    };
-    // The two header triples as written: per layer the images in use and the
-    // total of their cells.
-    std::uint32_t imageCounts[kLayerCount] = {};
-    std::uint32_t cellTotals[kLayerCount] = {};
-    std::vector<Record> records;
-    bool endedEarly = false; // the file ends before its end marker
-};
+struct MapFileDescription; // map_file.h
 
 // "Player Char #: %d" with count: the status line paintTile's result feeds.
 std::string playerCountText(std::int32_t count);
@@ -147,7 +134,8 @@ public:
     // fileName empty. Settings, layerVisible, camera and extents stay.
     void unload();
     // nullBrush becomes a 32 x 32 fully transparent image named "Null Brush"
-    // (its old texture deleted) and every cell of every layer refers to it.
+    // (its old texture released; the new one is made by uploadTextures) and
+    // every cell of every layer refers to it.
     void resetNullBrush();
 
     // Draws the cells of the visible layers that lie in the view (camera plus
@@ -183,24 +171,33 @@ public:
 
     // Makes the image named name (a path relative to the start directory,
     // such as teif\forest\3_7.bmp) the brush image, loading it into layer's
-    // list unless an entry of that name is there already. False (brush
-    // unchanged) when the layer is not 0 to 2 or the image cannot be read.
-    bool selectBrushImage(const char* name, std::uint32_t layer);
+    // list unless an entry of that name is there already (its texture is
+    // then still to be uploaded). Fails (brush unchanged) when the layer is
+    // not 0 to 2 or the image cannot be read (the reader's notice added).
+    Result selectBrushImage(const char* name, std::uint32_t layer, const LoaderOptions& options,
+                            Notices* notices = nullptr);
 
-    // Writes the map to <start>/temf/<name> atomically: a failed save logs
-    // "Couldnt save file : %s" with the path and leaves any previous file
-    // whole. fileName = name on success. False when nothing is loaded, the
-    // name is not a bare file name of at most 259 characters, or the write
-    // fails. Reads no image file.
-    bool save(const char* name);
-    // Replaces the map with <start>/temf/<name>. The old map is unloaded
-    // first: a file that cannot be read (logged "Couldn't load file" and a
-    // line with the path and reason) or whose header is incomplete leaves no
-    // map loaded. Damaged or hostile contents load as far as they are valid;
-    // one line names the file and what was skipped. Image names that leave
-    // the start directory are not read. Returns whether a map is loaded.
-    // When report is given it receives the header totals and every record.
-    bool load(const char* name, MapFileReport* report = nullptr);
+    // Writes the map to <start>/temf/<name> atomically; a failed save adds
+    // the notice mapSaveFailed with the path and leaves any previous file
+    // whole. fileName = name on success. Fails when nothing is loaded (no
+    // notice), the name is not a bare file name of at most 259 characters,
+    // or the write fails. Reads no image file.
+    Result save(const char* name, Notices* notices = nullptr);
+    // Replaces the map with <start>/temf/<name> (readMapFile, map_file.h,
+    // then the description applied). The old map is unloaded first: a file
+    // that cannot be read or whose header is incomplete leaves no map loaded
+    // (notice mapUnreadable with the path and reason). Damaged or hostile
+    // contents load as far as they are valid; images that cannot be read add
+    // their reader's notice, and one notice mapProblems names the file and
+    // what was skipped. Image names that leave the start directory are not
+    // read. Succeeds when a map is loaded. The images are decoded with
+    // options; their textures are left to uploadTextures.
+    Result load(const char* name, const LoaderOptions& options, Notices* notices = nullptr);
+    // The second half of load: replaces the map with what file describes, as
+    // if it had been read from <start>/temf/<name> (name is kept in fileName
+    // and names the file in the mapProblems notice).
+    void apply(const MapFileDescription& file, const char* name, const LoaderOptions& options,
+               Notices* notices = nullptr);
 
     // Bounds check against the grid.
     bool contains(std::uint32_t column, std::uint32_t row) const {

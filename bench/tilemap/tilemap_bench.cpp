@@ -18,9 +18,11 @@
 
 #include "gl_context.h"
 #include "image_folders.h"
+#include "map_textures.h"
 #include "test_support.h"
 #include "tile_map.h"
 #include "utilities.h"
+#include "view_state.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +44,7 @@ std::string imageName(int i) {
 struct BenchWorld {
     fs::path root;
     std::unique_ptr<TestGlContext> gl;
+    std::unique_ptr<TextureOwner> textures;
 
     BenchWorld() {
         root = fs::temp_directory_path() / ("tolm-tilemap-bench-" + std::to_string(::getpid()));
@@ -51,6 +54,8 @@ struct BenchWorld {
             gl = std::make_unique<TestGlContext>(640, 480);
             if (!gl->valid())
                 gl.reset();
+            else
+                textures = std::make_unique<TextureOwner>();
         }
         for (int i = 0; i < kImages; ++i)
             writeBytes((root / toNativePath(imageName(i).c_str())).string(),
@@ -73,18 +78,25 @@ BenchWorld& world() {
     return instance;
 }
 
+// What the editor does after loading with its view's context current.
+void uploadWhenDrawing(TileMap& map) {
+    if (world().textures)
+        uploadTextures(map, *world().textures, kMapEditorLoading);
+}
+
 // Every cell of every layer painted; each layer's list holds the 1,000 images,
 // spread over the layer in a shuffled order so that names repeat far apart.
 void paintFullMap(TileMap& map, std::uint32_t width, std::uint32_t height) {
-    map.viewWidth = 640;
-    map.viewHeight = 480;
+    map.viewWidth = kMapViewWidth;
+    map.viewHeight = kMapViewHeight;
     map.create(width, height);
     std::vector<Image*> images[kLayerCount];
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
         for (int i = 0; i < kImages; ++i) {
-            map.selectBrushImage(imageName(i).c_str(), layer);
+            map.selectBrushImage(imageName(i).c_str(), layer, kMapEditorLoading);
             images[layer].push_back(map.brushImage);
         }
+    uploadWhenDrawing(map);
     std::mt19937 random(21);
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
         map.currentLayer = layer;
@@ -115,8 +127,8 @@ BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 void BM_Load(benchmark::State& state) {
     fullMap().save("load.temf");
     TileMap map;
-    map.viewWidth = 640;
-    map.viewHeight = 480;
+    map.viewWidth = kMapViewWidth;
+    map.viewHeight = kMapViewHeight;
     const bool replacing = state.range(0) != 0;
     for (auto _ : state) {
         if (!replacing) {
@@ -124,7 +136,8 @@ void BM_Load(benchmark::State& state) {
             map.unload();
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(map.load("load.temf"));
+        benchmark::DoNotOptimize(map.load("load.temf", kMapEditorLoading));
+        uploadWhenDrawing(map);
     }
     state.counters["images"] =
         map.layerImages[0].count + map.layerImages[1].count + map.layerImages[2].count;
@@ -147,8 +160,8 @@ void BM_CharacterNumberLastCellNewImage(benchmark::State& state) {
     TileMap& map = fullMap();
     Image* before = map.cell(1, kSize - 1, kSize - 1);
     map.currentLayer = 1;
-    map.selectBrushImage(imageName(kImages - 1).c_str(),
-                         0); // layer 0's copy: a new image in layer 1
+    map.selectBrushImage(imageName(kImages - 1).c_str(), 0,
+                         kMapEditorLoading); // layer 0's copy: a new image in layer 1
     map.paintTile(kSize - 1, kSize - 1);
     for (auto _ : state)
         benchmark::DoNotOptimize(map.characterNumber(kSize - 1, kSize - 1));
@@ -187,10 +200,12 @@ BENCHMARK(BM_Render)
 void BM_LoadPaletteFolder(benchmark::State& state) {
     world();
     TileMap palette;
-    palette.viewWidth = 384;
-    palette.viewHeight = 320;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(loadPaletteFolder(palette, "palette"));
+    palette.viewWidth = kPaletteViewWidth;
+    palette.viewHeight = kPaletteViewHeight;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(loadPaletteFolder(palette, "palette", kMapEditorLoading));
+        uploadWhenDrawing(palette);
+    }
     state.counters["images"] = palette.layerImages[0].count;
 }
 BENCHMARK(BM_LoadPaletteFolder)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -9,15 +11,21 @@
 
 #include "byte_io.h"
 #include "image_files.h"
-#include "program.h"
 #include "test_support.h"
 
 namespace {
 
-struct ProgramKindScope {
-    explicit ProgramKindScope(ProgramKind kind) { setProgramKind(kind); }
-    ~ProgramKindScope() { setProgramKind(ProgramKind::MapEditor); }
+// An image that releases what it holds when the test is done with it.
+struct ScopedImage : Image {
+    ~ScopedImage() { release(); }
 };
+
+// Gives image its own copy of pixels.
+void setPixels(Image& image, const std::vector<std::uint8_t>& pixels) {
+    std::free(image.pixels);
+    image.pixels = static_cast<std::uint8_t*>(std::malloc(pixels.size()));
+    std::memcpy(image.pixels, pixels.data(), pixels.size());
+}
 
 // Expected decoded pixels from a plain-text PPM (rows top-down, RGB):
 // BGRA, rows bottom-up, magenta transparent.
@@ -123,12 +131,12 @@ TEST(ReadBitmap, DecodesFilesWrittenByAnotherTool) {
         int width = 0, height = 0;
         const auto expected =
             expectedFromPpm(fixturePath(std::string("foundation/") + name + ".ppm"), width, height);
-        Image image;
+        ScopedImage image;
         const std::string path = fixturePath(std::string("foundation/") + name + ".bmp");
-        ASSERT_TRUE(loadImage(image, path.c_str())) << name;
+        ASSERT_TRUE(loadImage(image, path.c_str(), kMapEditorLoading, ProgramLog())) << name;
         EXPECT_EQ(image.pixelWidth, std::uint32_t(width));
         EXPECT_EQ(image.pixelHeight, std::uint32_t(height));
-        EXPECT_EQ(bytesOf(sharedPixelBuffer(), expected.size()), expected) << name;
+        EXPECT_EQ(bytesOf(image.pixels, expected.size()), expected) << name;
         EXPECT_STREQ(image.name, path.c_str());
     }
     EXPECT_EQ(dir.log(), "");
@@ -136,11 +144,12 @@ TEST(ReadBitmap, DecodesFilesWrittenByAnotherTool) {
 
 TEST(ReadBitmap, MagentaIsTheOnlyTransparentColour) {
     TempStartDirectory dir;
-    Image image;
-    ASSERT_TRUE(readBitmap(image, fixturePath("foundation/rgb_3x2.bmp").c_str()));
+    ScopedImage image;
+    ASSERT_TRUE(
+        readBitmap(image, fixturePath("foundation/rgb_3x2.bmp").c_str(), kMapEditorLoading));
     // The top-left pixel (magenta) is the first pixel of the second decoded
     // row; the bottom-right one is (254, 0, 255) in file order.
-    const std::uint8_t* pixels = sharedPixelBuffer();
+    const std::uint8_t* pixels = image.pixels;
     EXPECT_EQ(bytesOf(pixels + 12, 4), (std::vector<std::uint8_t>{255, 0, 255, 0}));
     EXPECT_EQ(bytesOf(pixels + 8, 4), (std::vector<std::uint8_t>{254, 0, 255, 255}));
 }
@@ -149,8 +158,8 @@ TEST(ReadBitmap, FrameTableDependsOnTheProgram) {
     TempStartDirectory dir;
     const std::string path = fixturePath("foundation/rgb_3x2.bmp");
     {
-        Image image;
-        ASSERT_TRUE(readBitmap(image, path.c_str()));
+        ScopedImage image;
+        ASSERT_TRUE(readBitmap(image, path.c_str(), kMapEditorLoading));
         EXPECT_EQ(image.frameCount, 1u);
         EXPECT_EQ(image.frames[0].top, 1.0);
         EXPECT_EQ(image.frames[0].bottom, 0.0);
@@ -159,18 +168,15 @@ TEST(ReadBitmap, FrameTableDependsOnTheProgram) {
         EXPECT_EQ(image.frameWidth, 32u);
         EXPECT_EQ(image.frameHeight, 32u);
         EXPECT_EQ(image.endFrame, 0u);
-        EXPECT_EQ(image.pixels, nullptr);
     }
     {
-        ProgramKindScope scope(ProgramKind::ImageHandler);
-        Image image;
-        ASSERT_TRUE(readBitmap(image, path.c_str()));
+        ScopedImage image;
+        ASSERT_TRUE(readBitmap(image, path.c_str(), kImageHandlerLoading));
         EXPECT_EQ(image.frameCount, 0u);
     }
     {
-        ProgramKindScope scope(ProgramKind::FolderImageHandler);
         Image image;
-        ASSERT_TRUE(readBitmap(image, path.c_str()));
+        ASSERT_TRUE(readBitmap(image, path.c_str(), kFolderImageHandlerLoading));
         EXPECT_EQ(image.frameCount, 1u);
         ASSERT_NE(image.pixels, nullptr);
         int width = 0, height = 0;
@@ -196,13 +202,14 @@ TEST(ReadBitmap, TopDownRowsAreReadTheRightWayUp) {
                        bytes.begin() + 54 + row * 12 + 12);
     writeBytes(dir.file("top_down.bmp"), flipped);
 
-    Image upright;
-    ASSERT_TRUE(readBitmap(upright, fixturePath("foundation/rgb_w3.bmp").c_str()));
-    const auto expected = bytesOf(sharedPixelBuffer(), 3 * 3 * 4);
-    Image image;
-    ASSERT_TRUE(readBitmap(image, dir.file("top_down.bmp").c_str()));
+    ScopedImage upright;
+    ASSERT_TRUE(
+        readBitmap(upright, fixturePath("foundation/rgb_w3.bmp").c_str(), kMapEditorLoading));
+    const auto expected = bytesOf(upright.pixels, 3 * 3 * 4);
+    ScopedImage image;
+    ASSERT_TRUE(readBitmap(image, dir.file("top_down.bmp").c_str(), kMapEditorLoading));
     EXPECT_EQ(image.pixelHeight, 3u);
-    EXPECT_EQ(bytesOf(sharedPixelBuffer(), expected.size()), expected);
+    EXPECT_EQ(bytesOf(image.pixels, expected.size()), expected);
 }
 
 TEST(LoadImage, ChoosesTheReaderByTheFileNameExtension) {
@@ -218,34 +225,36 @@ TEST(LoadImage, ChoosesTheReaderByTheFileNameExtension) {
     for (const auto& c : cases) {
         dir.clearLog();
         writeBytes(dir.file(c.file), bmp);
-        Image image;
-        EXPECT_EQ(loadImage(image, dir.file(c.file).c_str()), c.loads) << c.file;
+        ScopedImage image;
+        EXPECT_EQ(bool(loadImage(image, dir.file(c.file).c_str(), kMapEditorLoading, ProgramLog())),
+                  c.loads)
+            << c.file;
         if (!c.loads) {
             EXPECT_EQ(dir.log(), "Error loading: " + dir.file(c.file) + "\r\n");
         }
     }
     // Engine names with backslashes are opened with '/'.
-    Image image;
+    ScopedImage image;
     const std::string engine = dir.path().string() + "\\old.set\\tile.bmp";
-    EXPECT_TRUE(loadImage(image, engine.c_str()));
+    EXPECT_TRUE(loadImage(image, engine.c_str(), kMapEditorLoading));
     EXPECT_STREQ(image.name, engine.c_str());
 }
 
 TEST(LoadImage, MissingFileFailsSilently) {
     TempStartDirectory dir;
     Image image;
-    EXPECT_FALSE(loadImage(image, dir.file("missing.bmp").c_str()));
-    EXPECT_FALSE(loadImage(image, dir.file("missing.teif").c_str()));
+    EXPECT_FALSE(
+        loadImage(image, dir.file("missing.bmp").c_str(), kMapEditorLoading, ProgramLog()));
+    EXPECT_FALSE(
+        loadImage(image, dir.file("missing.teif").c_str(), kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(dir.log(), "");
 }
 
 TEST(ImageFile, WrittenFileReadsBackBitForBit) {
     TempStartDirectory dir;
-    ProgramKindScope scope(ProgramKind::FolderImageHandler);
     Image image = sampleImage();
     const auto pixels = samplePixels(2 * 3 * 4);
-    image.pixels = static_cast<std::uint8_t*>(std::malloc(pixels.size()));
-    std::memcpy(image.pixels, pixels.data(), pixels.size());
+    setPixels(image, pixels);
     const std::string path = dir.file("a.teif");
     ASSERT_TRUE(writeImageFile(image, path.c_str()));
     const auto bytes = readBytes(path);
@@ -254,7 +263,7 @@ TEST(ImageFile, WrittenFileReadsBackBitForBit) {
 
     Image back;
     back.currentFrame = 9;
-    ASSERT_TRUE(readImageFile(back, path.c_str()));
+    ASSERT_TRUE(readImageFile(back, path.c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.id, image.id);
     EXPECT_EQ(back.flag, image.flag);
     EXPECT_EQ(back.frameWidth, image.frameWidth);
@@ -277,13 +286,15 @@ TEST(ImageFile, WrittenFileReadsBackBitForBit) {
 
 TEST(ImageFile, LayoutOfHeaderAndFrames) {
     TempStartDirectory dir;
-    Image image = sampleImage();
+    ScopedImage image;
+    static_cast<Image&>(image) = sampleImage();
     image.frameWidth = 300; // one byte in the file: 300 & 0xff
     image.frameCount = 0;
     image.pixelWidth = 5;
     image.pixelHeight = 7;
+    setPixels(image, samplePixels(5 * 7 * 4));
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(encodeImageFile(image, bytes)); // pixels from the shared buffer
+    ASSERT_TRUE(encodeImageFile(image, bytes));
     ASSERT_EQ(bytes.size(), 39u + 4u * 5u * 7u);
     EXPECT_EQ(bytes[8], 44);
     EXPECT_EQ(bytes[9], 16);
@@ -306,14 +317,14 @@ TEST(ImageFile, LayoutOfHeaderAndFrames) {
 
 TEST(ImageFile, ImageHandlerLeavesTheAnimationRange) {
     TempStartDirectory dir;
-    Image image = sampleImage();
-    std::memcpy(sharedPixelBuffer(), samplePixels(24).data(), 24);
+    ScopedImage image;
+    static_cast<Image&>(image) = sampleImage();
+    setPixels(image, samplePixels(24));
     ASSERT_TRUE(writeImageFile(image, dir.file("x.teif").c_str()));
-    ProgramKindScope scope(ProgramKind::ImageHandler);
-    Image back;
+    ScopedImage back;
     back.endFrame = 9;
     back.currentFrame = 8;
-    ASSERT_TRUE(readImageFile(back, dir.file("x.teif").c_str()));
+    ASSERT_TRUE(readImageFile(back, dir.file("x.teif").c_str(), kImageHandlerLoading));
     EXPECT_EQ(back.endFrame, 9u);
     EXPECT_EQ(back.currentFrame, 8u);
 }
@@ -338,8 +349,9 @@ TEST(ImageFile, FailedWriteKeepsThePreviousFile) {
 namespace {
 
 std::vector<std::uint8_t> validTeif() {
-    Image image = sampleImage();
-    std::memcpy(sharedPixelBuffer(), samplePixels(24).data(), 24);
+    ScopedImage image;
+    static_cast<Image&>(image) = sampleImage();
+    setPixels(image, samplePixels(24));
     std::vector<std::uint8_t> bytes;
     encodeImageFile(image, bytes);
     return bytes;
@@ -354,13 +366,14 @@ std::vector<std::uint8_t> withU32(std::vector<std::uint8_t> bytes, std::size_t a
 // Loads the bytes as <name> into a used image; expects refusal with exactly
 // one log line naming the file, and the image released.
 void expectRefused(TempStartDirectory& dir, const std::string& name,
-                   const std::vector<std::uint8_t>& bytes, const std::string& reason) {
+                   const std::vector<std::uint8_t>& bytes, const std::string& reason,
+                   const LoaderOptions& options = kMapEditorLoading) {
     dir.clearLog();
     writeBytes(dir.file(name), bytes);
     Image image;
     image.frameCount = 2;
     image.pixelWidth = 4;
-    EXPECT_FALSE(loadImage(image, dir.file(name).c_str())) << reason;
+    EXPECT_FALSE(loadImage(image, dir.file(name).c_str(), options, ProgramLog())) << reason;
     expectReleased(image);
     const std::string log = dir.log();
     EXPECT_EQ(lineCount(log), 1) << reason << ": " << log;
@@ -414,17 +427,64 @@ TEST(Readers, RefuseDamagedFilesWithOneLine) {
     std::filesystem::create_directory(dir.file("folder.bmp"));
     Image image;
     dir.clearLog();
-    EXPECT_FALSE(loadImage(image, dir.file("folder.bmp").c_str()));
+    EXPECT_FALSE(loadImage(image, dir.file("folder.bmp").c_str(), kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(lineCount(dir.log()), 1);
 }
 
 TEST(Readers, FolderModeAcceptsLargerPicturesButNotAbsurdOnes) {
     TempStartDirectory dir;
-    ProgramKindScope scope(ProgramKind::FolderImageHandler);
     writeBytes(dir.file("big.bmp"), bitmap(600, 600));
     Image image;
-    ASSERT_TRUE(loadImage(image, dir.file("big.bmp").c_str()));
+    ASSERT_TRUE(loadImage(image, dir.file("big.bmp").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(image.pixelWidth, 600u);
     image.release();
-    expectRefused(dir, "absurd.bmp", bitmap(100000, 100000, 40, 24, 0, 16), "absurd");
+    expectRefused(dir, "absurd.bmp", bitmap(100000, 100000, 40, 24, 0, 16), "absurd",
+                  kFolderImageHandlerLoading);
+}
+
+TEST(Decode, RunsWithNoGlInTheProcess) {
+    // This test program links no GL library; decoding must not need one.
+    for (const char* library : {"libGL.so.1", "libOpenGL.so.0", "libGLX.so.0", "libEGL.so.1"})
+        EXPECT_EQ(dlopen(library, RTLD_LAZY | RTLD_NOLOAD), nullptr) << library << " is loaded";
+
+    const auto bmp = readBytes(fixturePath("foundation/rgb_3x2.bmp"));
+    ScopedImage bitmapImage;
+    ASSERT_TRUE(decodeImage(bitmapImage, "tile.bmp", bmp, kMapEditorLoading));
+    int width = 0, height = 0;
+    EXPECT_EQ(bytesOf(bitmapImage.pixels, 24),
+              expectedFromPpm(fixturePath("foundation/rgb_3x2.ppm"), width, height));
+    EXPECT_EQ(bitmapImage.frameCount, 1u);
+    EXPECT_EQ(bitmapImage.texture, 0u);
+
+    const auto teif = validTeif();
+    ScopedImage engineImage;
+    ASSERT_TRUE(decodeImage(engineImage, "tile.teif", teif, kImageHandlerLoading));
+    EXPECT_EQ(engineImage.id, -12345);
+    EXPECT_EQ(engineImage.frameCount, 3u);
+    EXPECT_EQ(bytesOf(engineImage.pixels, 24), samplePixels(24));
+    EXPECT_EQ(engineImage.texture, 0u);
+
+    Image refused;
+    const Result result = decodeImage(refused, "cut.teif", {teif.data(), 20}, kMapEditorLoading);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.reason(), "file ends inside the header");
+}
+
+TEST(ImageFile, EncodingWritesTheImagesOwnPixelsAfterOthersWereDecoded) {
+    TempStartDirectory dir;
+    int width = 0, height = 0;
+    const auto firstPixels = expectedFromPpm(fixturePath("foundation/rgb_3x2.ppm"), width, height);
+    for (const LoaderOptions& options :
+         {kMapEditorLoading, kFolderImageHandlerLoading, kImageHandlerLoading}) {
+        ScopedImage first;
+        ScopedImage second;
+        ASSERT_TRUE(loadImage(first, fixturePath("foundation/rgb_3x2.bmp").c_str(), options));
+        ASSERT_TRUE(loadImage(second, fixturePath("foundation/rgb_w5.bmp").c_str(), options));
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(encodeImageFile(first, bytes));
+        const std::size_t header = kTeifHeaderBytes + kTeifFrameBytes * first.frameCount;
+        ASSERT_EQ(bytes.size(), header + firstPixels.size());
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + long(header), bytes.end()),
+                  firstPixels);
+    }
 }

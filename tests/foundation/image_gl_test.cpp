@@ -8,6 +8,7 @@
 #include "image_files.h"
 #include "image_list.h"
 #include "test_support.h"
+#include "textures.h"
 
 namespace {
 
@@ -20,8 +21,17 @@ std::vector<std::uint8_t> quadrantBitmap() {
 class ImageGl : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(gl.valid()) << "no GL context (is the X display up?)"; }
+    // Decodes the file and makes its texture in this test's context.
+    Result loadTexture(Image& image, const std::string& path) {
+        Result loaded = loadImage(image, path.c_str(), kMapEditorLoading);
+        if (loaded)
+            textures.upload(image, kMapEditorLoading.keepPixels);
+        return loaded;
+    }
+
     TempStartDirectory dir;
     TestGlContext gl{64, 64};
+    TextureOwner textures;
 };
 
 } // namespace
@@ -29,7 +39,7 @@ protected:
 TEST_F(ImageGl, TextureIsCreatedWithTheViewsSettings) {
     writeBytes(dir.file("q.bmp"), quadrantBitmap());
     Image image;
-    ASSERT_TRUE(loadImage(image, dir.file("q.bmp").c_str()));
+    ASSERT_TRUE(loadTexture(image, dir.file("q.bmp")));
     ASSERT_NE(image.texture, 0u);
     EXPECT_TRUE(glIsTexture(image.texture));
     GLint value = 0;
@@ -47,13 +57,14 @@ TEST_F(ImageGl, TextureIsCreatedWithTheViewsSettings) {
     const GLuint name = image.texture;
     image.release();
     EXPECT_EQ(image.texture, 0u);
+    textures.deleteRetired();
     EXPECT_FALSE(glIsTexture(name));
 }
 
 TEST_F(ImageGl, DrawnQuadShowsThePictureUprightAtItsPlace) {
     writeBytes(dir.file("q.bmp"), quadrantBitmap());
     Image image;
-    ASSERT_TRUE(loadImage(image, dir.file("q.bmp").c_str()));
+    ASSERT_TRUE(loadTexture(image, dir.file("q.bmp")));
     image.frameWidth = 16;
     image.frameHeight = 16;
     image.x = 8;
@@ -74,7 +85,7 @@ TEST_F(ImageGl, DrawnQuadShowsThePictureUprightAtItsPlace) {
 TEST_F(ImageGl, FramesCutRectanglesAndNegativePositionsDrawLeftOfOrigin) {
     writeBytes(dir.file("q.bmp"), quadrantBitmap());
     Image image;
-    ASSERT_TRUE(loadImage(image, dir.file("q.bmp").c_str()));
+    ASSERT_TRUE(loadTexture(image, dir.file("q.bmp")));
     image.frames[1] = {1.0, 0.5, 0.0, 0.5}; // the top-left quarter: blue
     image.frameCount = 2;
     image.frameWidth = 8;
@@ -124,19 +135,21 @@ TEST_F(ImageGl, ClearingAListDeletesEveryTexture) {
         ImageList list;
         for (int i = 0; i < 3; ++i) {
             Image image;
-            ASSERT_TRUE(loadImage(image, dir.file("q.bmp").c_str()));
+            ASSERT_TRUE(loadTexture(image, dir.file("q.bmp")));
             names.push_back(image.texture);
             list.append(image); // the list owns the texture now
         }
         for (GLuint name : names)
             EXPECT_TRUE(glIsTexture(name));
         list.clear();
+        textures.deleteRetired();
         for (GLuint name : names)
             EXPECT_FALSE(glIsTexture(name));
         Image image;
-        ASSERT_TRUE(loadImage(image, dir.file("q.bmp").c_str()));
+        ASSERT_TRUE(loadTexture(image, dir.file("q.bmp")));
         names = {image.texture};
         list.append(image);
     } // destroying the list clears it
+    textures.deleteRetired();
     EXPECT_FALSE(glIsTexture(names[0]));
 }

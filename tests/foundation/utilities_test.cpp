@@ -3,22 +3,20 @@
 #include <cstring>
 #include <string>
 
-#include "program.h"
 #include "test_support.h"
 #include "utilities.h"
 
 TEST(DebugLog, AppendsCrLfLinesAndKeepsEarlierContent) {
-    for (ProgramKind kind :
-         {ProgramKind::MapEditor, ProgramKind::FolderImageHandler, ProgramKind::ImageHandler}) {
+    for (LogOpening opening : {LogOpening::append, LogOpening::appendOrCreateHere}) {
         TempStartDirectory dir;
-        setProgramKind(kind);
+        setDebugLogOpening(opening);
         writeText(dir.file("debug.txt"), "old\r\n");
         DebugLog("a");
         DebugLog("b");
         DebugLog("Couldnt save file : %s", "temf\\x.temf");
         EXPECT_EQ(dir.log(), "old\r\na\r\nb\r\nCouldnt save file : temf\\x.temf\r\n");
     }
-    setProgramKind(ProgramKind::MapEditor);
+    setDebugLogOpening(LogOpening::append);
 }
 
 TEST(DebugLog, CutsOverlongMessagesTo511Characters) {
@@ -30,16 +28,16 @@ TEST(DebugLog, CutsOverlongMessagesTo511Characters) {
 TEST(DebugLog, UnopenableLogDropsLineInMapEditorAndFallsBackInImageHandlers) {
     TempStartDirectory dir;
     setStartDirectory((dir.path() / "missing-folder").c_str());
-    setProgramKind(ProgramKind::MapEditor);
+    setDebugLogOpening(LogOpening::append);
     DebugLog("lost");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing-folder"));
     // The image handlers fall back to debug.txt in the current directory.
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    setProgramKind(ProgramKind::ImageHandler);
+    setDebugLogOpening(LogOpening::appendOrCreateHere);
     DebugLog("kept");
     std::filesystem::current_path(previous);
-    setProgramKind(ProgramKind::MapEditor);
+    setDebugLogOpening(LogOpening::append);
     EXPECT_EQ(dir.log(), "kept\r\n");
 }
 

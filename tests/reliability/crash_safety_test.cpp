@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "image_files.h"
 #include "image_folders.h"
 #include "script.h"
 #include "test_support.h"
@@ -54,6 +55,8 @@ bool isTemporary(const std::string& name) {
 }
 
 TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
+    // A large map, a script and an image saved over and over by a child
+    // process that is killed at a random moment, forty times.
     TempStartDirectory dir;
     const std::string a = image(dir, "teif\\t\\0_0.bmp", {200, 0, 0});
     const std::string b = image(dir, "teif\\t\\1_0.bmp", {0, 200, 0});
@@ -61,12 +64,14 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
     TileMap maps[2];
     Script scripts[2];
     TextView views[2];
-    std::vector<std::uint8_t> mapBytes[2], scriptBytes[2], textBytes[2];
+    Image images[2];
+    const std::string imagePath = dir.file("teif/t/big.teif");
+    std::vector<std::uint8_t> mapBytes[2], scriptBytes[2], textBytes[2], imageBytes[2];
     for (int v = 0; v < 2; ++v) {
         writeBytes(dir.file("temf/source.temf"), largeMapFile(a, b, v));
         maps[v].viewWidth = 640;
         maps[v].viewHeight = 480;
-        ASSERT_TRUE(maps[v].load("source.temf"));
+        ASSERT_TRUE(maps[v].load("source.temf", kMapEditorLoading));
         ASSERT_TRUE(maps[v].save("saved.temf"));
         mapBytes[v] = readBytes(dir.file("temf/saved.temf"));
 
@@ -78,6 +83,13 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
         scripts[v].save("saved.tesf");
         scriptBytes[v] = readBytes(dir.file("tesf/saved.tesf"));
         textBytes[v] = readBytes(dir.file("tesf/saved.txt"));
+
+        const Rgb colour{std::uint8_t(v * 200), 100, 50};
+        ASSERT_TRUE(decodeBitmap(images[v],
+                                 bitmapBytes(512, 512, [&](auto, auto) { return colour; }),
+                                 kImageHandlerLoading));
+        ASSERT_TRUE(writeImageFile(images[v], imagePath.c_str()));
+        imageBytes[v] = readBytes(imagePath);
     }
     ASSERT_NE(mapBytes[0], mapBytes[1]);
     ASSERT_NE(textBytes[0], textBytes[1]) << dir.log();
@@ -93,6 +105,7 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
             for (int v = 0;; v = 1 - v) {
                 maps[v].save("saved.temf");
                 scripts[v].save("saved.tesf");
+                writeImageFile(images[v], imagePath.c_str());
             }
         }
         ASSERT_GT(child, 0);
@@ -108,12 +121,14 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
         EXPECT_TRUE(map == mapBytes[0] || map == mapBytes[1]) << map.size() << " bytes";
         EXPECT_TRUE(compiled == scriptBytes[0] || compiled == scriptBytes[1]);
         EXPECT_TRUE(text == textBytes[0] || text == textBytes[1]) << text.size() << " bytes";
+        const auto picture = readBytes(imagePath);
+        EXPECT_TRUE(picture == imageBytes[0] || picture == imageBytes[1]) << picture.size();
         // Besides the content, at most a hidden temporary file (named when the
         // kill fell between naming the finished file and the rename).
         const std::pair<const char*, std::set<std::string>> folders[] = {
             {"temf", {"source.temf", "saved.temf"}},
             {"tesf", {"saved.tesf", "saved.txt"}},
-            {"teif/t", {"0_0.bmp", "1_0.bmp"}}};
+            {"teif/t", {"0_0.bmp", "1_0.bmp", "big.teif"}}};
         for (const auto& [folder, content] : folders)
             for (const auto& entry : fs::directory_iterator(dir.file(folder))) {
                 const std::string name = entry.path().filename().string();
@@ -132,7 +147,7 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
     TileMap loaded;
     loaded.viewWidth = 640;
     loaded.viewHeight = 480;
-    EXPECT_TRUE(loaded.load("saved.temf"));
+    EXPECT_TRUE(loaded.load("saved.temf", kMapEditorLoading));
     EXPECT_EQ(loaded.width, 255u);
 }
 
@@ -146,7 +161,7 @@ TEST(CrashSafety, StrayTemporaryFilesAreNotTakenForContent) {
     map.viewWidth = 640;
     map.viewHeight = 480;
     map.create(4, 4);
-    EXPECT_TRUE(loadPaletteFolder(map, "t"));
+    EXPECT_TRUE(loadPaletteFolder(map, "t", kMapEditorLoading));
     EXPECT_EQ(map.layerImages[0].count, 1) << "only 0_0.bmp is an image of the folder";
     EXPECT_EQ(dir.log(), "");
 }

@@ -17,7 +17,7 @@ Loaded loadText(const TempStartDirectory& dir, const std::string& contents) {
     const std::string path = dir.file("tokens.txt");
     writeText(path, contents);
     Loaded loaded;
-    loaded.result = loaded.table->load(path.c_str());
+    loaded.result = bool(loaded.table->load(path.c_str(), ProgramLog()));
     return loaded;
 }
 
@@ -100,7 +100,7 @@ TEST(TokenTable, SkipsShortCommentAndUnderscoreLinesAndStopsAtEnd) {
 
 TEST(TokenTable, DropsTheCrOfWindowsLineEnds) {
     TokenTable table;
-    ASSERT_TRUE(table.load(fixturePath("script/tokens_windows.txt").c_str()));
+    ASSERT_TRUE(table.load(fixturePath("script/tokens_windows.txt").c_str(), ProgramLog()));
     ASSERT_EQ(table.count, 10) << "the terminator and the line after it are not entries";
     EXPECT_EQ(entry(table.tokens[0]), "131073 first 1");
     EXPECT_EQ(entry(table.tokens[2]), "131075 module$d 2");
@@ -155,7 +155,7 @@ TEST(TokenTable, HoldsAtMost1024Entries) {
 TEST(TokenTable, FailsOnlyWhenTheFileCannotBeRead) {
     TempStartDirectory dir;
     TokenTable table;
-    EXPECT_FALSE(table.load(dir.file("missing.txt").c_str()));
-    EXPECT_FALSE(table.load(dir.path().c_str())) << "a directory is not a table";
+    EXPECT_FALSE(table.load(dir.file("missing.txt").c_str(), ProgramLog()));
+    EXPECT_FALSE(table.load(dir.path().c_str(), ProgramLog())) << "a directory is not a table";
     EXPECT_EQ(table.count, 0);
 }

@@ -8,6 +8,8 @@
 
 #include <GL/gl.h>
 
+#include "view_state.h"
+
 void ensureGuiApplication() {
     if (QCoreApplication::instance() == nullptr) {
         static int argc = 1;
@@ -42,16 +44,9 @@ TestGlContext::TestGlContext(int width, int height) : width_(width), height_(hei
     makeCurrent();
     impl_->framebuffer = std::make_unique<QOpenGLFramebufferObject>(width, height);
     impl_->framebuffer->bind();
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
+    // The views' state, one view unit per pixel.
+    setUpViewState(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                   ViewExtent{double(width), double(height)});
     clear();
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "notices.h"
+
 // A fresh temporary directory made the start directory for the lifetime of
 // the object; removed afterwards. Tests create temf/, teif/... inside it.
 class TempStartDirectory {
@@ -25,6 +27,15 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Stands where a program passes its Notices to a library call and then logs
+// them: a temporary ProgramLog() writes the call's debug.txt lines at the end
+// of the statement, so tests check the log the programs write.
+struct ProgramLog {
+    Notices notices;
+    operator Notices*() { return &notices; }
+    ~ProgramLog() { logNotices(notices); }
 };
 
 // Absolute path of a checked-in fixture under tests/fixtures.

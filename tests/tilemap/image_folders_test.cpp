@@ -69,7 +69,7 @@ TEST_F(ImageFoldersTest, FolderFilesLandOnTheCellsTheirNamesGive) {
         image(dir, std::string("teif\\f\\") + name);
     writeText(dir.file("teif/f/notes.txt"), "not an image");
 
-    ASSERT_TRUE(loadPaletteFolder(palette, "f"));
+    ASSERT_TRUE(loadPaletteFolder(palette, "f", kMapEditorLoading, ProgramLog()));
     EXPECT_TRUE(palette.loaded);
     EXPECT_EQ(palette.width, 32u);
     EXPECT_EQ(palette.height, 32u);
@@ -92,7 +92,7 @@ TEST_F(ImageFoldersTest, TheLaterFileInNameOrderWinsTheCell) {
     image(dir, "teif\\f\\0_0.bmp", {255, 0, 0});
     image(dir, "teif\\f\\5-5.teif");
     image(dir, "teif\\f\\5_5.bmp");
-    ASSERT_TRUE(loadPaletteFolder(palette, "f"));
+    ASSERT_TRUE(loadPaletteFolder(palette, "f", kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(shown(0, 0), "teif\\f\\grass.bmp");
     EXPECT_EQ(shown(5, 5), "teif\\f\\5_5.bmp");
     EXPECT_EQ(palette.layerImages[0].count, 4);
@@ -103,7 +103,7 @@ TEST_F(ImageFoldersTest, UnreadableEntriesAreReportedAndKeepTheirCell) {
     std::filesystem::create_directories(
         dir.file("teif/f/0_0x.bmp"));                // a directory named like an image
     writeText(dir.file("teif/f/1_1.teif"), "short"); // a damaged image
-    ASSERT_TRUE(loadPaletteFolder(palette, "f"));
+    ASSERT_TRUE(loadPaletteFolder(palette, "f", kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(shown(0, 0), "teif\\f\\0_0.bmp");
     EXPECT_EQ(palette.cell(0, 1, 1), &palette.nullBrush);
     EXPECT_EQ(palette.layerImages[0].count, 1);
@@ -119,7 +119,7 @@ TEST_F(ImageFoldersTest, EmptyMissingAndUnsafeFolders) {
     palette.worldWidth = 7;
     for (const char* folder : {"missing", "..", "f\\..\\..", "", "/tmp"}) {
         dir.clearLog();
-        EXPECT_FALSE(loadPaletteFolder(palette, folder)) << folder;
+        EXPECT_FALSE(loadPaletteFolder(palette, folder, kMapEditorLoading, ProgramLog())) << folder;
         EXPECT_TRUE(palette.loaded) << folder;
         EXPECT_EQ(shownCells(), 0);
         EXPECT_EQ(palette.cameraY, 5u); // extents and camera keep their values
@@ -129,7 +129,7 @@ TEST_F(ImageFoldersTest, EmptyMissingAndUnsafeFolders) {
     }
 
     std::filesystem::create_directories(dir.file("teif/empty"));
-    ASSERT_TRUE(loadPaletteFolder(palette, "empty"));
+    ASSERT_TRUE(loadPaletteFolder(palette, "empty", kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(shownCells(), 0);
     EXPECT_EQ(palette.cell(2, 31, 31), &palette.nullBrush);
     EXPECT_EQ(palette.cameraX, 0u);
@@ -140,8 +140,8 @@ TEST_F(ImageFoldersTest, AnotherFolderReplacesTheFirst) {
     image(dir, "teif\\one\\0_0.bmp");
     image(dir, "teif\\one\\1_1.bmp");
     image(dir, "teif\\two\\2_2.bmp");
-    ASSERT_TRUE(loadPaletteFolder(palette, "one"));
-    ASSERT_TRUE(loadPaletteFolder(palette, "two"));
+    ASSERT_TRUE(loadPaletteFolder(palette, "one", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(loadPaletteFolder(palette, "two", kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(palette.layerImages[0].count, 1);
     EXPECT_EQ(shownCells(), 1);
     EXPECT_EQ(shown(2, 2), "teif\\two\\2_2.bmp");
@@ -149,7 +149,7 @@ TEST_F(ImageFoldersTest, AnotherFolderReplacesTheFirst) {
 
 TEST_F(ImageFoldersTest, ListImageFoldersGivesSortedFolderNames) {
     std::vector<std::string> folders = {"stale"};
-    EXPECT_FALSE(listImageFolders(folders));
+    EXPECT_FALSE(listImageFolders(folders, ProgramLog()));
     EXPECT_TRUE(folders.empty());
     EXPECT_EQ(dir.log(), "Could not set up the pallete's folder selection :" +
                              std::string(startDirectory) + "\\teif\\*.*\r\n");
@@ -157,14 +157,14 @@ TEST_F(ImageFoldersTest, ListImageFoldersGivesSortedFolderNames) {
     for (const char* folder : {"water", "Caves", "forest", "a.b"})
         std::filesystem::create_directories(dir.file(std::string("teif/") + folder));
     writeText(dir.file("teif/readme.txt"), "a file, not a folder");
-    ASSERT_TRUE(listImageFolders(folders));
+    ASSERT_TRUE(listImageFolders(folders, ProgramLog()));
     EXPECT_EQ(folders, (std::vector<std::string>{"Caves", "a.b", "forest", "water"}));
 }
 
 TEST_F(ImageFoldersTest, AddImageFileAppendsUnderTheRelativeName) {
     ImageList list;
     const std::string name = image(dir, "teif\\f\\3_7.bmp");
-    ASSERT_TRUE(addImageFile(list, name.c_str()));
+    ASSERT_TRUE(addImageFile(list, name.c_str(), kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(list.count, 1);
     EXPECT_EQ(list.current, list.tail);
     EXPECT_STREQ(list.tail->image.name, "teif\\f\\3_7.bmp");
@@ -175,6 +175,7 @@ TEST_F(ImageFoldersTest, AddImageFileAppendsUnderTheRelativeName) {
         "teif\\" + std::string(260 - std::strlen(startDirectory), 'x') + ".bmp";
     for (const std::string& refused : {std::string("teif\\f\\none.bmp"), std::string("..\\3_7.bmp"),
                                        std::string("teif\\f\\3_7.png"), tooLong})
-        EXPECT_FALSE(addImageFile(list, refused.c_str())) << refused;
+        EXPECT_FALSE(addImageFile(list, refused.c_str(), kMapEditorLoading, ProgramLog()))
+            << refused;
     EXPECT_EQ(list.count, 1);
 }

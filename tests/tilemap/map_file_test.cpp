@@ -20,7 +20,8 @@ protected:
         map.viewHeight = 480;
     }
     Image* pick(const std::string& name, std::uint32_t layer) {
-        EXPECT_TRUE(map.selectBrushImage(name.c_str(), layer)) << name;
+        EXPECT_TRUE(map.selectBrushImage(name.c_str(), layer, kMapEditorLoading, ProgramLog()))
+            << name;
         return map.brushImage;
     }
     void paint(Image* brush, std::uint32_t layer,
@@ -31,7 +32,7 @@ protected:
             ASSERT_TRUE(map.paintTile(column, row).has_value());
     }
     Bytes saved(const char* name) {
-        EXPECT_TRUE(map.save(name));
+        EXPECT_TRUE(map.save(name, ProgramLog()));
         return readBytes(dir.file(std::string("temf/") + name));
     }
     void writeMap(const char* name, const Bytes& bytes) {
@@ -92,7 +93,7 @@ TEST_F(MapFileTest, EmptyTwoByOneMapIsSixtySixBytes) {
     EXPECT_STREQ(map.fileName, "small.temf");
 
     map.scriptName[0] = '\0';
-    ASSERT_TRUE(map.load("small.temf"));
+    ASSERT_TRUE(map.load("small.temf", kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(map.width, 2u);
     EXPECT_EQ(map.height, 1u);
     EXPECT_STREQ(map.scriptName, "s");
@@ -133,7 +134,7 @@ TEST_F(MapFileTest, SavingTwiceAndReloadingKeepTheBytes) {
     const Bytes first = saved("a.temf");
     EXPECT_EQ(saved("b.temf"), first);
 
-    ASSERT_TRUE(map.load("a.temf"));
+    ASSERT_TRUE(map.load("a.temf", kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(paintedCells(map, 0), 6);
     EXPECT_EQ(paintedCells(map, 1), 3);
     EXPECT_EQ(paintedCells(map, 2), 2);
@@ -152,7 +153,7 @@ TEST_F(MapFileTest, SavingTwiceAndReloadingKeepTheBytes) {
               Bytes(first.begin(), first.begin() + sections - 24));
     EXPECT_EQ(Bytes(again.begin() + sections, again.end()),
               Bytes(first.begin() + sections, first.end()));
-    ASSERT_TRUE(map.load("c.temf"));
+    ASSERT_TRUE(map.load("c.temf", kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(saved("d.temf"), again);
     EXPECT_EQ(dir.log(), "");
 }
@@ -169,7 +170,7 @@ TEST_F(MapFileTest, LargestMapStoresSizesAndPositionsInOneByte) {
     ASSERT_GE(file.size(), tail.size());
     EXPECT_EQ(Bytes(file.end() - static_cast<long>(tail.size()), file.end()), tail);
 
-    ASSERT_TRUE(map.load("big.temf"));
+    ASSERT_TRUE(map.load("big.temf", kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(map.worldWidth, 255u * 32u);
     EXPECT_STREQ(map.cell(2, 254, 254)->name, "teif\\t\\a.bmp");
     EXPECT_STREQ(map.cell(2, 0, 254)->name, "teif\\t\\a.bmp");
@@ -190,7 +191,7 @@ TEST_F(MapFileTest, UnknownMarkerBytesAreSkipped) {
         .byte(2)
         .byte(3);
     writeMap("m.temf", file.bytes());
-    ASSERT_TRUE(map.load("m.temf"));
+    ASSERT_TRUE(map.load("m.temf", kMapEditorLoading, ProgramLog()));
     EXPECT_STREQ(map.cell(0, 0, 0)->name, a.c_str());
     EXPECT_STREQ(map.cell(0, 1, 1)->name, b.c_str());
     EXPECT_EQ(dir.log(), "");
@@ -198,7 +199,7 @@ TEST_F(MapFileTest, UnknownMarkerBytesAreSkipped) {
 
 TEST_F(MapFileTest, FailedLoadLeavesNoMap) {
     paintRichMap();
-    EXPECT_FALSE(map.load("missing.temf"));
+    EXPECT_FALSE(map.load("missing.temf", kMapEditorLoading, ProgramLog()));
     EXPECT_FALSE(map.loaded);
     EXPECT_EQ(map.cell(0, 0, 0), nullptr);
     EXPECT_EQ(map.layerImages[0].count, 0);
@@ -208,8 +209,8 @@ TEST_F(MapFileTest, FailedLoadLeavesNoMap) {
 
     // A name with a folder part is refused the same way, not followed.
     writeBytes(dir.file("outside.temf"), {21, 0, 0});
-    EXPECT_FALSE(map.load("..\\outside.temf"));
-    EXPECT_FALSE(map.load("../outside.temf"));
+    EXPECT_FALSE(map.load("..\\outside.temf", kMapEditorLoading, ProgramLog()));
+    EXPECT_FALSE(map.load("../outside.temf", kMapEditorLoading, ProgramLog()));
     EXPECT_FALSE(map.loaded);
 }
 
@@ -217,14 +218,14 @@ TEST_F(MapFileTest, FailedSaveIsLoggedAndChangesNothing) {
     map.create(2, 2);
     std::strcpy(map.fileName, "before.temf");
     std::filesystem::remove_all(dir.file("temf"));
-    EXPECT_FALSE(map.save("m.temf"));
+    EXPECT_FALSE(map.save("m.temf", ProgramLog()));
     EXPECT_EQ(dir.log(), "Couldnt save file : " + dir.file("temf/m.temf") + "\r\n");
     EXPECT_STREQ(map.fileName, "before.temf");
 
     // Names with a folder part are refused, nothing is written elsewhere.
     dir.clearLog();
-    EXPECT_FALSE(map.save("../m.temf"));
-    EXPECT_FALSE(map.save(""));
+    EXPECT_FALSE(map.save("../m.temf", ProgramLog()));
+    EXPECT_FALSE(map.save("", ProgramLog()));
     EXPECT_FALSE(std::filesystem::exists(dir.file("m.temf")));
     EXPECT_EQ(logLines(dir), 2);
 
@@ -232,21 +233,21 @@ TEST_F(MapFileTest, FailedSaveIsLoggedAndChangesNothing) {
     std::filesystem::create_directories(dir.file("temf"));
     writeText(dir.file("temf/m.temf"),
               "old contents that are longer than the new map file, surely");
-    EXPECT_TRUE(map.save("m.temf"));
+    EXPECT_TRUE(map.save("m.temf", ProgramLog()));
     EXPECT_EQ(readBytes(dir.file("temf/m.temf")).size(), 61u + 3u + 1u);
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.file("temf")))
         ++files;
     EXPECT_EQ(files, 1);
-    EXPECT_FALSE(TileMap().save("m.temf")); // nothing loaded: nothing written
+    EXPECT_FALSE(TileMap().save("m.temf", ProgramLog())); // nothing loaded: nothing written
 }
 
 TEST_F(MapFileTest, LongNamesAreKeptWholeOrCutToTheirField) {
     map.create(1, 1);
     const std::string longFile = std::string(200, 'f') + ".temf";
-    EXPECT_TRUE(map.save(longFile.c_str()));
+    EXPECT_TRUE(map.save(longFile.c_str(), ProgramLog()));
     EXPECT_EQ(map.fileName, longFile);
-    EXPECT_FALSE(map.save((std::string(300, 'g') + ".temf").c_str()));
+    EXPECT_FALSE(map.save((std::string(300, 'g') + ".temf").c_str(), ProgramLog()));
     EXPECT_EQ(map.fileName, longFile);
 
     // A script name above 255 characters is cut to what its length byte holds.
@@ -254,7 +255,7 @@ TEST_F(MapFileTest, LongNamesAreKeptWholeOrCutToTheirField) {
     map.scriptName[259] = '\0';
     const Bytes file = saved("names.temf");
     EXPECT_EQ(file[35], 255);
-    ASSERT_TRUE(map.load("names.temf"));
+    ASSERT_TRUE(map.load("names.temf", kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(std::string(map.scriptName), std::string(255, 'x'));
 }
 
@@ -265,7 +266,7 @@ TEST_F(MapFileTest, EveryTruncatedPrefixLoadsWhatIsThereAndStops) {
     for (std::size_t length = 0; length < full.size(); ++length) {
         dir.clearLog();
         writeMap("cut.temf", Bytes(full.begin(), full.begin() + static_cast<long>(length)));
-        const bool loaded = map.load("cut.temf");
+        const bool loaded = bool(map.load("cut.temf", kMapEditorLoading, ProgramLog()));
         ASSERT_EQ(loaded, length >= header) << length;
         ASSERT_EQ(map.loaded, loaded) << length;
         if (loaded) {
@@ -281,7 +282,7 @@ TEST_F(MapFileTest, EveryTruncatedPrefixLoadsWhatIsThereAndStops) {
     }
     // The whole file loads all of it without a complaint.
     dir.clearLog();
-    ASSERT_TRUE(map.load("full.temf"));
+    ASSERT_TRUE(map.load("full.temf", kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(paintedCells(map, 0) + paintedCells(map, 1) + paintedCells(map, 2), 11);
     EXPECT_EQ(dir.log(), "");
 }
@@ -372,7 +373,7 @@ TEST_F(MapFileTest, HostileFilesLoadOnlyWhatIsValid) {
     for (const Case& c : cases) {
         dir.clearLog();
         writeMap("h.temf", c.file);
-        ASSERT_TRUE(map.load("h.temf")) << c.what;
+        ASSERT_TRUE(map.load("h.temf", kMapEditorLoading, ProgramLog())) << c.what;
         EXPECT_EQ(paintedCells(map, 0), c.layer0Cells) << c.what;
         const std::string log = dir.log();
         if (c.logged == nullptr) {
@@ -399,7 +400,7 @@ TEST_F(MapFileTest, RepeatedRecordsKeepUseCountsTrue) {
         .record(a, {{2, 0}})
         .byte(3);
     writeMap("r.temf", file.bytes());
-    ASSERT_TRUE(map.load("r.temf"));
+    ASSERT_TRUE(map.load("r.temf", kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(map.layerImages[0].count, 2);
     Image* imageA = map.cell(0, 0, 0);
     EXPECT_EQ(map.cell(0, 2, 0), imageA);

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "gl_context.h"
+#include "map_textures.h"
 #include "tile_map.h"
 #include "tilemap_test_helpers.h"
+#include "view_state.h"
 
 namespace {
 
@@ -17,20 +19,21 @@ class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gl.valid()) << "no GL context (is the X display up?)";
-        map.viewWidth = 640;
-        map.viewHeight = 480;
+        map.viewWidth = kMapViewWidth;
+        map.viewHeight = kMapViewHeight;
         red = image(dir, "teif\\t\\red.bmp", kRed);
         green = image(dir, "teif\\t\\green.bmp", kGreen);
         blue = image(dir, "teif\\t\\blue.teif", kBlue);
     }
     void paint(const std::string& name, std::uint32_t layer, int column, int row) {
-        ASSERT_TRUE(map.selectBrushImage(name.c_str(), layer));
+        ASSERT_TRUE(map.selectBrushImage(name.c_str(), layer, kMapEditorLoading));
         map.currentLayer = layer;
         ASSERT_TRUE(map.paintTile(column, row).has_value());
     }
     // Renders the map on black and returns the colour at (x, y), y from the bottom.
     Rgb drawnAt(int x, int y) {
         gl.clear();
+        uploadTextures(map, textures, kMapEditorLoading); // as the view does after a change
         map.render();
         const TestGlContext::Rgba c = gl.rgba(x, y);
         return {c.r, c.g, c.b};
@@ -45,6 +48,7 @@ protected:
     TempStartDirectory dir;
     TestGlContext gl{640, 480};
     TileMap map;
+    TextureOwner textures;
     std::string red, green, blue;
 };
 

@@ -18,7 +18,8 @@ protected:
     }
     // The brush image named name, loaded into layer's list.
     Image* pick(const std::string& name, std::uint32_t layer) {
-        EXPECT_TRUE(map.selectBrushImage(name.c_str(), layer)) << name;
+        EXPECT_TRUE(map.selectBrushImage(name.c_str(), layer, kMapEditorLoading, ProgramLog()))
+            << name;
         return map.brushImage;
     }
     void paint(Image* brush, std::uint32_t layer, int column, int row) {
@@ -206,8 +207,8 @@ TEST_F(TileMapTest, SelectBrushImageLoadsEachNameOncePerLayer) {
 
     // Refused: a missing file, an unknown layer, a name outside the start directory.
     for (const char* refused : {"teif\\t\\missing.bmp", "..\\a.bmp", "/etc/a.bmp"})
-        EXPECT_FALSE(map.selectBrushImage(refused, 0)) << refused;
-    EXPECT_FALSE(map.selectBrushImage(name.c_str(), 3));
+        EXPECT_FALSE(map.selectBrushImage(refused, 0, kMapEditorLoading, ProgramLog())) << refused;
+    EXPECT_FALSE(map.selectBrushImage(name.c_str(), 3, kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(map.brushImage, second);
     EXPECT_EQ(map.layerImages[0].count, 1);
 }

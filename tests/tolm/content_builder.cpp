@@ -14,7 +14,8 @@ void saveMap(const std::string& name, std::uint32_t columns, std::uint32_t rows,
     map.viewHeight = 480;
     map.create(columns, rows);
     for (const PlacedImage& placed : cells) {
-        ASSERT_TRUE(map.selectBrushImage(placed.image.c_str(), placed.layer)) << placed.image;
+        ASSERT_TRUE(map.selectBrushImage(placed.image.c_str(), placed.layer, kMapEditorLoading))
+            << placed.image;
         map.setCell(placed.layer, placed.column, placed.row, map.brushImage);
     }
     if (settings)

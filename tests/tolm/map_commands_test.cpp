@@ -291,3 +291,36 @@ TEST(TolmMapCheck, ListsEveryProblem) {
 }
 
 } // namespace
+
+// The commands that only read files make no GL call at all: with a library
+// preloaded that ends the process on any context creation, texture or
+// drawing call, they still succeed (and rendering, the control case, trips).
+TEST(TolmWithoutGl, CheckAndInfoRunWithoutAnyGlCall) {
+    TempStartDirectory root;
+    writeTestImages(root);
+    saveMap("plain.temf", 3, 2,
+            {{0, 0, 0, "teif\\t\\red.bmp"},
+             {1, 1, 0, "teif\\t\\half.bmp"},
+             {2, 2, 1, "teif\\t\\two.teif"}},
+            nullptr);
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+    } cases[] = {
+        {{"map", "check", "plain.temf"}, 0},
+        {{"map", "info", "plain.temf"}, 0},
+        {{"image", "info", "teif/t/two.teif"}, 0},
+        {{"map", "render", "plain.temf", "out.png"}, 99},
+    };
+    for (const auto& c : cases) {
+        const RunResult result =
+            runProgram(TOLM_EXECUTABLE, c.arguments, root.path(),
+                       {{"LD_PRELOAD", GL_TRIPWIRE_LIBRARY},
+                        {"ASAN_OPTIONS", "exitcode=86:verify_asan_link_order=0"}});
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[1] << ": " << describe(result);
+        EXPECT_EQ(result.err.find("GL call: ") != std::string::npos, c.exitCode == 99)
+            << describe(result);
+    }
+    // tolm reports on standard error only; it keeps no log in the content root.
+    EXPECT_FALSE(fs::exists(root.file("debug.txt")));
+}

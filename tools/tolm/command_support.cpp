@@ -7,20 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "utilities.h"
 
 namespace tolm {
-
-namespace {
-
-std::string debugLogPath() {
-    return std::string(startDirectory) + "/debug.txt";
-}
-
-} // namespace
 
 std::string oneLine(const std::string& text) {
     std::string line = text;
@@ -39,45 +30,9 @@ void printWarning(const std::string& subject, const std::string& reason) {
                  oneLine(reason).c_str());
 }
 
-LogWatcher::LogWatcher() {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(debugLogPath(), error);
-    start_ = error ? 0 : size;
-}
-
-std::vector<std::string> LogWatcher::newLines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(debugLogPath(), std::ios::binary);
-    if (!in)
-        return lines;
-    in.seekg(static_cast<std::streamoff>(start_));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (in.eof())
-            break; // a line without its end is still being written
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string LogWatcher::reason(const std::string& fallback, const std::string& mentioning) const {
-    const std::vector<std::string> lines = newLines();
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        if (!mentioning.empty() && it->find(mentioning) == std::string::npos)
-            continue;
-        // "Error loading: <path>: <reason>" and "Map file <path>: <reason>":
-        // keep what follows the path.
-        if (!mentioning.empty()) {
-            const std::size_t at = it->find(mentioning);
-            const std::size_t after = at + mentioning.size();
-            if (it->compare(after, 2, ": ") == 0 && after + 2 < it->size())
-                return it->substr(after + 2);
-        }
-        return *it;
-    }
-    return fallback;
+std::string pathBelowRoot(const std::string& path) {
+    const std::string root = std::string(startDirectory) + "/";
+    return path.rfind(root, 0) == 0 ? path.substr(root.size()) : path;
 }
 
 std::string formatDouble(double value) {

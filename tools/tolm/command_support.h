@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// What every tolm command shares: exit codes, the one-line error format, the
-// debug.txt lines the libraries write while a command runs, number formatting.
+// What every tolm command shares: exit codes, the one-line error format,
+// number formatting. The libraries hand back their reasons (Result, Notices);
+// tolm prints them and never writes debug.txt.
 
 namespace tolm {
 
@@ -22,23 +23,9 @@ void printWarning(const std::string& subject, const std::string& reason);
 // text with every control character replaced by a space (one line of output).
 std::string oneLine(const std::string& text);
 
-// The lines the libraries append to <startDirectory>/debug.txt while a command
-// runs: construct before the library call, ask afterwards. The libraries
-// report their reasons there (the programs' own log); the commands pass them on
-// to standard error.
-class LogWatcher {
-public:
-    LogWatcher();
-    // Complete lines written since construction, without their CR LF.
-    std::vector<std::string> newLines() const;
-    // The reason in the newest line that mentions `mentioning` (any line when
-    // empty), with the "<prefix>: <path>: " part removed where it has one;
-    // fallback when there is none.
-    std::string reason(const std::string& fallback, const std::string& mentioning = "") const;
-
-private:
-    std::uintmax_t start_ = 0;
-};
+// A path below the content root as a path relative to it (teif/t/a.bmp);
+// other paths unchanged.
+std::string pathBelowRoot(const std::string& path);
 
 // Shortest text that reads back as the same double ("0.5", "1", "0.1").
 std::string formatDouble(double value);

@@ -10,8 +10,8 @@
 #include "command_support.h"
 #include "image_files.h"
 #include "image_folders.h"
-#include "program.h"
 #include "tile_map.h"
+#include "view_state.h"
 
 namespace tolm {
 
@@ -32,7 +32,7 @@ std::string fileExtension(const std::string& path) {
 
 // Reads an image file given by an ordinary path. On failure prints the error
 // and returns false.
-bool loadImageFile(Image& image, const std::string& path) {
+bool loadImageFile(Image& image, const std::string& path, const LoaderOptions& options) {
     const std::string extension = fileExtension(path);
     if (extension != ".bmp" && extension != ".teif") {
         printError(path, "not a .bmp or .teif file (the extension runs from the first dot of the "
@@ -44,9 +44,10 @@ bool loadImageFile(Image& image, const std::string& path) {
         printError(path, "no such file");
         return false;
     }
-    const LogWatcher watcher;
-    if (!loadImage(image, path.c_str())) {
-        printError(path, watcher.reason("cannot be read", path));
+    const Result loaded = loadImage(image, path.c_str(), options);
+    if (!loaded) {
+        printError(path, loaded.isMissing() || loaded.reason().empty() ? "cannot be read"
+                                                                       : loaded.reason());
         return false;
     }
     return true;
@@ -155,15 +156,14 @@ bool parseConvertOptions(const std::optional<std::string>& id,
 }
 
 int imageInfo(const std::string& file) {
-    // Folder mode keeps each image's pixels (and reads the largest images).
-    setProgramKind(ProgramKind::FolderImageHandler);
+    // As folder mode reads it (the largest images, a bitmap's whole frame).
     Image image;
-    if (!loadImageFile(image, file))
+    if (!loadImageFile(image, file, kFolderImageHandlerLoading))
         return kExitBadInput;
     const bool bitmap = fileExtension(file) == ".bmp";
 
     std::uint64_t transparent = 0;
-    if (const std::uint8_t* pixels = imagePixels(image)) {
+    if (const std::uint8_t* pixels = image.pixels) {
         const std::uint64_t count = std::uint64_t(image.pixelWidth) * image.pixelHeight;
         for (std::uint64_t i = 0; i < count; ++i)
             transparent += pixels[4 * i + 3] == 0;
@@ -194,11 +194,9 @@ int imageInfo(const std::string& file) {
 
 int imageConvert(const std::string& input, const std::string& output,
                  const ConvertOptions& options) {
-    // The single-file image handler: a bitmap brings no frames, pixels live in
-    // the shared buffer.
-    setProgramKind(ProgramKind::ImageHandler);
+    // The single-file image handler: a bitmap brings no frames.
     Image image;
-    if (!loadImageFile(image, input))
+    if (!loadImageFile(image, input, kImageHandlerLoading))
         return kExitBadInput;
     // An engine image may be rewritten in place (new id, flag...); a bitmap
     // written over with engine image bytes would be lost.
@@ -224,9 +222,9 @@ int imageConvert(const std::string& input, const std::string& output,
     }
 
     std::vector<std::uint8_t> bytes;
-    std::string reason;
-    bool written =
-        encodeImageFile(image, bytes, &reason) && writeOutputFile(output, bytes, &reason);
+    const Result encoded = encodeImageFile(image, bytes);
+    std::string reason = encoded.reason();
+    const bool written = encoded && writeOutputFile(output, bytes, &reason);
     image.release();
     if (!written) {
         printError(output, "cannot be written: " + reason);
@@ -237,13 +235,12 @@ int imageConvert(const std::string& input, const std::string& output,
 
 int folderPack(const std::string& folder) {
     // Folder mode: every image keeps its own pixels for writing.
-    setProgramKind(ProgramKind::FolderImageHandler);
     const std::string folderShown = "teif/" + folder;
     TileMap grid;
-    grid.viewWidth = 640;
-    grid.viewHeight = 480;
-    const LogWatcher watcher;
-    if (!loadPaletteFolder(grid, folder.c_str())) {
+    grid.viewWidth = kMapViewWidth;
+    grid.viewHeight = kMapViewHeight;
+    Notices notices;
+    if (!loadPaletteFolder(grid, folder.c_str(), kFolderImageHandlerLoading, &notices)) {
         std::error_code error;
         const bool exists =
             std::filesystem::is_directory(pathInStartDirectory(("teif\\" + folder).c_str()), error);
@@ -251,16 +248,11 @@ int folderPack(const std::string& folder) {
         return kExitBadInput;
     }
     int result = kExitOk;
-    // Files the folder load could not add ("Couldt not add to pallete <name>").
-    const std::string notAdded = "Couldt not add to pallete ";
-    const std::vector<std::string> lines = watcher.newLines();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].rfind(notAdded, 0) != 0)
+    // Files the folder load could not add.
+    for (const Notice& notice : notices) {
+        if (notice.kind != NoticeKind::paletteAddFailed)
             continue;
-        const std::string name = lines[i].substr(notAdded.size());
-        const std::string why =
-            watcher.reason("cannot be read", pathInStartDirectory(name.c_str()));
-        printError(shownName(name), why);
+        printError(shownName(notice.subject), notice.reason);
         result = kExitBadInput;
     }
 
@@ -279,8 +271,9 @@ int folderPack(const std::string& folder) {
             target.resize(target.size() - std::strlen(".bmp"));
             target += ".teif";
             std::vector<std::uint8_t> bytes;
-            std::string reason;
-            if (!encodeImageFile(*image, bytes, &reason) ||
+            const Result encoded = encodeImageFile(*image, bytes);
+            std::string reason = encoded.reason();
+            if (!encoded ||
                 !writeFileAtomically(pathInStartDirectory(target.c_str()), bytes, &reason)) {
                 printError(shownName(target), "cannot be written: " + reason);
                 result = kExitBadInput;

@@ -3,15 +3,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <system_error>
 
 #include "command_support.h"
+#include "image_files.h"
+#include "map_file.h"
 #include "map_loading.h"
+#include "map_textures.h"
 #include "offscreen_gl.h"
 #include "png_file.h"
-#include "program.h"
 #include "script_loading.h"
 #include "tile_map.h"
 #include "utilities.h"
@@ -32,7 +35,6 @@ bool parseLayerList(const std::string& text, std::vector<std::uint32_t>& layers)
 }
 
 int mapInfo(const std::string& name) {
-    setProgramKind(ProgramKind::MapEditor);
     TileMap map;
     const MapLoad loaded = loadMap(map, name);
     if (!loaded.loaded)
@@ -68,7 +70,6 @@ int mapInfo(const std::string& name) {
 
 int mapRender(const std::string& name, const std::string& output,
               const std::vector<std::uint32_t>& layers) {
-    setProgramKind(ProgramKind::MapEditor);
     OffscreenGl gl;
     std::string reason;
     if (!gl.create(reason)) {
@@ -85,6 +86,8 @@ int mapRender(const std::string& name, const std::string& output,
     }
     if (outputIsAnInput(output, mapInputFiles(map, name)))
         return kExitBadInput;
+    TextureOwner textures;
+    uploadTextures(map, textures, kMapEditorLoading);
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
         map.layerVisible[layer] = false;
     for (std::uint32_t layer : layers)
@@ -116,23 +119,33 @@ int mapRender(const std::string& name, const std::string& output,
 }
 
 int mapCheck(const std::string& name) {
-    setProgramKind(ProgramKind::MapEditor);
     const std::string shown = mapShownName(name);
-    const std::string path = pathInStartDirectory(("temf\\" + name).c_str());
+    const std::string path = mapFilePath(name.c_str());
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         printError(shown, "no such map file");
         return kExitBadInput;
     }
-    TileMap map;
-    map.viewWidth = 640;
-    map.viewHeight = 480;
-    MapFileReport report;
-    const LogWatcher watcher;
-    if (!map.load(name.c_str(), &report)) {
-        printError(shown, watcher.reason("cannot be read", path));
+    // The file is described, not loaded: images are only decoded to see that
+    // they can be read, and nothing is drawn.
+    MapFileDescription file;
+    if (const Result read = readMapFile(name.c_str(), file); !read) {
+        printError(shown, read.reason().empty() ? "cannot be read" : read.reason());
         return kExitBadInput;
     }
+    // Whether each image name can be read, decided once per name.
+    std::map<std::string, Result> readable;
+    auto readImage = [&readable](const std::string& imageName) -> const Result& {
+        auto known = readable.find(imageName);
+        if (known == readable.end()) {
+            Image image;
+            Result loaded = loadImage(image, pathInStartDirectory(imageName.c_str()).c_str(),
+                                      kMapEditorLoading);
+            image.release();
+            known = readable.emplace(imageName, std::move(loaded)).first;
+        }
+        return known->second;
+    };
 
     std::vector<std::string> problems;
     auto layerText = [](std::int32_t layer) { return "layer " + std::to_string(layer) + ": "; };
@@ -140,8 +153,8 @@ int mapCheck(const std::string& name) {
     std::uint32_t recordImages[kLayerCount] = {};
     std::uint64_t recordCells[kLayerCount] = {};
     std::set<std::pair<std::int32_t, std::string>> recordNames;
-    using Status = MapFileReport::ImageStatus;
-    for (const MapFileReport::Record& record : report.records) {
+    using Status = MapFileRecord::NameStatus;
+    for (const MapFileRecord& record : file.records) {
         if (record.layer >= 0 && record.layer < std::int32_t(kLayerCount)) {
             recordCells[record.layer] += record.cellCount;
             if (record.cellCount > 0 && recordNames.insert({record.layer, record.name}).second)
@@ -149,7 +162,16 @@ int mapCheck(const std::string& name) {
         }
         const bool first = reported.insert({record.layer, record.name}).second;
         switch (record.status) {
-        case Status::loaded:
+        case Status::ok:
+            if (const Result& loaded = readImage(record.name); !loaded && first) {
+                const std::string full = pathInStartDirectory(record.name.c_str());
+                const std::string reason =
+                    loaded.isMissing() || loaded.reason().empty() ? "damaged" : loaded.reason();
+                problems.push_back(layerText(record.layer) + "the image " + record.name +
+                                   (std::filesystem::exists(full, error)
+                                        ? " cannot be read: " + reason
+                                        : " does not exist"));
+            }
             break;
         case Status::beforeFirstLayer:
             problems.push_back("an image record before the first layer marker (" +
@@ -165,34 +187,25 @@ int mapCheck(const std::string& name) {
                 problems.push_back(layerText(record.layer) + "the image name \"" +
                                    oneLine(record.name) + "\" leaves the content root");
             break;
-        case Status::unreadable:
-            if (first) {
-                const std::string full = pathInStartDirectory(record.name.c_str());
-                problems.push_back(layerText(record.layer) + "the image " + record.name +
-                                   (std::filesystem::exists(full, error)
-                                        ? " cannot be read: " + watcher.reason("damaged", full)
-                                        : " does not exist"));
-            }
-            break;
         }
         if (record.cellsOutside > 0)
             problems.push_back(layerText(record.layer) + std::to_string(record.cellsOutside) +
                                " cells of " + oneLine(record.name) + " lie outside the " +
-                               std::to_string(map.width) + " x " + std::to_string(map.height) +
+                               std::to_string(file.columns) + " x " + std::to_string(file.rows) +
                                " map");
     }
-    if (report.endedEarly)
+    if (file.endedEarly)
         problems.push_back("the file ends before its end marker");
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
-        if (report.imageCounts[layer] != recordImages[layer] ||
-            report.cellTotals[layer] != recordCells[layer])
+        if (file.imageCounts[layer] != recordImages[layer] ||
+            file.cellTotals[layer] != recordCells[layer])
             problems.push_back(layerText(std::int32_t(layer)) + "the header counts " +
-                               std::to_string(report.imageCounts[layer]) + " images and " +
-                               std::to_string(report.cellTotals[layer]) +
+                               std::to_string(file.imageCounts[layer]) + " images and " +
+                               std::to_string(file.cellTotals[layer]) +
                                " cells, the records hold " + std::to_string(recordImages[layer]) +
                                " images and " + std::to_string(recordCells[layer]) + " cells");
     }
-    const std::string script = map.scriptName;
+    const std::string script = file.scriptName;
     if (!script.empty()) {
         if (!isBareFileName(script)) {
             problems.push_back("the script name \"" + oneLine(script) +
@@ -207,7 +220,6 @@ int mapCheck(const std::string& name) {
                     problems.push_back("the script " + problem);
         }
     }
-    map.unload();
 
     for (const std::string& problem : problems)
         printError(shown, problem);

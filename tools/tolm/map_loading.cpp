@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "command_support.h"
+#include "map_file.h"
 #include "utilities.h"
+#include "view_state.h"
 
 namespace tolm {
 
@@ -15,7 +17,7 @@ std::string mapShownName(const std::string& name) {
 MapLoad loadMap(TileMap& map, const std::string& name) {
     MapLoad result;
     const std::string shown = mapShownName(name);
-    const std::string path = pathInStartDirectory(("temf\\" + name).c_str());
+    const std::string path = mapFilePath(name.c_str());
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         printError(shown, "no such map file");
@@ -25,28 +27,24 @@ MapLoad loadMap(TileMap& map, const std::string& name) {
     // steps its animation when drawn against it.
     g_clock.beginFrame();
     // The map view's extent; the load places the camera with it.
-    map.viewWidth = 640;
-    map.viewHeight = 480;
-    const LogWatcher watcher;
-    result.loaded = map.load(name.c_str());
+    map.viewWidth = kMapViewWidth;
+    map.viewHeight = kMapViewHeight;
+    Notices notices;
+    const Result loaded = map.load(name.c_str(), kMapEditorLoading, &notices);
+    result.loaded = loaded.ok();
     if (!result.loaded) {
-        printError(shown, watcher.reason("cannot be read", path));
+        printError(shown, loaded.reason().empty() ? "cannot be read" : loaded.reason());
         return result;
     }
 
-    const std::string mapPrefix = "Map file " + path + ": ";
-    const std::string imagePrefix = std::string("Error loading: ") + startDirectory + "/";
-    for (const std::string& line : watcher.newLines()) {
+    for (const Notice& notice : notices) {
         std::string subject = shown;
-        std::string reason = line;
-        if (line.rfind(mapPrefix, 0) == 0) {
-            reason = line.substr(mapPrefix.size());
-        } else if (line.rfind(imagePrefix, 0) == 0) {
-            // "Error loading: <root>/<image>: <reason>"
-            const std::string rest = line.substr(imagePrefix.size());
-            const std::size_t colon = rest.rfind(": ");
-            subject = rest.substr(0, colon);
-            reason = colon == std::string::npos ? "cannot be read" : rest.substr(colon + 2);
+        std::string reason = notice.reason;
+        if (notice.kind == NoticeKind::imageRefused) {
+            subject = pathBelowRoot(notice.subject);
+        } else if (notice.kind == NoticeKind::imageUnknownType) {
+            subject = pathBelowRoot(notice.subject);
+            reason = "cannot be read";
         }
         printError(subject, reason);
         result.problems.push_back(subject + ": " + reason);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "view_state.h"
+
 #ifndef GL_FRAMEBUFFER
 #define GL_FRAMEBUFFER 0x8D40
 #define GL_RENDERBUFFER 0x8D41
@@ -204,24 +206,13 @@ bool OffscreenGl::beginFrame(std::uint32_t width, std::uint32_t height, const fl
     gl.width = width;
     gl.height = height;
 
-    // The map view's state: projection over the drawn extent, y up, the near
-    // and far planes it uses; textured quads with alpha blending.
-    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, double(width), 0.0, double(height), 0.0, 3.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
+    // The map view's state with the projection over the drawn extent, one
+    // view unit per pixel.
+    setUpViewState(width, height, ViewExtent{double(width), double(height)});
+    if (!blend)
+        glDisable(GL_BLEND);
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (blend) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glDisable(GL_BLEND);
-    }
-    glEnable(GL_TEXTURE_2D);
     return true;
 }
 

@@ -6,7 +6,6 @@
 
 #include "byte_io.h"
 #include "command_support.h"
-#include "program.h"
 #include "script.h"
 #include "script_loading.h"
 #include "utilities.h"
@@ -94,7 +93,6 @@ void dumpBlock(const char* title, const InstructionList& block) {
 } // namespace
 
 int scriptCompile(const std::string& name, const std::optional<std::string>& tokensFile) {
-    setProgramKind(ProgramKind::MapEditor);
     auto script = std::make_unique<Script>();
     TextEditorView view;
     script->editWindow = &view;
@@ -103,13 +101,14 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
         tokensFile ? *tokensFile : std::string(startDirectory) + "/tokens.txt";
     const std::string tokensShown = tokensFile ? *tokensFile : "tokens.txt";
     {
-        const LogWatcher watcher;
-        if (!script->tokens.load(tokensPath.c_str())) {
+        Notices notices;
+        if (!script->tokens.load(tokensPath.c_str(), &notices)) {
             printError(tokensShown, "cannot be read");
             return kExitBadInput;
         }
-        for (const std::string& line : watcher.newLines())
-            printWarning(tokensShown, line);
+        for (const Notice& notice : notices)
+            for (const std::string& line : debugLines(notice))
+                printWarning(tokensShown, line);
     }
 
     char base[kPathSize] = {};
@@ -125,11 +124,12 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     view.text = withCrLf(std::string(source->begin(), source->end()));
 
     script->compile();
-    const LogWatcher watcher;
-    script->save(name.c_str());
+    Notices notices;
+    script->save(name.c_str(), &notices);
     int result = view.status == "Compilation: OK! " ? kExitOk : kExitBadInput;
-    for (const std::string& line : watcher.newLines()) {
-        printError("tesf/" + name, line);
+    for (const Notice& notice : notices) {
+        for (const std::string& line : debugLines(notice))
+            printError("tesf/" + name, line);
         result = kExitBadInput;
     }
     std::printf("%s\n", view.status.c_str());
@@ -139,7 +139,6 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
 }
 
 int scriptDump(const std::string& name) {
-    setProgramKind(ProgramKind::MapEditor);
     auto script = std::make_unique<Script>();
     TextEditorView view;
     script->editWindow = &view;

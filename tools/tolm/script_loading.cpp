@@ -11,36 +11,41 @@ namespace tolm {
 ScriptLoad loadScript(Script& script, const std::string& name, bool quiet) {
     ScriptLoad result;
     const std::string shown = "tesf/" + name;
-    const LogWatcher watcher;
-    script.load(name.c_str());
+    Notices notices;
+    script.load(name.c_str(), &notices);
     result.blocksRead = true;
     result.textRead = true;
-    for (const std::string& line : watcher.newLines()) {
+    for (const Notice& notice : notices) {
         std::string subject = shown;
-        std::string reason = line;
+        std::string reason = notice.reason;
         bool error = true;
-        if (line.rfind("Couldn't load script file", 0) == 0) {
+        switch (notice.kind) {
+        case NoticeKind::scriptLoadFailed: {
             std::error_code code;
             const bool exists =
                 std::filesystem::exists(pathInStartDirectory(("tesf\\" + name).c_str()), code);
             reason = exists ? "cannot be read" : "no such script file";
             result.blocksRead = false;
             result.textRead = false;
-        } else if (line.rfind("Incompatible script version", 0) == 0) {
+            break;
+        }
+        case NoticeKind::scriptVersion:
             reason = "not a compiled script of version 21";
             result.blocksRead = false;
             result.textRead = false;
-        } else if (line.rfind("Damaged script file ", 0) == 0) {
-            const std::string prefix = "Damaged script file " + name + ": ";
-            reason = "damaged: " + (line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line);
+            break;
+        case NoticeKind::scriptDamaged:
+            reason = "damaged: " + notice.reason;
             result.damaged = true;
-        } else if (line.rfind("Coult not open file: ", 0) == 0) {
-            const std::string path = line.substr(std::string("Coult not open file: ").size());
-            const std::string root = std::string(startDirectory) + "/";
-            subject = path.rfind(root, 0) == 0 ? path.substr(root.size()) : path;
+            break;
+        case NoticeKind::scriptTextLoadFailed:
+            subject = pathBelowRoot(notice.subject);
             reason = "the script's source text cannot be read";
             result.textRead = false;
             error = false;
+            break;
+        default:
+            break;
         }
         result.problems.push_back(subject + ": " + reason);
         if (!quiet) {

@@ -13,9 +13,9 @@
 #include "command_support.h"
 #include "map_commands.h"
 #include "map_loading.h"
+#include "map_textures.h"
 #include "offscreen_gl.h"
 #include "png_file.h"
-#include "program.h"
 #include "tile_map.h"
 #include "tmx_format.h"
 
@@ -104,7 +104,6 @@ private:
 } // namespace
 
 int mapExportTmx(const std::string& name, const std::string& output) {
-    setProgramKind(ProgramKind::MapEditor);
     if (output == "-") {
         printError(output, "a TMX map goes with its tile images in a folder beside it: name a "
                            "file, not standard output");
@@ -120,6 +119,8 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     const MapLoad loaded = loadMap(map, name);
     if (!loaded.loaded || !loaded.problems.empty())
         return kExitBadInput;
+    TextureOwner textures;
+    uploadTextures(map, textures, kMapEditorLoading);
     const std::string shown = mapShownName(name);
     if (map.width == 0 || map.height == 0) {
         printError(shown, "the map has no cells");

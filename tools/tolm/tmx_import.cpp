@@ -22,9 +22,9 @@
 #include "command_support.h"
 #include "map_commands.h"
 #include "map_loading.h"
-#include "program.h"
 #include "tile_map.h"
 #include "tmx_format.h"
+#include "view_state.h"
 
 namespace tolm {
 
@@ -523,7 +523,6 @@ void applyProperties(const std::vector<std::pair<std::string, std::string>>& pro
 } // namespace
 
 int mapImportTmx(const std::string& input, const std::string& name) {
-    setProgramKind(ProgramKind::MapEditor);
     if (outputIsAnInput(pathInStartDirectory(("temf\\" + name).c_str()), {input}))
         return kExitBadInput;
     std::string reason;
@@ -547,8 +546,8 @@ int mapImportTmx(const std::string& input, const std::string& name) {
     }
 
     TileMap map;
-    map.viewWidth = 640;
-    map.viewHeight = 480;
+    map.viewWidth = kMapViewWidth;
+    map.viewHeight = kMapViewHeight;
     map.create(static_cast<std::uint32_t>(tmx.width), static_cast<std::uint32_t>(tmx.height));
     applyProperties(tmx.properties, map, input, refusals);
 
@@ -621,16 +620,20 @@ int mapImportTmx(const std::string& input, const std::string& name) {
                         checkEngineName(engineName, why);
                     }
                     if (why.empty()) {
-                        const LogWatcher watcher;
-                        if (map.selectBrushImage(engineName.c_str(), layer)) {
+                        const Result selected =
+                            map.selectBrushImage(engineName.c_str(), layer, kMapEditorLoading);
+                        if (selected) {
                             image = map.brushImage;
                         } else {
                             const std::string full = pathInStartDirectory(engineName.c_str());
                             std::error_code error;
+                            const std::string cause =
+                                selected.isMissing() || selected.reason().empty()
+                                    ? "damaged"
+                                    : selected.reason();
                             why = "its image " + shownName(engineName) + " " +
-                                  (std::filesystem::exists(full, error)
-                                       ? "cannot be read: " + watcher.reason("damaged", full)
-                                       : "does not exist");
+                                  (std::filesystem::exists(full, error) ? "cannot be read: " + cause
+                                                                        : "does not exist");
                         }
                     }
                     if (image == nullptr) {
@@ -656,10 +659,12 @@ int mapImportTmx(const std::string& input, const std::string& name) {
     // A content root without its temf folder gets one.
     std::error_code error;
     std::filesystem::create_directory(pathInStartDirectory("temf"), error);
-    const LogWatcher watcher;
-    if (!map.save(name.c_str())) {
-        printError(mapShownName(name),
-                   "cannot be written: " + watcher.reason("the map cannot be saved"));
+    Notices notices;
+    if (!map.save(name.c_str(), &notices)) {
+        // The whole line the editor would log.
+        const std::string why =
+            notices.empty() ? "the map cannot be saved" : debugLines(notices.back()).back();
+        printError(mapShownName(name), "cannot be written: " + why);
         return kExitBadInput;
     }
     map.unload();

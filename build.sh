@@ -51,6 +51,9 @@ test)
     export QT_QPA_PLATFORM=xcb
     xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
+    # Every fuzz target for a few seconds (clang, ASan + UBSan): a smoke run
+    # that catches a reader crashing on its own seeds or close mutations.
+    bash fuzz/run_fuzzers.sh -t 7 -b build-test-fuzz
     ;;
 *)
     echo "usage: $0 run|test" >&2

@@ -66,7 +66,8 @@ std::string MapLoadProblems::text(std::uint32_t width, std::uint32_t height) con
             " image names leaving the start directory not read (first: " + firstUnsafeName + ")");
     if (unreadable != 0)
         add(std::to_string(unreadable) +
-            " image records name a file that could not be read (first: " + firstUnreadable + ")");
+            " image records name a file that could not be read (first: " + firstUnreadable +
+            (firstUnreadableReason.empty() ? "" : ": " + firstUnreadableReason) + ")");
     if (cellsOutside != 0)
         add(std::to_string(cellsOutside) + " cells outside the " + std::to_string(width) + " x " +
             std::to_string(height) + " map skipped");
@@ -330,14 +331,19 @@ void TileMap::apply(const MapFileDescription& file, const char* name, const Load
             auto known = loadedImages[record.layer].find(record.name);
             if (known != loadedImages[record.layer].end()) {
                 image = known->second;
-            } else if (!unreadableNames.contains(record.name) &&
-                       addImageFile(list, record.name.c_str(), options, notices)) {
+            } else if (unreadableNames.contains(record.name)) {
+                ++problems.unreadable;
+            } else if (Result added = addImageFile(list, record.name.c_str(), options, notices);
+                       added) {
                 image = &list.tail->image;
                 loadedImages[record.layer].emplace(image->name, image);
             } else {
                 unreadableNames.insert(record.name);
-                if (problems.unreadable++ == 0)
+                if (problems.unreadable++ == 0) {
                     problems.firstUnreadable = record.name;
+                    if (!added.isMissing()) // a missing file is said by "could not be read"
+                        problems.firstUnreadableReason = added.reason();
+                }
             }
             break;
         }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -97,6 +98,16 @@ bool outputIsAnInput(const std::string& output, const std::vector<std::string>& 
         }
     }
     return false;
+}
+
+std::string unreadableText(const std::string& path, const Result& loaded) {
+    if (!loaded.isMissing())
+        return "cannot be read: " + (loaded.reason().empty() ? "damaged" : loaded.reason());
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 || errno == ENOENT)
+        return "does not exist";
+    // A folder on the way that may not be searched, a name too long...
+    return std::string("cannot be reached: ") + std::strerror(errno);
 }
 
 std::string shownName(const std::string& engineName) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 // What every tolm command shares: exit codes, the one-line error format,
 // number formatting. The libraries hand back their reasons (Result, Notices);
 // tolm prints them and never writes debug.txt.
@@ -49,5 +51,10 @@ std::string shownName(const std::string& engineName);
 // "tolm: <output>: is also an input of this command (<input>); ...". Writing
 // it would destroy what is being read.
 bool outputIsAnInput(const std::string& output, const std::vector<std::string>& inputs);
+
+// What went wrong with a file a load refused, for "<name> <text>": "does not
+// exist", "cannot be read: permission denied"..., "cannot be read: damaged"
+// when the reader gave no reason.
+std::string unreadableText(const std::string& path, const Result& loaded);
 
 } // namespace tolm

@@ -168,7 +168,7 @@ int runTolm(int argc, char** argv) {
     CLI::App* compileCommand = script->add_subcommand(
         "compile", "Compile tesf/BASE.txt and save NAME and its text as Save and Compile Script "
                    "does; print the "
-                   "final status; exit 1 unless it is \"Compilation: OK! \"");
+                   "final status; unless it is \"Compilation: OK! \" save nothing and exit 1");
     compileCommand->add_option("NAME", scriptName, "The compiled script's file name in tesf")
         ->required();
     compileCommand

@@ -10,6 +10,7 @@
 
 #include "command_support.h"
 #include "image_files.h"
+#include "image_list.h"
 #include "map_file.h"
 #include "map_loading.h"
 #include "map_textures.h"
@@ -138,10 +139,11 @@ int mapCheck(const std::string& name) {
     auto readImage = [&readable](const std::string& imageName) -> const Result& {
         auto known = readable.find(imageName);
         if (known == readable.end()) {
-            Image image;
-            Result loaded = loadImage(image, pathInStartDirectory(imageName.c_str()).c_str(),
-                                      kMapEditorLoading);
-            image.release();
+            // Through the same checks as a load (names that leave the root,
+            // also by a symbolic link; paths too long).
+            ImageList list;
+            Result loaded = addImageFile(list, imageName.c_str(), kMapEditorLoading);
+            list.clear();
             known = readable.emplace(imageName, std::move(loaded)).first;
         }
         return known->second;
@@ -163,15 +165,10 @@ int mapCheck(const std::string& name) {
         const bool first = reported.insert({record.layer, record.name}).second;
         switch (record.status) {
         case Status::ok:
-            if (const Result& loaded = readImage(record.name); !loaded && first) {
-                const std::string full = pathInStartDirectory(record.name.c_str());
-                const std::string reason =
-                    loaded.isMissing() || loaded.reason().empty() ? "damaged" : loaded.reason();
-                problems.push_back(layerText(record.layer) + "the image " + record.name +
-                                   (std::filesystem::exists(full, error)
-                                        ? " cannot be read: " + reason
-                                        : " does not exist"));
-            }
+            if (const Result& loaded = readImage(record.name); !loaded && first)
+                problems.push_back(
+                    layerText(record.layer) + "the image " + record.name + " " +
+                    unreadableText(pathInStartDirectory(record.name.c_str()), loaded));
             break;
         case Status::beforeFirstLayer:
             problems.push_back("an image record before the first layer marker (" +

@@ -93,6 +93,14 @@ void dumpBlock(const char* title, const InstructionList& block) {
 } // namespace
 
 int scriptCompile(const std::string& name, const std::optional<std::string>& tokensFile) {
+    char base[kPathSize] = {};
+    stripExtension(name.c_str(), base);
+    const std::string textName = std::string("tesf\\") + base + ".txt";
+    if (std::string(base) + ".txt" == name) {
+        printError("tesf/" + name, "the compiled script would overwrite its own source text; "
+                                   "name it BASE.tesf");
+        return kExitUsage;
+    }
     auto script = std::make_unique<Script>();
     TextEditorView view;
     script->editWindow = &view;
@@ -102,8 +110,9 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     const std::string tokensShown = tokensFile ? *tokensFile : "tokens.txt";
     {
         Notices notices;
-        if (!script->tokens.load(tokensPath.c_str(), &notices)) {
-            printError(tokensShown, "cannot be read");
+        if (const Result loaded = script->tokens.load(tokensPath.c_str(), &notices); !loaded) {
+            printError(tokensShown, loaded.reason().empty() ? "cannot be read"
+                                                            : "cannot be read: " + loaded.reason());
             return kExitBadInput;
         }
         for (const Notice& notice : notices)
@@ -111,9 +120,6 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
                 printWarning(tokensShown, line);
     }
 
-    char base[kPathSize] = {};
-    stripExtension(name.c_str(), base);
-    const std::string textName = std::string("tesf\\") + base + ".txt";
     std::string reason;
     const auto source =
         readWholeFile(pathInStartDirectory(textName.c_str()), kMaxSourceBytes, &reason);
@@ -124,17 +130,23 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     view.text = withCrLf(std::string(source->begin(), source->end()));
 
     script->compile();
+    std::printf("%s\n", view.status.c_str());
+    if (view.status != "Compilation: OK! ") {
+        // Unlike the editor's Save and Compile, a failed compile saves
+        // nothing: the previous compiled script stays whole.
+        printError(shownName(textName), view.status);
+        return kExitBadInput;
+    }
     Notices notices;
-    script->save(name.c_str(), &notices);
-    int result = view.status == "Compilation: OK! " ? kExitOk : kExitBadInput;
+    const Result saved = script->save(name.c_str(), &notices);
+    int result = saved ? kExitOk : kExitBadInput;
     for (const Notice& notice : notices) {
         for (const std::string& line : debugLines(notice))
             printError("tesf/" + name, line);
         result = kExitBadInput;
     }
-    std::printf("%s\n", view.status.c_str());
-    if (view.status != "Compilation: OK! ")
-        printError(shownName(textName), view.status);
+    if (!saved && notices.empty())
+        printError("tesf/" + name, "cannot be written: " + saved.reason());
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "byte_io.h"
 
+#include "utilities.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -375,4 +377,16 @@ bool writeOutputFile(const std::string& path, std::span<const std::uint8_t> byte
         return false;
     }
     return true;
+}
+
+std::optional<std::vector<std::uint8_t>>
+readContentFile(const std::string& path, std::size_t maxBytes, std::string* reason) {
+    if (!resolvesInsideStartDirectory(path, reason))
+        return std::nullopt;
+    return readWholeFile(path, maxBytes, reason);
+}
+
+bool writeContentFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                      std::string* reason) {
+    return resolvesInsideStartDirectory(path, reason) && writeFileAtomically(path, bytes, reason);
 }

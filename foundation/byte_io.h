@@ -85,3 +85,12 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 // writeFileAtomically.
 bool writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes,
                      std::string* reason = nullptr);
+
+// readWholeFile and writeFileAtomically for a file named below the start
+// directory (a map, a script, an image of a folder): a path that leads out of
+// it through a symbolic link is refused with the reason ("leads outside the
+// content root (to ...)") before anything is read or written.
+std::optional<std::vector<std::uint8_t>>
+readContentFile(const std::string& path, std::size_t maxBytes, std::string* reason = nullptr);
+bool writeContentFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                      std::string* reason = nullptr);

@@ -87,7 +87,7 @@ Result TileMap::save(const char* name, Notices* notices) {
     if (isBareFileName(name)) {
         std::vector<std::uint8_t> bytes;
         writeMapFile(bytes);
-        written = writeFileAtomically(path, bytes, &reason);
+        written = writeContentFile(path, bytes, &reason);
     }
     if (!written) {
         addNotice(notices, NoticeKind::mapSaveFailed, path, reason);
@@ -277,7 +277,7 @@ Result readMapFile(const char* name, MapFileDescription& description) {
     if (!isBareFileName(name))
         return Result::failure("not a bare file name of at most 259 characters");
     std::string reason;
-    const auto contents = readWholeFile(mapFilePath(name), kMaxMapFileBytes, &reason);
+    const auto contents = readContentFile(mapFilePath(name), kMaxMapFileBytes, &reason);
     if (!contents)
         return Result::failure(reason);
     return parseMapFile(*contents, description);

@@ -240,11 +240,15 @@ int folderPack(const std::string& folder) {
     grid.viewWidth = kMapViewWidth;
     grid.viewHeight = kMapViewHeight;
     Notices notices;
-    if (!loadPaletteFolder(grid, folder.c_str(), kFolderImageHandlerLoading, &notices)) {
+    if (const Result loaded =
+            loadPaletteFolder(grid, folder.c_str(), kFolderImageHandlerLoading, &notices);
+        !loaded) {
         std::error_code error;
         const bool exists =
             std::filesystem::is_directory(pathInStartDirectory(("teif\\" + folder).c_str()), error);
-        printError(folderShown, exists ? "cannot be searched" : "no such image folder");
+        printError(folderShown, !exists                   ? "no such image folder"
+                                : loaded.reason().empty() ? "cannot be searched"
+                                                          : loaded.reason());
         return kExitBadInput;
     }
     int result = kExitOk;
@@ -274,7 +278,7 @@ int folderPack(const std::string& folder) {
             const Result encoded = encodeImageFile(*image, bytes);
             std::string reason = encoded.reason();
             if (!encoded ||
-                !writeFileAtomically(pathInStartDirectory(target.c_str()), bytes, &reason)) {
+                !writeContentFile(pathInStartDirectory(target.c_str()), bytes, &reason)) {
                 printError(shownName(target), "cannot be written: " + reason);
                 result = kExitBadInput;
                 continue;

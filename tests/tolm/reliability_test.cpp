@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -12,6 +14,7 @@
 #include "content_builder.h"
 #include "test_support.h"
 #include "tolm_runner.h"
+#include "utilities.h"
 
 namespace {
 
@@ -227,6 +230,174 @@ TEST(TolmParallelRuns, RunsInOneContentRootDoNotSeeEachOthersErrors) {
         } else {
             EXPECT_TRUE(failedWithMessage(result, "1_0.bmp"));
         }
+    }
+}
+
+// A run as user nobody: skips the test when privileges cannot be dropped.
+#define SKIP_WHEN_PRIVILEGED(result)                                                               \
+    if ((result).exitCode == kCannotDropPrivileges)                                                \
+    GTEST_SKIP() << "cannot drop privileges to user nobody"
+
+// writeSmallContent plus bad.temf, whose image teif/t/1_0.bmp is damaged, and
+// a script to compile.
+void writeContentWithADamagedImage(const TempStartDirectory& root) {
+    writeSmallContent(root);
+    writeSolidBitmap(root.file("teif/t/1_0.bmp"), 32, 32, {0, 0, 200});
+    saveMap("bad.temf", 2, 1, {{0, 0, 0, "teif\\t\\1_0.bmp"}, {0, 1, 0, "teif\\t\\0_0.bmp"}});
+    writeText(root.file("teif/t/1_0.bmp"), "not a bitmap");
+    writeBytes(root.file("tokens.txt"), readBytes(fixturePath("tolm/script/tokens.txt")));
+    writeBytes(root.file("tesf/level.txt"), readBytes(fixturePath("tolm/script/level.txt")));
+}
+
+TEST(TolmResults, FailuresAreReportedWhenTheLogCannotBeWritten) {
+    struct Command {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string mention;
+        std::string output; // must not exist afterwards
+    };
+    const Command commands[] = {
+        {"map info", {"map", "info", "bad.temf"}, "1_0.bmp", ""},
+        {"map render", {"map", "render", "bad.temf", "out/bad.png"}, "1_0.bmp", "out/bad.png"},
+        {"map export-tmx",
+         {"map", "export-tmx", "bad.temf", "out/bad.tmx"},
+         "1_0.bmp",
+         "out/bad.tmx"},
+        {"script compile", {"script", "compile", "level.tesf"}, "level.tesf", ""},
+    };
+    for (const bool readOnlyRoot : {false, true}) {
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(command.name) +
+                         (readOnlyRoot ? ", read-only content root" : ", debug.txt a folder"));
+            TempStartDirectory root;
+            writeContentWithADamagedImage(root);
+            fs::create_directory(root.file("out"));
+            fs::permissions(root.file("out"), fs::perms::all);
+            RunResult result;
+            if (readOnlyRoot) {
+                // Nobody may write nothing but out/: neither debug.txt nor tesf.
+                result = runTolmUnprivileged(root.path(), command.arguments);
+                SKIP_WHEN_PRIVILEGED(result);
+            } else {
+                fs::create_directories(root.file("debug.txt"));
+                fs::create_directories(root.file("tesf/level.tesf")); // cannot be saved
+                result = runTolm(root.path(), command.arguments);
+            }
+            EXPECT_TRUE(failedWithMessage(result, command.mention));
+            if (!command.output.empty()) {
+                EXPECT_FALSE(fs::exists(root.file(command.output)));
+            }
+        }
+    }
+}
+
+TEST(TolmMessages, SayWhatHappened) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempStartDirectory&)> prepare;
+        bool unprivileged;
+        std::string mention;
+        std::string absent; // a wrong reason that must not be given
+    };
+    const Case cases[] = {
+        {"unreadable image",
+         [](const TempStartDirectory& root) { ::chmod(root.file("teif/t/0_0.bmp").c_str(), 0); },
+         true, "Permission denied", "damaged"},
+        {"folder that may not be searched",
+         [](const TempStartDirectory& root) { ::chmod(root.file("teif/t").c_str(), 0700); }, true,
+         "Permission denied", "does not exist"},
+        {"image missing",
+         [](const TempStartDirectory& root) { fs::remove(root.file("teif/t/0_0.bmp")); }, false,
+         "does not exist", "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStartDirectory root;
+        writeSmallContent(root);
+        c.prepare(root);
+        for (const char* command : {"check", "info"}) {
+            SCOPED_TRACE(command);
+            const std::vector<std::string> arguments{"map", command, "level.temf"};
+            const RunResult result = c.unprivileged ? runTolmUnprivileged(root.path(), arguments)
+                                                    : runTolm(root.path(), arguments);
+            SKIP_WHEN_PRIVILEGED(result);
+            if (std::string(command) == "check") { // info names the file, check also the cause
+                EXPECT_TRUE(failedWithMessage(result, c.mention));
+            }
+            EXPECT_EQ(result.err.find(c.absent), std::string::npos) << describe(result);
+        }
+        ::chmod(root.file("teif/t").c_str(), 0755);
+    }
+}
+
+TEST(TolmMessages, AContentRootTooLongForItsImagesSaysSo) {
+    TempStartDirectory root;
+    writeSmallContent(root);
+    // Root and image name together pass the 259 characters a path may hold.
+    fs::path longRoot = root.path();
+    while (longRoot.string().size() < 240)
+        longRoot /= std::string(std::min<std::size_t>(60, 250 - longRoot.string().size()), 'd');
+    fs::create_directories(longRoot);
+    fs::rename(root.file("teif"), longRoot / "teif");
+    fs::rename(root.file("temf"), longRoot / "temf");
+    for (const char* command : {"check", "info"}) {
+        SCOPED_TRACE(command);
+        const RunResult result =
+            runTolm(root.path(), {"--root", longRoot.string(), "map", command, "level.temf"});
+        EXPECT_TRUE(failedWithMessage(result, "longer than 259 characters"));
+        EXPECT_EQ(result.err.find("damaged"), std::string::npos) << describe(result);
+    }
+}
+
+TEST(TolmMessages, NamesFromTheMapAreEscapedOnStandardOutput) {
+    TempStartDirectory root;
+    writeSolidBitmap(root.file("teif/t/0_0.bmp"), 32, 32, {200, 0, 0});
+    saveMap("level.temf", 1, 1, {{0, 0, 0, "teif\\t\\0_0.bmp"}}, [](TileMap& map) {
+        copyName(map.scriptName, kPathSize, "evil\x1b[2J\r\nlevel.tesf");
+        copyName(map.musicName, kPathSize, "\x07music");
+    });
+    const RunResult result = runTolm(root.path(), {"map", "info", "level.temf"});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_NE(result.out.find("script: evil\\x1b[2J\\x0d\\x0alevel.tesf\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("music: \\x07music\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+}
+
+TEST(TolmContentRoot, NamesLeadingOutOfTheRootThroughLinksAreRefused) {
+    TempStartDirectory outside; // made first: the start directory is the root's
+    writeSolidBitmap(outside.file("art/0_0.bmp"), 32, 32, {0, 200, 0});
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"folder pack writes through the link", {"folder", "pack", "linked"}},
+        {"map check of a map naming an image there", {"map", "check", "linked.temf"}},
+        {"map info of that map", {"map", "info", "linked.temf"}},
+        {"TMX engine image property through the link",
+         {"map", "import-tmx", "linked.tmx", "new.temf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStartDirectory root;
+        // The map is saved while teif/linked is a real folder, then the folder
+        // becomes a link to one outside the root.
+        writeSolidBitmap(root.file("teif/linked/0_0.bmp"), 32, 32, {0, 200, 0});
+        saveMap("linked.temf", 1, 1, {{0, 0, 0, "teif\\linked\\0_0.bmp"}});
+        fs::remove_all(root.file("teif/linked"));
+        fs::create_directory_symlink(outside.file("art"), root.file("teif/linked"));
+        writeSolidBitmap(root.file("teif/t/0_0.bmp"), 32, 32, {200, 0, 0});
+        writeText(root.file("linked.tmx"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" orientation="orthogonal" width="1" height="1" tilewidth="32" tileheight="32">
+ <tileset firstgid="1" name="set"><tile id="0"><properties><property name="engine image" value="teif\linked\0_0.bmp"/></properties><image width="32" height="32" source="teif/t/0_0.bmp"/></tile></tileset>
+ <layer id="1" name="Ground" width="1" height="1"><data encoding="csv">1</data></layer>
+</map>
+)");
+        const RunResult result = runTolm(root.path(), c.arguments);
+        EXPECT_TRUE(failedWithMessage(result, "outside the content root"));
+        EXPECT_FALSE(fs::exists(outside.file("art/0_0.teif")));
+        EXPECT_FALSE(fs::exists(root.file("temf/new.temf")));
     }
 }
 

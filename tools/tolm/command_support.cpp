@@ -22,6 +22,21 @@ std::string oneLine(const std::string& text) {
     return line;
 }
 
+std::string escapedText(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void printError(const std::string& subject, const std::string& reason) {
     std::fprintf(stderr, "tolm: %s: %s\n", oneLine(subject).c_str(), oneLine(reason).c_str());
 }

@@ -24,6 +24,9 @@ void printWarning(const std::string& subject, const std::string& reason);
 
 // text with every control character replaced by a space (one line of output).
 std::string oneLine(const std::string& text);
+// text from a file for standard output: control characters shown as \xNN, so
+// that a name cannot move the cursor, clear the screen or start a new line.
+std::string escapedText(const std::string& text);
 
 // A path below the content root as a path relative to it (teif/t/a.bmp);
 // other paths unchanged.

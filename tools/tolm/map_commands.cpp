@@ -41,10 +41,10 @@ int mapInfo(const std::string& name) {
     if (!loaded.loaded)
         return kExitBadInput;
 
-    std::printf("map: %s\n", name.c_str());
+    std::printf("map: %s\n", escapedText(name).c_str());
     std::printf("size: %u x %u\n", map.width, map.height);
-    std::printf("script: %s\n", map.scriptName);
-    std::printf("music: %s\n", map.musicName);
+    std::printf("script: %s\n", escapedText(map.scriptName).c_str());
+    std::printf("music: %s\n", escapedText(map.musicName).c_str());
     for (std::size_t i = 0; i < kStartCount; ++i)
         std::printf("player start %zu: %u, %u\n", i, map.playerStarts[i].x, map.playerStarts[i].y);
     for (std::size_t i = 0; i < kPortalCount; ++i)
@@ -61,8 +61,8 @@ int mapInfo(const std::string& name) {
         for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
             const Image& image = list.current->image;
             std::printf("  %s: %d cells, %u x %u pixels, frame size %u x %u, %u frames\n",
-                        image.name, image.useCount, image.pixelWidth, image.pixelHeight,
-                        image.frameWidth, image.frameHeight, image.frameCount);
+                        escapedText(image.name).c_str(), image.useCount, image.pixelWidth,
+                        image.pixelHeight, image.frameWidth, image.frameHeight, image.frameCount);
         }
     }
     map.unload();

@@ -5,11 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(build-essential cmake ninja-build pkg-config git
+packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri
           xvfb xauth fonts-dejavu-core
-          libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
-          imagemagick tiled xdotool clang)
+          libgtest-dev libbenchmark-dev libpng-dev libcli11-dev
+          tiled xdotool clang)
 
 install_missing() {
     local missing=()
@@ -44,7 +44,7 @@ run)
     ;;
 test)
     install_missing
-    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLM_SANITIZE=ON
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLM_SANITIZE=ON -DTOLM_WERROR=ON
     cmake --build build-test -j "$jobs"
     export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"

@@ -110,8 +110,8 @@ public:
 
     std::uint32_t cameraX = 0;     // world x of the view's left edge
     std::uint32_t cameraY = 0;     // world y of the view's lower edge
-    std::uint32_t viewWidth = 0;   // view extent in world units (640 map, 384 palette)
-    std::uint32_t viewHeight = 0;  // (480 map, 320 palette)
+    std::uint32_t viewWidth = 0;   // view extent in world units (kMapViewWidth, kPaletteViewWidth)
+    std::uint32_t viewHeight = 0;  // (kMapViewHeight, kPaletteViewHeight; view_state.h)
     std::uint32_t worldWidth = 0;  // 32 * width
     std::uint32_t worldHeight = 0; // 32 * height
 

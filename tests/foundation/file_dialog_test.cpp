@@ -5,9 +5,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 
@@ -19,18 +21,44 @@ namespace {
 
 constexpr char kMapFilter[] = "Tolm Engine Map (*.temf)\0*.temf\0All Files\0*.*\0";
 
-// Runs action on the modal dialog once it is shown.
+using Deadline = std::chrono::steady_clock::time_point;
+constexpr std::chrono::seconds kDialogWait{10};
+
+// Closes every dialog that is open, so that the call waiting on one returns.
+void closeOpenDialogs() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog != nullptr && dialog->isVisible())
+            dialog->reject();
+}
+
+void pollForModal(const std::function<void(QWidget*)>& action, Deadline deadline) {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        QPointer<QWidget> shown(modal);
+        action(modal);
+        // An action that failed half-way leaves its dialog open: fail within
+        // seconds instead of at the test's timeout.
+        QTimer::singleShot(kDialogWait, [shown] {
+            if (shown != nullptr && shown->isVisible() &&
+                shown == QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                closeOpenDialogs();
+            }
+        });
+        return;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "no modal dialog came up within " << kDialogWait.count() << " seconds";
+        closeOpenDialogs();
+        return;
+    }
+    QTimer::singleShot(10, [action, deadline] { pollForModal(action, deadline); });
+}
+
+// Runs action on the modal dialog once it is shown; a dialog that does not
+// come up (or stays up) fails the test within seconds.
 void whenModal(std::function<void(QWidget*)> action) {
-    QTimer::singleShot(0, [action] {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [action, poll] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                action(modal);
-            else
-                QTimer::singleShot(10, *poll);
-        };
-        (*poll)();
-    });
+    const Deadline deadline = std::chrono::steady_clock::now() + kDialogWait;
+    QTimer::singleShot(0, [action, deadline] { pollForModal(action, deadline); });
 }
 
 void typeNameAndAccept(QWidget* modal, const QString& name) {

@@ -99,6 +99,14 @@ TEST(TolmTmx, RasterizerOfTheExportDrawsWhatTolmRenders) {
 
 TEST(TolmTmx, ExportIsWhatTheEditorWritesForTheSameMap) {
     TempStartDirectory root;
+    // The export writes what the editor of Debian 12 writes; another release
+    // re-saves with its own version numbers and layout.
+    const RunResult version =
+        runProgram(TMX_EDITOR_EXECUTABLE, {"--version"}, root.path(), oracleEnvironment(root));
+    ASSERT_EQ(version.exitCode, 0) << describe(version);
+    if (version.out.find("Tiled 1.8.2") == std::string::npos)
+        GTEST_SKIP() << "the installed TMX editor is not 1.8.2, the release the export matches: "
+                     << version.out;
     buildImageMap(root, "level.temf");
     RunResult result = runTolm(root.path(), {"map", "export-tmx", "level.temf", "level.tmx"});
     ASSERT_EQ(result.exitCode, 0) << describe(result);

@@ -24,16 +24,19 @@ while getopts "t:b:" option; do
 done
 shift $((OPTIND - 1))
 
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DTOLM_FUZZ=ON -DTOLM_BUILD_TESTS=OFF \
+    -DTOLM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Fuzz >/dev/null
+
+# Every target with seeds that this build defines (a target whose library is
+# not part of the tree yet is left out).
+defined=$(cmake --build "$build" --target help 2>/dev/null || true)
 all=()
 for seeds in fuzz/corpus/*/; do
     target=$(basename "$seeds")
-    [[ -f fuzz/$target.cpp ]] && all+=("$target")
+    grep -q "^$target: " <<<"$defined" && all+=("$target")
 done
 targets=("$@")
 if [[ $# -eq 0 ]]; then targets=("${all[@]}"); fi
-
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DTOLM_FUZZ=ON -DTOLM_BUILD_TESTS=OFF \
-    -DTOLM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Fuzz >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 
 failed=0

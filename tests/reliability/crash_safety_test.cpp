@@ -38,15 +38,15 @@ public:
 std::vector<std::uint8_t> largeMapFile(const std::string& a, const std::string& b, int variant) {
     MapFileBuilder f;
     f.header(255, 255);
-    for (std::uint8_t layer = 2; layer <= 4; ++layer) {
-        f.byte(layer);
+    for (int layer = 0; layer < 3; ++layer) {
+        f.byte(2); // the next layer
         std::vector<std::pair<int, int>> first, second;
         for (int column = 0; column < 255; ++column)
             for (int row = 0; row < 255; ++row)
                 ((column + row + variant) % 3 == 0 ? first : second).push_back({column, row});
         f.record(a, first).record(b, second);
     }
-    return f.bytes();
+    return f.byte(3).bytes(); // the end
 }
 
 // A name below the folder that is content: not a hidden temporary file.

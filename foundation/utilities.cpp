@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 char startDirectory[kPathSize] = {};
 namespace {
@@ -266,9 +268,75 @@ std::string resolvedPath(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// Folders below the start directory seen lately to be real folders (no
+// links): a map load asks about thousands of images in a few folders, and a
+// full resolution of each costs more than the load itself.
+class RecentFolders {
+public:
+    bool known(const std::string& folder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = seen_.find(folder);
+        return it != seen_.end() && std::chrono::steady_clock::now() - it->second < kLifetime;
+    }
+    void add(const std::string& folder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (seen_.size() > 4096)
+            seen_.clear();
+        seen_[folder] = std::chrono::steady_clock::now();
+    }
+
+private:
+    static constexpr std::chrono::seconds kLifetime{2};
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> seen_;
+};
+
+RecentFolders g_recentFolders;
+
+// The quick answer for a plain name below the root: true when no component
+// below the root is a symbolic link (the last one may not exist yet).
+// False means "not known": the full resolution decides.
+bool plainlyInside(const std::string& path) {
+    const std::string root = startDirectory;
+    if (path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
+        path[root.size()] != '/')
+        return false;
+    std::size_t start = root.size() + 1;
+    while (true) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        const std::string prefix = path.substr(0, slash);
+        const bool last = slash == std::string::npos;
+        if (last || !g_recentFolders.known(prefix)) {
+            struct stat info {};
+            if (::lstat(prefix.c_str(), &info) != 0)
+                return errno == ENOENT; // nothing below it exists to lead anywhere
+            if (S_ISLNK(info.st_mode))
+                return false;
+            if (!last) {
+                if (!S_ISDIR(info.st_mode))
+                    return false;
+                g_recentFolders.add(prefix);
+            }
+        }
+        if (last)
+            return true;
+        start = slash + 1;
+    }
+}
+
+} // namespace
+
 bool resolvesInsideStartDirectory(const std::string& path, std::string* reason) {
     if (startDirectory[0] == '\0')
         return true; // no content root: nothing to stay inside
+    if (plainlyInside(path))
+        return true;
     const std::string root = resolvedPath(startDirectory);
     const std::string resolved = resolvedPath(path);
     if (root.empty() || resolved.empty()) {

@@ -102,6 +102,18 @@ TEST(TolmOutputs, RegularFilesAreReplacedEverythingElseWrittenThrough) {
     }
 }
 
+TEST(TolmOutputs, DevNullStaysADevice) {
+    TempStartDirectory root;
+    writeSmallContent(root);
+    for (const char* command : {"render", "export-tmx"}) {
+        SCOPED_TRACE(command);
+        const RunResult result = runTolm(root.path(), {"map", command, "level.temf", "/dev/null"});
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_TRUE(S_ISCHR(modeOf("/dev/null")));
+        EXPECT_FALSE(fs::exists("/dev/null_images"));
+    }
+}
+
 TEST(TolmOutputs, FifoOutputIsWrittenNotReplaced) {
     TempStartDirectory root;
     writeSmallContent(root);

@@ -177,15 +177,22 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     std::uint32_t tileWidth = 0;
     std::uint32_t tileHeight = 0;
     CreatedFiles created;
+    // A TMX map written to a device (/dev/null) goes nowhere: its tile images
+    // are not made beside it (that would be a folder in /dev).
+    std::error_code statusError;
+    const fs::file_status outputStatus = fs::status(output, statusError);
+    const bool toDevice = fs::is_character_file(outputStatus) || fs::is_block_file(outputStatus);
     for (const ExportTile& tile : tiles) {
         PngPicture picture;
         const fs::path path = outputFolder / tile.source;
-        created.createFolders(path.parent_path());
-        created.noteFile(path);
-        if (!renderTileImage(gl, *tile.image, picture, reason) ||
-            !writePngFile(path.string(), picture, &reason)) {
-            printError(path.string(), "cannot be written: " + reason);
-            return kExitBadInput;
+        if (!toDevice) {
+            created.createFolders(path.parent_path());
+            created.noteFile(path);
+            if (!renderTileImage(gl, *tile.image, picture, reason) ||
+                !writePngFile(path.string(), picture, &reason)) {
+                printError(path.string(), "cannot be written: " + reason);
+                return kExitBadInput;
+            }
         }
         tileWidth = std::max(tileWidth, tile.image->frameWidth);
         tileHeight = std::max(tileHeight, tile.image->frameHeight);

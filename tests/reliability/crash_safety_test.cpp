@@ -149,6 +149,8 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
     loaded.viewHeight = 480;
     EXPECT_TRUE(loaded.load("saved.temf", kMapEditorLoading));
     EXPECT_EQ(loaded.width, 255u);
+    for (Image& picture : images)
+        picture.release();
 }
 
 TEST(CrashSafety, StrayTemporaryFilesAreNotTakenForContent) {

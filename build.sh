@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12, as root), builds, and then
 #   build.sh run    starts map_editor on the bundled demo content
+#                   (build.sh run image_handler / folder_image_handler: those)
 #   build.sh test   runs every test (sanitizers on, GL and GUI tests under Xvfb)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -32,15 +33,22 @@ run)
     install_missing
     cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLM_BUILD_TESTS=OFF -DTOLM_BUILD_BENCH=OFF
     cmake --build build-release -j "$jobs"
-    if [[ ! -x build-release/map_editor/map_editor ]]; then
-        echo "map_editor is not built yet: the libraries and tools are, see README.md." >&2
+    # build.sh run [map_editor|image_handler|folder_image_handler]
+    program=${2:-map_editor}
+    case "$program" in
+    map_editor) binary=build-release/map_editor/map_editor ;;
+    image_handler | folder_image_handler) binary=build-release/image_handler/$program ;;
+    *) echo "usage: $0 run [map_editor|image_handler|folder_image_handler]" >&2; exit 2 ;;
+    esac
+    if [[ ! -x $binary ]]; then
+        echo "$program is not built yet: the libraries and tools are, see README.md." >&2
         exit 1
     fi
     cd demo
     if [[ -z "${DISPLAY:-}" ]]; then
-        exec xvfb-run -a ../build-release/map_editor/map_editor
+        exec xvfb-run -a "../$binary"
     fi
-    exec ../build-release/map_editor/map_editor
+    exec "../$binary"
     ;;
 test)
     install_missing

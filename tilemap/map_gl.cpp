@@ -42,6 +42,11 @@ void TileMap::render() {
                 const auto row = static_cast<std::uint32_t>(gridHeight_ - 1 - line);
                 Image* image =
                     slotImages_[cells_[cellIndex(layer, static_cast<std::uint32_t>(column), row)]];
+                // Empty cells show the Null Brush, which is fully transparent:
+                // drawing it changes no pixel, and skipping it saves a draw
+                // call per empty cell (most cells of most layers).
+                if (image == &nullBrush)
+                    continue;
                 image->x = static_cast<std::int32_t>(kTileSize * column - cx);
                 image->y = static_cast<std::int32_t>(kTileSize * line - cy);
                 image->draw();

@@ -142,8 +142,9 @@ public:
     // viewWidth x viewHeight), bottom layer first, each layer column by
     // column left to right and top row first, each cell's image at its world
     // position minus the camera. Only cells inside the grid are visited, so
-    // the cost depends on the view, not on the map. Needs the view's context
-    // current with texturing and blending set up. Draws nothing unless loaded.
+    // the cost depends on the view, not on the map. Cells on the Null Brush
+    // (transparent) are not drawn. Needs the view's context current with
+    // texturing and blending set up. Draws nothing unless loaded.
     void render();
 
     // The cell under client point (x, y) (y grows downwards), in unsigned

@@ -1,0 +1,176 @@
+// Folder mode speed: Load Dir of a folder holding 1,024 bitmaps of 32 x 32
+// (one per cell of the 32 x 32 grid), Save Dir of all of them, and one pass
+// of the render loop's model work with the whole grid in view (drawing every
+// cell, then the pane's values going into the selected image).
+//
+// Under a display (xvfb-run -a) textures are really made and quads really
+// drawn by the software rasteriser; without one (DISPLAY unset) the GL calls
+// do nothing and only the programs' own work is measured.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "editor_pane.h"
+#include "folder_rules.h"
+#include "gl_context.h"
+#include "image_folders.h"
+#include "map_textures.h"
+#include "test_support.h"
+#include "tile_map.h"
+#include "utilities.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BenchWorld {
+    fs::path root;
+    std::unique_ptr<TestGlContext> gl;
+    std::unique_ptr<TextureOwner> textures;
+
+    BenchWorld() {
+        root =
+            fs::temp_directory_path() / ("tolm-image-handler-bench-" + std::to_string(::getpid()));
+        setStartDirectory(root.c_str());
+        if (std::getenv("DISPLAY") != nullptr) {
+            gl = std::make_unique<TestGlContext>(640, 480);
+            if (!gl->valid())
+                gl.reset();
+            else
+                textures = std::make_unique<TextureOwner>();
+        }
+        for (int column = 0; column < 32; ++column)
+            for (int row = 0; row < 32; ++row)
+                writeBytes((root / "teif" / "bench" /
+                            (std::to_string(column) + "_" + std::to_string(row) + ".bmp"))
+                               .string(),
+                           bitmapBytes(32, 32, [=](std::uint32_t x, std::uint32_t y) {
+                               return Rgb{std::uint8_t(column * 8), std::uint8_t(row * 8),
+                                          std::uint8_t(x ^ y)};
+                           }));
+    }
+    ~BenchWorld() {
+        textures.reset();
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+// User and system CPU seconds of the process so far.
+std::pair<double, double> cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+BenchWorld& world() {
+    static BenchWorld instance;
+    return instance;
+}
+
+// Load Dir as the program does it: decode every image, then (with a
+// context) make the textures.
+void loadDir(TileMap& grid) {
+    loadPaletteFolder(grid, "bench", kFolderImageHandlerLoading);
+    if (world().textures)
+        uploadTextures(grid, *world().textures, kFolderImageHandlerLoading);
+    grid.brushImage = &grid.nullBrush;
+}
+
+void setUpGrid(TileMap& grid) {
+    grid.viewWidth = kFolderViewWidth;
+    grid.viewHeight = kFolderViewHeight;
+    grid.clientWidth = 640;
+    grid.clientHeight = 480;
+}
+
+void BM_LoadDir(benchmark::State& state) {
+    world();
+    TileMap grid;
+    setUpGrid(grid);
+    for (auto _ : state)
+        loadDir(grid);
+    state.counters["images"] = grid.layerImages[0].count;
+    state.counters["gl"] = world().gl ? 1 : 0;
+}
+BENCHMARK(BM_LoadDir)->Unit(benchmark::kMillisecond);
+
+void BM_SaveDir(benchmark::State& state) {
+    world();
+    TileMap grid;
+    setUpGrid(grid);
+    loadDir(grid);
+    std::size_t written = 0;
+    saveFolder(grid);
+    const bool fresh = state.range(0) == 1;
+    const bool changed = state.range(0) == 0;
+    std::int32_t round = 0;
+    double user = 0.0, system = 0.0;
+    for (auto _ : state) {
+        if (changed) {
+            // Every image differs from its file: all 1,024 are replaced.
+            state.PauseTiming();
+            ++round;
+            for (ImageNode* node = grid.layerImages[0].head; node != nullptr;
+                 node = node->next == grid.layerImages[0].head ? nullptr : node->next)
+                node->image.id = round;
+            state.ResumeTiming();
+        }
+        if (fresh) {
+            // The first Save Dir of a folder of bitmaps: every .teif is new.
+            state.PauseTiming();
+            for (const auto& entry : fs::directory_iterator(world().root / "teif" / "bench"))
+                if (entry.path().extension() == ".teif")
+                    fs::remove(entry.path());
+            state.ResumeTiming();
+        }
+        const auto before = cpuSeconds();
+        benchmark::DoNotOptimize(saveFolder(grid, &written));
+        const auto after = cpuSeconds();
+        user += after.first - before.first;
+        system += after.second - before.second;
+    }
+    state.counters["files"] = double(written);
+    // Split of the CPU time: our code (user) and the kernel's file work (system).
+    state.counters["user_ms"] = benchmark::Counter(user * 1e3, benchmark::Counter::kAvgIterations);
+    state.counters["sys_ms"] = benchmark::Counter(system * 1e3, benchmark::Counter::kAvgIterations);
+}
+// 0: every image changed, each file is replaced; 1: every file is new (the
+// first Save Dir of a folder of bitmaps); 2: nothing changed since the last save.
+BENCHMARK(BM_SaveDir)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_RenderPass(benchmark::State& state) {
+    world();
+    ensureGuiApplication();
+    TileMap grid;
+    setUpGrid(grid);
+    loadDir(grid);
+    // The whole 1024 x 1024 world in view: all 32 x 32 cells are drawn.
+    grid.viewWidth = grid.viewHeight = 1024;
+    grid.cameraX = grid.cameraY = 0;
+    EditorPane pane(EditorPane::Mode::folder);
+    grid.brushImage = grid.cell(0, 5, 5);
+    pane.showImage(*grid.brushImage);
+    for (auto _ : state) {
+        if (world().gl)
+            world().gl->clear();
+        g_clock.beginFrame();
+        grid.render();
+        benchmark::DoNotOptimize(pane.commitEditor(*grid.brushImage));
+        if (world().gl)
+            world().gl->rgba(0, 0); // waits until the frame is drawn
+    }
+    state.counters["gl"] = world().gl ? 1 : 0;
+}
+BENCHMARK(BM_RenderPass)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,244 @@
+#include "folder_program.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include <GL/gl.h>
+
+#include "dialog_template.h"
+#include "image_folders.h"
+#include "image_handler_folder_dialog.h"
+#include "image_handler_menu.h"
+#include "map_textures.h"
+#include "message_boxes.h"
+#include "notices.h"
+#include "utilities.h"
+
+using namespace image_handler_resources;
+
+FolderProgram::FolderProgram(HandlerWindow& window) : window_(window) {
+    grid_.viewWidth = kFolderViewWidth;
+    grid_.viewHeight = kFolderViewHeight;
+    grid_.clientWidth = std::uint32_t(window_.view().clientWidth());
+    grid_.clientHeight = std::uint32_t(window_.view().clientHeight());
+    window_.setProgram(this);
+}
+
+FolderProgram::~FolderProgram() {
+    window_.setProgram(nullptr);
+    shutDown();
+}
+
+void FolderProgram::drawContent() {
+    if (!grid_.loaded)
+        return;
+    grid_.render();
+    // The pane's values go into the selected image on every pass, so what is
+    // typed shows on the next one.
+    if (Image* selected = grid_.brushImage) {
+        const bool changed = window_.pane().commitEditor(*selected);
+        if (changed && selected != &grid_.nullBrush)
+            edited_ = true;
+    }
+}
+
+void FolderProgram::drawOutlines() {
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    drawOutline(hover_.left, hover_.bottom, hover_.right, hover_.top);
+    drawOutline(selection_.left, selection_.bottom, selection_.right, selection_.top);
+}
+
+void FolderProgram::viewResized(int width, int height) {
+    grid_.clientWidth = std::uint32_t(width);
+    grid_.clientHeight = std::uint32_t(height);
+}
+
+namespace {
+QPoint viewPixels(const GlViewWindow& view, const QMouseEvent& event) {
+    const qreal ratio = view.devicePixelRatio();
+    return QPoint(int(event.position().x() * ratio), int(event.position().y() * ratio));
+}
+} // namespace
+
+void FolderProgram::mousePressed(QMouseEvent& event) {
+    const QPoint point = viewPixels(window_.view(), event);
+    if (event.button() == Qt::RightButton) {
+        rightDragging_ = true;
+        lastX_ = point.x();
+        lastY_ = point.y();
+        return;
+    }
+    if (event.button() == Qt::LeftButton)
+        pick(point.x(), point.y());
+}
+
+void FolderProgram::pick(std::int32_t x, std::int32_t y) {
+    // The press's own position (a press can come without a move before it).
+    lastX_ = x;
+    lastY_ = y;
+    if (!grid_.loaded)
+        return;
+    const CellPosition cell = grid_.tileAt(std::uint32_t(x), std::uint32_t(y));
+    if (!grid_.contains(cell.column, cell.row))
+        return;
+    selection_ = cellOutline(grid_, cell.column, cell.row);
+    grid_.brushImage = grid_.cell(0, cell.column, cell.row);
+    window_.pane().showImage(*grid_.brushImage);
+}
+
+void FolderProgram::mouseMoved(QMouseEvent& event) {
+    const QPoint point = viewPixels(window_.view(), event);
+    if (rightDragging_)
+        scrollByDrag(grid_, selection_, lastX_, lastY_, point.x(), point.y());
+    lastX_ = point.x();
+    lastY_ = point.y();
+    hover_ = hoverOutline(grid_, point.x(), point.y());
+}
+
+void FolderProgram::mouseReleased(QMouseEvent& event) {
+    if (event.button() == Qt::RightButton)
+        rightDragging_ = false;
+}
+
+bool FolderProgram::keyPressed(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+        moveOutline(selection_, ArrowKey::left);
+        return true;
+    case Qt::Key_Right:
+        moveOutline(selection_, ArrowKey::right);
+        return true;
+    case Qt::Key_Up:
+        moveOutline(selection_, ArrowKey::up);
+        return true;
+    case Qt::Key_Down:
+        moveOutline(selection_, ArrowKey::down);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FolderProgram::command(int id) {
+    switch (id) {
+    case kCommandLoad: {
+        if (!window_.settleUnsavedEdits())
+            return;
+        const std::string folder = askFolder();
+        if (!folder.empty())
+            loadFolder(folder);
+        return;
+    }
+    case kCommandSave:
+        saveFolder();
+        return;
+    default:
+        return; // the View commands have no meaning here
+    }
+}
+
+std::string FolderProgram::askFolder() {
+    QDialog dialog(&window_);
+    std::string chosen;
+    DialogControls controls;
+    controls = buildDialog(dialog, kFolderDialog, [&](int id, ControlNotice notice) {
+        if (notice != ControlNotice::clicked)
+            return;
+        if (id == kFolderCancel) {
+            dialog.reject();
+            return;
+        }
+        if (id != kFolderOk)
+            return;
+        auto* list = controls.itemAs<QListWidget>(kFolderList);
+        const auto selected = list->selectedItems();
+        if (selected.isEmpty())
+            return; // nothing chosen yet: the dialog stays open
+        chosen = selected.front()->text().toStdString();
+        dialog.accept();
+    });
+    std::vector<std::string> folders;
+    Notices notices;
+    listImageFolders(folders, &notices);
+    logNotices(notices);
+    auto* list = controls.itemAs<QListWidget>(kFolderList);
+    for (const std::string& folder : folders)
+        list->addItem(QString::fromStdString(folder));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return chosen;
+}
+
+bool FolderProgram::loadFolder(const std::string& folder) {
+    window_.view().makeCurrent();
+    grid_.viewWidth = kFolderViewWidth;
+    grid_.viewHeight = kFolderViewHeight;
+    Notices notices;
+    const Result loaded =
+        loadPaletteFolder(grid_, folder.c_str(), kFolderImageHandlerLoading, &notices);
+    logNotices(notices);
+    // Folder mode keeps every image's pixels: Save Dir writes them.
+    uploadTextures(grid_, window_.textures(), kFolderImageHandlerLoading);
+    grid_.brushImage = &grid_.nullBrush;
+    folder_ = folder;
+    edited_ = false;
+    if (!loaded) {
+        showErrorMessage(&window_, QString("Could not read the image folder teif/%1:\n%2")
+                                       .arg(QString::fromStdString(folder),
+                                            QString::fromStdString(loaded.reason())));
+        return false;
+    }
+    // Files of the folder that could not be read: one box naming each.
+    QString unread;
+    for (const Notice& notice : notices)
+        if (notice.kind == NoticeKind::paletteAddFailed)
+            unread += QString("\n%1%2").arg(
+                QString::fromStdString(notice.subject),
+                notice.reason.empty() ? QString() : ": " + QString::fromStdString(notice.reason));
+    if (!unread.isEmpty())
+        showErrorMessage(&window_, "These images of the folder could not be read:" + unread);
+    return true;
+}
+
+bool FolderProgram::saveFolder() {
+    if (!grid_.loaded)
+        return true;
+    const std::vector<SaveFailure> failures = ::saveFolder(grid_);
+    if (failures.empty()) {
+        edited_ = false;
+        return true;
+    }
+    QString text = "These images could not be saved (their previous files are unchanged):";
+    for (const SaveFailure& failure : failures) {
+        DebugLog("Couldn't save image file %s: %s", failure.name.c_str(), failure.reason.c_str());
+        text +=
+            QString("\n%1: %2")
+                .arg(QString::fromStdString(failure.name), QString::fromStdString(failure.reason));
+    }
+    showErrorMessage(&window_, text);
+    return false;
+}
+
+bool FolderProgram::hasUnsavedEdits() const {
+    return edited_ && grid_.loaded;
+}
+
+bool FolderProgram::saveEdits() {
+    return saveFolder();
+}
+
+QString FolderProgram::unsavedQuestion() const {
+    return QString("The images of the folder %1 have changed since it was loaded or saved.\n"
+                   "Save them first?")
+        .arg(QString::fromStdString(folder_));
+}
+
+void FolderProgram::shutDown() {
+    if (window_.view().makeCurrent()) {
+        grid_.unload();
+        window_.textures().deleteRetired();
+    } else {
+        grid_.unload();
+    }
+}

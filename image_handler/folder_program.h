@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "folder_rules.h"
+#include "handler_window.h"
+#include "tile_map.h"
+
+// folder_image_handler: every image of one image folder on a 32 x 32 grid;
+// a click picks the image the pane edits, and the pane's values go into it
+// on every pass. Save Dir writes the grid's images back as .teif files.
+class FolderProgram : public HandlerProgram {
+public:
+    explicit FolderProgram(HandlerWindow& window);
+    ~FolderProgram() override;
+
+    // The steps after the folder dialog, callable directly (tests).
+    // loadFolder: unloads the grid and loads teif/<folder> onto it; false
+    // (the person told why) when the folder cannot be read.
+    bool loadFolder(const std::string& folder);
+    // Writes every image on a cell; failures are logged and shown in one
+    // message box naming each file and its reason. True when all were written.
+    bool saveFolder();
+
+    TileMap& grid() { return grid_; }
+    const Outline& hover() const { return hover_; }
+    const Outline& selection() const { return selection_; }
+    Image* selectedImage() const { return grid_.brushImage; }
+
+    // Runs the folder dialog (resource 103); returns the folder chosen with
+    // OK, or an empty string (Cancel, or OK with no folder selected).
+    std::string askFolder();
+
+    void drawContent() override;
+    void drawOutlines() override;
+    void viewResized(int width, int height) override;
+    void mousePressed(QMouseEvent& event) override;
+    void mouseMoved(QMouseEvent& event) override;
+    void mouseReleased(QMouseEvent& event) override;
+    bool keyPressed(int key) override;
+    void command(int id) override;
+    bool hasUnsavedEdits() const override;
+    bool saveEdits() override;
+    QString unsavedQuestion() const override;
+    void shutDown() override;
+
+private:
+    void pick(std::int32_t x, std::int32_t y);
+
+    HandlerWindow& window_;
+    TileMap grid_;
+    std::string folder_;
+    Outline hover_;
+    Outline selection_;
+    bool rightDragging_ = false;
+    std::int32_t lastX_ = 0;
+    std::int32_t lastY_ = 0;
+    bool edited_ = false;
+};

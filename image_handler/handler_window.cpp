@@ -1,0 +1,193 @@
+#include "handler_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+#include <GL/gl.h>
+
+#include "image_handler_menu.h"
+#include "main_loop.h"
+#include "message_boxes.h"
+#include "utilities.h"
+#include "view_rules.h"
+#include "view_state.h"
+
+using namespace image_handler_resources;
+
+HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu) : mode_(mode) {
+    setWindowTitle(kHandlerTitle);
+    resize(1000, 840); // the whole editor pane (810 pixels) in view
+    client_ = new QWidget(this);
+    client_->setObjectName("client");
+    QPalette white = client_->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    client_->setPalette(white);
+    client_->setAutoFillBackground(true);
+    setCentralWidget(client_);
+    client_->installEventFilter(this);
+
+    // The view first, then the pane: the pane overlaps the view's first
+    // column, as the windows' rectangles say.
+    view_ = new GlViewWindow(1);
+    view_->setObjectName("ViewWindowClass");
+    view_->setTitle("ViewWindowClass"); // found by name in end-to-end runs
+    viewContainer_ = view_->createContainer(client_);
+    view_->keyTarget = this;
+    textures_ = std::make_unique<TextureOwner>();
+    pane_ = new EditorPane(mode, client_);
+
+    menu_ = buildMenuBar(*menuBar(), menu, [this](int id) { dispatch(id); });
+    if (mode == EditorPane::Mode::folder) {
+        // Folder mode has no use for New and the View commands.
+        for (int id : {int(kCommandNew), int(kCommandCurrentSelection), int(kCommandStretch1),
+                       int(kCommandStretch2), int(kCommandStretch4), int(kCommandStretchFill),
+                       int(kCommandFullSprite)})
+            if (QAction* action = menu_.action(id))
+                action->setEnabled(false);
+    }
+
+    view_->onResize = [this](int width, int height) {
+        if (view_->makeCurrent())
+            setUpViewState(std::uint32_t(width), std::uint32_t(height),
+                           projectionExtent(std::uint32_t(width), std::uint32_t(height),
+                                            kViewUnitsWide, kViewUnitsHigh));
+        if (program_ != nullptr)
+            program_->viewResized(width, height);
+    };
+    view_->onMousePress = [this](QMouseEvent& event) {
+        if (program_ != nullptr)
+            program_->mousePressed(event);
+    };
+    view_->onMouseMove = [this](QMouseEvent& event) {
+        if (program_ != nullptr)
+            program_->mouseMoved(event);
+    };
+    view_->onMouseRelease = [this](QMouseEvent& event) {
+        if (program_ != nullptr)
+            program_->mouseReleased(event);
+    };
+    layOut();
+}
+
+HandlerWindow::~HandlerWindow() {
+    // The textures and the context go with the view; nothing may stay current.
+    if (view_->makeCurrent())
+        textures_->deleteRetired();
+    textures_.reset();
+    view_->doneCurrent();
+}
+
+bool HandlerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize)
+        layOut();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void HandlerWindow::layOut() {
+    const WindowRect pane = paneRect(client_->height());
+    const WindowRect view = viewRect(client_->width(), client_->height());
+    pane_->setGeometry(pane.x, pane.y, pane.width, pane.height);
+    viewContainer_->setGeometry(view.x, view.y, view.width, view.height);
+}
+
+void HandlerWindow::runPass() {
+    if (!running_ || !view_->makeCurrent())
+        return;
+    g_clock.beginFrame();
+    textures_->deleteRetired();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    if (program_ != nullptr)
+        program_->drawContent();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    if (program_ != nullptr)
+        program_->drawOutlines();
+    view_->swapBuffers();
+}
+
+void HandlerWindow::runLoop() {
+    runPacedLoop(
+        running_, [this] { runPass(); }, 16);
+}
+
+bool HandlerWindow::settleUnsavedEdits() {
+    if (program_ == nullptr || !program_->hasUnsavedEdits())
+        return true;
+    switch (askSaveChanges(this, program_->unsavedQuestion())) {
+    case SaveChangesAnswer::save:
+        return program_->saveEdits();
+    case SaveChangesAnswer::discard:
+        return true;
+    case SaveChangesAnswer::cancel:
+        return false;
+    }
+    return false;
+}
+
+void HandlerWindow::dispatch(int id) {
+    switch (id) {
+    case kCommandQuit:
+        close();
+        return;
+    case kCommandAbout:
+        showMessage(this, QString(kHandlerTitle) +
+                              (mode_ == EditorPane::Mode::folder
+                                   ? "\nEdits the images of one image folder."
+                                   : "\nCuts animation frames out of one image file."));
+        return;
+    case kCommandNew:
+        return;
+    default:
+        if (program_ != nullptr)
+            program_->command(id);
+        return;
+    }
+}
+
+void HandlerWindow::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (!settleUnsavedEdits()) {
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    running_ = false;
+    if (program_ != nullptr) {
+        view_->makeCurrent();
+        program_->shutDown();
+    }
+    event->accept();
+}
+
+void HandlerWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (program_ != nullptr && program_->keyPressed(event->key()))
+        return;
+    QMainWindow::keyPressEvent(event);
+}
+
+void prepareHandlerApplication() {
+    QApplication::setApplicationName(kHandlerTitle);
+    setDebugLogOpening(LogOpening::appendOrCreateHere);
+    readStartDirectory();
+}
+
+void reportViewProblems(HandlerWindow& window) {
+    if (!window.view().hasContext())
+        showErrorMessage(&window, "Could not ini view mode");
+}

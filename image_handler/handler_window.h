@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+#include <span>
+
+#include "command_menu.h"
+#include "editor_pane.h"
+#include "gl_view_window.h"
+#include "textures.h"
+
+class QMouseEvent;
+
+// Title of both image handlers' main window.
+constexpr char kHandlerTitle[] = "Tolm Image Handler 0.1";
+
+// What the two image handlers do differently. The window calls these; each
+// program keeps its own document (the folder grid or the open image).
+class HandlerProgram {
+public:
+    virtual ~HandlerProgram() = default;
+
+    // One pass: content with texturing and blending on, then the outlines
+    // with both off. The view's context is current.
+    virtual void drawContent() = 0;
+    virtual void drawOutlines() = 0;
+
+    // View input (positions in view pixels, y down) and its client size.
+    virtual void viewResized(int width, int height) { (void)width, (void)height; }
+    virtual void mousePressed(QMouseEvent& event) { (void)event; }
+    virtual void mouseMoved(QMouseEvent& event) { (void)event; }
+    virtual void mouseReleased(QMouseEvent& event) { (void)event; }
+    // Keys the main window does not handle itself; true when used.
+    virtual bool keyPressed(int key) {
+        (void)key;
+        return false;
+    }
+
+    // Load (40003), Save (40007) and the View commands.
+    virtual void command(int id) = 0;
+
+    // Edits made since the last load or save.
+    virtual bool hasUnsavedEdits() const = 0;
+    // Saves them (as the Save command does); false when not saved (cancelled
+    // or failed: the person was told).
+    virtual bool saveEdits() = 0;
+    // The question asked before the edits would be lost.
+    virtual QString unsavedQuestion() const = 0;
+
+    // After the loop: frees what is loaded, with the view's context current.
+    virtual void shutDown() = 0;
+};
+
+// The main window of both programs: menu 102, the editor pane on the left
+// (0, 0, 320, height) and the GL view on the right (319, 0, width - 320,
+// height). One pass of the render loop is runPass().
+class HandlerWindow : public QMainWindow {
+public:
+    HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu);
+    ~HandlerWindow() override;
+
+    void setProgram(HandlerProgram* program) { program_ = program; }
+    HandlerProgram* program() const { return program_; }
+
+    EditorPane& pane() const { return *pane_; }
+    GlViewWindow& view() const { return *view_; }
+    const CommandMenu& menu() const { return menu_; }
+    // The textures made in the view's context (upload with it current).
+    TextureOwner& textures() const { return *textures_; }
+
+    // Cleared when the window closes; the render loop runs while it is set.
+    const bool& running() const { return running_; }
+
+    // One pass: clock tick, clear, content, outlines, swap.
+    void runPass();
+    // Runs passes until the window closes, paced to about 60 a second (or
+    // the display's refresh), handling every pending event before each pass.
+    void runLoop();
+
+    // Asks whether to save edits not yet saved (Save, Discard, Cancel) and
+    // saves when told to. True when it is fine to go on (nothing to save,
+    // saved, or discarded); false on Cancel or when the save failed.
+    bool settleUnsavedEdits();
+
+    // Dispatches a command id as the menu does.
+    void dispatch(int id);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void layOut();
+
+    EditorPane::Mode mode_;
+    HandlerProgram* program_ = nullptr;
+    QWidget* client_ = nullptr;
+    EditorPane* pane_ = nullptr;
+    GlViewWindow* view_ = nullptr;
+    std::unique_ptr<TextureOwner> textures_;
+    QWidget* viewContainer_ = nullptr;
+    CommandMenu menu_;
+    bool running_ = true;
+    bool closed_ = false;
+};
+
+// After the window is shown: a view without a GL context is reported with
+// "Could not ini view mode"; the program keeps running without drawing.
+void reportViewProblems(HandlerWindow& window);
+
+// Sets the application up as an image handler (name, log opening, start
+// directory) before the window is made. Call once in main after the
+// QApplication exists.
+void prepareHandlerApplication();

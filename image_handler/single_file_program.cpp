@@ -1,0 +1,256 @@
+#include "single_file_program.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include <GL/gl.h>
+
+#include <cstring>
+
+#include "byte_io.h"
+#include "file_dialog.h"
+#include "frame_text.h"
+#include "image_files.h"
+#include "image_handler_menu.h"
+#include "message_boxes.h"
+#include "notices.h"
+#include "utilities.h"
+#include "view_rules.h"
+
+using namespace image_handler_resources;
+
+namespace {
+
+const char kOpenFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0"
+                           "Bitmap 24bpp (*.bmp)\0*.bmp\0";
+const char kSaveFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0";
+
+QString titleFor(const std::string& path) {
+    return QString("%1 : %2").arg(kHandlerTitle,
+                                  QString::fromLocal8Bit(fileNamePart(path.c_str())));
+}
+
+} // namespace
+
+SingleFileProgram::SingleFileProgram(HandlerWindow& window) : window_(window) {
+    EditorPane& pane = window_.pane();
+    pane.onFramesChanged = [this] { rebuildFrames(image_, window_.pane().entries()); };
+    pane.onEdited = [this] { edited_ = true; };
+    pane.onRefused = [this](const std::string& why) {
+        showErrorMessage(&window_, QString::fromStdString(why));
+    };
+    window_.setProgram(this);
+}
+
+SingleFileProgram::~SingleFileProgram() {
+    window_.setProgram(nullptr);
+}
+
+bool SingleFileProgram::imageOpen() const {
+    return image_.pixelWidth > 0 && image_.pixelHeight > 0;
+}
+
+void SingleFileProgram::drawContent() {
+    if (viewMode_ == kViewAnimate) {
+        image_.stepAnimation();
+        image_.drawFrame(image_.currentFrame);
+        return;
+    }
+    // The whole texture, ignoring the frames.
+    const double x0 = image_.x, y0 = image_.y;
+    const double x1 = x0 + image_.frameWidth, y1 = y0 + image_.frameHeight;
+    glBindTexture(GL_TEXTURE_2D, image_.texture);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 0);
+    glVertex3d(x0, y0, 0);
+    glTexCoord2d(1, 0);
+    glVertex3d(x1, y0, 0);
+    glTexCoord2d(1, 1);
+    glVertex3d(x1, y1, 0);
+    glTexCoord2d(0, 1);
+    glVertex3d(x0, y1, 0);
+    glEnd();
+}
+
+void SingleFileProgram::drawOutlines() {
+    // The rectangle in the corner boxes, scaled to the 640 x 480 view.
+    const EditorPane& pane = window_.pane();
+    const OutlineD outline = frameOutline(readCoordinate(pane.cornerText(EditorPane::boxX)),
+                                          readCoordinate(pane.cornerText(EditorPane::boxY)),
+                                          readCoordinate(pane.cornerText(EditorPane::boxX2)),
+                                          readCoordinate(pane.cornerText(EditorPane::boxY2)));
+    glBegin(GL_LINE_STRIP);
+    glVertex2d(outline.left, outline.bottom);
+    glVertex2d(outline.right, outline.bottom);
+    glVertex2d(outline.right, outline.top);
+    glVertex2d(outline.left, outline.top);
+    glVertex2d(outline.left, outline.bottom);
+    glEnd();
+}
+
+void SingleFileProgram::setCorner(int xBox, int yBox, QMouseEvent& event) {
+    GlViewWindow& view = window_.view();
+    const qreal ratio = view.devicePixelRatio();
+    const TexturePoint point =
+        texturePointAt(int(event.position().x() * ratio), int(event.position().y() * ratio),
+                       view.clientWidth(), view.clientHeight());
+    window_.pane().setBoxText(xBox, formatG4(point.u));
+    window_.pane().setBoxText(yBox, formatG4(point.v));
+}
+
+void SingleFileProgram::mousePressed(QMouseEvent& event) {
+    if (event.button() != Qt::LeftButton)
+        return;
+    dragging_ = true;
+    window_.view().setMouseGrabEnabled(true);
+    setCorner(EditorPane::boxX, EditorPane::boxY, event);
+    setCorner(EditorPane::boxX2, EditorPane::boxY2, event);
+}
+
+void SingleFileProgram::mouseMoved(QMouseEvent& event) {
+    if (dragging_)
+        setCorner(EditorPane::boxX2, EditorPane::boxY2, event);
+}
+
+void SingleFileProgram::mouseReleased(QMouseEvent& event) {
+    if (event.button() != Qt::LeftButton || !dragging_)
+        return;
+    dragging_ = false;
+    window_.view().setMouseGrabEnabled(false);
+    // Order the corners so that x <= x' and y <= y'.
+    EditorPane& pane = window_.pane();
+    for (auto [low, high] : {std::pair{int(EditorPane::boxX), int(EditorPane::boxX2)},
+                             std::pair{int(EditorPane::boxY), int(EditorPane::boxY2)}}) {
+        const double a = readCoordinate(pane.cornerText(low));
+        const double b = readCoordinate(pane.cornerText(high));
+        if (b < a) {
+            pane.setBoxText(low, formatG4(b));
+            pane.setBoxText(high, formatG4(a));
+        }
+    }
+}
+
+void SingleFileProgram::command(int id) {
+    EditorPane& pane = window_.pane();
+    switch (id) {
+    case kCommandLoad:
+        load();
+        return;
+    case kCommandSave:
+        save();
+        return;
+    case kCommandStretch1:
+    case kCommandStretch2:
+    case kCommandStretch4:
+    case kCommandStretchFill:
+    case kCommandFullSprite:
+    case kCommandCurrentSelection:
+        applyViewCommand(image_, viewMode_, ViewCommand(id),
+                         pane.integer(EditorPane::frameWidthBox),
+                         pane.integer(EditorPane::frameHeightBox), pane.selectedFrame());
+        return;
+    default:
+        return;
+    }
+}
+
+void SingleFileProgram::load() {
+    if (!window_.settleUnsavedEdits())
+        return;
+    char path[kPathSize] = {};
+    char name[kPathSize] = {};
+    prepareFileDialog(&window_, kOpenFilter, "teif");
+    if (askOpenFileName(&window_, path, name) == 0)
+        return;
+    loadImageFile(path);
+}
+
+bool SingleFileProgram::loadImageFile(const std::string& path) {
+    window_.view().makeCurrent();
+    image_.release();
+    Notices notices;
+    const Result loaded = loadImage(image_, path.c_str(), kImageHandlerLoading, &notices);
+    logNotices(notices);
+    // The pixels stay with the image: Save writes them.
+    window_.textures().upload(image_, kImageHandlerLoading.keepPixels);
+    image_.frameDelay = 0.25;
+    EditorPane& pane = window_.pane();
+    pane.fillFromImage(image_);
+    rebuildFrames(image_, pane.entries());
+    applyViewCommand(image_, viewMode_, ViewCommand::fullSprite, 0, 0, -1);
+    window_.setWindowTitle(titleFor(path));
+    edited_ = false;
+    if (!loaded) {
+        const QString why = loaded.isMissing() ? QString("the file cannot be opened")
+                                               : QString::fromStdString(loaded.reason());
+        showErrorMessage(
+            &window_,
+            QString("Could not load %1:\n%2").arg(QString::fromLocal8Bit(path.c_str()), why));
+    }
+    return bool(loaded);
+}
+
+bool SingleFileProgram::save() {
+    char path[kPathSize] = {};
+    char name[kPathSize] = {};
+    prepareFileDialog(&window_, kSaveFilter, "teif");
+    if (askSaveFileName(&window_, path, name) == 0)
+        return false;
+    return saveImageFile(path);
+}
+
+bool SingleFileProgram::saveImageFile(const std::string& path) {
+    const EditorPane& pane = window_.pane();
+    std::string reason;
+    if (!imageOpen()) {
+        reason = "no image is open (load an image first)";
+    } else {
+        // The file takes every value but the pixels from the pane; the open
+        // image keeps its own.
+        Image saved = image_;
+        saved.id = pane.integer(EditorPane::idBox);
+        const int flag = pane.selectedFlag();
+        saved.flag = flag >= 0 ? std::uint32_t(flag) : 0u;
+        saved.frameWidth = std::uint32_t(pane.integer(EditorPane::frameWidthBox));
+        saved.frameHeight = std::uint32_t(pane.integer(EditorPane::frameHeightBox));
+        saved.params[0] = pane.integer(EditorPane::param0);
+        saved.params[1] = pane.integer(EditorPane::param1);
+        saved.params[2] = pane.integer(EditorPane::param2);
+        saved.params[3] = pane.integer(EditorPane::param3);
+        rebuildFrames(saved, pane.entries());
+        std::vector<std::uint8_t> bytes;
+        if (const Result encoded = encodeImageFile(saved, bytes); !encoded)
+            reason = encoded.reason().empty() ? "the image cannot be encoded" : encoded.reason();
+        else if (!writeFileAtomically(path, bytes, &reason) && reason.empty())
+            reason = "the file could not be written";
+    }
+    if (!reason.empty()) {
+        DebugLog("Couldn't save image file %s: %s", path.c_str(), reason.c_str());
+        showErrorMessage(&window_, QString("Could not save %1:\n%2")
+                                       .arg(QString::fromLocal8Bit(path.c_str()),
+                                            QString::fromStdString(reason)));
+        return false;
+    }
+    window_.setWindowTitle(titleFor(path));
+    edited_ = false;
+    return true;
+}
+
+bool SingleFileProgram::hasUnsavedEdits() const {
+    return edited_ && imageOpen();
+}
+
+bool SingleFileProgram::saveEdits() {
+    return save();
+}
+
+QString SingleFileProgram::unsavedQuestion() const {
+    return "The frames or values of the open image have changed since it was loaded or saved.\n"
+           "Save them first?";
+}
+
+void SingleFileProgram::shutDown() {
+    image_.release();
+}

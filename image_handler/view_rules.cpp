@@ -1,0 +1,80 @@
+#include "view_rules.h"
+
+#include <algorithm>
+
+TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
+                            std::int32_t height) {
+    const double w = width > 0 ? width : 1;
+    const double h = height > 0 ? height : 1;
+    return {double(x) / w, (h - double(y)) / h};
+}
+
+OutlineD frameOutline(double x, double y, double x2, double y2) {
+    return {x * kViewUnitsWide, y * kViewUnitsHigh, x2 * kViewUnitsWide, y2 * kViewUnitsHigh};
+}
+
+std::int32_t paneScrollMaximum(std::int32_t paneHeight) {
+    return paneScrollBarShown(paneHeight)
+               ? (kPaneFullHeight - std::max(0, paneHeight)) / kPaneScrollStep
+               : 0;
+}
+
+bool paneScrollBarShown(std::int32_t paneHeight) {
+    return paneHeight < kPaneFullHeight;
+}
+
+WindowRect paneRect(std::int32_t clientHeight) {
+    return {0, 0, kPaneWidth, std::max(0, clientHeight)};
+}
+
+WindowRect viewRect(std::int32_t clientWidth, std::int32_t clientHeight) {
+    return {kPaneWidth - 1, 0, std::max(0, clientWidth - kPaneWidth), std::max(0, clientHeight)};
+}
+
+namespace {
+void resetRange(Image& image) {
+    image.firstFrame = 0;
+    image.endFrame = image.frameCount;
+    if (image.currentFrame > image.frameCount)
+        image.currentFrame = 0;
+}
+} // namespace
+
+bool applyViewCommand(Image& image, std::int32_t& viewMode, ViewCommand command,
+                      std::int32_t proportionX, std::int32_t proportionY,
+                      std::int32_t selectedFrame) {
+    switch (command) {
+    case ViewCommand::stretch1:
+    case ViewCommand::stretch2:
+    case ViewCommand::stretch4: {
+        const std::uint32_t factor = command == ViewCommand::stretch1   ? 1u
+                                     : command == ViewCommand::stretch2 ? 2u
+                                                                        : 4u;
+        image.frameWidth = std::uint32_t(proportionX) * factor;
+        image.frameHeight = std::uint32_t(proportionY) * factor;
+        resetRange(image);
+        viewMode = kViewAnimate;
+        return true;
+    }
+    case ViewCommand::stretchFill:
+        image.frameWidth = kViewUnitsWide;
+        image.frameHeight = kViewUnitsHigh;
+        resetRange(image);
+        viewMode = kViewAnimate;
+        return true;
+    case ViewCommand::fullSprite:
+        image.frameWidth = kViewUnitsWide;
+        image.frameHeight = kViewUnitsHigh;
+        viewMode = kViewWholeTexture;
+        return true;
+    case ViewCommand::currentSelection:
+        if (selectedFrame < 0)
+            return false;
+        image.frameWidth = kViewUnitsWide;
+        image.frameHeight = kViewUnitsHigh;
+        image.firstFrame = image.endFrame = image.currentFrame = std::uint32_t(selectedFrame);
+        viewMode = kViewAnimate;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "image.h"
+#include "view_state.h"
+
+// Coordinate rules of the image handlers' view and editor pane, as plain
+// functions over numbers: the windows call them, the tests call them too.
+
+// Extent of the view in view units (the same as the map view's); the
+// projection for a client size is projectionExtent of view_state.h.
+constexpr std::uint32_t kViewUnitsWide = kMapViewWidth;
+constexpr std::uint32_t kViewUnitsHigh = kMapViewHeight;
+
+// Point in texture space under a client point (y down) of the single-file
+// view: u = x / width, v = (height - y) / height, unclamped.
+struct TexturePoint {
+    double u = 0.0;
+    double v = 0.0;
+};
+TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
+                            std::int32_t height);
+
+// A rectangle outline in view units (folder mode: around a grid cell).
+struct Outline {
+    std::int32_t left = 0;
+    std::int32_t bottom = 0;
+    std::int32_t right = 0;
+    std::int32_t top = 0;
+    bool operator==(const Outline&) const = default;
+};
+
+// The single-file view's outline: the four corner values scaled by 640
+// horizontally and 480 vertically.
+struct OutlineD {
+    double left = 0.0, bottom = 0.0, right = 0.0, top = 0.0;
+};
+OutlineD frameOutline(double x, double y, double x2, double y2);
+
+// ---- Editor pane layout ----------------------------------------------------
+
+constexpr std::int32_t kPaneWidth = 320;
+constexpr std::int32_t kPaneFullHeight = 810; // below this height the pane scrolls
+constexpr std::int32_t kPaneScrollStep = 10;  // pixels per scroll position
+
+// The scroll bar's maximum for a pane height: (810 - height) / 10 below 810,
+// else 0 with the bar hidden.
+std::int32_t paneScrollMaximum(std::int32_t paneHeight);
+bool paneScrollBarShown(std::int32_t paneHeight);
+
+// ---- Main window layout ----------------------------------------------------
+
+// Editor pane (0, 0, 320, height) and view (319, 0, width - 320, height) in a
+// client area of width x height; the view's width is at least 0.
+struct WindowRect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const WindowRect&) const = default;
+};
+WindowRect paneRect(std::int32_t clientHeight);
+WindowRect viewRect(std::int32_t clientWidth, std::int32_t clientHeight);
+
+// ---- Single-file view modes ------------------------------------------------
+
+// Commands of the View menu (ids of menu 102).
+enum class ViewCommand {
+    stretch1 = 40008,
+    stretch2 = 40009,
+    stretch4 = 40010,
+    stretchFill = 40011,
+    fullSprite = 40012,
+    currentSelection = 40013,
+};
+
+// viewMode: 0 animates the open image's frame range, 1 shows its whole texture.
+constexpr std::int32_t kViewAnimate = 0;
+constexpr std::int32_t kViewWholeTexture = 1;
+
+// Applies a View command to the open image. proportionX/Y are the "X-Y
+// proportions" boxes as integers; selectedFrame is the frame list's selected
+// index or -1. Current Selection with no frame selected changes nothing and
+// returns false; every other command returns true.
+bool applyViewCommand(Image& image, std::int32_t& viewMode, ViewCommand command,
+                      std::int32_t proportionX, std::int32_t proportionY,
+                      std::int32_t selectedFrame);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "command_menu.h"
+
+// Menu 102 of the image handlers: the same layout in both programs, the File
+// entries named after what they load and save.
+
+namespace image_handler_resources {
+
+enum MenuCommand {
+    kCommandLoad = 40003,
+    kCommandQuit = 40004,
+    kCommandAbout = 40005,
+    kCommandNew = 40006,
+    kCommandSave = 40007,
+    kCommandStretch1 = 40008,
+    kCommandStretch2 = 40009,
+    kCommandStretch4 = 40010,
+    kCommandStretchFill = 40011,
+    kCommandFullSprite = 40012,
+    kCommandCurrentSelection = 40013,
+};
+
+inline constexpr MenuEntry kFolderMenu[] = {
+    {MenuEntry::Kind::popup, "&File", 0},
+    {MenuEntry::Kind::item, "New", kCommandNew},
+    {MenuEntry::Kind::item, "Save Dir", kCommandSave},
+    {MenuEntry::Kind::item, "Load Dir", kCommandLoad},
+    {MenuEntry::Kind::separator, "", 0},
+    {MenuEntry::Kind::item, "Quit", kCommandQuit},
+    {MenuEntry::Kind::endPopup, "", 0},
+    {MenuEntry::Kind::popup, "&View", 0},
+    {MenuEntry::Kind::item, "Current Selection", kCommandCurrentSelection},
+    {MenuEntry::Kind::item, "Stretch x1", kCommandStretch1},
+    {MenuEntry::Kind::item, "Stretch x2", kCommandStretch2},
+    {MenuEntry::Kind::item, "Stretch x4", kCommandStretch4},
+    {MenuEntry::Kind::item, "Stretch Fill", kCommandStretchFill},
+    {MenuEntry::Kind::item, "View Full Sprite", kCommandFullSprite},
+    {MenuEntry::Kind::endPopup, "", 0},
+    {MenuEntry::Kind::item, "&About...", kCommandAbout},
+};
+
+inline constexpr MenuEntry kSingleFileMenu[] = {
+    {MenuEntry::Kind::popup, "&File", 0},
+    {MenuEntry::Kind::item, "New", kCommandNew},
+    {MenuEntry::Kind::item, "Save", kCommandSave},
+    {MenuEntry::Kind::item, "Load Image", kCommandLoad},
+    {MenuEntry::Kind::separator, "", 0},
+    {MenuEntry::Kind::item, "Quit", kCommandQuit},
+    {MenuEntry::Kind::endPopup, "", 0},
+    {MenuEntry::Kind::popup, "&View", 0},
+    {MenuEntry::Kind::item, "Current Selection", kCommandCurrentSelection},
+    {MenuEntry::Kind::item, "Stretch x1", kCommandStretch1},
+    {MenuEntry::Kind::item, "Stretch x2", kCommandStretch2},
+    {MenuEntry::Kind::item, "Stretch x4", kCommandStretch4},
+    {MenuEntry::Kind::item, "Stretch Fill", kCommandStretchFill},
+    {MenuEntry::Kind::item, "View Full Sprite", kCommandFullSprite},
+    {MenuEntry::Kind::endPopup, "", 0},
+    {MenuEntry::Kind::item, "&About...", kCommandAbout},
+};
+
+} // namespace image_handler_resources

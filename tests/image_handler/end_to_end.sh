@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Drives a built image handler as a person would: the program runs as its own
+# process in a fresh copy of the demo content on its own virtual display, and
+# every step is a real X input event (xdotool). The files it writes are then
+# checked with tolm, which reads them with the foundation's reader.
+#
+# usage: end_to_end.sh image_handler|folder_image_handler BINARY TOLM DEMO_DIR WORK_DIR
+set -euo pipefail
+
+if [[ -z "${TOLM_E2E_DISPLAY:-}" ]]; then
+    # A display of our own, so that no other test's windows take the input.
+    export TOLM_E2E_DISPLAY=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+program=$1 binary=$2 tolm=$3 demo=$4 work=$5
+source "$(dirname "$0")/../../image_handler/scripts/drive.sh"
+rm -rf "$work"
+mkdir -p "$work"
+cp -r "$demo" "$work/content"
+rm -rf "$work/content/tools"
+cd "$work/content"
+
+start_handler "$binary"
+case "$program" in
+image_handler)
+    menu_file 2 # New, Save, Load Image
+    file_dialog teif/characters/0_0.bmp
+    find_window "^Tolm Image Handler 0.1 : 0_0.bmp$" >/dev/null || fail "bitmap not loaded"
+    drag_view 0.25 0.25 0.75 0.75
+    click_pane 35 375 # Add
+    menu_file 1       # Save
+    file_dialog teif/characters/cut.teif
+    find_window "^Tolm Image Handler 0.1 : cut.teif$" >/dev/null || fail "not saved"
+    xdotool windowfocus --sync "$main" key Escape
+    wait_for_exit
+
+    info=$("$tolm" --root . image info teif/characters/cut.teif) || fail "cut.teif unreadable"
+    echo "$info"
+    grep -q "^pixel size: 32 x 32$" <<<"$info" || fail "pixel size"
+    grep -q "^frames: 1$" <<<"$info" || fail "frame count"
+    awk '/^frame 0:/ {
+            ok = ($4 + 0 > 0.24 && $4 + 0 < 0.26 && $6 + 0 > 0.24 && $6 + 0 < 0.26 &&
+                  $8 + 0 > 0.74 && $8 + 0 < 0.76 && $10 + 0 > 0.74 && $10 + 0 < 0.76)
+            found = 1
+         }
+         END { exit !(found && ok) }' <<<"${info//,/}" || fail "frame rectangle"
+    cmp teif/characters/0_0.bmp "$demo/teif/characters/0_0.bmp" || fail "bitmap changed"
+    ;;
+folder_image_handler)
+    menu_file 1 # Save Dir (New is greyed), Load Dir
+    choose_folder t # "terrain"
+    click_view 0.125 0.0333 # cell (2, 0): the third cell of the top row
+    click_pane 35 420       # the id box
+    xdotool key ctrl+a
+    xdotool type --delay 20 42
+    sleep 0.3
+    menu_file 0 # Save Dir
+    sleep 0.5
+    xdotool windowfocus --sync "$main" key Escape
+    wait_for_exit
+
+    info=$("$tolm" --root . image info teif/terrain/2_0.teif) || fail "2_0.teif not written"
+    echo "$info"
+    grep -q "^id: 42$" <<<"$info" || fail "id not saved"
+    "$tolm" --root . image info teif/terrain/0_0.teif | grep -q "^id: 0$" || fail "0_0.teif"
+    "$tolm" --root . image info teif/terrain/4_0.teif | grep -q "^frames: 4$" || fail "4_0.teif"
+    cmp teif/terrain/2_0.bmp "$demo/teif/terrain/2_0.bmp" || fail "bitmap changed"
+    ;;
+*)
+    fail "unknown program $program"
+    ;;
+esac
+echo "passed"

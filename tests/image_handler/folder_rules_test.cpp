@@ -1,0 +1,154 @@
+#include "folder_rules.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "image_files.h"
+#include "image_folders.h"
+#include "test_support.h"
+
+namespace {
+
+// A folder grid as folder mode sets it up after loading (no GL needed).
+class FolderGridTest : public ::testing::Test {
+protected:
+    FolderGridTest() {
+        grid.viewWidth = kFolderViewWidth;
+        grid.viewHeight = kFolderViewHeight;
+        grid.clientWidth = 640;
+        grid.clientHeight = 480;
+    }
+    bool load(const char* folder) {
+        std::filesystem::create_directories(dir.file(std::string("teif/") + folder));
+        return bool(loadPaletteFolder(grid, folder, kFolderImageHandlerLoading));
+    }
+
+    TempStartDirectory dir;
+    TileMap grid;
+};
+
+TEST_F(FolderGridTest, OutlinesFollowTheCameraAndTheClientScale) {
+    ASSERT_TRUE(load("empty")); // extents and camera as after any load
+    EXPECT_EQ(grid.cameraY, 544u);
+    struct Case {
+        std::uint32_t clientWidth, clientHeight;
+        std::int32_t x, y;
+        Outline hover;
+    };
+    const Case cases[] = {
+        {640, 480, 10, 10, {0, 448, 32, 480}},
+        {640, 480, 33, 479, {32, 0, 64, 32}},
+        {640, 480, 639, 250, {608, 224, 640, 256}},
+        // Twice the pixels: the same cells under twice the coordinates.
+        {1280, 960, 66, 958, {32, 0, 64, 32}},
+    };
+    for (const Case& c : cases) {
+        grid.clientWidth = c.clientWidth;
+        grid.clientHeight = c.clientHeight;
+        EXPECT_EQ(hoverOutline(grid, c.x, c.y), c.hover) << c.x << "," << c.y;
+    }
+    // Row 0 is the top row of the world; with the camera at the top it lies in
+    // the view's top cell row.
+    EXPECT_EQ(cellOutline(grid, 3, 2), (Outline{96, 384, 128, 416}));
+    EXPECT_EQ(cellOutline(grid, 0, 0), (Outline{0, 448, 32, 480}));
+}
+
+TEST_F(FolderGridTest, RightDragKeepsTheCameraInsideTheWorldAndTheSelectionOnItsCell) {
+    ASSERT_TRUE(load("empty"));
+    Outline selection = cellOutline(grid, 1, 1);
+    // Dragging up and to the left shows more of the right and of the bottom.
+    scrollByDrag(grid, selection, 300, 300, 200, 200);
+    EXPECT_EQ(grid.cameraX, 100u);
+    EXPECT_EQ(grid.cameraY, 444u);
+    EXPECT_EQ(selection, cellOutline(grid, 1, 1));
+
+    for (int i = 0; i < 20; ++i)
+        scrollByDrag(grid, selection, 300, 300, 0, 0);
+    EXPECT_EQ(grid.cameraX, 384u);
+    EXPECT_EQ(grid.cameraY, 0u);
+    for (int i = 0; i < 20; ++i)
+        scrollByDrag(grid, selection, 0, 0, 300, 300);
+    EXPECT_EQ(grid.cameraX, 0u);
+    EXPECT_EQ(grid.cameraY, 544u);
+    // At the clamp the outline does not move.
+    const Outline before = selection;
+    scrollByDrag(grid, selection, 0, 0, 300, 300);
+    EXPECT_EQ(selection, before);
+
+    moveOutline(selection, ArrowKey::right);
+    moveOutline(selection, ArrowKey::up);
+    EXPECT_EQ(selection,
+              (Outline{before.left + 32, before.bottom + 32, before.right + 32, before.top + 32}));
+    moveOutline(selection, ArrowKey::left);
+    moveOutline(selection, ArrowKey::down);
+    EXPECT_EQ(selection, before);
+}
+
+TEST(SaveDirTarget, BitmapsGoToTheTeifBesideThem) {
+    EXPECT_EQ(saveDirTarget("teif\\a\\0_0.bmp"), "teif\\a\\0_0.teif");
+    EXPECT_EQ(saveDirTarget("teif\\a\\0_0.teif"), "teif\\a\\0_0.teif");
+    EXPECT_EQ(saveDirTarget("teif\\my.bmp\\3_1.teif"), "teif\\my.bmp\\3_1.teif");
+}
+
+TEST_F(FolderGridTest, SaveDirWritesCellImagesOnlyAndKeepsBitmaps) {
+    writeSolidBitmap(dir.file("teif/f/0_0.bmp"), 32, 32, {10, 20, 30});
+    writeSolidBitmap(dir.file("teif/f/1_0.bmp"), 8, 8, {40, 50, 60});
+    writeSolidBitmap(dir.file("teif/f/40_2.bmp"), 8, 8, {1, 2, 3}); // on no cell
+    ASSERT_TRUE(load("f"));
+    const auto bitmap = readBytes(dir.file("teif/f/0_0.bmp"));
+    grid.cell(0, 0, 0)->id = 7;
+    grid.cell(0, 1, 0)->params[2] = -5;
+
+    std::size_t written = 0;
+    EXPECT_TRUE(saveFolder(grid, &written).empty());
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(readBytes(dir.file("teif/f/0_0.bmp")), bitmap);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("teif/f/40_2.teif")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Null Brush")));
+
+    Image back;
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/f/0_0.teif").c_str(), kFolderImageHandlerLoading));
+    EXPECT_EQ(back.id, 7);
+    back.release();
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/f/1_0.teif").c_str(), kFolderImageHandlerLoading));
+    EXPECT_EQ(back.params[2], -5);
+    EXPECT_EQ(back.pixelWidth, 8u);
+    back.release();
+
+    // Saving again leaves files that already hold the same bytes alone (the
+    // same inode); a changed image is replaced.
+    auto inode = [&](const char* name) {
+        struct stat info {};
+        ::stat(dir.file(name).c_str(), &info);
+        return info.st_ino;
+    };
+    const auto first = inode("teif/f/0_0.teif");
+    const auto second = inode("teif/f/1_0.teif");
+    grid.cell(0, 1, 0)->id = 8;
+    EXPECT_TRUE(saveFolder(grid, &written).empty());
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(inode("teif/f/0_0.teif"), first);
+    EXPECT_NE(inode("teif/f/1_0.teif"), second);
+}
+
+TEST_F(FolderGridTest, FailedWriteNamesTheFileAndKeepsThePreviousOne) {
+    writeSolidBitmap(dir.file("teif/f/0_0.bmp"), 8, 8, {10, 20, 30});
+    writeSolidBitmap(dir.file("teif/f/1_0.bmp"), 8, 8, {10, 20, 30});
+    ASSERT_TRUE(load("f"));
+    // A directory in the way of 0_0.teif: that write fails, the other works.
+    std::filesystem::create_directories(dir.file("teif/f/0_0.teif/keep"));
+    std::size_t written = 0;
+    const auto failures = saveFolder(grid, &written);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].name, "teif\\f\\0_0.teif");
+    EXPECT_FALSE(failures[0].reason.empty());
+    EXPECT_EQ(written, 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("teif/f/0_0.teif/keep")));
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+// folder_image_handler on its real windows under the X display: the folder
+// dialog, picking cells, the pane's values going into the picked image on the
+// next pass, Save Dir, the pane's scrolling and the unsaved-edits question.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <filesystem>
+
+#include "byte_io.h"
+#include "folder_program.h"
+#include "handler_test_support.h"
+#include "image_files.h"
+#include "image_handler_folder_dialog.h"
+#include "image_handler_menu.h"
+#include "test_support.h"
+
+using namespace image_handler_resources;
+
+namespace {
+
+// A 32 x 32 .teif of one colour with id and one frame.
+std::vector<std::uint8_t> teif(std::int32_t id, Rgb colour) {
+    ByteWriter w;
+    w.writeI32LE(id);
+    w.writeU32LE(1);
+    w.writeU8(32);
+    w.writeU8(32);
+    w.writeU32LE(32);
+    w.writeU32LE(32);
+    w.writeU8(24);
+    for (int i = 0; i < 4; ++i)
+        w.writeI32LE(i);
+    w.writeU32LE(1);
+    for (double v : {0.0, 0.0, 1.0, 1.0})
+        w.writeF64LE(v);
+    for (int i = 0; i < 32 * 32; ++i)
+        for (std::uint8_t b : {colour.b, colour.g, colour.r, std::uint8_t(255)})
+            w.writeU8(b);
+    return w.bytes();
+}
+
+class FolderWindow : public ::testing::Test {
+protected:
+    FolderWindow() {
+        ensureGuiApplication();
+        writeSolidBitmap(dir.file("teif/village/0_0.bmp"), 32, 32, {200, 100, 50});
+        writeBytes(dir.file("teif/village/1_0.teif"), teif(4, {10, 200, 30}));
+        writeText(dir.file("teif/village/notes.txt"), "not an image");
+        writeSolidBitmap(dir.file("teif/my.set/2_1.bmp"), 32, 32, {1, 2, 3});
+        window = std::make_unique<HandlerWindow>(EditorPane::Mode::folder, kFolderMenu);
+        program = std::make_unique<FolderProgram>(*window);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(setViewSize(*window, 640, 480));
+        window->view().setKeepLastFrame(true);
+    }
+    ~FolderWindow() override {
+        program.reset(); // unloads the grid with the view's context current
+        window.reset();
+    }
+
+    EditorPane& pane() { return window->pane(); }
+    QString text(int id) { return pane().box(id)->text(); }
+    void clickView(QPoint point, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseMove(&window->view(), point);
+        QTest::mouseClick(&window->view(), button, Qt::NoModifier, point);
+    }
+    void type(int id, const QString& value) {
+        QLineEdit* box = pane().box(id);
+        box->selectAll();
+        QTest::keyClicks(box, value);
+    }
+
+    TempStartDirectory dir;
+    std::unique_ptr<HandlerWindow> window;
+    std::unique_ptr<FolderProgram> program;
+};
+
+TEST_F(FolderWindow, FolderDialogLoadsTheChosenFolderAndIgnoresOkWithoutOne) {
+    bool stayedOpen = false;
+    onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Dialog");
+        auto* list = dialog->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(0)->text(), "my.set");
+        QPushButton* ok = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == "OK")
+                ok = button;
+        ASSERT_NE(ok, nullptr);
+        ok->click(); // nothing selected: nothing happens
+        stayedOpen = dialog->isVisible();
+        list->setCurrentRow(1);
+        ok->click();
+    });
+    window->dispatch(kCommandLoad);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_TRUE(program->grid().loaded);
+    EXPECT_STREQ(program->grid().cell(0, 0, 0)->name, "teif\\village\\0_0.bmp");
+    EXPECT_STREQ(program->grid().cell(0, 1, 0)->name, "teif\\village\\1_0.teif");
+    EXPECT_EQ(program->grid().layerImages[0].count, 2);
+    EXPECT_EQ(program->selectedImage(), &program->grid().nullBrush);
+    EXPECT_EQ(program->grid().cameraY, 544u); // the top rows in view
+
+    // A folder whose name holds a dot loads like any other.
+    ASSERT_TRUE(program->loadFolder("my.set"));
+    EXPECT_STREQ(program->grid().cell(0, 2, 1)->name, "teif\\my.set\\2_1.bmp");
+}
+
+TEST_F(FolderWindow, UnreadableImagesOfAFolderAreNamedInOneMessage) {
+    writeText(dir.file("teif/village/5_5.bmp"), "BM broken");
+    QString shown;
+    answerMessageBox(QMessageBox::Ok, &shown);
+    ASSERT_TRUE(program->loadFolder("village"));
+    EXPECT_TRUE(shown.contains("teif\\village\\5_5.bmp")) << shown.toStdString();
+    EXPECT_EQ(program->grid().layerImages[0].count, 2);
+    EXPECT_NE(dir.log().find("Couldt not add to pallete teif\\village\\5_5.bmp"),
+              std::string::npos);
+}
+
+TEST_F(FolderWindow, PickingACellShowsItsImageAndTypedValuesReachItOnTheNextPass) {
+    ASSERT_TRUE(program->loadFolder("village"));
+    window->runPass();
+    // Cell (1, 0) is the top row's second cell: view pixels 32..63, 0..31.
+    clickView({40, 10});
+    Image* picked = program->selectedImage();
+    ASSERT_NE(picked, nullptr);
+    EXPECT_STREQ(picked->name, "teif\\village\\1_0.teif");
+    EXPECT_EQ(program->selection(), (Outline{32, 448, 64, 480}));
+    EXPECT_EQ(program->hover(), (Outline{32, 448, 64, 480}));
+    EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::imageName))->text(),
+              "teif\\village\\1_0.teif");
+    EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::frameLabel))->text(),
+              "# of frames: 1");
+    EXPECT_EQ(pane().frames()->item(0)->text(), "(0.,0.)-(1.,1.)");
+    EXPECT_EQ(text(EditorPane::idBox), "4");
+    EXPECT_EQ(pane().flags()->currentRow(), 1);
+    EXPECT_EQ(text(EditorPane::param3), "3");
+
+    type(EditorPane::idBox, "7");
+    type(EditorPane::frameWidthBox, "300");
+    pane().flags()->setCurrentRow(5);
+    EXPECT_EQ(picked->id, 4);
+    window->runPass();
+    EXPECT_EQ(picked->id, 7);
+    EXPECT_EQ(picked->frameWidth, 300u);
+    EXPECT_EQ(picked->flag, 5u);
+    EXPECT_TRUE(program->hasUnsavedEdits());
+
+    // What the pass drew: the bitmap in cell (0, 0), the outline in white.
+    window->runPass();
+    const QImage shown = window->view().lastFrame();
+    EXPECT_EQ(shown.pixelColor(10, 20), QColor(200, 100, 50));
+    bool outlined = false; // the outline's left edge lies on x 32, between two pixel columns
+    for (int x = 31; x <= 32; ++x)
+        outlined = outlined || shown.pixelColor(x, 16) == QColor(255, 255, 255);
+    EXPECT_TRUE(outlined);
+
+    // Arrow keys move only the outline.
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    EXPECT_EQ(program->selection(), (Outline{32, 416, 64, 448}));
+    EXPECT_EQ(program->selectedImage(), picked);
+}
+
+TEST_F(FolderWindow, RightDragScrollsWithinTheWorldAndTheSelectionFollowsItsCell) {
+    ASSERT_TRUE(program->loadFolder("village"));
+    clickView({40, 10});
+    QWindow* view = &window->view();
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, {300, 300});
+    QTest::mouseMove(view, {200, 200});
+    EXPECT_EQ(program->grid().cameraX, 100u);
+    EXPECT_EQ(program->grid().cameraY, 444u);
+    EXPECT_EQ(program->selection(), cellOutline(program->grid(), 1, 0));
+    // On past the window's corner: the camera stops at the world's edges.
+    for (int p : {100, 0, -100, -200, -400})
+        QTest::mouseMove(view, {p, p});
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, {-400, -400});
+    EXPECT_EQ(program->grid().cameraX, 384u);
+    EXPECT_EQ(program->grid().cameraY, 0u);
+    // Without the button the mouse only moves the hover outline.
+    QTest::mouseMove(view, {600, 100});
+    EXPECT_EQ(program->grid().cameraX, 384u);
+    EXPECT_EQ(program->hover(), hoverOutline(program->grid(), 600, 100));
+}
+
+TEST_F(FolderWindow, SaveDirWritesTeifFilesThatReadBackWithTheEditedValues) {
+    ASSERT_TRUE(program->loadFolder("village"));
+    const auto bitmap = readBytes(dir.file("teif/village/0_0.bmp"));
+    clickView({10, 10});
+    type(EditorPane::idBox, "21");
+    type(EditorPane::param0, "-3");
+    window->runPass();
+    clickView({40, 10});
+    type(EditorPane::idBox, "22");
+    window->runPass();
+    window->dispatch(kCommandSave);
+    EXPECT_FALSE(program->hasUnsavedEdits());
+
+    Image back;
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/village/0_0.teif").c_str(), kFolderImageHandlerLoading));
+    EXPECT_EQ(back.id, 21);
+    EXPECT_EQ(back.params[0], -3);
+    EXPECT_EQ(back.frameCount, 1u); // the whole-texture frame of a bitmap
+    back.release();
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/village/1_0.teif").c_str(), kFolderImageHandlerLoading));
+    EXPECT_EQ(back.id, 22);
+    EXPECT_EQ(back.params[3], 3);
+    back.release();
+    EXPECT_EQ(readBytes(dir.file("teif/village/0_0.bmp")), bitmap);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Null Brush")));
+}
+
+TEST_F(FolderWindow, PaneScrollsByTenPixelsPerStepWhenLowerThanItsContent) {
+    const int menu = window->menuBar()->height();
+    window->resize(1000, 600 + menu);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane().height() == 600; }));
+    ASSERT_EQ(pane().height(), 600);
+    QScrollBar* bar = pane().scroller();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), 21);
+    const QRect barBefore = bar->geometry();
+    std::map<int, QRect> before;
+    for (int id = 3; id <= 27; ++id)
+        before[id] = pane().control(id)->geometry();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(10, bar->height() - 5));
+    EXPECT_EQ(pane().scrollPosition(), 1);
+    for (int id = 3; id <= 27; ++id) {
+        if (id == EditorPane::scrollBar)
+            continue;
+        EXPECT_EQ(pane().control(id)->geometry(), before[id].translated(0, -10)) << id;
+    }
+    EXPECT_EQ(bar->geometry(), barBefore);
+
+    window->resize(1000, 900 + menu);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane().height() == 900; }));
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(pane().control(EditorPane::idBox)->geometry().y(), 410);
+}
+
+TEST_F(FolderWindow, ClosingWithUnsavedEditsCanSaveThemFirst) {
+    ASSERT_TRUE(program->loadFolder("village"));
+    clickView({40, 10});
+    type(EditorPane::idBox, "9");
+    window->runPass();
+    ASSERT_TRUE(program->hasUnsavedEdits());
+
+    // Load Dir asks too; Cancel keeps the folder and its edits.
+    answerMessageBox(QMessageBox::Cancel);
+    window->dispatch(kCommandLoad);
+    EXPECT_EQ(program->selectedImage()->id, 9);
+
+    answerMessageBox(QMessageBox::Save);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->running());
+    Image back;
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/village/1_0.teif").c_str(), kFolderImageHandlerLoading));
+    EXPECT_EQ(back.id, 9);
+    back.release();
+}
+
+} // namespace

@@ -1,0 +1,364 @@
+// image_handler on its real windows under the X display: projection,
+// dragging frames, Add / Remove / Alter, Load Image, Save, View commands and
+// the unsaved-edits question.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+
+#include <GL/gl.h>
+
+#include <filesystem>
+
+#include "byte_io.h"
+#include "frame_text.h"
+#include "handler_test_support.h"
+#include "image_files.h"
+#include "image_handler_menu.h"
+#include "single_file_program.h"
+#include "test_support.h"
+#include "view_rules.h"
+
+using namespace image_handler_resources;
+
+namespace {
+
+// A .teif image file of 4 x 2 pixels with the given frames and values.
+std::vector<std::uint8_t> teifBytes(const std::vector<Frame>& frames, std::int32_t id = 3,
+                                    std::uint32_t flag = 2) {
+    ByteWriter w;
+    w.writeI32LE(id);
+    w.writeU32LE(flag);
+    w.writeU8(16);
+    w.writeU8(24);
+    w.writeU32LE(4);
+    w.writeU32LE(2);
+    w.writeU8(24);
+    for (std::int32_t p : {11, -12, 13, 14})
+        w.writeI32LE(p);
+    w.writeU32LE(std::uint32_t(frames.size()));
+    for (const Frame& f : frames) {
+        w.writeF64LE(f.left);
+        w.writeF64LE(f.bottom);
+        w.writeF64LE(f.right);
+        w.writeF64LE(f.top);
+    }
+    for (int i = 0; i < 8; ++i)
+        for (std::uint8_t b : {10, 20, 30, 255})
+            w.writeU8(b);
+    return w.bytes();
+}
+
+Frame frame(double left, double bottom, double right, double top) {
+    Frame f;
+    f.left = left;
+    f.bottom = bottom;
+    f.right = right;
+    f.top = top;
+    return f;
+}
+
+class SingleFileWindow : public ::testing::Test {
+protected:
+    SingleFileWindow() {
+        ensureGuiApplication();
+        window = std::make_unique<HandlerWindow>(EditorPane::Mode::singleFile, kSingleFileMenu);
+        program = std::make_unique<SingleFileProgram>(*window);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->view().setKeepLastFrame(true);
+    }
+    ~SingleFileWindow() override {
+        window->view().makeCurrent();
+        program->shutDown();
+        program.reset();
+        window.reset();
+    }
+
+    EditorPane& pane() { return window->pane(); }
+    QString text(int id) { return pane().box(id)->text(); }
+    QStringList entries() {
+        QStringList list;
+        for (const std::string& e : pane().entries())
+            list << QString::fromStdString(e);
+        return list;
+    }
+    void drag(QPoint from, QPoint to) {
+        QWindow* view = &window->view();
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(view, to);
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+    }
+    void click(int id) { QTest::mouseClick(pane().control(id), Qt::LeftButton); }
+    std::string bitmap(const std::string& relative, Rgb colour = {200, 100, 50}) {
+        writeSolidBitmap(dir.file(relative), 64, 32, colour);
+        return dir.file(relative);
+    }
+
+    TempStartDirectory dir;
+    std::unique_ptr<HandlerWindow> window;
+    std::unique_ptr<SingleFileProgram> program;
+};
+
+TEST_F(SingleFileWindow, ProjectionFollowsTheViewsShape) {
+    struct Case {
+        int width, height;
+        double right, top;
+    };
+    const Case cases[] = {
+        {800, 600, 640, 480},   // wider: quotient 1
+        {1400, 600, 1280, 480}, // quotient 2
+        {600, 800, 640, 480},   // higher: quotient 1
+        {300, 700, 640, 960},   // higher: quotient 2
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(setViewSize(*window, c.width, c.height)) << c.width << "x" << c.height;
+        window->view().makeCurrent();
+        GLdouble m[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, m);
+        EXPECT_NEAR(2.0 / m[0], c.right, 1e-3) << c.width << "x" << c.height;
+        EXPECT_NEAR(2.0 / m[5], c.top, 1e-3) << c.width << "x" << c.height;
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], c.width);
+        EXPECT_EQ(viewport[3], c.height);
+    }
+    // A client area 0 pixels high counts as 1 pixel high.
+    const ViewExtent flat = projectionExtent(640, 0, kViewUnitsWide, kViewUnitsHigh);
+    EXPECT_EQ(flat.right, 640.0 * 640.0);
+    EXPECT_EQ(flat.top, 480.0);
+}
+
+TEST_F(SingleFileWindow, LoadingABitmapShowsItsWholeTextureWithNoFrames) {
+    ASSERT_TRUE(setViewSize(*window, 640, 480));
+    // The folder's dot does not count as the file's extension.
+    const std::string path = bitmap("my.files/hero.bmp", {200, 100, 50});
+    ASSERT_TRUE(program->loadImageFile(path));
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : hero.bmp");
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_EQ(text(EditorPane::frameWidthBox), "32");
+    EXPECT_EQ(text(EditorPane::frameHeightBox), "32");
+    EXPECT_EQ(program->image().frameDelay, 0.25);
+    EXPECT_EQ(program->image().frameCount, 0u);
+    EXPECT_EQ(program->viewMode(), kViewWholeTexture);
+
+    // The whole texture fills the 640 x 480 view.
+    window->runPass();
+    const QImage shown = window->view().lastFrame();
+    ASSERT_EQ(shown.size(), QSize(640, 480));
+    for (QPoint p : {QPoint(5, 5), QPoint(320, 240), QPoint(634, 474)})
+        EXPECT_EQ(shown.pixelColor(p), QColor(200, 100, 50)) << p.x() << "," << p.y();
+}
+
+TEST_F(SingleFileWindow, LoadingATeifListsItsFramesWithSixDecimals) {
+    writeBytes(dir.file("a.teif"),
+               teifBytes({frame(1.0 / 3.0, 0, 0.5, 1), frame(0.25, 0.5, 0.75, 1.0)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    EXPECT_EQ(entries(), (QStringList{"(0.333333,0.000000)=(0.500000,1.000000)",
+                                      "(0.250000,0.500000)=(0.750000,1.000000)"}));
+    EXPECT_EQ(program->image().frames[0].left, 0.333333); // rounded through the list
+    EXPECT_EQ(program->image().frameCount, 2u);
+    EXPECT_EQ(text(EditorPane::idBox), "3");
+    EXPECT_EQ(pane().flags()->currentRow(), 2);
+    EXPECT_EQ(text(EditorPane::param1), "-12");
+    EXPECT_EQ(text(EditorPane::frameWidthBox), "16");
+    EXPECT_EQ(text(EditorPane::frameHeightBox), "24");
+
+    // Selecting an entry shows its numbers in formatG4 and its index.
+    pane().frames()->setCurrentRow(1);
+    EXPECT_EQ(text(EditorPane::boxX), "0.25");
+    EXPECT_EQ(text(EditorPane::boxY), "0.5");
+    EXPECT_EQ(text(EditorPane::boxX2), "0.75");
+    EXPECT_EQ(text(EditorPane::boxY2), "1.");
+    EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::frameLabel))->text(), "Frame #: 1");
+}
+
+TEST_F(SingleFileWindow, DraggingARectangleThenAddMakesAFrame) {
+    ASSERT_TRUE(setViewSize(*window, 800, 600));
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    // Pressed at u 0.5, v 0.25 and released at u 0.75, v 0.5 (v counts up).
+    drag(viewPoint(*window, 0.5, 0.75), viewPoint(*window, 0.75, 0.5));
+    EXPECT_FALSE(program->dragging());
+    EXPECT_EQ(text(EditorPane::boxX), "0.5");
+    EXPECT_EQ(text(EditorPane::boxY), "0.25");
+    EXPECT_EQ(text(EditorPane::boxX2), "0.75");
+    EXPECT_EQ(text(EditorPane::boxY2), "0.5");
+    click(EditorPane::addButton);
+    EXPECT_EQ(entries(), QStringList{"(0.5,0.25)=(0.75,0.5)"});
+    const Image& image = program->image();
+    ASSERT_EQ(image.frameCount, 1u);
+    EXPECT_EQ(image.frames[0].left, 0.5);
+    EXPECT_EQ(image.frames[0].bottom, 0.25);
+    EXPECT_EQ(image.frames[0].right, 0.75);
+    EXPECT_EQ(image.frames[0].top, 0.5);
+
+    // Dragged from the right edge to the left edge: the corners come out ordered.
+    drag(viewPoint(*window, 0.999, 0.2), viewPoint(*window, 0.0, 0.9));
+    EXPECT_EQ(text(EditorPane::boxX), "0.");
+    EXPECT_NEAR(readCoordinate(text(EditorPane::boxX2).toStdString()), 1.0, 0.01);
+    EXPECT_LT(readCoordinate(text(EditorPane::boxY).toStdString()),
+              readCoordinate(text(EditorPane::boxY2).toStdString()));
+}
+
+TEST_F(SingleFileWindow, AddRefusesEmptyAndDuplicateRectanglesSilently) {
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    // A click without a drag: x = x' and y = y'.
+    drag(viewPoint(*window, 0.5, 0.5), viewPoint(*window, 0.5, 0.5));
+    click(EditorPane::addButton);
+    EXPECT_TRUE(entries().isEmpty());
+    pane().setBoxText(EditorPane::boxX, "0.5");
+    pane().setBoxText(EditorPane::boxY, "0.1");
+    pane().setBoxText(EditorPane::boxX2, "0.5");
+    pane().setBoxText(EditorPane::boxY2, "0.9");
+    click(EditorPane::addButton);
+    EXPECT_TRUE(entries().isEmpty());
+
+    pane().setBoxText(EditorPane::boxX2, "0.7");
+    click(EditorPane::addButton);
+    click(EditorPane::addButton);
+    EXPECT_EQ(entries(), QStringList{"(0.5,0.1)=(0.7,0.9)"});
+    EXPECT_EQ(program->image().frameCount, 1u);
+}
+
+TEST_F(SingleFileWindow, AddAtSixtyFourFramesIsRefusedWithAReason) {
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    for (int i = 0; i < 64; ++i) {
+        pane().setBoxText(EditorPane::boxX, std::to_string(i));
+        pane().setBoxText(EditorPane::boxX2, "100");
+        pane().setBoxText(EditorPane::boxY2, "1");
+        pane().add();
+    }
+    ASSERT_EQ(pane().frames()->count(), 64);
+    pane().setBoxText(EditorPane::boxX, "0.5");
+    QString shown;
+    answerMessageBox(QMessageBox::Ok, &shown);
+    click(EditorPane::addButton);
+    EXPECT_EQ(pane().frames()->count(), 64);
+    EXPECT_TRUE(shown.contains("64")) << shown.toStdString();
+    EXPECT_EQ(program->image().frameCount, 64u);
+}
+
+TEST_F(SingleFileWindow, AlterWaitsForTheNextAddToRebuildTheFrames) {
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.5, 0.5), frame(0.5, 0.5, 1, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    pane().frames()->setCurrentRow(0);
+    pane().setBoxText(EditorPane::boxX, "0.1");
+    click(EditorPane::alterButton);
+    EXPECT_EQ(entries().at(0), "(0.1,0.)=(0.5,0.5)");
+    EXPECT_EQ(program->image().frames[0].left, 0.0); // still the old table
+
+    pane().setBoxText(EditorPane::boxX, "0.2");
+    click(EditorPane::addButton);
+    ASSERT_EQ(program->image().frameCount, 3u);
+    EXPECT_EQ(program->image().frames[0].left, 0.1);
+    EXPECT_EQ(program->image().frames[2].left, 0.2);
+
+    // Remove takes the selected entry and rebuilds.
+    pane().frames()->setCurrentRow(1);
+    click(EditorPane::removeButton);
+    EXPECT_EQ(pane().frames()->count(), 2);
+    EXPECT_EQ(program->image().frameCount, 2u);
+    EXPECT_EQ(program->image().frames[1].left, 0.2);
+}
+
+TEST_F(SingleFileWindow, SaveWritesThePanesValuesAndKeepsTheOpenImages) {
+    writeBytes(dir.file("a.teif"), teifBytes({frame(1.0 / 3.0, 0, 0.5, 1)}, 3, 2));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    QTest::keyClicks(pane().box(EditorPane::idBox), "7", Qt::NoModifier);
+    EXPECT_EQ(text(EditorPane::idBox), "37");
+    pane().setBoxText(EditorPane::idBox, "7");
+    pane().setBoxText(EditorPane::frameWidthBox, "300");
+    ASSERT_TRUE(program->saveImageFile(dir.file("out.teif")));
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : out.teif");
+    EXPECT_EQ(program->image().id, 3);
+    EXPECT_EQ(program->image().frameWidth, 640u); // View Full Sprite after the load
+
+    const auto saved = readBytes(dir.file("out.teif"));
+    ASSERT_GE(saved.size(), 10u);
+    EXPECT_EQ(saved[0], 7);
+    EXPECT_EQ(saved[1] | saved[2] | saved[3], 0);
+    EXPECT_EQ(saved[8], 300 % 256); // the frame width is one byte in the file
+    // Without edits a load and a save give the same bytes where the frames
+    // had six decimals at most.
+    auto original = teifBytes({frame(0.25, 0, 0.5, 1)}, 3, 2);
+    writeBytes(dir.file("b.teif"), original);
+    ASSERT_TRUE(program->loadImageFile(dir.file("b.teif")));
+    ASSERT_TRUE(program->saveImageFile(dir.file("c.teif")));
+    EXPECT_EQ(readBytes(dir.file("c.teif")), original);
+}
+
+TEST_F(SingleFileWindow, AFailedSaveKeepsThePreviousFileAndSaysWhy) {
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    std::filesystem::create_directories(dir.file("taken.teif/inside"));
+    QString shown;
+    answerMessageBox(QMessageBox::Ok, &shown);
+    EXPECT_FALSE(program->saveImageFile(dir.file("taken.teif")));
+    EXPECT_TRUE(shown.contains("taken.teif")) << shown.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(dir.file("taken.teif/inside")));
+    EXPECT_NE(dir.log().find("taken.teif"), std::string::npos);
+    EXPECT_NE(window->windowTitle(), "Tolm Image Handler 0.1 : taken.teif");
+}
+
+TEST_F(SingleFileWindow, AnUnreadableFileIsReportedAndLeavesTheEmptyImage) {
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    writeText(dir.file("broken.bmp"), "BM not really a bitmap");
+    QString shown;
+    answerMessageBox(QMessageBox::Ok, &shown);
+    EXPECT_FALSE(program->loadImageFile(dir.file("broken.bmp")));
+    EXPECT_TRUE(shown.contains("broken.bmp")) << shown.toStdString();
+    EXPECT_NE(dir.log().find("Error loading: "), std::string::npos);
+    EXPECT_EQ(program->image().pixelWidth, 0u);
+    EXPECT_EQ(text(EditorPane::idBox), "0");
+    // Nothing is open: Save refuses instead of writing a file without pixels.
+    answerMessageBox(QMessageBox::Ok, &shown);
+    EXPECT_FALSE(program->saveImageFile(dir.file("empty.teif")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("empty.teif")));
+}
+
+TEST_F(SingleFileWindow, ViewCommandsSetTheFrameSizeAndRange) {
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.5, 1), frame(0.5, 0, 1, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    pane().setBoxText(EditorPane::frameWidthBox, "32");
+    pane().setBoxText(EditorPane::frameHeightBox, "48");
+    window->dispatch(kCommandStretch2);
+    EXPECT_EQ(program->image().frameWidth, 64u);
+    EXPECT_EQ(program->image().frameHeight, 96u);
+    EXPECT_EQ(program->viewMode(), kViewAnimate);
+    EXPECT_EQ(program->image().endFrame, 2u);
+
+    // Current Selection with nothing selected changes nothing.
+    pane().frames()->clearSelection();
+    pane().frames()->setCurrentRow(-1);
+    window->dispatch(kCommandCurrentSelection);
+    EXPECT_EQ(program->image().frameWidth, 64u);
+    pane().frames()->setCurrentRow(1);
+    window->dispatch(kCommandCurrentSelection);
+    EXPECT_EQ(program->image().frameWidth, 640u);
+    EXPECT_EQ(program->image().firstFrame, 1u);
+    EXPECT_EQ(program->image().endFrame, 1u);
+    window->runPass();
+    EXPECT_EQ(program->image().currentFrame, 1u); // held on that frame
+    window->dispatch(kCommandNew);                // New does nothing
+    EXPECT_EQ(program->image().frameWidth, 640u);
+}
+
+TEST_F(SingleFileWindow, UnsavedEditsAreAskedAboutBeforeClosing) {
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    QTest::keyClicks(pane().box(EditorPane::param2), "5");
+    EXPECT_TRUE(program->hasUnsavedEdits());
+
+    QString question;
+    answerMessageBox(QMessageBox::Cancel, &question);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->running());
+    EXPECT_FALSE(question.isEmpty());
+
+    answerMessageBox(QMessageBox::Discard);
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->running());
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <GL/gl.h>
+
+#include <vector>
+
+#include "command_menu.h"
+#include "dialog_template.h"
+#include "gl_context.h"
+#include "gl_view_window.h"
+#include "message_boxes.h"
+#include "user_message.h"
+
+namespace {
+
+constexpr ControlTemplate kControls[] = {
+    {1, ControlKind::defaultPushButton, 100, 60, 50, 14, "OK"},
+    {kNoControlId, ControlKind::label, 10, 10, 40, 8, "x tiles"},
+    {1001, ControlKind::numberEdit, 20, 20, 40, 14, nullptr},
+    {1002, ControlKind::edit, 20, 40, 40, 14, "abc"},
+};
+constexpr DialogTemplate kDialog{"Test dialog", 160, 80, 8, kControls};
+
+constexpr MenuEntry kMenu[] = {
+    {MenuEntry::Kind::popup, "&File", 0},     {MenuEntry::Kind::item, "&New...\tCtrl+N", 40001},
+    {MenuEntry::Kind::separator, nullptr, 0}, {MenuEntry::Kind::item, "&Quit", 40005},
+    {MenuEntry::Kind::endPopup, nullptr, 0},  {MenuEntry::Kind::item, "&Set Up...", 40012},
+    {MenuEntry::Kind::popup, "View", 0},      {MenuEntry::Kind::item, "&Pallete\tF1", 40010},
+    {MenuEntry::Kind::endPopup, nullptr, 0},
+};
+constexpr AcceleratorEntry kAccelerators[] = {{"Ctrl+N", 40014}, {"F1", 40015}, {"Alt+2", 40028}};
+
+class MessageReceiver : public QObject {
+public:
+    std::vector<int> received;
+    bool event(QEvent* event) override {
+        if (int message = userMessageOf(event)) {
+            received.push_back(message);
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+class KeyReceiver : public QWidget {
+public:
+    std::vector<int> keys;
+    void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+};
+
+} // namespace
+
+TEST(DialogTemplate, PlacesControlsInDialogUnitsOfTheDialogFont) {
+    ensureGuiApplication();
+    QWidget dialog;
+    std::vector<int> commands;
+    const DialogControls controls = buildDialog(dialog, kDialog, [&](int id, ControlNotice notice) {
+        if (notice == ControlNotice::clicked)
+            commands.push_back(id);
+    });
+    const DialogUnits units(dialogFont(8));
+    EXPECT_EQ(dialog.windowTitle(), "Test dialog");
+    EXPECT_EQ(dialog.size(), QSize(units.toPixelsX(160), units.toPixelsY(80)));
+    ASSERT_NE(controls.item(1001), nullptr);
+    EXPECT_EQ(controls.item(1001)->geometry(), units.toPixels(20, 20, 40, 14));
+    EXPECT_EQ(controls.item(kNoControlId), nullptr);
+    EXPECT_EQ(controls.itemText(1), "OK");
+    EXPECT_EQ(controls.itemText(1002), "abc");
+    // Template order is creation order.
+    const auto children = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(children.size(), 4);
+    EXPECT_NE(qobject_cast<QLabel*>(children[1]), nullptr);
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(controls.itemAs<QPushButton>(1), Qt::LeftButton);
+    EXPECT_EQ(commands, std::vector<int>{1});
+    auto* number = controls.itemAs<QLineEdit>(1001);
+    QTest::keyClicks(number, "4x2");
+    EXPECT_EQ(number->text(), "42");
+
+    // A dialog unit is a quarter of the average letter width, an eighth of the height.
+    const DialogUnits fixed(6, 13);
+    EXPECT_EQ(fixed.toPixels(193, 65, 50, 14), QRect(290, 106, 75, 23));
+}
+
+TEST(CommandMenu, MenuAndAcceleratorsDispatchIdsAndLeaveCheckMarksToTheProgram) {
+    ensureGuiApplication();
+    QMainWindow window;
+    std::vector<int> commands;
+    const auto dispatch = [&](int id) { commands.push_back(id); };
+    const CommandMenu menu = buildMenuBar(*window.menuBar(), kMenu, dispatch);
+    installAccelerators(window, kAccelerators, dispatch);
+    QWidget other; // a second top-level window with the focus
+    window.show();
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+
+    ASSERT_NE(menu.action(40001), nullptr);
+    EXPECT_EQ(menu.action(40001)->text(), "&New...\tCtrl+N");
+    EXPECT_EQ(menu.action(40012)->text(), "&Set Up...");
+    menu.setChecked(40010, true);
+    menu.action(40010)->trigger(); // choosing the item does not flip the mark
+    EXPECT_TRUE(menu.isChecked(40010));
+    EXPECT_FALSE(menu.toggleChecked(40010));
+    EXPECT_FALSE(menu.isChecked(40010));
+
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    QTest::keyClick(&other, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(&other, Qt::Key_F1);
+    QTest::keyClick(&other, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(commands, (std::vector<int>{40010, 40014, 40015, 40028}));
+}
+
+TEST(UserMessage, SendIsSynchronousAndPostWaitsForTheLoop) {
+    ensureGuiApplication();
+    MessageReceiver receiver;
+    EXPECT_TRUE(sendUserMessage(&receiver, 1025));
+    EXPECT_EQ(receiver.received, std::vector<int>{1025});
+    postUserMessage(&receiver, 1028);
+    EXPECT_EQ(receiver.received.size(), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.received, (std::vector<int>{1025, 1028}));
+    EXPECT_FALSE(sendUserMessage(nullptr, 1025));
+    QEvent other(QEvent::User);
+    EXPECT_EQ(userMessageOf(&other), 0);
+}
+
+TEST(GlViewWindow, DrawsInItsOwnContextAndForwardsInput) {
+    ensureGuiApplication();
+    KeyReceiver top;
+    top.resize(200, 150);
+    auto* view = new GlViewWindow();
+    QWidget* container = view->createContainer(&top);
+    container->setGeometry(10, 10, 120, 100);
+    view->keyTarget = &top;
+    int presses = 0;
+    QPoint pressedAt;
+    view->onMousePress = [&](QMouseEvent& event) {
+        ++presses;
+        pressedAt = event.position().toPoint();
+    };
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    ASSERT_TRUE(view->hasContext());
+    QTRY_VERIFY(view->isExposed());
+    EXPECT_EQ(view->clientWidth(), 120);
+    EXPECT_EQ(view->clientHeight(), 100);
+
+    GlViewWindow second; // another context: drawing there leaves the first view alone
+    view->setKeepLastFrame(true);
+    ASSERT_TRUE(view->makeCurrent());
+    glViewport(0, 0, 120, 100);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(0, 0, 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 120, 0, 100, 0, 3);
+    glBegin(GL_QUADS); // lower-left 10 x 10 pixels blue
+    glVertex2i(0, 0);
+    glVertex2i(10, 0);
+    glVertex2i(10, 10);
+    glVertex2i(0, 10);
+    glEnd();
+    view->swapBuffers();
+    ASSERT_TRUE(second.makeCurrent());
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    const QImage pixels = view->lastFrame();
+    ASSERT_EQ(pixels.size(), QSize(120, 100));
+    EXPECT_EQ(pixels.pixelColor(60, 40), QColor(255, 0, 0));
+    EXPECT_EQ(pixels.pixelColor(2, 97), QColor(0, 0, 255)); // top row first
+
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(pressedAt, QPoint(30, 40));
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_EQ(top.keys, std::vector<int>{Qt::Key_Escape});
+
+    // The leave check fires once the cursor is outside the view.
+    bool left = false;
+    view->onLeave = [&] { left = true; };
+    QCursor::setPos(view->mapToGlobal(QPoint(60, 50)));
+    view->restartLeaveTimer(5);
+    QTest::qWait(30);
+    EXPECT_FALSE(left);
+    EXPECT_TRUE(view->leaveTimerActive());
+    QCursor::setPos(top.mapToGlobal(QPoint(190, 140)));
+    QTRY_VERIFY(left);
+    EXPECT_FALSE(view->leaveTimerActive());
+}
+
+TEST(MessageBoxes, SaveChangesQuestionGivesEachAnswer) {
+    ensureGuiApplication();
+    const std::pair<QMessageBox::StandardButton, SaveChangesAnswer> cases[] = {
+        {QMessageBox::Save, SaveChangesAnswer::save},
+        {QMessageBox::Discard, SaveChangesAnswer::discard},
+        {QMessageBox::Cancel, SaveChangesAnswer::cancel},
+    };
+    for (const auto& [button, answer] : cases) {
+        QTimer::singleShot(0, [button = button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr)
+                box->button(button)->click();
+        });
+        EXPECT_EQ(askSaveChanges(nullptr, "Save the changes?"), answer);
+    }
+}

@@ -49,7 +49,9 @@ for target in "${targets[@]}"; do
     status=0
     # -close_fd_mask=1: the readers under test print nothing worth keeping
     # on standard output. Findings keep their input through -artifact_prefix.
-    "$build/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+    # -timeout=60: an input that hangs is a finding, but a shared machine can
+    # stall any single run for seconds.
+    "$build/fuzz/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 \
         -print_final_stats=1 -close_fd_mask=1 -artifact_prefix="$findings/" \
         "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

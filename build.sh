@@ -61,6 +61,9 @@ test)
     # leaves (between two tests) and refuse the next test during the reset.
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
         ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
+    # Every fuzz target for a few seconds (clang, ASan + UBSan): a smoke run
+    # that catches a reader crashing on its own seeds or close mutations.
+    bash fuzz/run_fuzzers.sh -t 7 -b build-fuzz
     ;;
 *)
     echo "usage: $0 run|test" >&2

@@ -1,13 +1,16 @@
 #include "byte_io.h"
 
+#include "utilities.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <random>
 
 bool ByteReader::take(std::size_t count) {
     if (truncated_ || count > bytes_.size() - position_) {
@@ -85,6 +88,121 @@ void ByteWriter::writeBytes(const void* data, std::size_t count) {
     bytes_.insert(bytes_.end(), p, p + count);
 }
 
+namespace {
+
+std::string errnoText(int error) {
+    return std::strerror(error);
+}
+
+// Reads from fd until end of file, keeping at most limit + 1 bytes so that a
+// file beyond the limit is noticed without reading all of it.
+bool readAtMost(int fd, std::size_t limit, std::size_t sizeHint, std::vector<std::uint8_t>& bytes,
+                std::string& why) {
+    bytes.clear();
+    bytes.resize(std::min(sizeHint, limit) + 1);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (bytes.size() > limit)
+                break;
+            bytes.resize(std::min(bytes.size() * 2, limit + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = "read error (" + errnoText(errno) + ")";
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    if (done > limit) {
+        why = "larger than " + std::to_string(limit) + " bytes";
+        return false;
+    }
+    bytes.resize(done);
+    return true;
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes, std::string& why) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0) {
+            why = "write error (" + errnoText(errno) + ")";
+            return false;
+        }
+        if (put == 0) {
+            why = "write error (nothing written)";
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows a chain of symbolic links from path to the name it finally stands
+// for (which need not exist yet). Fails on a loop. viaProc tells whether the
+// chain passes through /proc or /dev/fd (the names of open descriptors, such as
+// /dev/stdout), whose link text is not a name to write to.
+bool followLinks(std::string path, std::string& target, bool& viaProc, std::string& why) {
+    viaProc = false;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (path.rfind("/proc/", 0) == 0 || path.rfind("/dev/fd/", 0) == 0)
+            viaProc = true;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            target = path;
+            return true;
+        }
+        std::vector<char> link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        const ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+            why = "cannot read the symbolic link (" + errnoText(errno) + ")";
+            return false;
+        }
+        std::string next(link.data(), static_cast<std::size_t>(length));
+        if (next.empty() || next[0] != '/')
+            next = directoryOf(path) + "/" + next;
+        path = next;
+    }
+    why = "too many levels of symbolic links";
+    return false;
+}
+
+// A name for the temporary file beside the target: hidden and ending in .tmp,
+// so that no folder listing takes it for content, and short enough that a
+// target name of 255 characters still leaves room for it.
+std::string temporaryName(const std::string& directory, const std::string& base) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937_64 generator{std::random_device{}() ^
+                                     static_cast<std::uint64_t>(::getpid())};
+    std::string name = directory + "/." + base.substr(0, 200) + ".";
+    for (int i = 0; i < 8; ++i)
+        name += letters[generator() % (sizeof letters - 1)];
+    return name + ".tmp";
+}
+
+} // namespace
+
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
                                                        std::size_t maxBytes, std::string* reason) {
     auto fail = [&](const std::string& why) -> std::optional<std::vector<std::uint8_t>> {
@@ -92,9 +210,11 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
             *reason = why;
         return std::nullopt;
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO or a device must not wait; what is opened is
+    // then refused unless it is a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return fail(std::string("cannot open (") + std::strerror(errno) + ")");
+        return fail("cannot open (" + errnoText(errno) + ")");
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -104,66 +224,183 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
         ::close(fd);
         return fail("larger than " + std::to_string(maxBytes) + " bytes");
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            ::close(fd);
-            return fail("read error");
-        }
-        if (got == 0)
-            break; // the file shrank while we read it
-        done += static_cast<std::size_t>(got);
-    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    // The size is a hint only: the file may grow while it is read.
+    const bool ok = readAtMost(fd, maxBytes, static_cast<std::size_t>(info.st_size), bytes, why);
     ::close(fd);
-    bytes.resize(done);
+    if (!ok)
+        return fail(why);
     return bytes;
+}
+
+bool OutputFile::fail(std::string* reason, const std::string& why) {
+    abandon();
+    if (reason != nullptr)
+        *reason = why;
+    return false;
+}
+
+void OutputFile::abandon() {
+    if (fd_ >= 0 && !standardOutput_)
+        ::close(fd_);
+    fd_ = -1;
+    if (named_)
+        ::unlink(temporary_.c_str());
+    named_ = false;
+    unnamed_ = false;
+    inPlace_ = false;
+    standardOutput_ = false;
+}
+
+bool OutputFile::open(const std::string& path, bool dashIsStandardOutput, std::string* reason) {
+    abandon();
+    if (path.empty())
+        return fail(reason, "empty file name");
+    if (dashIsStandardOutput && path == "-") {
+        std::fflush(stdout);
+        fd_ = STDOUT_FILENO;
+        standardOutput_ = true;
+        return true;
+    }
+    std::string why;
+    struct stat info {};
+    existing_ = false;
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return fail(reason, "is a directory");
+        existing_ = S_ISREG(info.st_mode);
+    } else if (errno != ENOENT) {
+        return fail(reason, "cannot be written (" + errnoText(errno) + ")");
+    }
+    // A symbolic link is written through: the file it names is replaced.
+    bool viaProc = false;
+    if (!followLinks(path, target_, viaProc, why))
+        return fail(reason, why);
+    if ((existing_ && viaProc) || (!existing_ && ::access(path.c_str(), F_OK) == 0)) {
+        // A device, a pipe, a terminal, or /dev/stdout and /proc/self/fd/N
+        // (the name of an open descriptor): written as it is, never replaced.
+        // O_TRUNC empties a regular file reached that way and is ignored by
+        // devices and pipes.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0)
+            return fail(reason, "cannot open (" + errnoText(errno) + ")");
+        inPlace_ = true;
+        return true;
+    }
+
+    directory_ = directoryOf(target_);
+    // New files get 0666 less the umask, like any file a program creates; a
+    // replaced file keeps its mode and, where allowed, its owner.
+    mode_ = existing_ ? (info.st_mode & 07777) : 0666;
+    ownerUid_ = info.st_uid;
+    ownerGid_ = info.st_gid;
+#ifdef O_TMPFILE
+    // An unnamed file leaves nothing behind when the program is killed while
+    // writing; it is given a name (through /proc) only once it is complete.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd_ = ::open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                     existing_ ? 0600 : mode_);
+        unnamed_ = fd_ >= 0;
+    }
+#endif
+    if (fd_ < 0) {
+        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+            temporary_ = temporaryName(directory_, baseNameOf(target_));
+            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                         existing_ ? 0600 : mode_);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0)
+            return fail(reason, "cannot create a file in " + directory_ + " (" +
+                                    errnoText(errno) + ")");
+        named_ = true;
+    }
+    return true;
+}
+
+bool OutputFile::write(std::span<const std::uint8_t> bytes, std::string* reason) {
+    if (fd_ < 0)
+        return fail(reason, "the file is not open");
+    std::string why;
+    if (!writeAll(fd_, bytes, why))
+        return fail(reason, why);
+    return true;
+}
+
+bool OutputFile::commit(std::string* reason) {
+    if (fd_ < 0)
+        return fail(reason, "the file is not open");
+    std::string why;
+    if (standardOutput_) {
+        fd_ = -1;
+        standardOutput_ = false;
+        return true;
+    }
+    if (inPlace_) {
+        const int fd = fd_;
+        fd_ = -1;
+        inPlace_ = false;
+        if (::close(fd) != 0)
+            return fail(reason, "write error (" + errnoText(errno) + ")");
+        return true;
+    }
+    if (existing_) {
+        if (::fchown(fd_, ownerUid_, ownerGid_) != 0) {
+            // Not the owner: the file becomes ours, as any rewrite by us would.
+        }
+        ::fchmod(fd_, static_cast<mode_t>(mode_));
+    }
+    // No fsync: the rename keeps the old file whole if the program stops
+    // mid-save, and saves happen on every Ctrl+S of large maps.
+    if (unnamed_) {
+        // Give the finished file a name, then move it over the target.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; attempt < 16 && !named_; ++attempt) {
+            temporary_ = temporaryName(directory_, baseNameOf(target_));
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(),
+                         AT_SYMLINK_FOLLOW) == 0)
+                named_ = true;
+            else if (errno != EEXIST)
+                return fail(reason, "cannot create a file in " + directory_ + " (" +
+                                        errnoText(errno) + ")");
+        }
+        if (!named_)
+            return fail(reason, "cannot create a file in " + directory_ + " (no free temporary name)");
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return fail(reason, "write error (" + errnoText(errno) + ")");
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
+        return fail(reason, "cannot replace file (" + errnoText(errno) + ")");
+    named_ = false;
+    unnamed_ = false;
+    return true;
 }
 
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::string* reason) {
-    auto fail = [&](const std::string& why) {
-        if (reason != nullptr)
-            *reason = why;
-        return false;
-    };
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return fail("is a directory");
-    std::string temporary = path + ".tmpXXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return fail(std::string("cannot create temporary file (") + std::strerror(errno) + ")");
-    ::fchmod(fd, 0644);
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    const std::string writeError =
-        ok ? "" : std::string("write error (") + std::strerror(errno) + ")";
-    // No fsync: the rename already keeps the old file whole if the program
-    // stops mid-save, and saves happen on every Ctrl+S of large maps.
-    if (::close(fd) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return fail(writeError.empty() ? "write error" : writeError);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string why = std::string("cannot replace file (") + std::strerror(errno) + ")";
-        ::unlink(temporary.c_str());
-        return fail(why);
-    }
-    return true;
+    OutputFile file;
+    return file.open(path, false, reason) && file.write(bytes, reason) && file.commit(reason);
+}
+
+bool writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                     std::string* reason) {
+    OutputFile file;
+    return file.open(path, true, reason) && file.write(bytes, reason) && file.commit(reason);
+}
+
+std::optional<std::vector<std::uint8_t>>
+readContentFile(const std::string& path, std::size_t maxBytes, std::string* reason) {
+    if (!resolvesInsideStartDirectory(path, reason))
+        return std::nullopt;
+    return readWholeFile(path, maxBytes, reason);
+}
+
+bool writeContentFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                      std::string* reason) {
+    return resolvesInsideStartDirectory(path, reason) && writeFileAtomically(path, bytes, reason);
 }

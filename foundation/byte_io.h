@@ -57,14 +57,76 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
-// Reads a whole regular file of at most maxBytes bytes. On failure returns
-// nothing and, when reason is given, stores why ("cannot open", "is a
-// directory", "larger than N bytes", "read error").
+// Reads a whole regular file of at most maxBytes bytes. Anything else (a FIFO,
+// a device, a directory) is refused before it can block, and a file that grows
+// while it is read is read no further than maxBytes + 1 bytes. On failure
+// returns nothing and, when reason is given, stores why ("cannot open
+// (Permission denied)", "is a directory", "not a regular file", "larger than N
+// bytes", "read error (...)").
 std::optional<std::vector<std::uint8_t>>
 readWholeFile(const std::string& path, std::size_t maxBytes, std::string* reason = nullptr);
 
-// Writes bytes to path atomically: a temporary file beside it is written,
-// and renamed over the target. On any failure the previous file is
-// left as it was, the temporary is removed, and false is returned with reason.
+// Writes bytes to path so that a reader sees the previous file or the new one,
+// whole, whatever happens to the program meanwhile:
+// - a regular file (or a new name) is written to a temporary file beside it,
+//   then renamed over it. A replaced file keeps its mode (and owner where the
+//   process may set it); a new file gets 0666 less the umask. A symbolic link
+//   is written through: the file it names is replaced, the link stays.
+// - anything else that exists (a device, a FIFO, /dev/stdout) is opened and
+//   written in place, never replaced.
+// The temporary file is unnamed while it is written where the system allows;
+// otherwise it is a hidden name ending in .tmp. On failure the previous file
+// is left as it was, no temporary file remains, and false is returned with
+// the reason.
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::string* reason = nullptr);
+
+// A file written piece by piece with the guarantees of writeFileAtomically:
+// open() decides how the path is written (a temporary file beside a regular
+// file or a new name, or in place for a device, a pipe or an open
+// descriptor's name; "-" is standard output when dashIsStandardOutput), write()
+// adds bytes, commit() puts the finished file in place. Destroyed or
+// abandoned before commit(), it leaves the previous file as it was and no
+// temporary file behind. Every call returns false with the reason on failure.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile() { abandon(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool open(const std::string& path, bool dashIsStandardOutput, std::string* reason = nullptr);
+    bool write(std::span<const std::uint8_t> bytes, std::string* reason = nullptr);
+    bool commit(std::string* reason = nullptr);
+    void abandon();
+
+private:
+    bool fail(std::string* reason, const std::string& why);
+
+    int fd_ = -1;
+    bool standardOutput_ = false;
+    bool inPlace_ = false;
+    bool unnamed_ = false;
+    bool named_ = false; // temporary_ exists on disk and must not be left behind
+    bool existing_ = false;
+    unsigned ownerUid_ = 0;
+    unsigned ownerGid_ = 0;
+    unsigned mode_ = 0;
+    std::string target_;
+    std::string directory_;
+    std::string temporary_;
+};
+
+// An output named on a command line: "-" is standard output, anything else as
+// writeFileAtomically.
+bool writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                     std::string* reason = nullptr);
+
+// readWholeFile and writeFileAtomically for a file named below the start
+// directory (a map, a script, an image of a folder): a path that leads out of
+// it through a symbolic link is refused with the reason ("leads outside the
+// content root (to ...)") before anything is read or written.
+std::optional<std::vector<std::uint8_t>>
+readContentFile(const std::string& path, std::size_t maxBytes, std::string* reason = nullptr);
+bool writeContentFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                      std::string* reason = nullptr);

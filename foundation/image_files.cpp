@@ -1,5 +1,6 @@
 #include "image_files.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -61,8 +62,9 @@ Result readAndDecode(Image& image, const char* path, FileType type, const Loader
         type == FileType::bitmap ? largestBitmapFile(options) : largestImageFile(options);
     auto contents = readWholeFile(toNativePath(path), maxBytes, &reason);
     if (!contents) {
-        // A missing file fails quietly: callers report it.
-        if (reason.rfind("cannot open", 0) == 0)
+        // A missing file fails quietly: callers report it. Any other reason
+        // (permission denied, a name too long) is said as it is.
+        if (reason == "cannot open (" + std::string(std::strerror(ENOENT)) + ")")
             return Result::missing(reason);
         return refused(reason);
     }

@@ -65,9 +65,11 @@ Result decodeImage(Image& image, const char* fileName, std::span<const std::uint
 
 // Reads the file at path (an engine name's backslashes become '/') and
 // decodes it by its extension; image.name = path on success. A file that
-// cannot be opened gives Result::missing and no notice (callers report it).
-// A refused file adds one notice, imageRefused with the reason, or
-// imageUnknownType for an extension other than .bmp and .teif.
+// does not exist gives Result::missing and no notice (callers report it).
+// A refused file adds one notice, imageRefused with the reason (also one that
+// cannot be opened for another reason: "cannot open (Permission denied)"; a
+// FIFO or device: "not a regular file"), or imageUnknownType for an extension
+// other than .bmp and .teif.
 Result loadImage(Image& image, const char* path, const LoaderOptions& options,
                  Notices* notices = nullptr);
 // loadImage for a path known to be a bitmap / a .teif file.

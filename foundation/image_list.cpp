@@ -38,6 +38,11 @@ Result addImageFile(ImageList& list, const char* relativePath, const LoaderOptio
     // startDirectory, a separator and the relative path in 259 characters.
     if (std::strlen(startDirectory) + 1 + std::strlen(relativePath) >= kPathSize)
         return Result::failure("path longer than 259 characters");
+    // A folder or file that is a symbolic link must not lead the name out of
+    // the content root.
+    std::string outside;
+    if (!resolvesInsideStartDirectory(pathInStartDirectory(relativePath), &outside))
+        return Result::failure(outside);
     Image image;
     Result loaded = loadImage(image, pathInStartDirectory(relativePath).c_str(), options, notices);
     if (!loaded)

@@ -139,8 +139,9 @@ struct ImageList : RingList<ImageNode> {
 // as loadImage does (no GL: the caller uploads its texture) and appends it to
 // list under that name; the appended entry becomes list.current and
 // list.tail. Fails with the list unchanged when the path is absolute or
-// leaves the start directory, when the full path would exceed 259
-// characters, or when the reader fails (its notice added where it has one: a
-// missing file has none).
+// leaves the start directory (also through a symbolic link, followed), when
+// the full path would exceed 259 characters, or when the reader fails (its
+// notice added where it has one: a missing file has none). The reason says
+// which.
 Result addImageFile(ImageList& list, const char* relativePath, const LoaderOptions& options,
                     Notices* notices = nullptr);

@@ -1,11 +1,18 @@
 #include "utilities.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 char startDirectory[kPathSize] = {};
 namespace {
@@ -33,16 +40,30 @@ bool setStartDirectory(const char* directory) {
 
 namespace {
 
-// Writes the message and CR LF with one write; false when the file cannot be
-// opened.
-bool appendLine(const char* path, const char* mode, const char* message) {
-    std::FILE* file = std::fopen(path, mode);
-    if (file == nullptr)
+// Appends the message and CR LF with one write; false when the file cannot be
+// opened. Only a regular file is written, and when appending only one inside
+// the start directory: a FIFO named debug.txt must not block the program, nor
+// a link carry lines outside. (The image handlers' fallback, truncate, is the
+// current directory's log.)
+bool appendLine(const char* path, bool truncate, const char* message) {
+    if (!truncate && !resolvesInsideStartDirectory(path))
         return false;
-    std::fputs(message, file);
-    std::fputs("\r\n", file);
-    std::fclose(file);
-    return true;
+    const int fd = ::open(path,
+                          O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+                              (truncate ? O_TRUNC : O_APPEND),
+                          0666);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    std::string line(message);
+    line += "\r\n";
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+    return written >= 0;
 }
 
 } // namespace
@@ -62,11 +83,11 @@ void DebugLog(const char* format, ...) {
     else
         std::snprintf(path, sizeof path, "%s/debug.txt", startDirectory);
     if (g_logOpening == LogOpening::append) {
-        appendLine(path, "ab", message);
+        appendLine(path, false, message);
         return;
     }
-    if (!appendLine(path, "a+b", message))
-        appendLine("debug.txt", "w+b", message);
+    if (!appendLine(path, false, message))
+        appendLine("debug.txt", true, message);
 }
 
 void setDebugLogOpening(LogOpening opening) {
@@ -218,4 +239,114 @@ bool copyName(char* destination, std::size_t capacity, const char* source) {
     std::memmove(destination, source, kept);
     destination[kept] = '\0';
     return kept == length;
+}
+
+namespace {
+
+// The path with every symbolic link and "." / ".." resolved; for a name that
+// does not exist yet, its folder resolved plus the name. Empty when neither
+// resolves.
+std::string resolvedPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.c_str(), buffer) != nullptr)
+        return buffer;
+    if (errno != ENOENT)
+        return {};
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0)
+        return {}; // a dangling link: where it leads is not known to be safe
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return {};
+    const std::string resolvedFolder = resolvedPath(folder.empty() ? "/" : folder);
+    if (resolvedFolder.empty())
+        return {};
+    return resolvedFolder == "/" ? "/" + name : resolvedFolder + "/" + name;
+}
+
+} // namespace
+
+namespace {
+
+// Folders below the start directory seen lately to be real folders (no
+// links): a map load asks about thousands of images in a few folders, and a
+// full resolution of each costs more than the load itself.
+class RecentFolders {
+public:
+    bool known(const std::string& folder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto it = seen_.find(folder);
+        return it != seen_.end() && std::chrono::steady_clock::now() - it->second < kLifetime;
+    }
+    void add(const std::string& folder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (seen_.size() > 4096)
+            seen_.clear();
+        seen_[folder] = std::chrono::steady_clock::now();
+    }
+
+private:
+    static constexpr std::chrono::seconds kLifetime{2};
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> seen_;
+};
+
+RecentFolders g_recentFolders;
+
+// The quick answer for a plain name below the root: true when no component
+// below the root is a symbolic link (the last one may not exist yet).
+// False means "not known": the full resolution decides.
+bool plainlyInside(const std::string& path) {
+    const std::string root = startDirectory;
+    if (path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
+        path[root.size()] != '/')
+        return false;
+    std::size_t start = root.size() + 1;
+    while (true) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        const std::string prefix = path.substr(0, slash);
+        const bool last = slash == std::string::npos;
+        if (last || !g_recentFolders.known(prefix)) {
+            struct stat info {};
+            if (::lstat(prefix.c_str(), &info) != 0)
+                return errno == ENOENT; // nothing below it exists to lead anywhere
+            if (S_ISLNK(info.st_mode))
+                return false;
+            if (!last) {
+                if (!S_ISDIR(info.st_mode))
+                    return false;
+                g_recentFolders.add(prefix);
+            }
+        }
+        if (last)
+            return true;
+        start = slash + 1;
+    }
+}
+
+} // namespace
+
+bool resolvesInsideStartDirectory(const std::string& path, std::string* reason) {
+    if (startDirectory[0] == '\0')
+        return true; // no content root: nothing to stay inside
+    if (plainlyInside(path))
+        return true;
+    const std::string root = resolvedPath(startDirectory);
+    const std::string resolved = resolvedPath(path);
+    if (root.empty() || resolved.empty()) {
+        if (reason != nullptr)
+            *reason = "cannot resolve the path (" + std::string(std::strerror(errno)) + ")";
+        return false;
+    }
+    if (resolved == root || resolved.compare(0, root.size() + 1, root + "/") == 0 || root == "/")
+        return true;
+    if (reason != nullptr)
+        *reason = "leads outside the content root (to " + resolved + ")";
+    return false;
 }

@@ -86,3 +86,8 @@ bool isSafeRelativeName(const char* engineName);
 // Copies source into a buffer of capacity bytes; false (destination holds a
 // cut copy) when it does not fit.
 bool copyName(char* destination, std::size_t capacity, const char* source);
+// True when path, with its symbolic links followed, names something inside
+// the start directory (also followed); a name that does not exist yet counts
+// by its folder. When there is no start directory, always true. Otherwise
+// false with a reason ("leads outside the content root (to ...)").
+bool resolvesInsideStartDirectory(const std::string& path, std::string* reason = nullptr);

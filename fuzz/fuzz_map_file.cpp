@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the map file parser, applies the description to a
-// map, then saves the map again. Any crash, sanitizer report or unbalanced use
-// count is a bug.
+// map, saves the map and loads what was saved. Any crash, sanitizer report,
+// unbalanced use count or saved map that does not load back is a bug.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,34 +22,44 @@ void makeImages() {
                                           0,   0,   0,  1, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0,
                                           0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0,  0,
                                           0,   0,   0,  0, 0, 0, 0, 0, 0, 9, 9,  9, 0};
-    std::system(("mkdir -p " + fuzzStartDirectory() + "/teif/f").c_str());
+    makeFuzzFolder("teif/f");
     writeFuzzInput("teif/f/a.bmp", bitmap, sizeof bitmap);
     writeFuzzInput("teif/f/b.bmp", bitmap, sizeof bitmap);
+}
+
+std::int64_t unbalancedUses(TileMap& map) {
+    std::int64_t uses = 0;
+    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
+        map.layerImages[layer].rewind();
+        for (std::int32_t i = 0; i < map.layerImages[layer].count; ++i) {
+            uses += map.layerImages[layer].current->image.useCount;
+            map.layerImages[layer].next();
+        }
+        for (std::uint32_t column = 0; column < map.width; ++column)
+            for (std::uint32_t row = 0; row < map.height; ++row)
+                uses -= map.cell(layer, column, row) != &map.nullBrush ? 1 : 0;
+    }
+    return uses;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     makeImages();
     MapFileDescription file;
+    if (!parseMapFile(std::span<const std::uint8_t>(data, size), file))
+        return 0;
     TileMap map;
-    if (parseMapFile(std::span<const std::uint8_t>(data, size), file)) {
-        map.apply(file, "input.temf", kMapEditorLoading);
-        std::int64_t uses = 0;
-        for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
-            map.layerImages[layer].rewind();
-            for (std::int32_t i = 0; i < map.layerImages[layer].count; ++i) {
-                uses += map.layerImages[layer].current->image.useCount;
-                map.layerImages[layer].next();
-            }
-            for (std::uint32_t column = 0; column < map.width; ++column)
-                for (std::uint32_t row = 0; row < map.height; ++row)
-                    uses -= map.cell(layer, column, row) != &map.nullBrush ? 1 : 0;
-        }
-        if (uses != 0)
+    map.apply(file, "input.temf", kMapEditorLoading);
+    if (unbalancedUses(map) != 0)
+        std::abort();
+    map.characterNumber(map.width - 1, map.height - 1);
+    if (map.save("output.temf")) {
+        TileMap reloaded;
+        if (!reloaded.load("output.temf", kMapEditorLoading) || reloaded.width != map.width ||
+            reloaded.height != map.height || unbalancedUses(reloaded) != 0)
             std::abort();
-        map.characterNumber(map.width - 1, map.height - 1);
-        map.save("output.temf");
-        map.unload();
+        reloaded.unload();
     }
+    map.unload();
     return 0;
 }

@@ -30,3 +30,8 @@ std::string writeFuzzInput(const std::string& relative, const std::uint8_t* data
     }
     return path;
 }
+
+void makeFuzzFolder(const std::string& relative) {
+    std::error_code error;
+    std::filesystem::create_directories(fuzzStartDirectory() + "/" + relative, error);
+}

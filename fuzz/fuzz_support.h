@@ -8,3 +8,5 @@
 // the input bytes into a file below it.
 const std::string& fuzzStartDirectory();
 std::string writeFuzzInput(const std::string& relative, const std::uint8_t* data, std::size_t size);
+// Creates a folder (and its parents) below the start directory.
+void makeFuzzFolder(const std::string& relative);

@@ -53,9 +53,10 @@ void Script::setStatus(const std::string& message) {
 
 std::string Script::takeEditorText() {
     std::string editor = editWindow != nullptr ? editWindow->editorText() : std::string();
-    // The edit control's text ends at its first zero.
-    const std::size_t length = std::strlen(editor.c_str());
-    editor.resize(length);
+    // The buffer's copy ends at the first zero byte; the text itself is kept
+    // whole, so that compile reports the line holding a zero and save writes
+    // it back unshortened.
+    const std::size_t length = editor.size();
     const std::size_t kept = length < kScriptTextSize - 1 ? length : kScriptTextSize - 1;
     std::memcpy(text.get(), editor.data(), kept);
     text[kept] = '\0';

@@ -64,7 +64,8 @@ public:
     // exceed the pool of its shape, is longer than 259 characters without its
     // blanks, holds a number beyond 2147483647 or a string over 255
     // characters, opens a module without naming one, holds only blanks, or
-    // lies beyond the first 1,048,575 characters of the text. The fault
+    // lies beyond the first 1,048,575 characters of the text or after a zero
+    // byte (the line holding the zero is the one reported). The fault
     // message shows the line without blanks and without its CR, cut to 259
     // characters.
     // Lines may end in CR LF or a bare LF. currentBlock carries over from the
@@ -81,7 +82,8 @@ public:
     // buffer's 1,048,575 characters. Each file is replaced atomically; a
     // failure leaves the previous file and adds a notice (scriptSaveFailed,
     // scriptTextSaveFailed). name becomes fileName once the compiled file is
-    // written. Names of 256 characters or more, and names that would leave the
+    // written. Names of 256 characters or more, names whose compiled file
+    // would be their own text file ("a.txt"), and names that would leave the
     // tesf folder, are refused like a file that cannot be created. Fails when
     // either file could not be written.
     Result save(const char* fileName, Notices* notices = nullptr);

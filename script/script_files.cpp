@@ -38,6 +38,12 @@ bool compiledFilePath(const char* fileName, std::string& path) {
     if (!isSafeRelativeName(engineName.c_str())) {
         return false;
     }
+    // A name such as "a.txt" would put the compiled file over its own source.
+    char base[kScriptNameSize] = {};
+    stripExtension(fileName, base);
+    if (std::string(base) + ".txt" == fileName) {
+        return false;
+    }
     path = pathInStartDirectory(engineName.c_str());
     return true;
 }
@@ -191,7 +197,7 @@ Result Script::save(const char* fileName, Notices* notices) {
         }
     }
     std::string reason;
-    if (!writeFileAtomically(compiledPath, writer.bytes(), &reason)) {
+    if (!writeContentFile(compiledPath, writer.bytes(), &reason)) {
         addNotice(notices, NoticeKind::scriptSaveFailed, fileName, reason);
         return Result::failure(reason);
     }
@@ -200,7 +206,7 @@ Result Script::save(const char* fileName, Notices* notices) {
     // The whole of the editor's text is saved, also beyond the text buffer.
     const std::string source = editWindow != nullptr ? takeEditorText() : std::string(text.get());
     const std::string textPath = textFilePath(fileName);
-    if (!writeFileAtomically(textPath, bytesOf(source), &reason)) {
+    if (!writeContentFile(textPath, bytesOf(source), &reason)) {
         addNotice(notices, NoticeKind::scriptTextSaveFailed, textPath, reason);
         return Result::failure(textPath + ": " + reason);
     }
@@ -212,7 +218,7 @@ Result Script::load(const char* fileName, Notices* notices) {
     std::optional<std::vector<std::uint8_t>> bytes;
     std::string reason = "not a script file name below tesf";
     if (compiledFilePath(fileName, compiledPath)) {
-        bytes = readWholeFile(compiledPath, kMaxCompiledFileSize, &reason);
+        bytes = readContentFile(compiledPath, kMaxCompiledFileSize, &reason);
     }
     if (!bytes) {
         addNotice(notices, NoticeKind::scriptLoadFailed, fileName == nullptr ? "" : fileName,
@@ -225,7 +231,7 @@ Result Script::load(const char* fileName, Notices* notices) {
     }
 
     const std::string textPath = textFilePath(fileName);
-    const auto source = readWholeFile(textPath, kMaxTextFileSize, &reason);
+    const auto source = readContentFile(textPath, kMaxTextFileSize, &reason);
     if (!source) {
         addNotice(notices, NoticeKind::scriptTextLoadFailed, textPath, reason);
         return Result::success();

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 
+#include "byte_io.h"
 #include "utilities.h"
 
 namespace {
@@ -107,10 +110,47 @@ std::int32_t shapeOfPattern(const char* pattern) {
 
 Result TokenTable::load(const char* path, Notices* notices) {
     count = 0;
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return Result::missing("cannot open");
+    // Only a regular file is read, and no more of it than a table can use: a
+    // FIFO or a link to /dev/zero must not hang the program.
+    std::string reason;
+    const auto bytes = readWholeFile(path, kMaxTokenFileSize, &reason);
+    if (!bytes) {
+        if (reason.rfind("cannot open", 0) == 0) {
+            return Result::missing(reason);
+        }
+        return Result::failure(reason);
     }
+    return read(*bytes, path, notices);
+}
+
+Result TokenTable::read(std::span<const std::uint8_t> bytes, const char* label, Notices* notices) {
+    count = 0;
+    if (bytes.empty()) {
+        return Result::success();
+    }
+    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(bytes.data()), bytes.size(), "rb");
+    if (file == nullptr) {
+        return Result::failure("cannot read");
+    }
+    const char* path = label;
+    // A damaged or hostile file may hold thousands of bad lines: each reason
+    // is listed for its first lines, then counted.
+    struct Repeats {
+        int listed = 0;
+        int more = 0;
+        int lastLine = 0;
+    };
+    std::map<std::string, Repeats> repeats;
+    auto skip = [&](const std::string& why, std::int32_t lineNumber) {
+        Repeats& seen = repeats[why];
+        if (seen.listed < kMaxNoticesPerReason) {
+            ++seen.listed;
+            addNotice(notices, NoticeKind::tokenLineSkipped, path, why, lineNumber);
+        } else {
+            ++seen.more;
+            seen.lastLine = lineNumber;
+        }
+    };
     LineReader reader(file);
     char line[kLineSize] = {};
     std::int32_t stored = 0;
@@ -144,19 +184,15 @@ Result TokenTable::load(const char* path, Notices* notices) {
             const std::int32_t shape = shapeOfPattern(pattern);
 
             if (stored >= kMaxTokens) {
-                addNotice(notices, NoticeKind::tokenLineSkipped, path,
-                          "the table holds at most " + std::to_string(kMaxTokens) + " instructions",
-                          lineNumber);
+                skip("the table holds at most " + std::to_string(kMaxTokens) + " instructions",
+                     lineNumber);
             } else if (tooLong) {
-                addNotice(notices, NoticeKind::tokenLineSkipped, path,
-                          "pattern longer than " + std::to_string(kPatternSize - 1) + " characters",
-                          lineNumber);
+                skip("pattern longer than " + std::to_string(kPatternSize - 1) + " characters",
+                     lineNumber);
             } else if (shape == 0) {
-                addNotice(notices, NoticeKind::tokenLineSkipped, path,
-                          "more than six $d in the pattern", lineNumber);
+                skip("more than six $d in the pattern", lineNumber);
             } else if (!opcodeFits) {
-                addNotice(notices, NoticeKind::tokenLineSkipped, path, "opcode beyond 2147483647",
-                          lineNumber);
+                skip("opcode beyond 2147483647", lineNumber);
             } else {
                 Token& token = tokens[stored];
                 std::memcpy(token.pattern, pattern, kPatternSize);
@@ -169,7 +205,15 @@ Result TokenTable::load(const char* path, Notices* notices) {
             break;
         }
     }
-    const bool readError = std::ferror(file) != 0; // also a directory opened as a file
+    for (const auto& [why, seen] : repeats) {
+        if (seen.more > 0) {
+            addNotice(notices, NoticeKind::tokenLineSkipped, path,
+                      why + " (and so " + std::to_string(seen.more) +
+                          " further lines up to this one, not listed)",
+                      seen.lastLine);
+        }
+    }
+    const bool readError = std::ferror(file) != 0;
     std::fclose(file);
     if (readError) {
         return Result::failure("read error");

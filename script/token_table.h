@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // The instruction table read from tokens.txt: for each instruction a script
 // may use, the pattern a script line must follow, the argument shape the
@@ -12,6 +13,11 @@
 
 constexpr std::int32_t kMaxTokens = 1024;
 constexpr std::size_t kPatternSize = 128; // at most 127 characters, terminating zero included
+// Largest tokens.txt read: 1,024 entries of 255 characters with room for
+// comments; a larger file is refused rather than read on.
+constexpr std::size_t kMaxTokenFileSize = 1048576;
+// Skipped lines listed one by one per reason; further ones are counted.
+constexpr int kMaxNoticesPerReason = 20;
 
 // Placeholders in a pattern: "$d" a decimal integer, "$s" a string in double
 // quotes; every other character stands for itself.
@@ -45,7 +51,13 @@ struct TokenTable {
     // opcode beyond the i32 range. Every stored entry therefore has a shape
     // of 1 to 9.
     //
-    // Fails only when the file cannot be opened (Result::missing) or read
-    // (count is then 0); succeeds otherwise, also for an empty file.
+    // Repeated skips of one kind are bounded: after kMaxNoticesPerReason
+    // notices for a reason, one more says how many further lines it skipped.
+    //
+    // Fails when the file cannot be opened (Result::missing), is not a
+    // regular file, cannot be read or is larger than kMaxTokenFileSize (count
+    // is then 0); succeeds otherwise, also for an empty file.
     Result load(const char* path, Notices* notices = nullptr);
+    // The same from the file's bytes; label names the file in notices.
+    Result read(std::span<const std::uint8_t> bytes, const char* label, Notices* notices = nullptr);
 };

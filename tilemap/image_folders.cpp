@@ -19,12 +19,16 @@ struct DirectoryEntry {
 
 // The entries of a directory sorted by name, "." and ".." left out. False
 // when the directory cannot be searched.
-bool readDirectory(const std::string& path, std::vector<DirectoryEntry>& entries) {
+bool readDirectory(const std::string& path, std::vector<DirectoryEntry>& entries,
+                   std::string* why = nullptr) {
     entries.clear();
     std::error_code error;
     fs::directory_iterator it(path, error);
-    if (error)
+    if (error) {
+        if (why != nullptr)
+            *why = "cannot be searched (" + error.message() + ")";
         return false;
+    }
     for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error)
             break;
@@ -100,10 +104,16 @@ Result loadPaletteFolder(TileMap& map, const char* folderName, const LoaderOptio
     map.buildGrid(kPaletteSize, kPaletteSize);
 
     std::vector<DirectoryEntry> entries;
-    if (!isFolderName(folder.c_str()) ||
-        !readDirectory(pathInStartDirectory(("teif\\" + folder).c_str()), entries)) {
-        const std::string reason =
-            isFolderName(folder.c_str()) ? "cannot be searched" : "not one safe folder name";
+    const std::string path = pathInStartDirectory(("teif\\" + folder).c_str());
+    std::string outside;
+    std::string unsearchable;
+    if (!isFolderName(folder.c_str()) || !resolvesInsideStartDirectory(path, &outside) ||
+        !readDirectory(path, entries, &unsearchable)) {
+        // A folder that is a link out of the content root is not one of its
+        // image folders: nothing is read from it, nothing written there.
+        const std::string reason = !isFolderName(folder.c_str()) ? "not one safe folder name"
+                                   : !outside.empty()            ? outside
+                                                                 : unsearchable;
         addNotice(notices, NoticeKind::paletteRootMissing,
                   std::string(startDirectory) + "\\teif\\" + folder + "\\*.*", reason);
         return Result::failure(reason);

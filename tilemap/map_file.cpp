@@ -85,7 +85,8 @@ std::string MapLoadProblems::text(std::uint32_t width, std::uint32_t height) con
             " image names leaving the start directory not read (first: " + firstUnsafeName + ")");
     if (unreadable != 0)
         add(std::to_string(unreadable) +
-            " image records name a file that could not be read (first: " + firstUnreadable + ")");
+            " image records name a file that could not be read (first: " + firstUnreadable +
+            (firstUnreadableReason.empty() ? "" : ": " + firstUnreadableReason) + ")");
     if (cellsOutside != 0)
         add(std::to_string(cellsOutside) + " cells outside the " + std::to_string(width) + " x " +
             std::to_string(height) + " map skipped");
@@ -105,7 +106,7 @@ Result TileMap::save(const char* name, Notices* notices) {
     if (isBareFileName(name)) {
         std::vector<std::uint8_t> bytes;
         writeMapFile(bytes);
-        written = writeFileAtomically(path, bytes, &reason);
+        written = writeContentFile(path, bytes, &reason);
     }
     if (!written) {
         addNotice(notices, NoticeKind::mapSaveFailed, path, reason);
@@ -295,7 +296,7 @@ Result readMapFile(const char* name, MapFileDescription& description) {
     if (!isBareFileName(name))
         return Result::failure("not a bare file name of at most 259 characters");
     std::string reason;
-    const auto contents = readWholeFile(mapFilePath(name), kMaxMapFileBytes, &reason);
+    const auto contents = readContentFile(mapFilePath(name), kMaxMapFileBytes, &reason);
     if (!contents)
         return Result::failure(reason);
     return parseMapFile(*contents, description);
@@ -357,15 +358,20 @@ void TileMap::apply(const MapFileDescription& file, const char* name, const Load
                 appendDecodedCopy(list, *decoded->second);
                 image = &list.tail->image;
                 loadedImages[record.layer].emplace(image->name, image);
-            } else if (!unreadableNames.contains(record.name) &&
-                       addImageFile(list, record.name.c_str(), options, notices)) {
+            } else if (unreadableNames.contains(record.name)) {
+                ++problems.unreadable;
+            } else if (Result added = addImageFile(list, record.name.c_str(), options, notices);
+                       added) {
                 image = &list.tail->image;
                 loadedImages[record.layer].emplace(image->name, image);
                 decodedImages.emplace(image->name, image);
             } else {
                 unreadableNames.insert(record.name);
-                if (problems.unreadable++ == 0)
+                if (problems.unreadable++ == 0) {
                     problems.firstUnreadable = record.name;
+                    if (!added.isMissing()) // a missing file is said by "could not be read"
+                        problems.firstUnreadableReason = added.reason();
+                }
             }
             break;
         }

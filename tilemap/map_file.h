@@ -78,6 +78,7 @@ struct MapLoadProblems {
     std::string firstUnsafeName;
     std::uint32_t unreadable = 0;
     std::string firstUnreadable;
+    std::string firstUnreadableReason; // why it could not be read
     std::uint64_t cellsOutside = 0;
 
     std::string text(std::uint32_t width, std::uint32_t height) const;

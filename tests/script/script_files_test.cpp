@@ -179,14 +179,18 @@ TEST_F(ScriptFilesTest, MissingFilesAreLogged) {
 TEST_F(ScriptFilesTest, FailedSavesKeepThePreviousFiles) {
     compileOk("first");
     std::strcpy(script->name, "kept.tesf");
-    for (const std::string& bad :
-         {std::string("../escape.tesf"), std::string(256, 'n'), std::string()}) {
+    writeText(dir.file("tesf/own.txt"), "source\r\n");
+    // own.txt would be its own text file.
+    for (const std::string& bad : {std::string("../escape.tesf"), std::string(256, 'n'),
+                                   std::string(), std::string("own.txt")}) {
         dir.clearLog();
         script->save(bad.c_str(), ProgramLog());
         EXPECT_EQ(dir.log(), "Couldn't save script file " + bad + "\r\n");
         EXPECT_STREQ(script->name, "kept.tesf");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "escape.tesf"));
+    const Bytes own = readBytes(dir.file("tesf/own.txt"));
+    EXPECT_EQ(std::string(own.begin(), own.end()), "source\r\n");
 
     // The text file cannot be written: the compiled file is, and names the script.
     dir.clearLog();
@@ -202,6 +206,16 @@ TEST_F(ScriptFilesTest, FailedSavesKeepThePreviousFiles) {
     script->save("nofolder.tesf", ProgramLog());
     EXPECT_EQ(dir.log(), "Couldn't save script file nofolder.tesf\r\n");
     EXPECT_STREQ(script->name, "locked.tesf");
+}
+
+TEST_F(ScriptFilesTest, AZeroByteIsACompileFaultAndTheTextIsSavedWhole) {
+    const std::string text("first\r\nsto\0p\r\nstop", 18);
+    editor.text = text;
+    script->compile();
+    EXPECT_EQ(editor.status(), "Compilation fault. Could not compile sto");
+    script->save("zero.tesf");
+    const Bytes saved = readBytes(dir.file("tesf/zero.txt"));
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), text);
 }
 
 TEST_F(ScriptFilesTest, LoadingMakesBareLineFeedsCrLf) {

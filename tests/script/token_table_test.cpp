@@ -152,10 +152,30 @@ TEST(TokenTable, HoldsAtMost1024Entries) {
     EXPECT_NE(dir.log().find("Skipped line 1025 of "), std::string::npos);
 }
 
+TEST(TokenTable, SkipsOfOneReasonAreListedUpToALimitThenCounted) {
+    // A damaged table of 5,000 bad lines gives a bounded log, not 5,000 lines.
+    TempStartDirectory dir;
+    std::string file;
+    for (int i = 0; i < 5000; ++i) {
+        file += "99999999999:op\n";
+    }
+    file += "1:" + std::string(200, 'p') + "\n";
+    Loaded loaded = loadText(dir, file);
+    ASSERT_TRUE(loaded.result);
+    EXPECT_EQ(countOf(dir.log(), "opcode beyond 2147483647\r\n"), kMaxNoticesPerReason);
+    EXPECT_NE(dir.log().find("Skipped line 5000 of " + dir.file("tokens.txt") +
+                             ": opcode beyond 2147483647 (and so 4980 further lines up to this "
+                             "one, not listed)\r\n"),
+              std::string::npos)
+        << dir.log();
+    EXPECT_EQ(countOf(dir.log(), "pattern longer than 127 characters"), 1);
+}
+
 TEST(TokenTable, FailsOnlyWhenTheFileCannotBeRead) {
     TempStartDirectory dir;
     TokenTable table;
     EXPECT_FALSE(table.load(dir.file("missing.txt").c_str(), ProgramLog()));
     EXPECT_FALSE(table.load(dir.path().c_str(), ProgramLog())) << "a directory is not a table";
+    EXPECT_FALSE(table.load("/dev/zero", ProgramLog())) << "an endless device is not a table";
     EXPECT_EQ(table.count, 0);
 }

@@ -1,6 +1,9 @@
 #include "test_support.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -109,4 +112,25 @@ void writeSolidBitmap(const std::string& path, std::uint32_t width, std::uint32_
                       Rgb colour) {
     writeBytes(path, bitmapBytes(width, height,
                                  [colour](std::uint32_t, std::uint32_t) { return colour; }));
+}
+
+bool dropToNobody() {
+    if (::geteuid() != 0)
+        return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobodyId) == 0 && ::setuid(kNobodyId) == 0 &&
+           ::geteuid() == kNobodyId;
+}
+
+int runUnprivileged(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!dropToNobody())
+            ::_exit(125);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -2;
+    return WEXITSTATUS(status) == 125 ? -1 : WEXITSTATUS(status);
 }

@@ -62,3 +62,13 @@ bitmapBytes(std::uint32_t width, std::uint32_t height,
 // Writes a bitmap of one colour to path (folders are created).
 void writeSolidBitmap(const std::string& path, std::uint32_t width, std::uint32_t height,
                       Rgb colour);
+
+// Faults that only an ordinary user meets (a file it may not read, a folder it
+// may not search) are tested as user nobody: as root the checks would pass
+// whatever the code does.
+constexpr unsigned kNobodyId = 65534;
+// Drops this process to user nobody (a child after fork); false when it cannot.
+bool dropToNobody();
+// Runs body in a forked child as user nobody and returns its exit code, or -1
+// when privileges cannot be dropped. Uses _exit: no gtest assertions in body.
+int runUnprivileged(const std::function<int()>& body);

@@ -1,7 +1,10 @@
 // Every command given a missing, empty, truncated or hostile file exits 1
-// with a message and without a crash.
+// with a message and without a crash; a FIFO or an endless device in place of
+// any input ends it promptly instead of hanging it.
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -14,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Damage { missing, empty, truncated, garbage };
+enum class Damage { missing, empty, truncated, garbage, fifo, endless };
 
 const char* damageName(Damage damage) {
     switch (damage) {
@@ -26,6 +29,10 @@ const char* damageName(Damage damage) {
         return "truncated";
     case Damage::garbage:
         return "garbage";
+    case Damage::fifo:
+        return "FIFO";
+    case Damage::endless:
+        return "link to /dev/zero";
     }
     return "";
 }
@@ -34,6 +41,14 @@ const char* damageName(Damage damage) {
 void damage(const std::string& path, Damage kind) {
     std::vector<std::uint8_t> bytes = readBytes(path);
     switch (kind) {
+    case Damage::fifo:
+        fs::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return;
+    case Damage::endless:
+        fs::remove(path);
+        fs::create_symlink("/dev/zero", path);
+        return;
     case Damage::missing:
         fs::remove(path);
         return;
@@ -58,7 +73,7 @@ struct CommandCase {
     std::vector<std::string> arguments; // the command
     std::string output;                 // a file that must not be written ("" for none)
     std::vector<Damage> damages = {Damage::missing, Damage::empty, Damage::truncated,
-                                   Damage::garbage};
+                                   Damage::garbage, Damage::fifo,  Damage::endless};
 };
 
 // Valid content for every command: images, a map, an exported TMX map, a
@@ -116,7 +131,7 @@ TEST(TolmHostileInput, EveryCommandExitsOneWithAMessage) {
          "tesf/level.txt",
          {"script", "compile", "level.tesf"},
          "",
-         {Damage::missing, Damage::garbage}},
+         {Damage::missing, Damage::garbage, Damage::fifo, Damage::endless}},
         {"script compile tokens", "tokens.txt", {"script", "compile", "level.tesf"}, ""},
     };
     for (const CommandCase& command : commands) {

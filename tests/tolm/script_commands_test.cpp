@@ -42,26 +42,35 @@ TEST(TolmScriptCompile, TokensFromAnotherFile) {
               readBytes(fixturePath("tolm/script/level.tesf")));
 }
 
-TEST(TolmScriptCompile, AnyOtherVerdictExitsOneAndStillSaves) {
+TEST(TolmScriptCompile, AnyOtherVerdictExitsOneAndSavesNothing) {
     struct VerdictCase {
-        const char* text;
+        std::string text;
         const char* status;
     };
-    for (const VerdictCase& test : {VerdictCase{"first\r\nsay \"a\"\r\nbogus 12\r\nclose\r\n",
-                                                "Compilation fault. Could not compile bogus12"},
-                                    VerdictCase{"module 3\r\nif 1\r\nif 2\r\nend\r\n",
-                                                "Not all if conditions were closed"}}) {
+    const VerdictCase cases[] = {
+        {"first\r\nsay \"a\"\r\nbogus 12\r\nclose\r\n",
+         "Compilation fault. Could not compile bogus12"},
+        {"module 3\r\nif 1\r\nif 2\r\nend\r\n", "Not all if conditions were closed"},
+        // A zero byte is a fault of its line, never a silent end of the text.
+        {std::string("first\r\nsto\0p\r\nclose\r\n", 21),
+         "Compilation fault. Could not compile sto"}};
+    for (const VerdictCase& test : cases) {
         SCOPED_TRACE(test.status);
         TempStartDirectory root;
         copyFixture(root, "tokens.txt", "tokens.txt");
         writeText(root.file("tesf/broken.txt"), test.text);
+        copyFixture(root, "level.tesf", "tesf/broken.tesf");
+        const auto previous = readBytes(root.file("tesf/broken.tesf"));
         const RunResult result = runTolm(root.path(), {"script", "compile", "broken.tesf"});
         EXPECT_EQ(result.exitCode, 1) << describe(result);
         // The verdict once, as the error line.
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, std::string("tolm: tesf/broken.txt: ") + test.status + "\n");
-        // Save and Compile Script saves whatever the verdict.
-        EXPECT_TRUE(fs::exists(root.file("tesf/broken.tesf")));
+        // Unlike the editor's Save and Compile, the command keeps the
+        // previous compiled script and the text as they were.
+        EXPECT_EQ(readBytes(root.file("tesf/broken.tesf")), previous);
+        const auto source = readBytes(root.file("tesf/broken.txt"));
+        EXPECT_EQ(std::string(source.begin(), source.end()), test.text);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "test_support.h"
+
 namespace {
 
 std::string readAll(std::FILE* file) {
@@ -30,7 +32,8 @@ void appendOption(const char* variable, const char* option) {
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& folder,
-                     const std::vector<std::pair<std::string, std::string>>& environment) {
+                     const std::vector<std::pair<std::string, std::string>>& environment,
+                     bool unprivileged) {
     RunResult result;
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -43,10 +46,15 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         dup2(fileno(err), STDERR_FILENO);
         if (chdir(folder.c_str()) != 0)
             _exit(127);
+        // A child that hangs (a FIFO read, an endless file) ends with SIGALRM
+        // instead of holding the test until its timeout.
+        alarm(kRunTimeLimitSeconds);
         appendOption("ASAN_OPTIONS", "exitcode=86");
         appendOption("UBSAN_OPTIONS", "exitcode=86");
         for (const auto& [name, value] : environment)
             setenv(name.c_str(), value.c_str(), 1);
+        if (unprivileged && !dropToNobody())
+            _exit(kCannotDropPrivileges);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& argument : arguments)
@@ -65,14 +73,26 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     return result;
 }
 
-RunResult runTolm(const std::string& folder, const std::vector<std::string>& arguments) {
+namespace {
+RunResult runTolmAs(const std::string& folder, const std::vector<std::string>& arguments,
+                    bool unprivileged) {
     // Rendering and TMX export make a GL context: no leak checking there (the
     // checker can crash on the driver's threads at exit).
     for (const std::string& argument : arguments)
         if (argument == "render" || argument == "export-tmx")
             return runProgram(TOLM_EXECUTABLE, arguments, folder,
-                              {{"ASAN_OPTIONS", "exitcode=86:detect_leaks=0"}});
-    return runProgram(TOLM_EXECUTABLE, arguments, folder);
+                              {{"ASAN_OPTIONS", "exitcode=86:detect_leaks=0"}}, unprivileged);
+    return runProgram(TOLM_EXECUTABLE, arguments, folder, {}, unprivileged);
+}
+} // namespace
+
+RunResult runTolm(const std::string& folder, const std::vector<std::string>& arguments) {
+    return runTolmAs(folder, arguments, false);
+}
+
+RunResult runTolmUnprivileged(const std::string& folder,
+                              const std::vector<std::string>& arguments) {
+    return runTolmAs(folder, arguments, true);
 }
 
 std::string describe(const RunResult& result) {

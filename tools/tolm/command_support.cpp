@@ -1,5 +1,8 @@
 #include "command_support.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +21,21 @@ std::string oneLine(const std::string& text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = ' ';
     return line;
+}
+
+std::string escapedText(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
 }
 
 void printError(const std::string& subject, const std::string& reason) {
@@ -81,6 +99,33 @@ bool isBareFileName(const std::string& name) {
     return !name.empty() && name.size() < kPathSize &&
            name.find_first_of("/\\") == std::string::npos && name != "." && name != ".." &&
            name.find('\0') == std::string::npos;
+}
+
+bool outputIsAnInput(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat target {};
+    if (output == "-" || ::stat(output.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
+        return false; // a new name, standard output, a device or a pipe
+    for (const std::string& input : inputs) {
+        struct stat source {};
+        if (::stat(input.c_str(), &source) == 0 && source.st_dev == target.st_dev &&
+            source.st_ino == target.st_ino) {
+            printError(output, "is also an input of this command (" + input +
+                                   "); writing it would destroy what is read: choose another "
+                                   "output");
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string unreadableText(const std::string& path, const Result& loaded) {
+    if (!loaded.isMissing())
+        return "cannot be read: " + (loaded.reason().empty() ? "damaged" : loaded.reason());
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 || errno == ENOENT)
+        return "does not exist";
+    // A folder on the way that may not be searched, a name too long...
+    return std::string("cannot be reached: ") + std::strerror(errno);
 }
 
 std::string shownName(const std::string& engineName) {

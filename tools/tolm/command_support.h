@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 // What every tolm command shares: exit codes, the one-line error format,
 // number formatting. The libraries hand back their reasons (Result, Notices);
 // tolm prints them and never writes debug.txt.
@@ -22,6 +24,9 @@ void printWarning(const std::string& subject, const std::string& reason);
 
 // text with every control character replaced by a space (one line of output).
 std::string oneLine(const std::string& text);
+// text from a file for standard output: control characters shown as \xNN, so
+// that a name cannot move the cursor, clear the screen or start a new line.
+std::string escapedText(const std::string& text);
 
 // A path below the content root as a path relative to it (teif/t/a.bmp);
 // other paths unchanged.
@@ -43,5 +48,16 @@ bool isBareFileName(const std::string& name);
 // An engine name (teif\forest\3_7.bmp) as a path relative to the content
 // root for messages: teif/forest/3_7.bmp.
 std::string shownName(const std::string& engineName);
+
+// True when output names an existing file that is also one of inputs (links
+// followed, so two names of one file count as the same), after printing
+// "tolm: <output>: is also an input of this command (<input>); ...". Writing
+// it would destroy what is being read.
+bool outputIsAnInput(const std::string& output, const std::vector<std::string>& inputs);
+
+// What went wrong with a file a load refused, for "<name> <text>": "does not
+// exist", "cannot be read: permission denied"..., "cannot be read: damaged"
+// when the reader gave no reason.
+std::string unreadableText(const std::string& path, const Result& loaded);
 
 } // namespace tolm

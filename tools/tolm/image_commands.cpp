@@ -131,6 +131,14 @@ bool parseConvertOptions(const std::optional<std::string>& id,
             reason = "--frame: \"" + text + "\" is not four numbers L,B,R,T";
             return false;
         }
+        // Frames are fractions of the texture: outside 0..1 they would sample
+        // beyond the picture.
+        for (double value : values)
+            good = good && value >= 0.0 && value <= 1.0;
+        if (!good) {
+            reason = "--frame: \"" + text + "\" has a value outside 0 to 1";
+            return false;
+        }
         // The image handler's Add refuses empty and repeated rectangles.
         if (values[0] == values[2] || values[1] == values[3]) {
             reason = "--frame: \"" + text + "\" is an empty rectangle";
@@ -194,6 +202,12 @@ int imageConvert(const std::string& input, const std::string& output,
     Image image;
     if (!loadImageFile(image, input, kImageHandlerLoading))
         return kExitBadInput;
+    // An engine image may be rewritten in place (new id, flag...); a bitmap
+    // written over with engine image bytes would be lost.
+    if (fileExtension(input) == ".bmp" && outputIsAnInput(output, {input})) {
+        image.release();
+        return kExitBadInput;
+    }
     if (options.id)
         image.id = *options.id;
     if (options.flag)
@@ -214,7 +228,7 @@ int imageConvert(const std::string& input, const std::string& output,
     std::vector<std::uint8_t> bytes;
     const Result encoded = encodeImageFile(image, bytes);
     std::string reason = encoded.reason();
-    const bool written = encoded && writeFileAtomically(output, bytes, &reason);
+    const bool written = encoded && writeOutputFile(output, bytes, &reason);
     image.release();
     if (!written) {
         printError(output, "cannot be written: " + reason);
@@ -345,11 +359,15 @@ int folderPack(const std::string& folder) {
     grid.viewWidth = kMapViewWidth;
     grid.viewHeight = kMapViewHeight;
     Notices notices;
-    if (!loadPaletteFolder(grid, folder.c_str(), kFolderImageHandlerLoading, &notices)) {
+    if (const Result loaded =
+            loadPaletteFolder(grid, folder.c_str(), kFolderImageHandlerLoading, &notices);
+        !loaded) {
         std::error_code error;
         const bool exists =
             std::filesystem::is_directory(pathInStartDirectory(("teif\\" + folder).c_str()), error);
-        printError(folderShown, exists ? "cannot be searched" : "no such image folder");
+        printError(folderShown, !exists                   ? "no such image folder"
+                                : loaded.reason().empty() ? "cannot be searched"
+                                                          : loaded.reason());
         return kExitBadInput;
     }
     int result = kExitOk;
@@ -381,7 +399,7 @@ int folderPack(const std::string& folder) {
             const Result encoded = encodeImageFile(*image, bytes);
             std::string reason = encoded.reason();
             if (!encoded ||
-                !writeFileAtomically(pathInStartDirectory(target.c_str()), bytes, &reason)) {
+                !writeContentFile(pathInStartDirectory(target.c_str()), bytes, &reason)) {
                 printError(shownName(target), "cannot be written: " + reason);
                 result = kExitBadInput;
                 continue;

@@ -4,7 +4,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -116,9 +118,8 @@ std::optional<std::string> subcommandProblem(CLI::App& app, int argc, char** arg
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+// The whole command; main adds the check of standard output.
+int runTolm(int argc, char** argv) {
     CLI::App app{"Builds and checks Tolm Engine content without a window: engine images, image "
                  "folders, maps (rendering and TMX interchange) and scripts. Map and script names "
                  "are bare file names in the content root's temf and tesf folders; other paths are "
@@ -258,7 +259,7 @@ int main(int argc, char** argv) {
     CLI::App* compileCommand = script->add_subcommand(
         "compile", "Compile tesf/BASE.txt and save NAME and its text as Save and Compile Script "
                    "does; print the "
-                   "final status; exit 1 unless it is \"Compilation: OK! \"");
+                   "final status; unless it is \"Compilation: OK! \" save nothing and exit 1");
     compileCommand->add_option("NAME", compileNames,
                                "The compiled script's file name in tesf (with --check: any "
                                "number, default every script whose .txt source is in tesf)");
@@ -387,4 +388,17 @@ int main(int argc, char** argv) {
     if (*dumpCommand)
         return scriptDump(scriptName);
     return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int result = runTolm(argc, argv);
+    // Output that did not reach standard output (a full disk, a closed pipe)
+    // is a failure like any other write.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        printError("standard output", std::string("write error (") + std::strerror(errno) + ")");
+        return kExitBadInput;
+    }
+    return result;
 }

@@ -12,6 +12,7 @@
 #include "command_support.h"
 #include "file_report.h"
 #include "image_files.h"
+#include "image_list.h"
 #include "map_file.h"
 #include "map_loading.h"
 #include "map_textures.h"
@@ -44,10 +45,10 @@ int mapInfo(const std::string& name) {
     if (!loaded.loaded)
         return kExitBadInput;
 
-    std::printf("map: %s\n", name.c_str());
+    std::printf("map: %s\n", escapedText(name).c_str());
     std::printf("size: %u x %u\n", map.width, map.height);
-    std::printf("script: %s\n", map.scriptName);
-    std::printf("music: %s\n", map.musicName);
+    std::printf("script: %s\n", escapedText(map.scriptName).c_str());
+    std::printf("music: %s\n", escapedText(map.musicName).c_str());
     for (std::size_t i = 0; i < kStartCount; ++i)
         std::printf("player start %zu: %u, %u\n", i, map.playerStarts[i].x, map.playerStarts[i].y);
     for (std::size_t i = 0; i < kPortalCount; ++i)
@@ -64,8 +65,8 @@ int mapInfo(const std::string& name) {
         for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
             const Image& image = list.current->image;
             std::printf("  %s: %d cells, %u x %u pixels, frame size %u x %u, %u frame%s\n",
-                        image.name, image.useCount, image.pixelWidth, image.pixelHeight,
-                        image.frameWidth, image.frameHeight, image.frameCount,
+                        escapedText(image.name).c_str(), image.useCount, image.pixelWidth,
+                        image.pixelHeight, image.frameWidth, image.frameHeight, image.frameCount,
                         image.frameCount == 1 ? "" : "s");
         }
     }
@@ -89,6 +90,8 @@ int mapRender(const std::string& name, const std::string& output,
         printError(mapShownName(name), "the map has no cells to draw");
         return kExitBadInput;
     }
+    if (outputIsAnInput(output, mapInputFiles(map, name)))
+        return kExitBadInput;
     TextureOwner textures;
     uploadTextures(map, textures, kMapEditorLoading);
     std::vector<std::uint32_t> drawOrder = layers;
@@ -174,10 +177,11 @@ int mapCheck(const std::string& name, ReportFormat format) {
     auto readImage = [&readable](const std::string& imageName) -> const Result& {
         auto known = readable.find(imageName);
         if (known == readable.end()) {
-            Image image;
-            Result loaded = loadImage(image, pathInStartDirectory(imageName.c_str()).c_str(),
-                                      kMapEditorLoading);
-            image.release();
+            // Through the same checks as a load (names that leave the root,
+            // also by a symbolic link; paths too long).
+            ImageList list;
+            Result loaded = addImageFile(list, imageName.c_str(), kMapEditorLoading);
+            list.clear();
             known = readable.emplace(imageName, std::move(loaded)).first;
         }
         return known->second;
@@ -203,13 +207,10 @@ int mapCheck(const std::string& name, ReportFormat format) {
         switch (record.status) {
         case Status::ok:
             if (const Result& loaded = readImage(record.name); !loaded && first) {
-                const std::string full = pathInStartDirectory(record.name.c_str());
-                const std::string reason =
-                    loaded.isMissing() || loaded.reason().empty() ? "damaged" : loaded.reason();
-                const bool exists = std::filesystem::exists(full, error);
-                add(exists ? "unreadable-image" : "missing-image",
-                    layerText(record.layer) + "the image " + record.name +
-                        (exists ? " cannot be read: " + reason : " does not exist"));
+                const std::string text =
+                    unreadableText(pathInStartDirectory(record.name.c_str()), loaded);
+                add(text == "does not exist" ? "missing-image" : "unreadable-image",
+                    layerText(record.layer) + "the image " + record.name + " " + text);
             }
             break;
         case Status::beforeFirstLayer:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,9 @@ int mapRender(const std::string& name, const std::string& output,
               std::uint32_t bandRows = kDefaultBandRows);
 int mapExportTmx(const std::string& name, const std::string& output);
 int mapImportTmx(const std::string& input, const std::string& name);
+// The import of a TMX map already read: input names it in messages and is
+// the folder its relative references start from.
+int importTmx(std::span<const std::uint8_t> bytes, const std::string& input,
+              const std::string& name);
 
 } // namespace tolm

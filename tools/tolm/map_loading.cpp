@@ -56,4 +56,14 @@ MapLoad loadMap(TileMap& map, const std::string& name, const LoaderOptions& opti
     return result;
 }
 
+std::vector<std::string> mapInputFiles(TileMap& map, const std::string& name) {
+    std::vector<std::string> files{pathInStartDirectory(("temf\\" + name).c_str())};
+    for (ImageList& list : map.layerImages) {
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next())
+            files.push_back(pathInStartDirectory(list.current->image.name));
+    }
+    return files;
+}
+
 } // namespace tolm

@@ -28,4 +28,8 @@ std::string mapShownName(const std::string& name);
 MapLoad loadMap(TileMap& map, const std::string& name, const LoaderOptions& options);
 MapLoad loadMap(TileMap& map, const std::string& name);
 
+// The files a loaded map was read from: temf/<name> and every image of its
+// layers, as paths (for refusing an output that would overwrite one).
+std::vector<std::string> mapInputFiles(TileMap& map, const std::string& name);
+
 } // namespace tolm

@@ -45,11 +45,8 @@ void PngBandWriter::abandon() {
         if (future.valid())
             future.wait();
     pending_.clear();
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
-        ::unlink(temporary_.c_str());
-    }
+    output_.abandon();
+    open_ = false;
 }
 
 bool PngBandWriter::fail(std::string& reason, const std::string& why) {
@@ -60,22 +57,10 @@ bool PngBandWriter::fail(std::string& reason, const std::string& why) {
 }
 
 bool PngBandWriter::open(const std::string& path, std::string& reason) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return fail(reason, "is a directory");
-    path_ = path;
-    temporary_ = path + ".tmpXXXXXX";
-    const int fd = ::mkstemp(temporary_.data());
-    if (fd < 0)
-        return fail(reason,
-                    std::string("cannot create temporary file (") + std::strerror(errno) + ")");
-    ::fchmod(fd, 0644);
-    file_ = ::fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        ::close(fd);
-        ::unlink(temporary_.c_str());
-        return fail(reason, std::string("cannot write (") + std::strerror(errno) + ")");
-    }
+    std::string why;
+    if (!output_.open(path, true, &why))
+        return fail(reason, why);
+    open_ = true;
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::uint8_t header[13] = {};
     putU32BE(header, width_);
@@ -83,9 +68,9 @@ bool PngBandWriter::open(const std::string& path, std::string& reason) {
     header[8] = 8; // bits per channel
     header[9] = 2; // RGB
     static constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01}; // deflate, fastest
-    if (std::fwrite(kSignature, 1, sizeof kSignature, file_) != sizeof kSignature ||
-        !writeChunk("IHDR", header, sizeof header) || !writeChunk("IDAT", kZlibHeader, 2))
-        return fail(reason, std::string("write error (") + std::strerror(errno) + ")");
+    if (!output_.write(kSignature, &writeError_) || !writeChunk("IHDR", header, sizeof header) ||
+        !writeChunk("IDAT", kZlibHeader, 2))
+        return fail(reason, writeError_);
     return true;
 }
 
@@ -98,9 +83,9 @@ bool PngBandWriter::writeChunk(const char type[4], const std::uint8_t* data, std
         crc = libdeflate_crc32(crc, data, size);
     std::uint8_t tail[4];
     putU32BE(tail, crc);
-    return std::fwrite(head, 1, 8, file_) == 8 &&
-           (size == 0 || std::fwrite(data, 1, size, file_) == size) &&
-           std::fwrite(tail, 1, 4, file_) == 4;
+    return output_.write(head, &writeError_) &&
+           (size == 0 || output_.write({data, size}, &writeError_)) &&
+           output_.write(tail, &writeError_);
 }
 
 bool PngBandWriter::writeEncoded(Encoded encoded) {
@@ -117,7 +102,7 @@ bool PngBandWriter::writeEncoded(Encoded encoded) {
 
 bool PngBandWriter::addBand(std::vector<std::uint8_t> rgba, std::uint32_t rows,
                             bool bottomRowFirst, std::string& reason) {
-    if (failed_ || file_ == nullptr)
+    if (failed_ || !open_)
         return fail(reason, "the file is not open");
     if (rows == 0 || rows > height_ - rowsAdded_ ||
         rgba.size() != std::size_t(rows) * width_ * 4)
@@ -168,32 +153,24 @@ bool PngBandWriter::addBand(std::vector<std::uint8_t> rgba, std::uint32_t rows,
         Encoded encoded = pending_.front().get();
         pending_.pop_front();
         if (!writeEncoded(std::move(encoded)))
-            return fail(reason, std::string("write error (") + std::strerror(errno) + ")");
+            return fail(reason, writeError_);
     }
     return true;
 }
 
 bool PngBandWriter::finish(std::string& reason) {
-    if (failed_ || file_ == nullptr)
+    if (failed_ || !open_)
         return fail(reason, "the file is not open");
     if (rowsAdded_ != height_ || !pending_.empty())
         return fail(reason, "the picture's bands do not add up to its height");
     std::uint8_t adler[4];
     putU32BE(adler, adler_);
-    if (!writeChunk("IDAT", adler, 4) || !writeChunk("IEND", nullptr, 0) ||
-        std::fflush(file_) != 0)
-        return fail(reason, std::string("write error (") + std::strerror(errno) + ")");
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!closed) {
-        ::unlink(temporary_.c_str());
-        return fail(reason, "write error");
-    }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        const std::string why = std::string("cannot replace file (") + std::strerror(errno) + ")";
-        ::unlink(temporary_.c_str());
+    if (!writeChunk("IDAT", adler, 4) || !writeChunk("IEND", nullptr, 0))
+        return fail(reason, writeError_);
+    std::string why;
+    if (!output_.commit(&why))
         return fail(reason, why);
-    }
+    open_ = false;
     return true;
 }
 

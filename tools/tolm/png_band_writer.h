@@ -6,17 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "byte_io.h"
+
 // An RGB PNG file of any size written a band of rows at a time, top band
 // first. Each band is filtered and compressed on a worker thread while the
 // caller prepares the next one, so memory stays bounded by a few bands and the
-// work spreads over the cores. The file is written beside the target under a
-// temporary name and replaces the target only when finish() succeeds; a
-// writer destroyed before that leaves the target as it was.
+// work spreads over the cores. A regular file is written beside the target
+// under a temporary name and replaces the target only when finish()
+// succeeds; a writer destroyed before that leaves the target as it was.
 //
 // Encoding: every row with the Up filter, deflate by libdeflate at a fast
 // level; the bands' deflate segments are joined into the one zlib stream PNG
 // asks for. On drawn tile maps this is several times faster than zlib at a
-// comparable size.
+// comparable size. The output is written as writeOutputFile writes ("-" is
+// standard output; devices and pipes are written in place).
 
 namespace tolm {
 
@@ -52,9 +55,9 @@ private:
     std::uint32_t width_;
     std::uint32_t height_;
     std::uint32_t rowsAdded_ = 0;
-    std::string path_;
-    std::string temporary_;
-    std::FILE* file_ = nullptr;
+    OutputFile output_;
+    bool open_ = false;
+    std::string writeError_;
     bool failed_ = false;
     std::uint32_t adler_ = 1;
     std::vector<std::uint8_t> previousRow_; // RGB, the row above the next band

@@ -82,7 +82,7 @@ bool encodePng(const PngPicture& picture, std::vector<std::uint8_t>& bytes, std:
 
 bool writePngFile(const std::string& path, const PngPicture& picture, std::string* reason) {
     std::vector<std::uint8_t> bytes;
-    return encodePng(picture, bytes, reason) && writeFileAtomically(path, bytes, reason);
+    return encodePng(picture, bytes, reason) && writeOutputFile(path, bytes, reason);
 }
 
 bool decodePng(std::span<const std::uint8_t> bytes, PngPicture& picture, std::string* reason) {

@@ -22,7 +22,8 @@ constexpr std::uint64_t kMaxPngBytes = 512ull * 1024ull * 1024ull;
 // Encodes picture as PNG bytes; false with the reason when it cannot.
 bool encodePng(const PngPicture& picture, std::vector<std::uint8_t>& bytes,
                std::string* reason = nullptr);
-// Encodes and writes atomically (the previous file survives a failure).
+// Encodes and writes with writeOutputFile ("-" is standard output; a regular
+// file is replaced atomically, the previous file surviving a failure).
 bool writePngFile(const std::string& path, const PngPicture& picture,
                   std::string* reason = nullptr);
 // Decodes any PNG into 8-bit RGBA (channels = 4); false with the reason for a

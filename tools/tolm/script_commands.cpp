@@ -95,6 +95,14 @@ void dumpBlock(const char* title, const InstructionList& block) {
 
 int scriptCompile(const std::string& name, const std::optional<std::string>& tokensFile,
                   bool checkOnly, ReportFormat format) {
+    char base[kPathSize] = {};
+    stripExtension(name.c_str(), base);
+    const std::string textName = std::string("tesf\\") + base + ".txt";
+    if (std::string(base) + ".txt" == name) {
+        printError("tesf/" + name, "the compiled script would overwrite its own source text; "
+                                   "name it BASE.tesf");
+        return kExitUsage;
+    }
     auto script = std::make_unique<Script>();
     TextEditorView view;
     script->editWindow = &view;
@@ -108,16 +116,15 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     const std::string tokensShown = tokensFile ? *tokensFile : "tokens.txt";
     {
         Notices notices;
-        if (!script->tokens.load(tokensPath.c_str(), &notices))
-            return only("unreadable-tokens", tokensShown, "cannot be read");
+        if (const Result loaded = script->tokens.load(tokensPath.c_str(), &notices); !loaded)
+            return only("unreadable-tokens", tokensShown,
+                        loaded.reason().empty() ? "cannot be read"
+                                                : "cannot be read: " + loaded.reason());
         for (const Notice& notice : notices)
             for (const std::string& line : debugLines(notice))
                 printWarning(tokensShown, line);
     }
 
-    char base[kPathSize] = {};
-    stripExtension(name.c_str(), base);
-    const std::string textName = std::string("tesf\\") + base + ".txt";
     std::string reason;
     const auto source =
         readWholeFile(pathInStartDirectory(textName.c_str()), kMaxSourceBytes, &reason);
@@ -130,12 +137,16 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     std::vector<Problem> problems;
     if (!compiled)
         problems.push_back({"compile", shownName(textName), view.status});
-    if (!checkOnly) {
+    // Unlike the editor's Save and Compile, a failed compile saves nothing:
+    // the previous compiled script stays whole.
+    if (!checkOnly && compiled) {
         Notices notices;
-        script->save(name.c_str(), &notices);
+        const Result saved = script->save(name.c_str(), &notices);
         for (const Notice& notice : notices)
             for (const std::string& line : debugLines(notice))
                 problems.push_back({"save", shown, line});
+        if (!saved && notices.empty())
+            problems.push_back({"save", shown, "cannot be written: " + saved.reason()});
     }
     if (format == ReportFormat::json)
         return printFileReport(format, shown, problems);

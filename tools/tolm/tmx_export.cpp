@@ -107,9 +107,55 @@ std::string property(const std::string& indent, const std::string& name, const s
            "\"/>\n";
 }
 
+// What an export has created so far; removed again unless the export
+// completes, so that a failed export leaves no tile images behind. Files and
+// folders that existed before are left alone.
+class CreatedFiles {
+public:
+    CreatedFiles() = default;
+    CreatedFiles(const CreatedFiles&) = delete;
+    CreatedFiles& operator=(const CreatedFiles&) = delete;
+    ~CreatedFiles() {
+        if (kept_)
+            return;
+        std::error_code error;
+        for (auto it = paths_.rbegin(); it != paths_.rend(); ++it)
+            fs::remove(*it, error); // a folder only goes when empty
+    }
+
+    // Creates the folders up to folder, noting those that are new.
+    void createFolders(const fs::path& folder) {
+        std::vector<fs::path> missing;
+        std::error_code error;
+        for (fs::path p = folder; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
+            missing.push_back(p);
+            if (p == p.parent_path())
+                break;
+        }
+        fs::create_directories(folder, error);
+        paths_.insert(paths_.end(), missing.rbegin(), missing.rend());
+    }
+    // Notes file before it is written, when it is new.
+    void noteFile(const fs::path& file) {
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(file, error)))
+            paths_.push_back(file);
+    }
+    void keep() { kept_ = true; }
+
+private:
+    std::vector<fs::path> paths_;
+    bool kept_ = false;
+};
+
 } // namespace
 
 int mapExportTmx(const std::string& name, const std::string& output) {
+    if (output == "-") {
+        printError(output, "a TMX map goes with its tile images in a folder beside it: name a "
+                           "file, not standard output");
+        return kExitUsage;
+    }
     // The map editor's loading with the pixels kept: most tile images are
     // copied from them; a GL context is made only for those that must be drawn.
     LoaderOptions options = kMapEditorLoading;
@@ -126,6 +172,8 @@ int mapExportTmx(const std::string& name, const std::string& output) {
         printError(shown, "the map has no cells");
         return kExitBadInput;
     }
+    if (outputIsAnInput(output, mapInputFiles(map, name)))
+        return kExitBadInput;
     for (const char* text : {map.scriptName, map.musicName}) {
         if (!isPlainUtf8(text)) {
             printError(shown, std::string("the name \"") + text +
@@ -174,11 +222,20 @@ int mapExportTmx(const std::string& name, const std::string& output) {
 
     std::uint32_t tileWidth = 0;
     std::uint32_t tileHeight = 0;
+    CreatedFiles created;
+    // A TMX map written to a device (/dev/null) goes nowhere: its tile images
+    // are not made beside it (that would be a folder in /dev).
+    std::error_code statusError;
+    const fs::file_status outputStatus = fs::status(output, statusError);
+    const bool toDevice = fs::is_character_file(outputStatus) || fs::is_block_file(outputStatus);
     for (const ExportTile& tile : tiles) {
         tileWidth = std::max(tileWidth, tile.image->frameWidth);
         tileHeight = std::max(tileHeight, tile.image->frameHeight);
-        std::error_code error;
-        fs::create_directories((outputFolder / tile.source).parent_path(), error);
+        if (!toDevice) {
+            const fs::path path = outputFolder / tile.source;
+            created.createFolders(path.parent_path());
+            created.noteFile(path);
+        }
     }
     // The tile pictures are made a batch at a time on this thread (copied
     // from the pixels, or drawn with the GL context, which lives here); the
@@ -187,7 +244,7 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     constexpr std::size_t kBatch = 256;
     const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
     Progress progress("exporting", tiles.size());
-    for (std::size_t first = 0; first < tiles.size(); first += kBatch) {
+    for (std::size_t first = 0; !toDevice && first < tiles.size(); first += kBatch) {
         progress.update(first);
         const std::size_t count = std::min(kBatch, tiles.size() - first);
         std::vector<PngPicture> pictures(count);
@@ -305,6 +362,7 @@ int mapExportTmx(const std::string& name, const std::string& output) {
         printError(output, "cannot be written: " + reason);
         return kExitBadInput;
     }
+    created.keep();
     map.unload();
     return kExitOk;
 }

@@ -469,6 +469,14 @@ bool checkEngineName(std::string& name, std::string& reason) {
         reason = "its engine image name is longer than 259 characters";
         return false;
     }
+    // The property is held to what a tile's image source is held to: it must
+    // not reach out of teif through a symbolic link.
+    std::string resolved;
+    if (!engineNameOf(pathInStartDirectory(name.c_str()), resolved, reason)) {
+        reason = "its engine image \"" + name +
+                 "\" leads outside the content root's teif folder through a symbolic link";
+        return false;
+    }
     const char* dot = std::strchr(fileNamePart(name.c_str()), '.');
     const std::string extension = dot == nullptr ? "" : dot;
     if (extension != ".bmp" && extension != ".teif") {
@@ -524,6 +532,8 @@ void applyProperties(const std::vector<std::pair<std::string, std::string>>& pro
 } // namespace
 
 int mapImportTmx(const std::string& input, const std::string& name) {
+    if (outputIsAnInput(pathInStartDirectory(("temf\\" + name).c_str()), {input}))
+        return kExitBadInput;
     std::string reason;
     const auto bytes = readWholeFile(input, kMaxTmxBytes, &reason);
     if (!bytes) {
@@ -532,10 +542,15 @@ int mapImportTmx(const std::string& input, const std::string& name) {
                                                                 : "no such file");
         return kExitBadInput;
     }
+    return importTmx(*bytes, input, name);
+}
+
+int importTmx(std::span<const std::uint8_t> bytes, const std::string& input,
+              const std::string& name) {
     Refusals refusals;
     TmxReader tmx(input, refusals);
-    const bool parsed = tmx.read(
-        QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size())));
+    const bool parsed =
+        tmx.read(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     if (parsed && tmx.layers.size() > kLayerCount)
         refusals.add(input, std::to_string(tmx.layers.size()) + " tile layers; a map holds three");
     if (!refusals.empty() || !parsed) {
@@ -628,15 +643,9 @@ int mapImportTmx(const std::string& input, const std::string& name) {
                         if (selected) {
                             image = map.brushImage;
                         } else {
-                            const std::string full = pathInStartDirectory(engineName.c_str());
-                            std::error_code error;
-                            const std::string cause =
-                                selected.isMissing() || selected.reason().empty()
-                                    ? "damaged"
-                                    : selected.reason();
-                            why = "its image " + shownName(engineName) + " " +
-                                  (std::filesystem::exists(full, error) ? "cannot be read: " + cause
-                                                                        : "does not exist");
+                            why =
+                                "its image " + shownName(engineName) + " " +
+                                unreadableText(pathInStartDirectory(engineName.c_str()), selected);
                         }
                     }
                     if (image == nullptr) {

@@ -1,0 +1,55 @@
+// Compiles arbitrary script text against an arbitrary instruction table. The
+// input is the table's text, a line "---", then the script's text. The
+// verdict must be one of the compiler's, and the blocks consistent. Any
+// crash or sanitizer report is a bug.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "script.h"
+
+namespace {
+class StatusView : public ScriptEditorView {
+public:
+    std::string editorText() override { return text; }
+    void setEditorText(const std::string& value) override { text = value; }
+    void setStatusText(const std::string& value) override { status = value; }
+    std::string text;
+    std::string status;
+};
+
+bool knownVerdict(const std::string& status) {
+    for (std::string_view verdict : {"Compilation: OK! ", "Not all if conditions were closed",
+                                     "Compilation fault. Could not compile "})
+        if (std::string_view(status).substr(0, verdict.size()) == verdict)
+            return true;
+    return false;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t split = input.find("\n---\n");
+    if (split == std::string_view::npos)
+        return 0;
+    static Script script;
+    static StatusView view;
+    script.editWindow = &view;
+    script.reset();
+    script.tokens.read(std::span<const std::uint8_t>(data, split), "tokens.txt");
+    view.text = std::string(input.substr(split + 5));
+    view.status.clear();
+    script.compile();
+    if (!knownVerdict(view.status))
+        std::abort();
+    for (std::int32_t i = 0; i < 2 + kModuleCount; ++i) {
+        InstructionList& block = script.block(i);
+        block.rewind();
+        for (std::int32_t n = 0; n < block.count; ++n)
+            block.next();
+    }
+    return 0;
+}

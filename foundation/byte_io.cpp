@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,15 @@ void ByteWriter::writeBytes(const void* data, std::size_t count) {
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
                                                        std::size_t maxBytes, std::string* reason) {
+    std::uint64_t fileBytes = 0;
+    return readFilePrefix(path, maxBytes, maxBytes, fileBytes, reason);
+}
+
+std::optional<std::vector<std::uint8_t>> readFilePrefix(const std::string& path,
+                                                        std::size_t maxBytes,
+                                                        std::size_t prefixBytes,
+                                                        std::uint64_t& fileBytes,
+                                                        std::string* reason) {
     auto fail = [&](const std::string& why) -> std::optional<std::vector<std::uint8_t>> {
         if (reason != nullptr)
             *reason = why;
@@ -104,7 +114,9 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
         ::close(fd);
         return fail("larger than " + std::to_string(maxBytes) + " bytes");
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    fileBytes = static_cast<std::uint64_t>(info.st_size);
+    std::vector<std::uint8_t> bytes(
+        std::min(static_cast<std::size_t>(info.st_size), prefixBytes));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
@@ -119,6 +131,8 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
         done += static_cast<std::size_t>(got);
     }
     ::close(fd);
+    if (done < bytes.size())
+        fileBytes = done;
     bytes.resize(done);
     return bytes;
 }

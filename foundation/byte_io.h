@@ -62,6 +62,13 @@ private:
 // directory", "larger than N bytes", "read error").
 std::optional<std::vector<std::uint8_t>>
 readWholeFile(const std::string& path, std::size_t maxBytes, std::string* reason = nullptr);
+// readWholeFile that keeps only the first prefixBytes bytes; fileBytes gets
+// the file's full size. The same checks and reasons.
+std::optional<std::vector<std::uint8_t>> readFilePrefix(const std::string& path,
+                                                        std::size_t maxBytes,
+                                                        std::size_t prefixBytes,
+                                                        std::uint64_t& fileBytes,
+                                                        std::string* reason = nullptr);
 
 // Writes bytes to path atomically: a temporary file beside it is written,
 // and renamed over the target. On any failure the previous file is

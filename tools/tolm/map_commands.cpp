@@ -40,7 +40,8 @@ bool parseLayerList(const std::string& text, std::vector<std::uint32_t>& layers)
 
 int mapInfo(const std::string& name) {
     TileMap map;
-    const MapLoad loaded = loadMap(map, name);
+    // Sizes and frames are all it prints: no pixel is read.
+    const MapLoad loaded = loadMap(map, name, kHeaderLoading);
     if (!loaded.loaded)
         return kExitBadInput;
 

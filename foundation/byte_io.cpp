@@ -235,6 +235,53 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
     return bytes;
 }
 
+std::optional<std::vector<std::uint8_t>> readFilePrefix(const std::string& path,
+                                                        std::size_t maxBytes,
+                                                        std::size_t prefixBytes,
+                                                        std::uint64_t& fileBytes,
+                                                        std::string* reason) {
+    auto fail = [&](const std::string& why) -> std::optional<std::vector<std::uint8_t>> {
+        if (reason != nullptr)
+            *reason = why;
+        return std::nullopt;
+    };
+    // The same opening and checks as readWholeFile.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return fail("cannot open (" + errnoText(errno) + ")");
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file");
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        ::close(fd);
+        return fail("larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fileBytes = static_cast<std::uint64_t>(info.st_size);
+    std::vector<std::uint8_t> bytes(std::min(static_cast<std::size_t>(info.st_size), prefixBytes));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const std::string why = "read error (" + errnoText(errno) + ")";
+            ::close(fd);
+            return fail(why);
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (done < bytes.size())
+        fileBytes = done; // the file shrank while it was read
+    bytes.resize(done);
+    return bytes;
+}
+
 bool OutputFile::fail(std::string* reason, const std::string& why) {
     abandon();
     if (reason != nullptr)

@@ -65,6 +65,13 @@ private:
 // bytes", "read error (...)").
 std::optional<std::vector<std::uint8_t>>
 readWholeFile(const std::string& path, std::size_t maxBytes, std::string* reason = nullptr);
+// readWholeFile that keeps only the first prefixBytes bytes; fileBytes gets
+// the file's full size. The same checks and reasons.
+std::optional<std::vector<std::uint8_t>> readFilePrefix(const std::string& path,
+                                                        std::size_t maxBytes,
+                                                        std::size_t prefixBytes,
+                                                        std::uint64_t& fileBytes,
+                                                        std::string* reason = nullptr);
 
 // Writes bytes to path so that a reader sees the previous file or the new one,
 // whole, whatever happens to the program meanwhile:

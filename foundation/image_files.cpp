@@ -46,6 +46,11 @@ std::size_t largestImageFile(const LoaderOptions& options) {
                                     options.pixelBudget);
 }
 
+Result decodeBitmapOf(Image& image, std::span<const std::uint8_t> bytes, std::uint64_t fileBytes,
+                      const LoaderOptions& options);
+Result decodeImageFileOf(Image& image, std::span<const std::uint8_t> bytes,
+                         std::uint64_t fileBytes, const LoaderOptions& options);
+
 enum class FileType { bitmap, engineImage };
 
 // Reads the file and decodes it as the given type.
@@ -60,7 +65,15 @@ Result readAndDecode(Image& image, const char* path, FileType type, const Loader
     std::string reason;
     const std::size_t maxBytes =
         type == FileType::bitmap ? largestBitmapFile(options) : largestImageFile(options);
-    auto contents = readWholeFile(toNativePath(path), maxBytes, &reason);
+    // A header-only read stops after the largest header and frame table.
+    const std::size_t prefixBytes =
+        !options.headerOnly ? maxBytes
+        : type == FileType::bitmap
+            ? kBitmapFileHeaderBytes + kBitmapInfoHeaderBytes
+            : kTeifHeaderBytes + kTeifFrameBytes * kMaxFrames;
+    std::uint64_t fileBytes = 0;
+    auto contents =
+        readFilePrefix(toNativePath(path), maxBytes, prefixBytes, fileBytes, &reason);
     if (!contents) {
         // A missing file fails quietly: callers report it. Any other reason
         // (permission denied, a name too long) is said as it is.
@@ -68,8 +81,9 @@ Result readAndDecode(Image& image, const char* path, FileType type, const Loader
             return Result::missing(reason);
         return refused(reason);
     }
-    Result result = type == FileType::bitmap ? decodeBitmap(image, *contents, options)
-                                             : decodeImageFile(image, *contents, options);
+    Result result = type == FileType::bitmap
+                        ? decodeBitmapOf(image, *contents, fileBytes, options)
+                        : decodeImageFileOf(image, *contents, fileBytes, options);
     if (!result)
         return refused(result.reason());
     std::strcpy(image.name, path);
@@ -109,6 +123,20 @@ Result decodeImage(Image& image, const char* fileName, std::span<const std::uint
 
 Result decodeBitmap(Image& image, std::span<const std::uint8_t> bytes,
                     const LoaderOptions& options) {
+    return decodeBitmapOf(image, bytes, bytes.size(), options);
+}
+
+Result decodeImageFile(Image& image, std::span<const std::uint8_t> bytes,
+                       const LoaderOptions& options) {
+    return decodeImageFileOf(image, bytes, bytes.size(), options);
+}
+
+namespace {
+
+// The decoders proper. bytes holds the file's first bytes, fileBytes is its
+// size: with options.headerOnly, bytes may stop before the pixels.
+Result decodeBitmapOf(Image& image, std::span<const std::uint8_t> bytes, std::uint64_t fileBytes,
+                      const LoaderOptions& options) {
     const std::uint64_t pixelLimit = options.pixelBudget;
     ByteReader reader(bytes);
     reader.skip(10);
@@ -150,7 +178,7 @@ Result decodeBitmap(Image& image, std::span<const std::uint8_t> bytes,
         return refuse(image, "size " + std::to_string(width) + " x " + std::to_string(rows) +
                                  " exceeds the " + std::to_string(pixelLimit) +
                                  "-byte pixel buffer");
-    if (bytes.size() < dataOffset || bytes.size() - dataOffset < rawBytes)
+    if (fileBytes < dataOffset || fileBytes - dataOffset < rawBytes)
         return refuse(image, "file ends inside the pixel rows");
 
     image.pixelHeight = static_cast<std::uint32_t>(rows);
@@ -164,6 +192,11 @@ Result decodeBitmap(Image& image, std::span<const std::uint8_t> bytes,
         whole.left = 0.0;
         whole.right = 1.0;
         ++image.frameCount;
+    }
+    if (options.headerOnly) {
+        std::free(image.pixels);
+        image.pixels = nullptr;
+        return Result::success();
     }
 
     std::uint8_t* out = pixelDestination(image, static_cast<std::size_t>(decodedBytes));
@@ -183,8 +216,8 @@ Result decodeBitmap(Image& image, std::span<const std::uint8_t> bytes,
     return Result::success();
 }
 
-Result decodeImageFile(Image& image, std::span<const std::uint8_t> bytes,
-                       const LoaderOptions& options) {
+Result decodeImageFileOf(Image& image, std::span<const std::uint8_t> bytes,
+                         std::uint64_t fileBytes, const LoaderOptions& options) {
     const std::uint64_t pixelLimit = options.pixelBudget;
     ByteReader reader(bytes);
     const std::int32_t id = reader.readI32LE();
@@ -219,7 +252,8 @@ Result decodeImageFile(Image& image, std::span<const std::uint8_t> bytes,
         frames[i].right = reader.readF64LE();
         frames[i].top = reader.readF64LE();
     }
-    if (reader.truncated() || reader.remaining() < pixelBytes)
+    const std::uint64_t read = bytes.size() - reader.remaining();
+    if (reader.truncated() || fileBytes - read < pixelBytes)
         return refuse(image, reader.truncated() ? "file ends inside the frame table"
                                                 : "file ends inside the pixels");
 
@@ -240,10 +274,17 @@ Result decodeImageFile(Image& image, std::span<const std::uint8_t> bytes,
         if (image.currentFrame > frameCount)
             image.currentFrame = 0;
     }
+    if (options.headerOnly) {
+        std::free(image.pixels);
+        image.pixels = nullptr;
+        return Result::success();
+    }
     std::uint8_t* out = pixelDestination(image, static_cast<std::size_t>(pixelBytes));
     reader.readBytes(out, static_cast<std::size_t>(pixelBytes));
     return Result::success();
 }
+
+} // namespace
 
 Result encodeImageFile(const Image& image, std::vector<std::uint8_t>& bytes) {
     if (image.frameCount > kMaxFrames)

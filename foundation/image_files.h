@@ -46,11 +46,17 @@ struct LoaderOptions {
     // Largest decoded picture, in bytes (width * height * 4); a bitmap's raw
     // rows must fit it too.
     std::uint64_t pixelBudget = kPixelBufferBytes;
+    // Only the header values and frames: the file is checked as a full load
+    // checks it (its size included), but no pixel is read, and the image is
+    // left without pixels.
+    bool headerOnly = false;
 };
 
 constexpr LoaderOptions kMapEditorLoading{false, true, true, kPixelBufferBytes};
 constexpr LoaderOptions kFolderImageHandlerLoading{true, true, true, kFolderPixelBudget};
 constexpr LoaderOptions kImageHandlerLoading{true, false, false, kPixelBufferBytes};
+// What a map's summary needs: sizes and frames.
+constexpr LoaderOptions kHeaderLoading{false, true, true, kPixelBufferBytes, true};
 
 // Header values, frames and pixels from the bytes of a bitmap / a .teif file.
 // image.name is left alone.

@@ -385,13 +385,17 @@ void expectRefused(TempStartDirectory& dir, const std::string& name,
 TEST(Readers, RefuseDamagedFilesWithOneLine) {
     TempStartDirectory dir;
     const auto bmp = readBytes(fixturePath("foundation/rgb_w5.bmp"));
-    for (std::size_t length = 0; length < bmp.size(); ++length)
-        expectRefused(dir, "cut.bmp", {bmp.begin(), bmp.begin() + static_cast<long>(length)},
-                      "bitmap cut to " + std::to_string(length));
     const auto teif = validTeif();
-    for (std::size_t length = 0; length < teif.size(); ++length)
-        expectRefused(dir, "cut.teif", {teif.begin(), teif.begin() + static_cast<long>(length)},
-                      "image file cut to " + std::to_string(length));
+    // A header-only read refuses a file cut inside its pixels too.
+    for (const LoaderOptions& options : {kMapEditorLoading, kHeaderLoading}) {
+        for (std::size_t length = 0; length < bmp.size(); ++length)
+            expectRefused(dir, "cut.bmp", {bmp.begin(), bmp.begin() + static_cast<long>(length)},
+                          "bitmap cut to " + std::to_string(length), options);
+        for (std::size_t length = 0; length < teif.size(); ++length)
+            expectRefused(dir, "cut.teif",
+                          {teif.begin(), teif.begin() + static_cast<long>(length)},
+                          "image file cut to " + std::to_string(length), options);
+    }
 
     const struct {
         const char* name;
@@ -429,6 +433,40 @@ TEST(Readers, RefuseDamagedFilesWithOneLine) {
     dir.clearLog();
     EXPECT_FALSE(loadImage(image, dir.file("folder.bmp").c_str(), kMapEditorLoading, ProgramLog()));
     EXPECT_EQ(lineCount(dir.log()), 1);
+}
+
+TEST(Readers, HeaderOnlyReadGivesTheFullReadsValuesWithoutPixels) {
+    TempStartDirectory dir;
+    // A full frame table: the header-only read stops right after it.
+    ScopedImage framed;
+    static_cast<Image&>(framed) = sampleImage();
+    framed.frameCount = kMaxFrames;
+    for (std::uint32_t i = 0; i < kMaxFrames; ++i)
+        framed.frames[i] = {i / 64.0, 0.5, 1.0 - i / 128.0, 1e-3 * i};
+    setPixels(framed, samplePixels(24));
+    std::vector<std::uint8_t> framedBytes;
+    ASSERT_TRUE(encodeImageFile(framed, framedBytes));
+    writeBytes(dir.file("framed.teif"), framedBytes);
+    writeBytes(dir.file("sample.teif"), validTeif());
+    writeBytes(dir.file("wide.bmp"), bitmap(3, -2));
+    for (const char* name : {"framed.teif", "sample.teif", "wide.bmp"}) {
+        ScopedImage full;
+        ScopedImage header;
+        ASSERT_TRUE(loadImage(full, dir.file(name).c_str(), kMapEditorLoading)) << name;
+        ASSERT_TRUE(loadImage(header, dir.file(name).c_str(), kHeaderLoading)) << name;
+        EXPECT_EQ(header.pixels, nullptr) << name;
+        EXPECT_STREQ(header.name, full.name);
+        EXPECT_EQ(header.id, full.id);
+        EXPECT_EQ(header.flag, full.flag);
+        EXPECT_EQ(header.pixelWidth, full.pixelWidth) << name;
+        EXPECT_EQ(header.pixelHeight, full.pixelHeight) << name;
+        EXPECT_EQ(header.frameWidth, full.frameWidth);
+        EXPECT_EQ(header.frameHeight, full.frameHeight);
+        EXPECT_EQ(header.endFrame, full.endFrame);
+        ASSERT_EQ(header.frameCount, full.frameCount) << name;
+        EXPECT_EQ(std::memcmp(header.frames, full.frames, sizeof(Frame) * full.frameCount), 0)
+            << name;
+    }
 }
 
 TEST(Readers, FolderModeAcceptsLargerPicturesButNotAbsurdOnes) {

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 
 #include "command_support.h"
 #include "file_report.h"
@@ -41,7 +43,8 @@ bool parseLayerList(const std::string& text, std::vector<std::uint32_t>& layers)
 
 int mapInfo(const std::string& name) {
     TileMap map;
-    const MapLoad loaded = loadMap(map, name);
+    // Sizes and frames are all it prints: no pixel is read.
+    const MapLoad loaded = loadMap(map, name, kHeaderLoading);
     if (!loaded.loaded)
         return kExitBadInput;
 
@@ -74,6 +77,39 @@ int mapInfo(const std::string& name) {
     return loaded.problems.empty() ? kExitOk : kExitBadInput;
 }
 
+namespace {
+
+// The drawn layers' images get one texture per image file: the load gives
+// every layer's record of a file the same pixels, and the rasteriser's
+// texture storage is most of what a render holds. A later layer's record
+// borrows the first one's texture (with no owner, releasing it deletes
+// nothing); its pixels are freed as an upload would free them.
+void shareLayerTextures(TileMap& map, TextureOwner& owner,
+                        const std::vector<std::uint32_t>& layers) {
+    std::unordered_map<std::string, std::uint32_t> made;
+    for (std::uint32_t layer : layers) {
+        ImageList& list = map.layerImages[layer];
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
+            Image& image = list.current->image;
+            if (image.texture != 0 || image.pixels == nullptr)
+                continue;
+            if (auto known = made.find(image.name); known != made.end()) {
+                image.texture = known->second;
+                image.textureOwner = 0;
+                std::free(image.pixels);
+                image.pixels = nullptr;
+            } else {
+                owner.upload(image, false);
+                made.emplace(image.name, image.texture);
+            }
+        }
+        list.rewind();
+    }
+}
+
+} // namespace
+
 int mapRender(const std::string& name, const std::string& output,
               const std::vector<std::uint32_t>& layers, std::uint32_t bandRows) {
     OffscreenGl gl;
@@ -93,7 +129,8 @@ int mapRender(const std::string& name, const std::string& output,
     if (outputIsAnInput(output, mapInputFiles(map, name)))
         return kExitBadInput;
     TextureOwner textures;
-    uploadTextures(map, textures, kMapEditorLoading);
+    shareLayerTextures(map, textures, layers);
+    uploadTextures(map, textures, kMapEditorLoading); // what is left: the Null Brush
     std::vector<std::uint32_t> drawOrder = layers;
     std::sort(drawOrder.begin(), drawOrder.end()); // bottom layer first, as render draws
 

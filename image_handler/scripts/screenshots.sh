@@ -15,7 +15,12 @@ if [[ -z "${TOLM_SCREENSHOT_DISPLAY:-}" ]]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
-command -v import >/dev/null || { echo "needs ImageMagick's import: apt-get install imagemagick" >&2; exit 1; }
+# ImageMagick's import grabs one window; the test command does not need it,
+# so it is installed here, on demand.
+if ! command -v import >/dev/null; then
+    [[ $(id -u) == 0 ]] || { echo "needs ImageMagick's import: apt-get install imagemagick" >&2; exit 1; }
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends imagemagick >/dev/null
+fi
 build=$(cd "${1:-$repo/build-release}" && pwd)
 out="$repo/image_handler/screenshots"
 work=$(mktemp -d)

@@ -203,35 +203,55 @@ std::string temporaryName(const std::string& directory, const std::string& base)
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
-                                                       std::size_t maxBytes, std::string* reason) {
-    auto fail = [&](const std::string& why) -> std::optional<std::vector<std::uint8_t>> {
-        if (reason != nullptr)
-            *reason = why;
-        return std::nullopt;
-    };
+namespace {
+
+// Opens path for reading without blocking and accepts only a regular file of
+// at most maxBytes bytes; -1 with the reason otherwise. The descriptor is in
+// blocking mode again when returned.
+int openRegularFile(const std::string& path, std::size_t maxBytes, struct stat& info,
+                    std::string& why) {
     // O_NONBLOCK: opening a FIFO or a device must not wait; what is opened is
     // then refused unless it is a regular file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return fail("cannot open (" + errnoText(errno) + ")");
-    struct stat info {};
+    if (fd < 0) {
+        why = "cannot open (" + errnoText(errno) + ")";
+        return -1;
+    }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return fail(S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file");
+        why = S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file";
+        return -1;
     }
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         ::close(fd);
-        return fail("larger than " + std::to_string(maxBytes) + " bytes");
+        why = "larger than " + std::to_string(maxBytes) + " bytes";
+        return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::vector<std::uint8_t> bytes;
+    return fd;
+}
+
+std::optional<std::vector<std::uint8_t>> failedRead(const std::string& why, std::string* reason) {
+    if (reason != nullptr)
+        *reason = why;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
+                                                       std::size_t maxBytes, std::string* reason) {
+    struct stat info {};
     std::string why;
+    const int fd = openRegularFile(path, maxBytes, info, why);
+    if (fd < 0)
+        return failedRead(why, reason);
+    std::vector<std::uint8_t> bytes;
     // The size is a hint only: the file may grow while it is read.
     const bool ok = readAtMost(fd, maxBytes, static_cast<std::size_t>(info.st_size), bytes, why);
     ::close(fd);
     if (!ok)
-        return fail(why);
+        return failedRead(why, reason);
     return bytes;
 }
 
@@ -240,25 +260,11 @@ std::optional<std::vector<std::uint8_t>> readFilePrefix(const std::string& path,
                                                         std::size_t prefixBytes,
                                                         std::uint64_t& fileBytes,
                                                         std::string* reason) {
-    auto fail = [&](const std::string& why) -> std::optional<std::vector<std::uint8_t>> {
-        if (reason != nullptr)
-            *reason = why;
-        return std::nullopt;
-    };
-    // The same opening and checks as readWholeFile.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return fail("cannot open (" + errnoText(errno) + ")");
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return fail(S_ISDIR(info.st_mode) ? "is a directory" : "not a regular file");
-    }
-    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        ::close(fd);
-        return fail("larger than " + std::to_string(maxBytes) + " bytes");
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string why;
+    const int fd = openRegularFile(path, maxBytes, info, why);
+    if (fd < 0)
+        return failedRead(why, reason);
     fileBytes = static_cast<std::uint64_t>(info.st_size);
     std::vector<std::uint8_t> bytes(std::min(static_cast<std::size_t>(info.st_size), prefixBytes));
     std::size_t done = 0;
@@ -267,9 +273,9 @@ std::optional<std::vector<std::uint8_t>> readFilePrefix(const std::string& path,
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            const std::string why = "read error (" + errnoText(errno) + ")";
+            why = "read error (" + errnoText(errno) + ")";
             ::close(fd);
-            return fail(why);
+            return failedRead(why, reason);
         }
         if (got == 0)
             break;

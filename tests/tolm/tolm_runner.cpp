@@ -21,11 +21,49 @@ std::string readAll(std::FILE* file) {
     return text;
 }
 
-void appendOption(const char* variable, const char* option) {
-    const char* current = std::getenv(variable);
-    std::string value = current == nullptr ? "" : current;
-    value += (value.empty() ? "" : ":") + std::string(option);
-    setenv(variable, value.c_str(), 1);
+// The environment of a child: this process's, with the sanitizer exit codes
+// set apart from the program's own codes, and then the given variables.
+std::vector<std::string> childEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& overrides) {
+    std::vector<std::pair<std::string, std::string>> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::size_t equals = text.find('=');
+        if (equals != std::string::npos)
+            variables.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+    }
+    const auto set = [&variables](const std::string& name, const std::string& value) {
+        for (auto& variable : variables)
+            if (variable.first == name) {
+                variable.second = value;
+                return;
+            }
+        variables.emplace_back(name, value);
+    };
+    const auto append = [&variables, &set](const std::string& name, const std::string& option) {
+        for (auto& variable : variables)
+            if (variable.first == name && !variable.second.empty()) {
+                variable.second += ":" + option;
+                return;
+            }
+        set(name, option);
+    };
+    append("ASAN_OPTIONS", "exitcode=86");
+    append("UBSAN_OPTIONS", "exitcode=86");
+    for (const auto& [name, value] : overrides)
+        set(name, value);
+    std::vector<std::string> environment;
+    for (const auto& [name, value] : variables)
+        environment.push_back(name + "=" + value);
+    return environment;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 } // namespace
@@ -39,28 +77,28 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     std::FILE* err = std::tmpfile();
     if (out == nullptr || err == nullptr)
         return result;
+    // Everything the child needs is made before the fork: other threads of
+    // this process may hold the allocator's lock at that moment, so between
+    // fork and exec the child makes only async-signal-safe calls.
+    std::vector<std::string> argumentTexts{program};
+    argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environmentTexts = childEnvironment(environment);
+    std::vector<char*> argv = pointersTo(argumentTexts);
+    std::vector<char*> envp = pointersTo(environmentTexts);
+    const int outFd = fileno(out);
+    const int errFd = fileno(err);
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        dup2(fileno(out), STDOUT_FILENO);
-        dup2(fileno(err), STDERR_FILENO);
-        if (chdir(folder.c_str()) != 0)
+        if (dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0 ||
+            chdir(folder.c_str()) != 0)
             _exit(127);
         // A child that hangs (a FIFO read, an endless file) ends with SIGALRM
         // instead of holding the test until its timeout.
         alarm(kRunTimeLimitSeconds);
-        appendOption("ASAN_OPTIONS", "exitcode=86");
-        appendOption("UBSAN_OPTIONS", "exitcode=86");
-        for (const auto& [name, value] : environment)
-            setenv(name.c_str(), value.c_str(), 1);
         if (unprivileged && !dropToNobody())
             _exit(kCannotDropPrivileges);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     int status = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -146,6 +147,11 @@ public:
     // (transparent) are not drawn. Needs the view's context current with
     // texturing and blending set up. Draws nothing unless loaded.
     void render();
+    // What render draws, without GL: calls draw for each image render would
+    // draw, in the same order, with the image's x and y set to its position
+    // in the view. draw does what drawing means to the caller (render calls
+    // Image::draw). Visits nothing unless loaded.
+    void forEachDrawnImage(const std::function<void(Image&)>& draw);
 
     // The cell under client point (x, y) (y grows downwards), in unsigned
     // 32-bit arithmetic: may lie outside the map; callers check.

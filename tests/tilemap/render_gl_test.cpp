@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "gl_context.h"
+#include "map_raster.h"
 #include "map_textures.h"
 #include "tile_map.h"
 #include "tilemap_test_helpers.h"
@@ -107,4 +114,239 @@ TEST_F(RenderTest, MapLowerThanTheViewDrawsEachRowAtItsWorldPosition) {
 
     map.unload();
     expectColour(16, 464, kBlack, "an unloaded map draws nothing");
+}
+
+// ---- Drawing in memory (map_raster.h) against the view's GL drawing ----
+
+namespace {
+
+// RGBA of the whole framebuffer, bottom row first.
+std::vector<std::uint8_t> readFramebuffer(int width, int height) {
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+struct Texel {
+    std::uint8_t r, g, b, a;
+};
+
+// A .teif image: frame size, texture size, frames (left, bottom, right, top)
+// and the texel at each x, y (y from the bottom).
+std::vector<std::uint8_t> teifBytes(std::uint8_t frameWidth, std::uint8_t frameHeight,
+                                    std::uint32_t width, std::uint32_t height,
+                                    const std::vector<std::array<double, 4>>& frames,
+                                    const std::function<Texel(std::uint32_t, std::uint32_t)>& at) {
+    ByteWriter w;
+    w.writeI32LE(0);
+    w.writeU32LE(0);
+    w.writeU8(frameWidth);
+    w.writeU8(frameHeight);
+    w.writeU32LE(width);
+    w.writeU32LE(height);
+    w.writeU8(24);
+    for (int i = 0; i < 4; ++i)
+        w.writeI32LE(0);
+    w.writeU32LE(static_cast<std::uint32_t>(frames.size()));
+    for (const auto& frame : frames)
+        for (double value : frame)
+            w.writeF64LE(value);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const Texel t = at(x, y);
+            w.writeU8(t.b);
+            w.writeU8(t.g);
+            w.writeU8(t.r);
+            w.writeU8(t.a);
+        }
+    return w.bytes();
+}
+
+// Texels of many colours and every alpha value.
+Texel varied(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
+    const std::uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ (seed * 83492791u);
+    return {std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16),
+            std::uint8_t((x * 7 + y * 13 + seed * 31) % 256)};
+}
+
+} // namespace
+
+// The blending of every source value and alpha over every destination value,
+// as the view's GL blends it.
+TEST(MapRaster, BlendingGivesTheViewsBytesForEveryValue) {
+    TestGlContext gl(256, 256);
+    ASSERT_TRUE(gl.valid()) << "no GL context (is the X display up?)";
+    std::vector<std::uint8_t> texels(256 * 256 * 4);
+    for (std::uint32_t y = 0; y < 256; ++y) // BGRA: red = 255 - x, green = blue = x, alpha = y
+        for (std::uint32_t x = 0; x < 256; ++x) {
+            std::uint8_t* t = &texels[(y * 256 + x) * 4];
+            t[0] = std::uint8_t(x);
+            t[1] = std::uint8_t(x);
+            t[2] = std::uint8_t(255 - x);
+            t[3] = std::uint8_t(y);
+        }
+    Image image;
+    image.pixelWidth = image.pixelHeight = image.frameWidth = image.frameHeight = 256;
+    image.frames[0] = {1.0, 0.0, 0.0, 1.0};
+    image.pixels = texels.data();
+    TextureOwner owner;
+    owner.upload(image, true);
+    long long wrong = 0;
+    for (std::uint32_t d = 0; d < 256; ++d) {
+        gl.clear(float(d) / 255.0f, float(255 - d) / 255.0f, float(d) / 255.0f, 1.0f);
+        image.drawFrame(0);
+        const std::vector<std::uint8_t> drawn = readFramebuffer(256, 256);
+        const std::uint32_t destination[3] = {d, 255 - d, d};
+        for (std::uint32_t y = 0; y < 256; ++y)
+            for (std::uint32_t x = 0; x < 256; ++x) {
+                const std::uint32_t source[3] = {255 - x, x, x};
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint8_t got = drawn[(y * 256 + x) * 4 + c];
+                    if (got != blendChannel(source[c], y, destination[c]) && wrong++ < 5)
+                        ADD_FAILURE() << "source " << source[c] << " alpha " << y
+                                      << " destination " << destination[c] << ": GL gives "
+                                      << int(got);
+                }
+            }
+    }
+    EXPECT_EQ(wrong, 0);
+    image.pixels = nullptr;
+    image.release();
+    owner.deleteRetired();
+}
+
+TEST(MapRaster, SamplesNearTexelEdgesAreLeftToGl) {
+    struct Case {
+        const char* name;
+        std::uint32_t frameSize, textureSize;
+        std::array<double, 4> frame; // left, bottom, right, top
+        bool exact;
+        std::vector<std::uint32_t> firstColumns;
+    };
+    const Case cases[] = {
+        {"one texel a pixel", 4, 4, {0, 0, 1, 1}, true, {0, 1, 2, 3}},
+        {"mirrored", 4, 4, {1, 0, 0, 1}, true, {3, 2, 1, 0}},
+        {"magnified twice", 4, 2, {0, 0, 1, 1}, true, {0, 0, 1, 1}},
+        {"repeated", 4, 2, {0, 0, 2, 1}, true, {0, 1, 0, 1}},
+        {"shifted half a texel: samples on edges", 4, 2, {0.25, 0, 2.25, 1}, false, {}},
+        {"minified twice: samples on edges", 4, 8, {0, 0, 1, 1}, false, {}},
+        {"a frame never set", 4, 4, {0, 0, 0, 0}, true, {0, 0, 0, 0}},
+        {"one coordinate on the far edge", 4, 4, {1, 1, 1, 1}, true, {0, 0, 0, 0}},
+        {"one coordinate inside a texel", 4, 4, {0.3, 0.3, 0.3, 0.3}, true, {1, 1, 1, 1}},
+        {"one coordinate on an inner edge", 4, 3, {1.0 / 3, 0, 1.0 / 3, 1}, false, {}},
+        {"not a number", 4, 4, {0, 0, std::nan(""), 1}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        image.frameWidth = image.frameHeight = c.frameSize;
+        image.pixelWidth = image.pixelHeight = c.textureSize;
+        image.frames[0] = {c.frame[3], c.frame[1], c.frame[0], c.frame[2]};
+        const FrameSamples samples = frameSamples(image, 0);
+        EXPECT_EQ(samples.exact, c.exact);
+        if (c.exact) {
+            EXPECT_EQ(samples.columns, c.firstColumns);
+        }
+    }
+    Image image;
+    image.frameWidth = image.frameHeight = image.pixelWidth = image.pixelHeight = 4;
+    EXPECT_FALSE(frameSamples(image, kMaxFrames).exact);
+    image.pixelWidth = 0;
+    EXPECT_FALSE(frameSamples(image, 0).exact);
+}
+
+// A map of many kinds of images (every alpha value, mirrored, magnified,
+// repeated and unset frames, textures of odd sizes, images larger than a
+// cell) over a bottom layer of many colours, seen from a camera that cuts
+// cells at every edge: drawn in memory, whole or in bands, it is the view's
+// GL picture byte for byte.
+TEST_F(RenderTest, InMemoryDrawingGivesTheViewsPixels) {
+    struct Art {
+        const char* name;
+        std::uint8_t frameWidth, frameHeight;
+        std::uint32_t width, height;
+        std::vector<std::array<double, 4>> frames;
+    };
+    const Art art[] = {
+        {"big", 48, 40, 48, 40, {{0, 0, 1, 1}}},
+        {"mirror", 32, 32, 32, 32, {{1, 1, 0, 0}}},
+        {"half", 32, 32, 64, 32, {{0.5, 0, 1, 1}}},
+        {"magnified", 32, 32, 16, 16, {{0, 0, 1, 1}}},
+        {"repeat", 32, 32, 16, 16, {{0.25 / 16, 0, 2 + 0.25 / 16, 1}}},
+        {"unset", 32, 32, 8, 8, {}},
+        {"odd", 24, 20, 24, 20, {{0, 0, 1, 1}}},
+    };
+    std::vector<std::string> names;
+    std::uint32_t seed = 1;
+    for (const Art& a : art) {
+        const std::string file = std::string("teif/t/") + a.name + ".teif";
+        writeBytes(dir.file(file),
+                   teifBytes(a.frameWidth, a.frameHeight, a.width, a.height, a.frames,
+                             [seed](std::uint32_t x, std::uint32_t y) {
+                                 return varied(x, y, seed);
+                             }));
+        names.push_back(std::string("teif\\t\\") + a.name + ".teif");
+        ++seed;
+    }
+    for (int i = 0; i < 3; ++i)
+        writeBytes(dir.file("teif/t/ground" + std::to_string(i) + ".bmp"),
+                   bitmapBytes(32, 32, [i](std::uint32_t x, std::uint32_t y) {
+                       const Texel t = varied(x, y, 100 + i);
+                       return Rgb{t.r, t.g, t.b};
+                   }));
+    map.create(20, 30);
+    for (int column = 0; column < 20; ++column)
+        for (int row = 0; row < 30; ++row) {
+            paint("teif\\t\\ground" + std::to_string((column + row) % 3) + ".bmp", 0, column, row);
+            if ((column * 3 + row) % 4 != 0)
+                paint(names[(column + 2 * row) % names.size()], 1, column, row);
+            if ((column + row) % 3 == 0)
+                paint(names[(column * row + 1) % names.size()], 2, column, row);
+        }
+    map.cameraX = 13;
+    map.cameraY = 229;
+
+    // In memory first: the upload below drops the decoded pixels.
+    FrameSampleCache cache;
+    const auto drawInMemory = [&](std::uint32_t bottom, std::uint32_t rows) {
+        std::vector<std::uint8_t> pixels(std::size_t(640) * rows * 4, 0);
+        RasterBand band{pixels.data(), 640, rows, bottom};
+        map.forEachDrawnImage([&](Image& image) {
+            image.stepAnimation();
+            const FrameSamples& samples = cache.samples(image, image.currentFrame);
+            ASSERT_TRUE(samples.exact) << image.name;
+            drawFrameInto(image, image.pixels, samples, band);
+        });
+        return pixels;
+    };
+    const std::vector<std::uint8_t> whole = drawInMemory(0, 480);
+    const std::pair<std::uint32_t, std::uint32_t> bands[] = {{0, 1}, {7, 33}, {100, 64}, {479, 1}};
+    std::vector<std::vector<std::uint8_t>> banded;
+    for (const auto& [bottom, rows] : bands)
+        banded.push_back(drawInMemory(bottom, rows));
+
+    gl.clear();
+    uploadTextures(map, textures, kMapEditorLoading);
+    map.render();
+    const std::vector<std::uint8_t> drawn = readFramebuffer(640, 480);
+    const auto expectSame = [&](const std::vector<std::uint8_t>& pixels, std::uint32_t bottom,
+                                std::uint32_t rows) {
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < rows; ++y)
+            for (std::uint32_t x = 0; x < 640; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint8_t want = drawn[((bottom + y) * 640 + x) * 4 + c];
+                    const std::uint8_t got = pixels[(y * 640 + x) * 4 + c];
+                    if (got != want && wrong++ < 5)
+                        ADD_FAILURE() << "pixel " << x << ", " << bottom + y << " channel " << c
+                                      << ": " << int(got) << ", GL " << int(want);
+                }
+        EXPECT_EQ(wrong, 0);
+    };
+    expectSame(whole, 0, 480);
+    for (std::size_t i = 0; i < std::size(bands); ++i) {
+        SCOPED_TRACE("band from " + std::to_string(bands[i].first));
+        expectSame(banded[i], bands[i].first, bands[i].second);
+    }
 }

@@ -140,13 +140,16 @@ TEST(TolmMapRender, BandsGiveTheSingleFramePicture) {
     // The tall image shows above its cell: (0, 6) holds it, the bottom-left
     // cell, and its top reaches 80 pixels up from the map's bottom edge.
     EXPECT_EQ(pixelAt(single, 1, 224 - 80), (Rgb{5, 0, 90}));
-    for (const char* band : {"1", "20", "33", "64"}) {
-        SCOPED_TRACE(std::string("bands of ") + band);
-        const tolm::PngPicture banded = renderMap(root, {"--band-rows", band});
-        ASSERT_EQ(banded.width, single.width);
-        ASSERT_EQ(banded.height, single.height);
-        EXPECT_TRUE(banded.pixels == single.pixels);
-    }
+    // Drawn in memory (the default here) and on GL alike.
+    for (const char* renderer : {"auto", "gl"})
+        for (const char* band : {"1", "20", "33", "64"}) {
+            SCOPED_TRACE(std::string(renderer) + ", bands of " + band);
+            const tolm::PngPicture banded =
+                renderMap(root, {"--band-rows", band, "--renderer", renderer});
+            ASSERT_EQ(banded.width, single.width);
+            ASSERT_EQ(banded.height, single.height);
+            EXPECT_TRUE(banded.pixels == single.pixels);
+        }
 }
 
 // Extreme shapes: one cell, one row and one column of 255 cells.
@@ -371,7 +374,8 @@ TEST(TolmMapCheck, ListsEveryProblem) {
 
 // The commands that only read files make no GL call at all: with a library
 // preloaded that ends the process on any context creation, texture or
-// drawing call, they still succeed (and rendering, the control case, trips).
+// drawing call, they still succeed. So does rendering a map of tile art
+// (drawn in memory); rendering on GL, the control case, trips.
 TEST(TolmWithoutGl, CheckAndInfoRunWithoutAnyGlCall) {
     TempStartDirectory root;
     writeTestImages(root);
@@ -380,6 +384,13 @@ TEST(TolmWithoutGl, CheckAndInfoRunWithoutAnyGlCall) {
              {1, 1, 0, "teif\\t\\half.bmp"},
              {2, 2, 1, "teif\\t\\two.teif"}},
             nullptr);
+    // A frame whose samples fall on texel edges (three columns over two
+    // texels) is left to GL.
+    const RunResult edges = runTolm(
+        root.path(), {"image", "convert", "two.bmp", "teif/t/edges.teif", "--frame-size", "3,32",
+                      "--frame", "0,0,0.03125,1"});
+    ASSERT_EQ(edges.exitCode, 0) << describe(edges);
+    saveMap("edges.temf", 1, 1, {{0, 0, 0, "teif\\t\\edges.teif"}}, nullptr);
     const struct {
         std::vector<std::string> arguments;
         int exitCode;
@@ -387,7 +398,9 @@ TEST(TolmWithoutGl, CheckAndInfoRunWithoutAnyGlCall) {
         {{"map", "check", "plain.temf"}, 0},
         {{"map", "info", "plain.temf"}, 0},
         {{"image", "info", "teif/t/two.teif"}, 0},
-        {{"map", "render", "plain.temf", "out.png"}, 99},
+        {{"map", "render", "plain.temf", "out.png"}, 0}, // drawn in memory
+        {{"map", "render", "plain.temf", "out.png", "--renderer", "gl"}, 99},
+        {{"map", "render", "edges.temf", "out.png"}, 99},
     };
     for (const auto& c : cases) {
         const RunResult result =

@@ -220,8 +220,8 @@ int runTolm(int argc, char** argv) {
     std::optional<std::string> renderLayers;
     CLI::App* mapRenderCommand =
         map->add_subcommand("render", "Draw the whole map into a PNG file with the map view's "
-                                      "rendering, on an offscreen GL context "
-                                      "that needs no display");
+                                      "rendering (in memory, or on an offscreen GL context "
+                                      "that needs no display)");
     mapRenderCommand->add_option("NAME", mapName, "The map's file name in temf")->required();
     mapRenderCommand->add_option("OUT", renderOut, "The PNG file to write")->required();
     mapRenderCommand
@@ -233,6 +233,13 @@ int runTolm(int argc, char** argv) {
                      "Pixel rows drawn and encoded at a time (default 32; more use more memory)")
         ->type_name("N")
         ->check(CLI::Range(1u, 1u << 20));
+    std::string renderer = "auto";
+    mapRenderCommand
+        ->add_option("--renderer", renderer,
+                     "auto: draw in memory where that gives exactly the pixels of the map "
+                     "view's GL drawing (tile art at its own size always does), else with GL; "
+                     "gl: always on an offscreen GL context")
+        ->check(CLI::IsMember({"auto", "gl"}));
 
     std::string tmxFile;
     CLI::App* exportCommand = map->add_subcommand(
@@ -360,7 +367,8 @@ int runTolm(int argc, char** argv) {
     }
     if (*mapRenderCommand)
         return mapRender(mapName, renderOut,
-                         renderLayers ? layers : std::vector<std::uint32_t>{0, 1, 2}, bandRows);
+                         renderLayers ? layers : std::vector<std::uint32_t>{0, 1, 2}, bandRows,
+                         renderer == "gl" ? MapRenderer::gl : MapRenderer::automatic);
     if (*exportCommand)
         return mapExportTmx(mapName, tmxFile);
     if (*importCommand)

@@ -17,6 +17,7 @@
 #include "image_list.h"
 #include "map_file.h"
 #include "map_loading.h"
+#include "map_raster.h"
 #include "map_textures.h"
 #include "offscreen_gl.h"
 #include "png_band_writer.h"
@@ -110,14 +111,86 @@ void shareLayerTextures(TileMap& map, TextureOwner& owner,
 
 } // namespace
 
-int mapRender(const std::string& name, const std::string& output,
-              const std::vector<std::uint32_t>& layers, std::uint32_t bandRows) {
-    OffscreenGl gl;
-    std::string reason;
-    if (!gl.create(reason)) {
-        printError(output, "cannot render: " + reason);
-        return kExitBadInput;
+namespace {
+
+// Shows only the given layer (the render draws one layer at a time).
+void showOnly(TileMap& map, std::uint32_t layer) {
+    for (std::uint32_t other = 0; other < kLayerCount; ++other)
+        map.layerVisible[other] = other == layer;
+}
+
+// Places the view over one band: the whole width, the band's rows and, below
+// them, as far as the tallest image reaches up (see renderMap).
+void viewBand(TileMap& map, std::uint32_t width, std::uint32_t bandBottom, std::uint32_t rows,
+              std::uint32_t reach) {
+    map.cameraX = 0;
+    map.cameraY = bandBottom - reach; // below zero wraps, as the camera allows
+    map.viewWidth = width;
+    map.viewHeight = rows + reach;
+}
+
+// What drawing in memory needs: the texels of each drawn image record (one
+// copy per image file) and the samples of each drawn frame.
+
+struct SoftwareDrawing {
+    std::unordered_map<const Image*, const std::uint8_t*> texels;
+    FrameSampleCache samples;
+};
+
+// True when every quad the map draws can be reproduced exactly; the other
+// layers' copies of each file's texels are then freed.
+bool prepareSoftwareDrawing(TileMap& map, const std::vector<std::uint32_t>& drawOrder,
+                            SoftwareDrawing& drawing) {
+    std::unordered_map<std::string, const std::uint8_t*> byName;
+    for (std::uint32_t layer : drawOrder) {
+        ImageList& list = map.layerImages[layer];
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
+            Image& image = list.current->image;
+            if (image.pixels == nullptr)
+                continue;
+            drawing.texels[&image] = byName.emplace(image.name, image.pixels).first->second;
+        }
+        list.rewind();
     }
+    // Every quad of the whole map, as one view would draw them: the frame
+    // each cell shows must be reproducible and have texels.
+    map.cameraX = 0;
+    map.cameraY = 0;
+    map.viewWidth = map.worldWidth;
+    map.viewHeight = map.worldHeight;
+    bool exact = true;
+    for (std::uint32_t layer : drawOrder) {
+        showOnly(map, layer);
+        map.forEachDrawnImage([&](Image& image) {
+            image.stepAnimation();
+            exact = exact && drawing.texels.count(&image) != 0 &&
+                    drawing.samples.samples(image, image.currentFrame).exact;
+        });
+    }
+    if (!exact)
+        return false;
+    // Each file's texels once: the other layers' copies go.
+    for (std::uint32_t layer : drawOrder) {
+        ImageList& list = map.layerImages[layer];
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
+            Image& image = list.current->image;
+            if (image.pixels != nullptr && drawing.texels.at(&image) != image.pixels) {
+                std::free(image.pixels);
+                image.pixels = nullptr;
+            }
+        }
+        list.rewind();
+    }
+    return true;
+}
+
+} // namespace
+
+int mapRender(const std::string& name, const std::string& output,
+              const std::vector<std::uint32_t>& layers, std::uint32_t bandRows,
+              MapRenderer renderer) {
     TileMap map;
     const MapLoad loaded = loadMap(map, name);
     if (!loaded.loaded || !loaded.problems.empty())
@@ -128,17 +201,36 @@ int mapRender(const std::string& name, const std::string& output,
     }
     if (outputIsAnInput(output, mapInputFiles(map, name)))
         return kExitBadInput;
-    TextureOwner textures;
-    shareLayerTextures(map, textures, layers);
-    uploadTextures(map, textures, kMapEditorLoading); // what is left: the Null Brush
     std::vector<std::uint32_t> drawOrder = layers;
     std::sort(drawOrder.begin(), drawOrder.end()); // bottom layer first, as render draws
 
     // The map is drawn a band of rows at a time, top band first, each band as
-    // a view of the whole width. An image taller than a cell reaches up into
-    // the rows above its cell, so each band's view also takes in the cells
-    // below it as far as the tallest image reaches (drawn, then cut off):
-    // every pixel sees the same quads in the same order as in one big view.
+    // a view of the whole width, one layer after the other. An image taller
+    // than a cell reaches up into the rows above its cell, so each band's
+    // view also takes in the cells below it as far as the tallest image
+    // reaches (drawn, then cut off): every pixel sees the same quads in the
+    // same order as in one big view.
+    //
+    // Where every quad can be reproduced exactly in memory (map_raster.h:
+    // drawn tile art at its own size always can), the bands are drawn there:
+    // the same pixels as GL gives, with no GL driver loaded, which is most of
+    // the memory and time a GL render takes. Otherwise, or when asked, they
+    // are drawn on an offscreen GL context with the map view's rendering.
+    SoftwareDrawing software;
+    const bool inMemory = renderer == MapRenderer::automatic &&
+                          prepareSoftwareDrawing(map, drawOrder, software);
+    OffscreenGl gl;
+    std::string reason;
+    TextureOwner textures;
+    if (!inMemory) {
+        if (!gl.create(reason)) {
+            printError(output, "cannot render: " + reason);
+            return kExitBadInput;
+        }
+        shareLayerTextures(map, textures, layers);
+        uploadTextures(map, textures, kMapEditorLoading); // what is left: the Null Brush
+    }
+
     std::uint32_t tallest = kTileSize;
     for (std::uint32_t layer : layers) {
         ImageList& list = map.layerImages[layer];
@@ -160,24 +252,39 @@ int mapRender(const std::string& name, const std::string& output,
     for (std::uint32_t top = 0; top < height;) {
         const std::uint32_t rows = std::min(bandRows, height - top);
         const std::uint32_t bandBottom = height - top - rows; // world y
-        map.cameraX = 0;
-        map.cameraY = bandBottom - reach; // below zero wraps, as the camera allows
-        map.viewWidth = width;
-        map.viewHeight = rows + reach;
-        if (!gl.beginFrame(width, rows + reach, black, true, reason)) {
-            printError(mapShownName(name), "cannot render: " + reason);
-            return kExitBadInput;
+        viewBand(map, width, bandBottom, rows, reach);
+        std::vector<std::uint8_t> pixels;
+        if (inMemory) {
+            // Black, opaque, as the GL frame is cleared; view rows from reach
+            // up are the band's.
+            pixels.resize(std::size_t(width) * rows * 4);
+            for (std::size_t at = 3; at < pixels.size(); at += 4)
+                pixels[at] = 255;
+            RasterBand band{pixels.data(), width, rows, reach};
+            for (std::uint32_t layer : drawOrder) {
+                showOnly(map, layer);
+                map.forEachDrawnImage([&](Image& image) {
+                    image.stepAnimation();
+                    drawFrameInto(image, software.texels.at(&image),
+                                  software.samples.samples(image, image.currentFrame), band);
+                });
+            }
+        } else {
+            if (!gl.beginFrame(width, rows + reach, black, true, reason)) {
+                printError(mapShownName(name), "cannot render: " + reason);
+                return kExitBadInput;
+            }
+            // One layer at a time, each flushed: the software rasteriser
+            // holds every queued quad's state until a flush, which would
+            // otherwise cost far more memory than the band.
+            for (std::uint32_t layer : drawOrder) {
+                showOnly(map, layer);
+                map.render();
+                gl.flush();
+            }
+            pixels = gl.readRows(reach, rows);
         }
-        // One layer at a time (the order render draws them in), each flushed:
-        // the software rasteriser holds every queued quad's state until a
-        // flush, which would otherwise cost far more memory than the band.
-        for (std::uint32_t layer : drawOrder) {
-            for (std::uint32_t other = 0; other < kLayerCount; ++other)
-                map.layerVisible[other] = other == layer;
-            map.render();
-            gl.flush();
-        }
-        if (!writer.addBand(gl.readRows(reach, rows), rows, true, reason)) {
+        if (!writer.addBand(std::move(pixels), rows, true, reason)) {
             printError(output, "cannot be written: " + reason);
             return kExitBadInput;
         }

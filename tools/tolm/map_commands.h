@@ -19,12 +19,16 @@ int mapInfo(const std::string& name);
 // Lists every problem of temf/<name>: text lines on standard error and a
 // count on standard output, or one JSON record. Exit 1 when there is one.
 int mapCheck(const std::string& name, ReportFormat format = ReportFormat::text);
+// How map render draws: in memory where that gives exactly the GL pixels,
+// else on an offscreen GL context (automatic), or always with GL (gl).
+enum class MapRenderer { automatic, gl };
 // Draws the layers given (in the map's order, bottom first) of the whole map,
 // bandRows pixel rows at a time.
 constexpr std::uint32_t kDefaultBandRows = 32;
 int mapRender(const std::string& name, const std::string& output,
               const std::vector<std::uint32_t>& layers,
-              std::uint32_t bandRows = kDefaultBandRows);
+              std::uint32_t bandRows = kDefaultBandRows,
+              MapRenderer renderer = MapRenderer::automatic);
 int mapExportTmx(const std::string& name, const std::string& output);
 int mapImportTmx(const std::string& input, const std::string& name);
 // The import of a TMX map already read: input names it in messages and is

@@ -1,0 +1,105 @@
+#include "map_raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Textures up to this size are held by any GL the views run on.
+constexpr std::uint32_t kLargestTexture = 8192;
+// Samples closer than this to a texel edge (in texels) are left to GL: its
+// interpolation is exact to far better than this on views of the map's size.
+constexpr double kEdgeMargin = 1.0 / 64.0;
+
+// The texel index sampled at the centre of each of count drawn pixels, the
+// texture coordinate running from start to end over them (as float, the way
+// GL receives it), on a texture of size texels with repeat; false when a
+// sample is not certain.
+bool sampleLine(double start, double end, std::uint32_t count, std::uint32_t size,
+                std::vector<std::uint32_t>& texels) {
+    const double from = static_cast<float>(start);
+    const double to = static_cast<float>(end);
+    texels.resize(count);
+    if (from == to) {
+        // One coordinate for every sample (a frame never set is all zero):
+        // GL interpolates it exactly, so a texel edge decides nothing.
+        const double position = from * size; // exact: a float times a small integer
+        if (std::isfinite(position) && std::fabs(position) <= 1e9 &&
+            position == std::floor(position)) {
+            const auto whole = static_cast<std::int64_t>(position);
+            std::fill(texels.begin(), texels.end(),
+                      static_cast<std::uint32_t>(((whole % size) + size) % size));
+            return true;
+        }
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double position = (from + (i + 0.5) / count * (to - from)) * size;
+        if (!std::isfinite(position) || std::fabs(position) > 1e9)
+            return false;
+        const double below = std::floor(position);
+        if (position - below < kEdgeMargin || below + 1.0 - position < kEdgeMargin)
+            return false;
+        const auto whole = static_cast<std::int64_t>(below);
+        const std::int64_t wrapped = ((whole % size) + size) % size;
+        texels[i] = static_cast<std::uint32_t>(wrapped);
+    }
+    return true;
+}
+
+} // namespace
+
+FrameSamples frameSamples(const Image& image, std::uint32_t frame) {
+    FrameSamples samples;
+    if (frame >= kMaxFrames || image.pixelWidth == 0 ||
+        image.pixelHeight == 0 || image.pixelWidth > kLargestTexture ||
+        image.pixelHeight > kLargestTexture)
+        return samples;
+    const Frame& f = image.frames[frame];
+    if (!sampleLine(f.left, f.right, image.frameWidth, image.pixelWidth, samples.columns) ||
+        !sampleLine(f.bottom, f.top, image.frameHeight, image.pixelHeight, samples.rows))
+        return samples;
+    samples.exact = true;
+    return samples;
+}
+
+const FrameSamples& FrameSampleCache::samples(const Image& image, std::uint32_t frame) {
+    auto& frames = cache_[&image];
+    auto found = frames.find(frame);
+    if (found == frames.end())
+        found = frames.emplace(frame, frameSamples(image, frame)).first;
+    return found->second;
+}
+
+void drawFrameInto(const Image& image, const std::uint8_t* pixels, const FrameSamples& samples,
+                   RasterBand& band) {
+    const std::int64_t left = image.x;
+    const std::int64_t bottom = image.y;
+    const std::int64_t firstColumn = std::max<std::int64_t>(0, -left);
+    const std::int64_t endColumn =
+        std::min<std::int64_t>(image.frameWidth, std::int64_t(band.width) - left);
+    const std::int64_t firstRow = std::max<std::int64_t>(0, band.bottom - bottom);
+    const std::int64_t endRow = std::min<std::int64_t>(
+        image.frameHeight, band.bottom + std::int64_t(band.rows) - bottom);
+    if (firstColumn >= endColumn || firstRow >= endRow)
+        return;
+    const std::size_t texelRowBytes = std::size_t(image.pixelWidth) * 4;
+    for (std::int64_t row = firstRow; row < endRow; ++row) {
+        const std::uint8_t* texels = pixels + samples.rows[std::size_t(row)] * texelRowBytes;
+        std::uint8_t* out = band.rgba + (std::size_t(bottom + row - band.bottom) * band.width +
+                                         std::size_t(left + firstColumn)) *
+                                            4;
+        for (std::int64_t column = firstColumn; column < endColumn; ++column, out += 4) {
+            const std::uint8_t* texel = texels + std::size_t(samples.columns[std::size_t(column)]) * 4;
+            const std::uint32_t alpha = texel[3];
+            if (alpha == 255) {
+                out[0] = texel[2];
+                out[1] = texel[1];
+                out[2] = texel[0];
+            } else if (alpha != 0) {
+                out[0] = blendChannel(texel[2], alpha, out[0]);
+                out[1] = blendChannel(texel[1], alpha, out[1]);
+                out[2] = blendChannel(texel[0], alpha, out[2]);
+            }
+        }
+    }
+}

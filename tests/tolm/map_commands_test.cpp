@@ -379,10 +379,16 @@ TEST(TolmMapCheck, ListsEveryProblem) {
 TEST(TolmWithoutGl, CheckAndInfoRunWithoutAnyGlCall) {
     TempStartDirectory root;
     writeTestImages(root);
+    // half.bmp mirrored: blue on the left, the transparent magenta right.
+    const RunResult mirrored =
+        runTolm(root.path(), {"image", "convert", "teif/t/half.bmp", "teif/t/mirror.teif",
+                              "--frame", "1,0,0,1"});
+    ASSERT_EQ(mirrored.exitCode, 0) << describe(mirrored);
     saveMap("plain.temf", 3, 2,
             {{0, 0, 0, "teif\\t\\red.bmp"},
              {1, 1, 0, "teif\\t\\half.bmp"},
-             {2, 2, 1, "teif\\t\\two.teif"}},
+             {2, 2, 1, "teif\\t\\two.teif"},
+             {2, 0, 1, "teif\\t\\mirror.teif"}},
             nullptr);
     // A frame whose samples fall on texel edges (three columns over two
     // texels) is left to GL.
@@ -399,6 +405,7 @@ TEST(TolmWithoutGl, CheckAndInfoRunWithoutAnyGlCall) {
         {{"map", "info", "plain.temf"}, 0},
         {{"image", "info", "teif/t/two.teif"}, 0},
         {{"map", "render", "plain.temf", "out.png"}, 0}, // drawn in memory
+        {{"map", "export-tmx", "plain.temf", "out/plain.tmx"}, 0}, // tiles taken from texels
         {{"map", "render", "plain.temf", "out.png", "--renderer", "gl"}, 99},
         {{"map", "render", "edges.temf", "out.png"}, 99},
     };
@@ -411,6 +418,18 @@ TEST(TolmWithoutGl, CheckAndInfoRunWithoutAnyGlCall) {
         EXPECT_EQ(result.err.find("GL call: ") != std::string::npos, c.exitCode == 99)
             << describe(result);
     }
+    const tolm::PngPicture tile = readPicture(root.file("out/plain_images/teif/t/mirror.teif.png"));
+    ASSERT_EQ(tile.width, 32u);
+    ASSERT_EQ(tile.height, 32u);
+    for (std::uint32_t y : {0u, 31u})
+        for (std::uint32_t x : {0u, 15u, 16u, 31u}) {
+            const std::uint8_t* rgba = &tile.pixels[(y * 32 + x) * 4];
+            const std::array<std::uint8_t, 4> expected =
+                x < 16 ? std::array<std::uint8_t, 4>{0, 0, 255, 255}
+                       : std::array<std::uint8_t, 4>{0, 0, 0, 0};
+            EXPECT_EQ((std::array<std::uint8_t, 4>{rgba[0], rgba[1], rgba[2], rgba[3]}), expected)
+                << x << ", " << y;
+        }
     // tolm reports on standard error only; it keeps no log in the content root.
     EXPECT_FALSE(fs::exists(root.file("debug.txt")));
 }

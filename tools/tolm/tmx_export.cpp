@@ -22,6 +22,7 @@
 #include "offscreen_gl.h"
 #include "png_file.h"
 #include "progress.h"
+#include "map_raster.h"
 #include "tile_map.h"
 #include "tmx_format.h"
 
@@ -57,26 +58,16 @@ bool renderTileImage(OffscreenGl& gl, Image& image, PngPicture& picture, std::st
     return true;
 }
 
-// The same picture taken straight from the decoded pixels when the first
-// frame covers whole texels one to one (a bitmap's whole picture, or a .teif
-// frame on pixel edges at its frame size): drawing it would copy each texel
-// to one pixel. False when it does not.
+// The same picture taken straight from the decoded pixels where that gives
+// exactly what drawing gives (map_raster.h: a bitmap's whole picture, a
+// .teif frame on texel edges at its frame size, mirrored, magnified or
+// repeated frames): each pixel the texel its centre samples. False when it
+// does not.
 bool copyTileImage(const Image& image, PngPicture& picture) {
-    if (image.pixels == nullptr || image.frameCount == 0 || image.frameWidth == 0 ||
-        image.frameHeight == 0)
+    if (image.pixels == nullptr || image.frameWidth == 0 || image.frameHeight == 0)
         return false;
-    const Frame& frame = image.frames[0];
-    auto texel = [](double fraction, std::uint32_t size, std::uint32_t& at) {
-        const double value = fraction * size;
-        if (value < 0.0 || value > size || value != std::floor(value))
-            return false;
-        at = static_cast<std::uint32_t>(value);
-        return true;
-    };
-    std::uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    if (!texel(frame.left, image.pixelWidth, x0) || !texel(frame.right, image.pixelWidth, x1) ||
-        !texel(frame.bottom, image.pixelHeight, y0) || !texel(frame.top, image.pixelHeight, y1) ||
-        x1 < x0 || y1 < y0 || x1 - x0 != image.frameWidth || y1 - y0 != image.frameHeight)
+    const FrameSamples samples = frameSamples(image, 0);
+    if (!samples.exact)
         return false;
     picture.width = image.frameWidth;
     picture.height = image.frameHeight;
@@ -84,10 +75,12 @@ bool copyTileImage(const Image& image, PngPicture& picture) {
     picture.pixels.resize(std::size_t(picture.width) * picture.height * 4);
     for (std::uint32_t row = 0; row < picture.height; ++row) {
         // Pixels are BGRA bottom row first; the picture RGBA top row first.
-        const std::uint8_t* in =
-            image.pixels + (std::size_t(y1 - 1 - row) * image.pixelWidth + x0) * 4;
+        const std::uint8_t* texels =
+            image.pixels +
+            std::size_t(samples.rows[picture.height - 1 - row]) * image.pixelWidth * 4;
         std::uint8_t* out = picture.pixels.data() + std::size_t(row) * picture.width * 4;
-        for (std::uint32_t x = 0; x < picture.width; ++x, in += 4, out += 4) {
+        for (std::uint32_t x = 0; x < picture.width; ++x, out += 4) {
+            const std::uint8_t* in = texels + std::size_t(samples.columns[x]) * 4;
             const bool transparent = in[3] == 0; // carries no colour, as drawn
             out[0] = transparent ? 0 : in[2];
             out[1] = transparent ? 0 : in[1];

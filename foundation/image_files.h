@@ -50,6 +50,10 @@ struct LoaderOptions {
     // checks it (its size included), but no pixel is read, and the image is
     // left without pixels.
     bool headerOnly = false;
+    // In a map, where each layer has its own record of a file, only the
+    // first record made gets the file's pixels; the others get none (for
+    // tools that draw or copy each file once, by name).
+    bool pixelsOncePerFile = false;
 };
 
 constexpr LoaderOptions kMapEditorLoading{false, true, true, kPixelBufferBytes};

@@ -51,15 +51,16 @@ bool readShortName(ByteReader& reader, std::string& destination) {
 }
 
 // Appends to list a record of its own for an image another layer decoded:
-// the same header, frames and name, a copy of its pixels, no texture, no use.
-void appendDecodedCopy(ImageList& list, const Image& decoded) {
+// the same header, frames and name, a copy of its pixels (none with
+// pixelsOncePerFile), no texture, no use.
+void appendDecodedCopy(ImageList& list, const Image& decoded, const LoaderOptions& options) {
     Image copy = decoded;
     copy.texture = 0;
     copy.textureOwner = 0;
     copy.useCount = 0;
     copy.lastTick = Image().lastTick; // constructed now, as a fresh load would be
     copy.pixels = nullptr;
-    if (decoded.pixels != nullptr) {
+    if (decoded.pixels != nullptr && !options.pixelsOncePerFile) {
         const std::size_t bytes = std::size_t(decoded.pixelWidth) * decoded.pixelHeight * 4;
         copy.pixels = static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
         if (bytes != 0)
@@ -355,7 +356,7 @@ void TileMap::apply(const MapFileDescription& file, const char* name, const Load
                 image = known->second;
             } else if (auto decoded = decodedImages.find(record.name);
                        decoded != decodedImages.end()) {
-                appendDecodedCopy(list, *decoded->second);
+                appendDecodedCopy(list, *decoded->second, options);
                 image = &list.tail->image;
                 loadedImages[record.layer].emplace(image->name, image);
             } else if (unreadableNames.contains(record.name)) {

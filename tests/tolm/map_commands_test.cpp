@@ -99,6 +99,29 @@ TEST(TolmMapRender, DrawsEveryCellAsTheTilesGive) {
     }
 }
 
+// An image file named on several layers is read once: drawing only a later
+// layer still finds its pixels, in memory and on GL.
+TEST(TolmMapRender, ImagesOfSeveralLayersDrawOnEachLayerAlone) {
+    TempStartDirectory root;
+    writeTestImages(root);
+    saveMap("test.temf", 2, 1,
+            {{0, 0, 0, "teif\\t\\red.bmp"},
+             {2, 1, 0, "teif\\t\\red.bmp"},
+             {2, 0, 0, "teif\\t\\half.bmp"},
+             {1, 1, 0, "teif\\t\\half.bmp"}});
+    for (const char* renderer : {"auto", "gl"}) {
+        SCOPED_TRACE(renderer);
+        const RunResult result = runTolm(root.path(), {"map", "render", "test.temf", "out.png",
+                                                       "--layers", "2", "--renderer", renderer});
+        ASSERT_EQ(result.exitCode, 0) << describe(result);
+        const tolm::PngPicture picture = readPicture(root.file("out.png"));
+        ASSERT_EQ(picture.width, 64u);
+        EXPECT_EQ(pixelAt(picture, 40, 5), kRed);
+        EXPECT_EQ(pixelAt(picture, 5, 5), kBlack); // the magenta half is transparent
+        EXPECT_EQ(pixelAt(picture, 20, 5), kBlue);
+    }
+}
+
 // Renders test.temf with the arguments added; the picture.
 tolm::PngPicture renderMap(const TempStartDirectory& root, std::vector<std::string> extra) {
     std::vector<std::string> arguments = {"map", "render", "test.temf", "out.png"};

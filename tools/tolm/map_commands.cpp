@@ -80,29 +80,40 @@ int mapInfo(const std::string& name) {
 
 namespace {
 
-// The drawn layers' images get one texture per image file: the load gives
-// every layer's record of a file the same pixels, and the rasteriser's
-// texture storage is most of what a render holds. A later layer's record
-// borrows the first one's texture (with no owner, releasing it deletes
-// nothing); its pixels are freed as an upload would free them.
+// The records of each image file that hold its pixels: a map loaded with
+// pixelsOncePerFile has one per file, in whichever layer named it first.
+std::unordered_map<std::string, Image*> pixelHolders(TileMap& map) {
+    std::unordered_map<std::string, Image*> holders;
+    for (ImageList& list : map.layerImages) {
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next())
+            if (list.current->image.pixels != nullptr)
+                holders.emplace(list.current->image.name, &list.current->image);
+        list.rewind();
+    }
+    return holders;
+}
+
+// The drawn layers' images get one texture per image file, made from the
+// record holding the file's pixels (the rasteriser's texture storage is most
+// of what a GL render holds). The other records borrow it (with no owner,
+// releasing it deletes nothing).
 void shareLayerTextures(TileMap& map, TextureOwner& owner,
                         const std::vector<std::uint32_t>& layers) {
-    std::unordered_map<std::string, std::uint32_t> made;
+    const std::unordered_map<std::string, Image*> holders = pixelHolders(map);
     for (std::uint32_t layer : layers) {
         ImageList& list = map.layerImages[layer];
         list.rewind();
         for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
             Image& image = list.current->image;
-            if (image.texture != 0 || image.pixels == nullptr)
+            const auto holder = holders.find(image.name);
+            if (image.texture != 0 || holder == holders.end())
                 continue;
-            if (auto known = made.find(image.name); known != made.end()) {
-                image.texture = known->second;
+            Image& source = *holder->second;
+            owner.upload(source, false);
+            if (&image != &source) {
+                image.texture = source.texture;
                 image.textureOwner = 0;
-                std::free(image.pixels);
-                image.pixels = nullptr;
-            } else {
-                owner.upload(image, false);
-                made.emplace(image.name, image.texture);
             }
         }
         list.rewind();
@@ -129,27 +140,24 @@ void viewBand(TileMap& map, std::uint32_t width, std::uint32_t bandBottom, std::
     map.viewHeight = rows + reach;
 }
 
-// What drawing in memory needs: the texels of each drawn image record (one
-// copy per image file) and the samples of each drawn frame.
-
+// What drawing in memory needs: the texels of each drawn image record (the
+// one copy of its file's pixels) and the samples of each drawn frame.
 struct SoftwareDrawing {
     std::unordered_map<const Image*, const std::uint8_t*> texels;
     FrameSampleCache samples;
 };
 
-// True when every quad the map draws can be reproduced exactly; the other
-// layers' copies of each file's texels are then freed.
+// True when every quad the map draws can be reproduced exactly.
 bool prepareSoftwareDrawing(TileMap& map, const std::vector<std::uint32_t>& drawOrder,
                             SoftwareDrawing& drawing) {
-    std::unordered_map<std::string, const std::uint8_t*> byName;
+    const std::unordered_map<std::string, Image*> holders = pixelHolders(map);
     for (std::uint32_t layer : drawOrder) {
         ImageList& list = map.layerImages[layer];
         list.rewind();
         for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
             Image& image = list.current->image;
-            if (image.pixels == nullptr)
-                continue;
-            drawing.texels[&image] = byName.emplace(image.name, image.pixels).first->second;
+            if (const auto holder = holders.find(image.name); holder != holders.end())
+                drawing.texels[&image] = holder->second->pixels;
         }
         list.rewind();
     }
@@ -168,22 +176,7 @@ bool prepareSoftwareDrawing(TileMap& map, const std::vector<std::uint32_t>& draw
                     drawing.samples.samples(image, image.currentFrame).exact;
         });
     }
-    if (!exact)
-        return false;
-    // Each file's texels once: the other layers' copies go.
-    for (std::uint32_t layer : drawOrder) {
-        ImageList& list = map.layerImages[layer];
-        list.rewind();
-        for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
-            Image& image = list.current->image;
-            if (image.pixels != nullptr && drawing.texels.at(&image) != image.pixels) {
-                std::free(image.pixels);
-                image.pixels = nullptr;
-            }
-        }
-        list.rewind();
-    }
-    return true;
+    return exact;
 }
 
 } // namespace
@@ -191,8 +184,11 @@ bool prepareSoftwareDrawing(TileMap& map, const std::vector<std::uint32_t>& draw
 int mapRender(const std::string& name, const std::string& output,
               const std::vector<std::uint32_t>& layers, std::uint32_t bandRows,
               MapRenderer renderer) {
+    // Each image file's pixels once, whichever layers name it.
+    LoaderOptions options = kMapEditorLoading;
+    options.pixelsOncePerFile = true;
     TileMap map;
-    const MapLoad loaded = loadMap(map, name);
+    const MapLoad loaded = loadMap(map, name, options);
     if (!loaded.loaded || !loaded.problems.empty())
         return kExitBadInput;
     if (map.width == 0 || map.height == 0) {

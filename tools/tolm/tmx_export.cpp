@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct ExportTile {
-    Image* image = nullptr; // the first layer's image of that name
+    Image* image = nullptr; // the record of that name holding the pixels
     std::string name;       // engine name
     std::string source;     // PNG path relative to the TMX file, '/' separated
 };
@@ -153,6 +153,7 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     // copied from them; a GL context is made only for those that must be drawn.
     LoaderOptions options = kMapEditorLoading;
     options.keepPixels = true;
+    options.pixelsOncePerFile = true; // a tile is made from the first record of each file
     std::string reason;
     TileMap map;
     const MapLoad loaded = loadMap(map, name, options);
@@ -180,6 +181,15 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     const fs::path outputFolder =
         outputPath.parent_path().empty() ? fs::path(".") : outputPath.parent_path();
 
+    // The record of each file that holds its pixels (one per file).
+    std::unordered_map<std::string, Image*> holders;
+    for (ImageList& list : map.layerImages) {
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next())
+            if (list.current->image.pixels != nullptr)
+                holders.emplace(list.current->image.name, &list.current->image);
+        list.rewind();
+    }
     // One tile per distinct image name in use, in the order of the layers'
     // lists (the order of their records in the map file).
     std::vector<ExportTile> tiles;
@@ -206,8 +216,9 @@ int mapExportTmx(const std::string& name, const std::string& output) {
                 continue;
             }
             tileOf.emplace(image.name, static_cast<std::uint32_t>(tiles.size()));
-            tiles.push_back(
-                {&image, image.name, imageFolder + "/" + shownName(image.name) + ".png"});
+            const auto holder = holders.find(image.name);
+            tiles.push_back({holder != holders.end() ? holder->second : &image, image.name,
+                             imageFolder + "/" + shownName(image.name) + ".png"});
         }
     }
     if (result != kExitOk)

@@ -80,20 +80,6 @@ int mapInfo(const std::string& name) {
 
 namespace {
 
-// The records of each image file that hold its pixels: a map loaded with
-// pixelsOncePerFile has one per file, in whichever layer named it first.
-std::unordered_map<std::string, Image*> pixelHolders(TileMap& map) {
-    std::unordered_map<std::string, Image*> holders;
-    for (ImageList& list : map.layerImages) {
-        list.rewind();
-        for (std::int32_t i = 0; i < list.count; ++i, list.next())
-            if (list.current->image.pixels != nullptr)
-                holders.emplace(list.current->image.name, &list.current->image);
-        list.rewind();
-    }
-    return holders;
-}
-
 // The drawn layers' images get one texture per image file, made from the
 // record holding the file's pixels (the rasteriser's texture storage is most
 // of what a GL render holds). The other records borrow it (with no owner,

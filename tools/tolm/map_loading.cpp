@@ -66,4 +66,16 @@ std::vector<std::string> mapInputFiles(TileMap& map, const std::string& name) {
     return files;
 }
 
+std::unordered_map<std::string, Image*> pixelHolders(TileMap& map) {
+    std::unordered_map<std::string, Image*> holders;
+    for (ImageList& list : map.layerImages) {
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next())
+            if (list.current->image.pixels != nullptr)
+                holders.emplace(list.current->image.name, &list.current->image);
+        list.rewind();
+    }
+    return holders;
+}
+
 } // namespace tolm

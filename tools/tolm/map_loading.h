@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "image_files.h"
@@ -31,5 +32,9 @@ MapLoad loadMap(TileMap& map, const std::string& name);
 // The files a loaded map was read from: temf/<name> and every image of its
 // layers, as paths (for refusing an output that would overwrite one).
 std::vector<std::string> mapInputFiles(TileMap& map, const std::string& name);
+
+// The record of each image file that holds its pixels, by name: a map loaded
+// with pixelsOncePerFile has one per file, in whichever layer named it first.
+std::unordered_map<std::string, Image*> pixelHolders(TileMap& map);
 
 } // namespace tolm

@@ -181,15 +181,7 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     const fs::path outputFolder =
         outputPath.parent_path().empty() ? fs::path(".") : outputPath.parent_path();
 
-    // The record of each file that holds its pixels (one per file).
-    std::unordered_map<std::string, Image*> holders;
-    for (ImageList& list : map.layerImages) {
-        list.rewind();
-        for (std::int32_t i = 0; i < list.count; ++i, list.next())
-            if (list.current->image.pixels != nullptr)
-                holders.emplace(list.current->image.name, &list.current->image);
-        list.rewind();
-    }
+    const std::unordered_map<std::string, Image*> holders = pixelHolders(map);
     // One tile per distinct image name in use, in the order of the layers'
     // lists (the order of their records in the map file).
     std::vector<ExportTile> tiles;

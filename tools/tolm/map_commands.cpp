@@ -106,10 +106,6 @@ void shareLayerTextures(TileMap& map, TextureOwner& owner,
     }
 }
 
-} // namespace
-
-namespace {
-
 // Shows only the given layer (the render draws one layer at a time).
 void showOnly(TileMap& map, std::uint32_t layer) {
     for (std::uint32_t other = 0; other < kLayerCount; ++other)
@@ -117,7 +113,7 @@ void showOnly(TileMap& map, std::uint32_t layer) {
 }
 
 // Places the view over one band: the whole width, the band's rows and, below
-// them, as far as the tallest image reaches up (see renderMap).
+// them, as far as the tallest image reaches up (see mapRender).
 void viewBand(TileMap& map, std::uint32_t width, std::uint32_t bandBottom, std::uint32_t rows,
               std::uint32_t reach) {
     map.cameraX = 0;

@@ -103,8 +103,10 @@ void SingleFileProgram::setCorner(int xBox, int yBox, QMouseEvent& event) {
 void SingleFileProgram::mousePressed(QMouseEvent& event) {
     if (event.button() != Qt::LeftButton)
         return;
+    // No explicit pointer grab: the window system's own grab during the press
+    // already brings the drag's moves and its release here, and ends at the
+    // physical release, so a click that follows goes where it was made.
     dragging_ = true;
-    window_.view().setMouseGrabEnabled(true);
     setCorner(EditorPane::boxX, EditorPane::boxY, event);
     setCorner(EditorPane::boxX2, EditorPane::boxY2, event);
 }
@@ -118,7 +120,6 @@ void SingleFileProgram::mouseReleased(QMouseEvent& event) {
     if (event.button() != Qt::LeftButton || !dragging_)
         return;
     dragging_ = false;
-    window_.view().setMouseGrabEnabled(false);
     // Order the corners so that x <= x' and y <= y'.
     EditorPane& pane = window_.pane();
     for (auto [low, high] : {std::pair{int(EditorPane::boxX), int(EditorPane::boxX2)},

@@ -36,6 +36,10 @@ void FolderProgram::drawContent() {
     grid_.render();
     // The pane's values go into the selected image on every pass, so what is
     // typed shows on the next one.
+    commitPane();
+}
+
+void FolderProgram::commitPane() {
     if (Image* selected = grid_.brushImage) {
         const bool changed = window_.pane().commitEditor(*selected);
         if (changed && selected != &grid_.nullBrush)
@@ -204,6 +208,9 @@ bool FolderProgram::loadFolder(const std::string& folder) {
 bool FolderProgram::saveFolder() {
     if (!grid_.loaded)
         return true;
+    // What was typed since the last pass goes in too: a program running
+    // behind its input meets the keys and Save Dir in one go.
+    commitPane();
     const std::vector<SaveFailure> failures = ::saveFolder(grid_);
     if (failures.empty()) {
         edited_ = false;

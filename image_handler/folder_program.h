@@ -46,6 +46,8 @@ public:
     void shutDown() override;
 
 private:
+    // The pane's values into the selected image (marks the folder edited when they differ).
+    void commitPane();
     void pick(std::int32_t x, std::int32_t y);
 
     HandlerWindow& window_;

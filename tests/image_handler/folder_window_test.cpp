@@ -47,7 +47,7 @@ std::vector<std::uint8_t> teif(std::int32_t id, Rgb colour) {
 
 class FolderWindow : public ::testing::Test {
 protected:
-    FolderWindow() {
+    void SetUp() override {
         ensureGuiApplication();
         writeSolidBitmap(dir.file("teif/village/0_0.bmp"), 32, 32, {200, 100, 50});
         writeBytes(dir.file("teif/village/1_0.teif"), teif(4, {10, 200, 30}));
@@ -56,11 +56,11 @@ protected:
         window = std::make_unique<HandlerWindow>(EditorPane::Mode::folder, kFolderMenu);
         program = std::make_unique<FolderProgram>(*window);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        EXPECT_TRUE(setViewSize(*window, 640, 480));
+        ASSERT_TRUE(waitFor([&] { return isExposed(window.get()); }, "the window to be exposed"));
+        ASSERT_TRUE(setViewSize(*window, 640, 480));
         window->view().setKeepLastFrame(true);
     }
-    ~FolderWindow() override {
+    void TearDown() override {
         program.reset(); // unloads the grid with the view's context current
         window.reset();
     }
@@ -201,7 +201,8 @@ TEST_F(FolderWindow, SaveDirWritesTeifFilesThatReadBackWithTheEditedValues) {
     window->runPass();
     clickView({40, 10});
     type(EditorPane::idBox, "22");
-    window->runPass();
+    // Save Dir straight after the keys, with no pass between them (a program
+    // running behind its input meets both in one go): what was typed is saved.
     window->dispatch(kCommandSave);
     EXPECT_FALSE(program->hasUnsavedEdits());
 
@@ -224,7 +225,7 @@ TEST_F(FolderWindow, SaveDirWritesTeifFilesThatReadBackWithTheEditedValues) {
 TEST_F(FolderWindow, PaneScrollsByTenPixelsPerStepWhenLowerThanItsContent) {
     const int menu = window->menuBar()->height();
     window->resize(1000, 600 + menu);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane().height() == 600; }));
+    EXPECT_TRUE(waitFor([&] { return pane().height() == 600; }, "the pane to be 600 pixels high"));
     ASSERT_EQ(pane().height(), 600);
     QScrollBar* bar = pane().scroller();
     EXPECT_TRUE(bar->isVisible());
@@ -243,7 +244,7 @@ TEST_F(FolderWindow, PaneScrollsByTenPixelsPerStepWhenLowerThanItsContent) {
     EXPECT_EQ(bar->geometry(), barBefore);
 
     window->resize(1000, 900 + menu);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane().height() == 900; }));
+    EXPECT_TRUE(waitFor([&] { return pane().height() == 900; }, "the pane to be 900 pixels high"));
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(pane().control(EditorPane::idBox)->geometry().y(), 410);
 }

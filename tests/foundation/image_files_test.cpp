@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,39 @@ TEST(ReadBitmap, MagentaIsTheOnlyTransparentColour) {
     const std::uint8_t* pixels = image.pixels;
     EXPECT_EQ(bytesOf(pixels + 12, 4), (std::vector<std::uint8_t>{255, 0, 255, 0}));
     EXPECT_EQ(bytesOf(pixels + 8, 4), (std::vector<std::uint8_t>{254, 0, 255, 255}));
+}
+
+TEST(ReadBitmap, OnlyTheExactKeyColourIsTransparent) {
+    // The key colour and its neighbours: each channel one step off in the
+    // direction it can go (255 + 1 and 0 - 1 do not exist in 8 bits), pairs of
+    // channels off, and the channel-swapped colours, so that a wrong
+    // comparison or a wrong channel in the rule fails.
+    struct Case {
+        Rgb colour;
+        std::uint8_t alpha;
+    };
+    const Case cases[] = {
+        {{255, 0, 255}, 0},   {{254, 0, 255}, 255}, {{255, 1, 255}, 255},
+        {{255, 0, 254}, 255}, {{254, 1, 255}, 255}, {{255, 1, 254}, 255},
+        {{254, 0, 254}, 255}, {{0, 255, 0}, 255},   {{255, 255, 0}, 255},
+        {{0, 255, 255}, 255}, {{255, 255, 255}, 255}, {{0, 0, 0}, 255},
+        {{255, 0, 0}, 255},   {{0, 0, 255}, 255},
+    };
+    constexpr std::uint32_t count = std::size(cases);
+    TempStartDirectory dir;
+    const std::string path = dir.file("keys.bmp");
+    writeBytes(path, bitmapBytes(count, 1, [&](std::uint32_t x, std::uint32_t) {
+                   return cases[x].colour;
+               }));
+    ScopedImage image;
+    ASSERT_TRUE(readBitmap(image, path.c_str(), kMapEditorLoading));
+    ASSERT_EQ(image.pixelWidth, count);
+    for (std::uint32_t x = 0; x < count; ++x) {
+        const Rgb& c = cases[x].colour;
+        EXPECT_EQ(bytesOf(image.pixels + 4 * x, 4),
+                  (std::vector<std::uint8_t>{c.b, c.g, c.r, cases[x].alpha}))
+            << "colour (" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ")";
+    }
 }
 
 TEST(ReadBitmap, FrameTableDependsOnTheProgram) {

@@ -9,9 +9,11 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "gl_context.h"
 #include "handler_window.h"
+#include "wait_for.h"
 
 // Runs action on the next modal dialog once it is open (polling every 10 ms,
 // giving up after 5 s so that a dialog that never comes fails the test
@@ -47,17 +49,27 @@ inline void answerMessageBox(QMessageBox::StandardButton button, QString* text =
     });
 }
 
-// Resizes the main window so that its view gets width x height pixels.
-inline bool setViewSize(HandlerWindow& window, int width, int height) {
+// Resizes the main window so that its view gets width x height pixels, and
+// waits until the view has taken the new size in (its resize handler ran:
+// projection and viewport follow it).
+inline ::testing::AssertionResult setViewSize(HandlerWindow& window, int width, int height) {
+    GlViewWindow& view = window.view();
+    if (view.clientWidth() == width && view.clientHeight() == height)
+        return ::testing::AssertionSuccess();
+    const std::function<void(int, int)> handler = view.onResize;
+    bool resized = false;
+    view.onResize = [&](int w, int h) {
+        if (handler)
+            handler(w, h);
+        resized = resized || (w == width && h == height);
+    };
     const int menu = window.menuBar()->height();
     window.resize(320 + width, height + menu);
-    for (int i = 0; i < 100; ++i) {
-        QCoreApplication::processEvents();
-        if (window.view().clientWidth() == width && window.view().clientHeight() == height)
-            return true;
-        QTest::qWait(10);
-    }
-    return false;
+    const ::testing::AssertionResult laidOut = waitFor(
+        [&] { return resized; },
+        "the view to be laid out at " + std::to_string(width) + " x " + std::to_string(height));
+    view.onResize = handler;
+    return laidOut;
 }
 
 // The point of the view window at fractions (fx, fy) of its size (y down).

@@ -62,17 +62,19 @@ Frame frame(double left, double bottom, double right, double top) {
 
 class SingleFileWindow : public ::testing::Test {
 protected:
-    SingleFileWindow() {
+    void SetUp() override {
         ensureGuiApplication();
         window = std::make_unique<HandlerWindow>(EditorPane::Mode::singleFile, kSingleFileMenu);
         program = std::make_unique<SingleFileProgram>(*window);
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(waitFor([&] { return isExposed(window.get()); }, "the window to be exposed"));
         window->view().setKeepLastFrame(true);
     }
-    ~SingleFileWindow() override {
-        window->view().makeCurrent();
-        program->shutDown();
+    void TearDown() override {
+        if (program != nullptr) {
+            window->view().makeCurrent();
+            program->shutDown();
+        }
         program.reset();
         window.reset();
     }

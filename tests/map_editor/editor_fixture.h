@@ -26,6 +26,7 @@
 #include "script.h"
 #include "script_editor.h"
 #include "test_support.h"
+#include "wait_for.h"
 #include "tile_map.h"
 
 // Answers the modal dialogs that open while it lives, one answer per dialog,
@@ -128,9 +129,13 @@ protected:
         window = startEditor();
         window->mapView()->container()->setFixedSize(640, 480);
         QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QTRY_COMPARE(window->mapView()->clientWidth(), 640u);
-        QTRY_COMPARE(window->mapView()->clientHeight(), 480u);
+        ASSERT_TRUE(waitFor([&] { return isExposed(window); }, "the editor window to be exposed"));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return window->mapView()->clientWidth() == 640u &&
+                       window->mapView()->clientHeight() == 480u;
+            },
+            "the map view to be laid out at 640 x 480"));
         // The real pointer over the map view, so that the leave check keeps quiet.
         QCursor::setPos(window->mapView()->window()->mapToGlobal(QPoint(320, 240)));
         view = window->mapView();
@@ -166,14 +171,15 @@ protected:
     void openPalette() {
         window->command(map_editor_ids::kPalette);
         PaletteDialog* palette = window->paletteDialog();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(palette));
+        ASSERT_TRUE(waitFor([&] { return isExposed(palette); }, "the palette to be exposed"));
         auto* list = palette->controls().itemAs<QListWidget>(map_editor_ids::kFolderList);
         ASSERT_NE(list, nullptr);
         const auto found = list->findItems("tiles", Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         list->setCurrentItem(found[0]);
         ASSERT_TRUE(g_palette.loaded);
-        QTRY_VERIFY(palette->view()->window()->isExposed());
+        ASSERT_TRUE(waitFor([&] { return isExposed(palette->view()->window()); },
+                            "the palette view to be exposed"));
     }
 
     // A left click in the palette view on cell (column, row) of the palette grid.

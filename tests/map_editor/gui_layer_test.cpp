@@ -20,6 +20,7 @@
 #include "gl_view_window.h"
 #include "message_boxes.h"
 #include "user_message.h"
+#include "wait_for.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(DialogTemplate, PlacesControlsInDialogUnitsOfTheDialogFont) {
     EXPECT_NE(qobject_cast<QLabel*>(children[1]), nullptr);
 
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(waitFor([&] { return isExposed(&dialog); }, "the dialog to be exposed"));
     QTest::mouseClick(controls.itemAs<QPushButton>(1), Qt::LeftButton);
     EXPECT_EQ(commands, std::vector<int>{1});
     auto* number = controls.itemAs<QLineEdit>(1001);
@@ -104,7 +105,7 @@ TEST(CommandMenu, MenuAndAcceleratorsDispatchIdsAndLeaveCheckMarksToTheProgram) 
     QWidget other; // a second top-level window with the focus
     window.show();
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(waitFor([&] { return isExposed(&other); }, "the other window to be exposed"));
 
     ASSERT_NE(menu.action(40001), nullptr);
     EXPECT_EQ(menu.action(40001)->text(), "&New...\tCtrl+N");
@@ -152,9 +153,9 @@ TEST(GlViewWindow, DrawsInItsOwnContextAndForwardsInput) {
         pressedAt = event.position().toPoint();
     };
     top.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    ASSERT_TRUE(waitFor([&] { return isExposed(&top); }, "the top window to be exposed"));
     ASSERT_TRUE(view->hasContext());
-    QTRY_VERIFY(view->isExposed());
+    ASSERT_TRUE(waitFor([&] { return view->isExposed(); }, "the view to be exposed"));
     EXPECT_EQ(view->clientWidth(), 120);
     EXPECT_EQ(view->clientHeight(), 100);
 
@@ -199,7 +200,7 @@ TEST(GlViewWindow, DrawsInItsOwnContextAndForwardsInput) {
     EXPECT_FALSE(left);
     EXPECT_TRUE(view->leaveTimerActive());
     QCursor::setPos(top.mapToGlobal(QPoint(190, 140)));
-    QTRY_VERIFY(left);
+    ASSERT_TRUE(waitFor([&] { return left; }, "the leave check to fire"));
     EXPECT_FALSE(view->leaveTimerActive());
 }
 

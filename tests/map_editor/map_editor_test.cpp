@@ -62,8 +62,9 @@ class CtrlS : public EditorTest, public ::testing::WithParamInterface<CtrlSCase>
 
 TEST_P(CtrlS, SavesOrAsksForANameAsTheMapRequires) {
     const CtrlSCase& c = GetParam();
-    if (c.makeMap)
-        newMap("10", "8");
+    if (c.makeMap) {
+        ASSERT_NO_FATAL_FAILURE(newMap("10", "8"));
+    }
     if (c.saveAsFirst) {
         ModalAnswers answers({typeFileName("first.temf")});
         window->command(kSaveAs);
@@ -73,8 +74,7 @@ TEST_P(CtrlS, SavesOrAsksForANameAsTheMapRequires) {
         fs::remove(start.path() / "temf" / "first.temf");
     }
     ModalAnswers answers({typeFileName("second.temf")});
-    key(Qt::Key_S, Qt::ControlModifier);
-    QTest::qWait(20);
+    key(Qt::Key_S, Qt::ControlModifier); // a dialog it opens is answered before it returns
     EXPECT_EQ(answers.seen(), c.dialogsExpected);
     const bool firstWritten = fs::exists(start.path() / "temf" / "first.temf");
     const bool secondWritten = fs::exists(start.path() / "temf" / "second.temf");
@@ -144,19 +144,19 @@ TEST_F(EditorTest, WindowTogglesAndCloseBoxesKeepTheCheckMarksInStep) {
 TEST_F(EditorTest, NewMapDialogClampsSizesAndReadsEmptyEditsAsZero) {
     g_map.scriptName[0] = 'x';
     g_map.scriptName[1] = '\0';
-    newMap("40", "300");
+    ASSERT_NO_FATAL_FAILURE(newMap("40", "300"));
     EXPECT_EQ(g_map.width, 40u);
     EXPECT_EQ(g_map.height, 255u);
     EXPECT_STREQ(g_map.scriptName, "");
     EXPECT_EQ(window->windowTitle(), "Tolm  Editor 2.1");
-    newMap("", "");
+    ASSERT_NO_FATAL_FAILURE(newMap("", ""));
     EXPECT_TRUE(g_map.loaded);
     EXPECT_EQ(g_map.width, 0u);
     EXPECT_EQ(g_map.height, 0u);
 
     // Opening: "32" in both edits when the teif folder exists; cancelled changes nothing
     // but the script editor still gets the template.
-    newMap("5", "6");
+    ASSERT_NO_FATAL_FAILURE(newMap("5", "6"));
     window->scriptEditor()->edit()->setPlainText("typed");
     window->scriptEditor()->setModified(false);
     std::strcpy(g_script.name, "kept.tesf");
@@ -192,7 +192,7 @@ TEST(MapDialogEntries, FollowTheirParsingRules) {
 }
 
 TEST_F(EditorTest, SetUpStoresClampedPositionsAndNamesOnlyOnOk) {
-    newMap("10", "10");
+    ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     g_map.playerStarts[1] = {3, 4};
     std::strcpy(g_map.musicName, "village.midi");
     auto answer = [](std::function<void(SetUpDialog*)> fill, bool ok) {
@@ -239,7 +239,7 @@ TEST_F(EditorTest, SetUpStoresClampedPositionsAndNamesOnlyOnOk) {
 }
 
 TEST_F(EditorTest, MouseMovesWriteTheStatusLinesAndTheCursorRectangle) {
-    newMap("30", "20");
+    ASSERT_NO_FATAL_FAILURE(newMap("30", "20"));
     g_map.cameraX = 0;
     g_map.cameraY = 0;
     view->resize(800, 600);
@@ -257,7 +257,7 @@ TEST_F(EditorTest, MouseMovesWriteTheStatusLinesAndTheCursorRectangle) {
     EXPECT_EQ(view->cursorRect(), (ViewRect{96, 32, 128, 0}));
 
     // Characters of layer 1 are numbered in the map file's order.
-    openPalette();
+    ASSERT_NO_FATAL_FAILURE(openPalette());
     window->paletteDialog()->controls().itemAs<QRadioButton>(kLayerButton2)->click();
     pick(0, 0);
     clickMap(5, 5);  // column 0, row 5 of a map whose top row is above the view
@@ -297,8 +297,8 @@ class Brushes : public EditorTest, public ::testing::WithParamInterface<BrushCas
 
 TEST_P(Brushes, PaintAtTheMapCornerOnlyInsideTheMap) {
     const BrushCase& c = GetParam();
-    newMap("10", "10"); // 320 x 320: the top row sits at the top of the view
-    openPalette();
+    ASSERT_NO_FATAL_FAILURE(newMap("10", "10")); // 320 x 320: the top row sits at the top of the view
+    ASSERT_NO_FATAL_FAILURE(openPalette());
     window->paletteDialog()->controls().itemAs<QRadioButton>(kLayerButton2)->click();
     pick(1, 0);
     Image* green = g_map.brushImage;
@@ -335,7 +335,7 @@ TEST_F(EditorTest, PaintingWithoutABrushImageOrAMapChangesNothing) {
     EXPECT_TRUE(view->painting());
     QTest::mouseRelease(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_FALSE(view->painting());
-    newMap("4", "3"); // fewer rows and columns than the view
+    ASSERT_NO_FATAL_FAILURE(newMap("4", "3")); // fewer rows and columns than the view
     for (int mode : {1030, 1031, 1032}) {
         sendUserMessage(window, mode);
         clickMap(5, 5);
@@ -347,8 +347,8 @@ TEST_F(EditorTest, PaintingWithoutABrushImageOrAMapChangesNothing) {
 }
 
 TEST_F(EditorTest, PaintingFollowsTheHeldButtonUntilTheViewIsLeft) {
-    newMap("20", "15");
-    openPalette();
+    ASSERT_NO_FATAL_FAILURE(newMap("20", "15"));
+    ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 0);
     Image* red = g_map.brushImage;
     QCursor::setPos(view->window()->mapToGlobal(QPoint(5, 5)));
@@ -359,7 +359,7 @@ TEST_F(EditorTest, PaintingFollowsTheHeldButtonUntilTheViewIsLeft) {
     EXPECT_EQ(g_map.cell(0, 2, 0), red);
     // The pointer leaves: at the next timer tick painting stops for good.
     QCursor::setPos(window->mapToGlobal(QPoint(-50, -50)));
-    QTRY_VERIFY(!view->painting());
+    ASSERT_TRUE(waitFor([&] { return !view->painting(); }, "painting to stop once the pointer left"));
     QCursor::setPos(view->window()->mapToGlobal(QPoint(104, 5)));
     QTest::mouseMove(view->window(), QPoint(104, 5));
     EXPECT_EQ(g_map.cell(0, 3, 0), &g_map.nullBrush);
@@ -367,8 +367,8 @@ TEST_F(EditorTest, PaintingFollowsTheHeldButtonUntilTheViewIsLeft) {
 }
 
 TEST_F(EditorTest, InkDropPicksTheTileAndReleasesAllFiveButtons) {
-    newMap("10", "10");
-    openPalette();
+    ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
+    ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 1); // blue
     Image* blue = g_map.brushImage;
     clickMap(40, 40); // column 1, row 1
@@ -398,8 +398,8 @@ TEST_F(EditorTest, InkDropPicksTheTileAndReleasesAllFiveButtons) {
 }
 
 TEST_F(EditorTest, EraserStaysTheBrushAfterChoosingOneByOne) {
-    newMap("10", "10");
-    openPalette();
+    ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
+    ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 0);
     clickMap(5, 5);
     clickMap(40, 5);
@@ -415,7 +415,7 @@ TEST_F(EditorTest, EraserStaysTheBrushAfterChoosingOneByOne) {
 }
 
 TEST_F(EditorTest, RightDragScrollsWithinTheMapAndWritesTheCameraLine) {
-    newMap("30", "20"); // world 960 x 640, view 640 x 480: camera y starts at 160
+    ASSERT_NO_FATAL_FAILURE(newMap("30", "20")); // world 960 x 640, view 640 x 480: camera y starts at 160
     ASSERT_EQ(g_map.cameraY, 160u);
     window->paletteDialog()->setStatusLine(kCameraLine, "Static");
     const auto drag = [this](QPoint from, QPoint to) {
@@ -445,7 +445,7 @@ TEST_F(EditorTest, RightDragScrollsWithinTheMapAndWritesTheCameraLine) {
     view->resize(640, 480);
 
     // A map smaller than the view neither scrolls nor writes.
-    newMap("10", "10");
+    ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     window->paletteDialog()->setStatusLine(kCameraLine, "Static");
     drag({100, 100}, {50, 50});
     EXPECT_EQ(g_map.cameraX, 0u);
@@ -453,8 +453,8 @@ TEST_F(EditorTest, RightDragScrollsWithinTheMapAndWritesTheCameraLine) {
 }
 
 TEST_F(EditorTest, PalettePickLoadsAnImageOncePerLayer) {
-    newMap("10", "10");
-    openPalette();
+    ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
+    ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(1, 0);
     pick(1, 0);
     EXPECT_EQ(g_map.layerImages[0].count, 1);
@@ -479,7 +479,7 @@ TEST_F(EditorTest, PalettePickLoadsAnImageOncePerLayer) {
 }
 
 TEST_F(EditorTest, PaletteDragScrollsWithinThePalette) {
-    openPalette();
+    ASSERT_NO_FATAL_FAILURE(openPalette());
     PaletteView* palette = window->paletteDialog()->view();
     palette->mouseMove(200, 200);
     palette->rightButtonDown();
@@ -538,7 +538,7 @@ TEST_F(EditorTest, ScriptEditorCompilesAndSavesThroughTheMainWindow) {
     editor->edit()->setPlainText("scratch");
     editor->setModified(false);
     window->command(kScriptEditor);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    ASSERT_TRUE(waitFor([&] { return isExposed(editor); }, "the script editor to be exposed"));
     QApplication::setActiveWindow(editor);
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_K, Qt::ControlModifier},
                                          {Qt::Key_D, Qt::ControlModifier},
@@ -567,7 +567,7 @@ TEST_F(EditorTest, StartsWithoutTokensOrTemplateAndSaysSoInTheLogOnly) {
     fs::remove(start.path() / "IniScriptText.txt");
     start.clearLog();
     window = startEditor();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(waitFor([&] { return isExposed(window); }, "the editor window to be exposed"));
     view = window->mapView();
     const std::string log = start.log();
     EXPECT_NE(log.find("Could not setup instructions tokeniser : " + start.file("tokens.txt") +
@@ -599,8 +599,8 @@ class UnsavedChanges : public EditorTest, public ::testing::WithParamInterface<P
 
 TEST_P(UnsavedChanges, EscapeAsksBeforeThePaintedMapIsLost) {
     const PromptCase& c = GetParam();
-    newMap("10", "10");
-    openPalette();
+    ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
+    ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 0);
     clickMap(5, 5);
     ASSERT_TRUE(window->mapModified());
@@ -630,8 +630,8 @@ INSTANTIATE_TEST_SUITE_P(, UnsavedChanges,
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(EditorTest, ReplacingAChangedMapOrScriptAsksFirst) {
-    newMap("10", "10");
-    openPalette();
+    ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
+    ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 0);
     clickMap(5, 5);
     // Ctrl+N: Cancel keeps everything.
@@ -676,7 +676,7 @@ TEST_F(EditorTest, LoadingMapsAndScriptsThatFailSaysSo) {
     EXPECT_FALSE(g_map.loaded);
 
     // A map that loads and names a script that does not exist.
-    newMap("3", "3");
+    ASSERT_NO_FATAL_FAILURE(newMap("3", "3"));
     std::strcpy(g_map.scriptName, "gone.tesf");
     ASSERT_TRUE(g_map.save("named.temf"));
     {
@@ -712,8 +712,8 @@ TEST_F(EditorTest, LoadingAMapBringsItsScriptAlong) {
 }
 
 TEST_F(EditorTest, OnePassDrawsThePaintedTileAtItsPlace) {
-    newMap("4", "3"); // lower than the view: the map hangs from the top edge
-    openPalette();
+    ASSERT_NO_FATAL_FAILURE(newMap("4", "3")); // lower than the view: the map hangs from the top edge
+    ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(1, 0);       // green
     clickMap(40, 40); // column 1, row 1
     view->window()->setKeepLastFrame(true);

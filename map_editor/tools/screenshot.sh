@@ -41,7 +41,7 @@ xdotool windowfocus --sync "$main" key ctrl+l
 open=$(wait_for '^Open$')
 xdotool windowfocus --sync "$open" type --delay 10 "$work/temf/demo.temf"
 xdotool key Return
-sleep 1
+wait_for '^Tolm Editor 2.1 -- demo.temf$' >/dev/null
 
 # The palette on the terrain folder, and the script editor (the editor
 # places them beside and below the main window the first time).

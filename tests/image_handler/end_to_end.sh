@@ -2,18 +2,22 @@
 # Drives a built image handler as a person would: the program runs as its own
 # process in a fresh copy of the demo content on its own virtual display, and
 # every step is a real X input event (xdotool). The files it writes are then
-# checked with tolm, which reads them with the foundation's reader.
+# checked with tolm, which reads them with the foundation's reader. Each step
+# waits for its effect (drive.sh): a window, a title, the pane or the view
+# showing the change (window_pixels), a file's content.
 #
-# usage: end_to_end.sh image_handler|folder_image_handler BINARY TOLM DEMO_DIR WORK_DIR
+# usage: end_to_end.sh image_handler|folder_image_handler BINARY TOLM WINDOW_PIXELS DEMO_DIR WORK_DIR
 set -euo pipefail
 
 if [[ -z "${TOLM_E2E_DISPLAY:-}" ]]; then
     # A display of our own, so that no other test's windows take the input.
     export TOLM_E2E_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    # -noreset: otherwise the server resets whenever its last client leaves
+    # (an xdotool call before the program connects) and refuses the program.
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 
-program=$1 binary=$2 tolm=$3 demo=$4 work=$5
+program=$1 binary=$2 tolm=$3 window_pixels=$4 demo=$5 work=$6
 source "$(dirname "$0")/../../image_handler/scripts/drive.sh"
 rm -rf "$work"
 mkdir -p "$work"
@@ -22,13 +26,22 @@ rm -rf "$work/content/tools"
 cd "$work/content"
 
 start_handler "$binary"
+# Rectangles of the pane (pane pixels): the frame list, the corner boxes, the
+# image's name.
+frame_list() { echo $((pane_x + 10)) $((pane_y + 80)) 280 150; }
+corner_boxes() { echo $((pane_x + 10)) $((pane_y + 275)) 225 80; }
+image_name() { echo $((pane_x + 10)) $((pane_y + 10)) 200 20; }
 case "$program" in
 image_handler)
     menu_file 2 # New, Save, Load Image
     file_dialog teif/characters/0_0.bmp
     find_window "^Tolm Image Handler 0.1 : 0_0.bmp$" >/dev/null || fail "bitmap not loaded"
+    before=$(screen_pixels $(corner_boxes))
     drag_view 0.25 0.25 0.75 0.75
+    wait_for_change "the corner boxes to show the dragged rectangle" "$before" $(corner_boxes)
+    before=$(screen_pixels $(frame_list))
     click_pane 35 375 # Add
+    wait_for_change "the frame list to show the added frame" "$before" $(frame_list)
     menu_file 1       # Save
     file_dialog teif/characters/cut.teif
     find_window "^Tolm Image Handler 0.1 : cut.teif$" >/dev/null || fail "not saved"
@@ -49,14 +62,19 @@ image_handler)
     ;;
 folder_image_handler)
     menu_file 1 # Save Dir (New is greyed), Load Dir
+    # The folder loads as the dialog closes, before the program reads the click.
     choose_folder t # "terrain"
+    before=$(screen_pixels $(image_name))
     click_view 0.125 0.0333 # cell (2, 0): the third cell of the top row
+    wait_for_change "the pane to show the picked image" "$before" $(image_name)
     click_pane 35 420       # the id box
-    xdotool key ctrl+a
-    xdotool type --delay 20 42
-    sleep 0.3
+    # The keys go to the id box: X delivers them after the click, in order.
+    xdotool windowfocus --sync "$main" key ctrl+a type --delay 20 42
     menu_file 0 # Save Dir
-    sleep 0.5
+    id_saved() {
+        "$tolm" --root . image info teif/terrain/2_0.teif 2>/dev/null | grep -q "^id: 42$"
+    }
+    wait_until "teif/terrain/2_0.teif to hold id 42" id_saved
     xdotool windowfocus --sync "$main" key Escape
     wait_for_exit
 

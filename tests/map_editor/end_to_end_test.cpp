@@ -1,14 +1,17 @@
 // The built map_editor as its own process in a copy of the demo content,
 // driven with real X input (xdotool) under the test display: a new map, the
 // palette, a pick, two painted cells, Ctrl+S through the Save As dialog,
-// Escape. Then the written map is read back with the map library.
+// Escape. Then the written map is read back with the map library. Each step
+// waits for its effect (a window, a title, pixels) instead of sleeping: X
+// delivers the input in order, however far the editor runs behind it.
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QThread>
+#include <QScreen>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "image_files.h"
 #include "test_support.h"
 #include "tile_map.h"
+#include "wait_for.h"
 
 namespace fs = std::filesystem;
 
@@ -37,15 +41,16 @@ std::string xdotool(const QStringList& arguments, int timeoutMs = 10000) {
         .toStdString();
 }
 
-// The id of the first window whose name matches pattern, waiting for it to appear.
+std::string visibleWindow(const QString& pattern) {
+    return xdotool({"search", "--onlyvisible", "--name", pattern});
+}
+
+// The id of the first window whose name matches pattern, once it is there
+// ("" when it did not come within the wait limit).
 std::string waitForWindow(const QString& pattern) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string id = xdotool({"search", "--onlyvisible", "--name", pattern});
-        if (!id.empty())
-            return id;
-        QThread::msleep(100);
-    }
-    return {};
+    std::string id;
+    (void)QTest::qWaitFor([&] { return !(id = visibleWindow(pattern)).empty(); }, kWaitLimitMs);
+    return id;
 }
 
 void focus(const std::string& window) {
@@ -53,16 +58,27 @@ void focus(const std::string& window) {
 }
 
 void click(const std::string& window, int x, int y) {
-    xdotool({"mousemove", "--window", QString::fromStdString(window), QString::number(x),
-             QString::number(y), "click", "1"});
-    QThread::msleep(150);
+    xdotool({"mousemove", "--sync", "--window", QString::fromStdString(window),
+             QString::number(x), QString::number(y), "click", "1"});
 }
 
 void keys(const QStringList& names) {
     QStringList arguments{"key", "--delay", "50"};
     arguments += names;
     xdotool(arguments);
-    QThread::msleep(200);
+}
+
+// What a window shows in a rectangle of its own pixels.
+QImage pixels(const std::string& window, const QRect& area) {
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(WId(std::stoull(window)), area.x(), area.y(), area.width(), area.height())
+        .toImage();
+}
+
+// Waits until the window shows something else in area than before.
+::testing::AssertionResult waitForChange(const std::string& window, const QRect& area,
+                                         const QImage& before, const std::string& awaited) {
+    return waitFor([&] { return pixels(window, area) != before; }, awaited);
 }
 
 } // namespace
@@ -73,7 +89,7 @@ TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
     int argc = 1;
     char name[] = "end_to_end_test";
     char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    QGuiApplication application(argc, argv); // reads the editor's pixels
 
     TempStartDirectory start;
     fs::copy(TOLM_DEMO_DIR, start.path(),
@@ -85,12 +101,15 @@ TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
     editor.setProcessChannelMode(QProcess::ForwardedChannels);
     editor.start(TOLM_MAP_EDITOR, {});
     ASSERT_TRUE(editor.waitForStarted(10000));
-    const auto stop = [&editor] {
-        if (editor.state() != QProcess::NotRunning) {
-            editor.kill();
-            editor.waitForFinished(5000);
+    struct Stop {
+        QProcess& editor;
+        ~Stop() {
+            if (editor.state() != QProcess::NotRunning) {
+                editor.kill();
+                editor.waitForFinished(5000);
+            }
         }
-    };
+    } stop{editor};
 
     const std::string main = waitForWindow("^Tolm Engine 2.1$");
     ASSERT_FALSE(main.empty()) << "the main window did not come up";
@@ -100,19 +119,27 @@ TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
     ASSERT_FALSE(newMap.empty()) << "Ctrl+N opened no new-map dialog";
     focus(newMap);
     keys({"Return"}); // 32 x 32, the teif folder exists
+    ASSERT_TRUE(waitFor([] { return !visibleWindow("^Tolm  Editor 2.1$").empty(); },
+                        "the title of a new map"));
 
     focus(main);
     keys({"F1"});
     const std::string palette = waitForWindow("^Pallete$");
     ASSERT_FALSE(palette.empty()) << "F1 showed no palette";
     focus(palette);
-    click(palette, 30, 20);  // the first folder of the list ...
-    keys({"End"});           // ... and down to the last, terrain
+    const QRect firstCell(0, 120, 40, 40); // the palette view's top-left cell
+    const QImage empty = pixels(palette, firstCell);
+    click(palette, 30, 20); // the first folder of the list ...
+    keys({"End"});          // ... and down to the last, terrain
+    ASSERT_TRUE(waitForChange(palette, firstCell, empty, "the palette to show a folder"));
     click(palette, 15, 135); // the palette view's top-left cell: terrain 0_0
 
     focus(main);
+    const QRect cells(0, 44, 72, 32); // columns 0 and 1 of row 0, under the menu
+    const QImage unpainted = pixels(main, cells);
     click(main, 16, 60); // column 0, row 0 of the new map
     click(main, 56, 60); // column 1, row 0
+    ASSERT_TRUE(waitForChange(main, cells, unpainted, "the painted cells to show the tile"));
 
     keys({"ctrl+s"}); // no file name yet: the Save As dialog
     const std::string saveAs = waitForWindow("^Save As$");
@@ -120,12 +147,13 @@ TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
     focus(saveAs);
     xdotool({"type", "--delay", "30", "e2e.temf"});
     keys({"Return"});
-    QThread::msleep(500);
+    ASSERT_TRUE(waitFor([] { return !visibleWindow("^Tolm Editor 2.1 -- e2e.temf$").empty(); },
+                        "the title naming the saved map"));
     focus(main);
     keys({"Escape"});
-    const bool ended = editor.waitForFinished(15000);
-    stop();
-    ASSERT_TRUE(ended) << "the editor did not end on Escape after saving";
+    ASSERT_TRUE(waitFor([&] { return editor.state() == QProcess::NotRunning; },
+                        "the editor to end on Escape after saving"));
+    EXPECT_EQ(editor.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(editor.exitCode(), 0);
 
     TileMap map;

@@ -10,7 +10,7 @@
 #   LABELS     ctest label regex of the tests of one run (default
 #              'gui|end_to_end': the window tests and the end-to-end tests;
 #              -L end_to_end for those alone)
-# Each run's ctest output goes to BUILD_DIR/under_load/run-K.log.
+# Each run is one ctest -j 2, as build.sh runs it. Each run's ctest output goes to BUILD_DIR/under_load/run-K.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,7 +44,7 @@ mkdir -p "$logs"
 passed=0
 for ((run = 1; run <= runs; ++run)); do
     if xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-        ctest --test-dir "$build" -L "$labels" --output-on-failure --timeout 600 \
+        ctest --test-dir "$build" -L "$labels" -j 2 --output-on-failure --timeout 600 \
         >"$logs/run-$run.log" 2>&1; then
         passed=$((passed + 1))
         echo "run $run: passed"

@@ -38,6 +38,7 @@ for _ in 1 2; do
     load+=($!)
 done
 trap 'kill "${load[@]}" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM
 
 logs=$build/under_load
 mkdir -p "$logs"

@@ -26,25 +26,19 @@ constexpr char kSettingsOrganisation[] = "tolm";
 constexpr char kSettingsApplication[] = "toolset";
 constexpr char kRootKey[] = "contentRoot";
 
-// The parser every program uses: --root DIR, FILE, --help, --version.
+// The parser every program uses: --root DIR, FILE, --help, --version. (The
+// help text is written by answerWithoutWindow.)
 struct Parser {
     QCommandLineParser parser;
-    QCommandLineOption help{QStringList{"h", "help"}, "Show this help and exit."};
-    QCommandLineOption version{QStringList{"v", "version"},
-                               "Show the version (and the commit it was built from) and exit."};
-    QCommandLineOption root{
-        "root",
-        "The content root (the folder holding temf, teif and tesf). Default: the root FILE lies "
-        "in, else the current directory; when neither holds content, the program asks.",
-        "DIR"};
+    QCommandLineOption help{QStringList{"h", "help"}};
+    QCommandLineOption version{QStringList{"v", "version"}};
+    QCommandLineOption root{"root", "The content root.", "DIR"};
 
     explicit Parser(const ProgramCommandLine& line) {
-        parser.setApplicationDescription(line.summary);
         parser.addOption(help);
         parser.addOption(version);
         parser.addOption(root);
-        parser.addPositionalArgument(line.fileName, line.fileSummary,
-                                     QString("[%1]").arg(line.fileName));
+        parser.addPositionalArgument(line.fileName, line.fileSummary);
     }
 };
 

@@ -3,19 +3,24 @@
 # level, the same options for each command, and completing a few command
 # lines gives the expected words.
 #
-# usage: completion_check.sh TOLM COMPLETION_FILE
+# usage: completion_check.sh TOLM COMPLETION_FILE DEMO_DIR
 set -euo pipefail
-tolm=$1 completion=$2
+export LC_ALL=C
+tolm=$1 completion=$2 demo=$3
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# Words (from arguments or standard input) sorted, on one line.
+sorted() {
+    if (($#)); then printf '%s\n' "$@"; else cat; fi | tr ' ' '\n' | grep -v '^$' | sort | paste -sd' ' -
+}
 
 # The subcommand names a help text lists, sorted, one line.
 subcommands() {
-    "$tolm" "$@" --help | awk '/^Subcommands:/ { on = 1; next } on && /^  [a-z]/ { print $1 }' | sort | xargs
+    "$tolm" "$@" --help | awk '/^Subcommands:/ { on = 1; next } on && /^  [a-z]/ { print $1 }' | sorted
 }
 # The long options a help text lists (--help left out), sorted.
 options() {
     "$tolm" "$@" --help | awk '/^Options:/ { on = 1; next } /^[A-Z]/ { on = 0 } on' |
-        grep -oE '^ +(-[a-z],)?--[a-z-]+' | grep -oE -- '--[a-z-]+' | grep -vx -- --help | sort | xargs
+        grep -oE '^ +(-[a-z],)?--[a-z-]+' | grep -oE -- '--[a-z-]+' | grep -vx -- --help | sorted
 }
 
 # Completes the words of a command line (the last one being completed) with
@@ -29,23 +34,27 @@ complete_line() {
         source "$1"; shift
         COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
         _tolm
-        printf "%s\n" "${COMPREPLY[@]}" | sort | xargs' _ "$completion" "$@"
+        printf "%s\n" "${COMPREPLY[@]}" | sort | paste -sd" " -' _ "$completion" "$@"
 }
 
 top=$(subcommands)
-[[ $(complete_line tolm "") == "$(echo "$top --help --root --version" | xargs -n1 | sort | xargs)" ]] ||
+[[ $(complete_line tolm "") == "$(sorted $top --help --root --version)" ]] ||
     fail "top level: tolm has: $top; completion offers: $(complete_line tolm "")"
 for command in $top; do
     [[ $command == version ]] && continue
-    expected=$(echo "$(subcommands "$command") --help" | xargs -n1 | sort | xargs)
+    expected=$(sorted $(subcommands "$command") --help)
     [[ $(complete_line tolm "$command" "") == "$expected" ]] ||
         fail "$command: tolm has: $expected; completion offers: $(complete_line tolm "$command" "")"
     for sub in $(subcommands "$command"); do
-        expected=$(echo "$(options "$command" "$sub") --help" | xargs -n1 | sort | xargs)
+        expected=$(sorted $(options "$command" "$sub") --help)
         offered=$(complete_line tolm "$command" "$sub" "-")
         [[ $offered == "$expected" ]] || fail "$command $sub: tolm has: $expected; completion offers: $offered"
     done
 done
 [[ $(complete_line tolm --root /tmp map check --format "") == "json text" ]] || fail "--format values"
 [[ $(complete_line tolm map render a.temf --renderer "") == "auto gl" ]] || fail "--renderer values"
+# Map and script names come from the root's temf and tesf folders.
+[[ $(complete_line tolm --root "$demo" map info "") == "demo.temf" ]] || fail "map names"
+[[ $(complete_line tolm --root "$demo" script dump d) == "demo.tesf" ]] || fail "script names"
+[[ $(complete_line tolm --root "$demo" map check demo.temf "") == "demo.temf" ]] || fail "map check names"
 echo passed

@@ -25,10 +25,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 # Each library the programs link comes with its package.
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6 libpng16-16 libdeflate0; do
-    grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"
+names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libc6 libstdc++6 libpng16-16 libdeflate0 zlib1g; do
+    grep -qxF "$package" <<<"$names" || fail "Depends lacks $package"
 done
-grep -qE "(^|, )libgl1|libopengl0|libglx0" <<<"$depends" || fail "Depends lacks the GL library"
+grep -qxE "libgl1|libopengl0|libglx0" <<<"$names" || fail "Depends lacks the GL library"
+[[ $(field Recommends) == *libgl1-mesa-dri* ]] || fail "Recommends: $(field Recommends)"
 
 # The package's files against what cmake --install writes under /usr.
 DESTDIR=$work/root cmake --install "$build" --prefix /usr >/dev/null

@@ -45,7 +45,7 @@ grep -q '<mime-type type="application/x-tolm-image">' "$mime" && grep -q '<glob 
     fail "image type"
 if command -v update-mime-database >/dev/null; then
     cp -r "$prefix/share/mime" "$work/mime"
-    update-mime-database "$work/mime" || fail "update-mime-database"
+    update-mime-database "$work/mime" >"$work/mime.log" 2>&1 || fail "update-mime-database: $(cat "$work/mime.log")"
     grep -q "application/x-tolm-map" "$work/mime/globs2" || fail "map type not registered"
 fi
 for size in 16 24 32 48 64 128 256; do

@@ -8,10 +8,14 @@
 # usage: gui_start.sh map_editor|image_handler|folder_image_handler BINARY TOLM DEMO_DIR WORK_DIR
 set -euo pipefail
 
-if [[ -z "${TOLM_E2E_DISPLAY:-}" ]]; then
-    export TOLM_E2E_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+# A display of our own, so that no other test's windows take the input. The
+# server picks a free display number itself (-displayfd): servers started at
+# the same moment (xvfb-run -a) may otherwise choose the same one.
+coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null; }
+xvfb_pid=$XVFB_PID
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+read -r -t 60 display_number <&"${XVFB[0]}" || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$display_number
 
 program=$1 binary=$2 tolm=$3 demo=$4 work=$5
 source "$(dirname "$0")/../../image_handler/scripts/drive.sh"

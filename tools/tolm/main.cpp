@@ -133,8 +133,6 @@ int runTolm(int argc, char** argv) {
         ->type_name("DIR");
     app.set_version_flag("--version", "tolm " + toolsetVersionText(),
                          "Print the version (and the commit it was built from) and exit");
-    CLI::App* versionCommand =
-        app.add_subcommand("version", "Print the version (and the commit it was built from)");
 
     // image
     CLI::App* image = app.add_subcommand("image", "Engine images (.bmp and .teif files)");
@@ -289,6 +287,9 @@ int runTolm(int argc, char** argv) {
         script->add_subcommand("dump", "Print every block and instruction of a compiled script");
     dumpCommand->add_option("NAME", scriptName, "The compiled script's file name in tesf")
         ->required();
+
+    CLI::App* versionCommand =
+        app.add_subcommand("version", "Print the version (and the commit it was built from)");
 
     try {
         app.parse(argc, argv);

@@ -17,8 +17,7 @@ namespace {
 
 const ProgramCommandLine kCommandLine{
     "folder_image_handler",
-    "Edits the id, flag, parameters and frame size of every image of one image folder.",
-    "FOLDER",
+    "Edits the id, flag, parameters and frame size of every image of one image folder.", "FOLDER",
     "An image folder to load as File, Load Dir does: a folder in the root's teif folder (or a "
     "file in one), or its bare name.",
     "teif"};

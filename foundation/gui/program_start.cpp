@@ -139,7 +139,8 @@ std::string nameInContentFolder(const fs::path& path, const fs::path& root, cons
 }
 
 std::string askContentRoot(const std::string& start) {
-    QFileDialog dialog(nullptr, "Choose the content folder (the folder holding temf, teif and tesf)");
+    QFileDialog dialog(nullptr,
+                       "Choose the content folder (the folder holding temf, teif and tesf)");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -176,7 +177,8 @@ ProgramStart startProgram(const ProgramCommandLine& line) {
     const QStringList files = parser.parser.positionalArguments();
     if (files.size() > 1)
         return usage(QString("one %1 at most").arg(line.fileName));
-    const std::string argument = files.isEmpty() ? std::string() : files.first().toLocal8Bit().toStdString();
+    const std::string argument =
+        files.isEmpty() ? std::string() : files.first().toLocal8Bit().toStdString();
 
     const fs::path current = currentDirectory();
     std::error_code error;
@@ -185,8 +187,8 @@ ProgramStart startProgram(const ProgramCommandLine& line) {
         root = fs::absolute(parser.parser.value(parser.root).toLocal8Bit().toStdString(), error);
         if (error || !fs::is_directory(root, error))
             return usage(QString("--root %1: not a folder").arg(parser.parser.value(parser.root)));
-    } else if (const auto found = argument.empty() ? std::nullopt
-                                                   : contentRootOf(current / argument)) {
+    } else if (const auto found =
+                   argument.empty() ? std::nullopt : contentRootOf(current / argument)) {
         root = *found;
     } else {
         root = current;

@@ -45,12 +45,12 @@ TEST(ProgramStart, ContentRootOfAFileIsAboveItsNearestContentFolder) {
     const Case cases[] = {
         {root / "temf" / "demo.temf", root},
         {root / "teif" / "terrain" / "0_0.bmp", root},
-        {root / "teif" / "terrain", root},                     // a folder of images
-        {root / "teif" / "terrain" / "", root},                // with a trailing slash
-        {root / "tesf" / "x.tesf", root},                      // need not exist
-        {root / "other" / "demo.temf", std::nullopt},          // not in a content folder
+        {root / "teif" / "terrain", root},                         // a folder of images
+        {root / "teif" / "terrain" / "", root},                    // with a trailing slash
+        {root / "tesf" / "x.tesf", root},                          // need not exist
+        {root / "other" / "demo.temf", std::nullopt},              // not in a content folder
         {root / "temf" / ".." / "other" / "a.temf", std::nullopt}, // ".." taken away first
-        {root / "temf", std::nullopt},                         // the folder itself is no file in it
+        {root / "temf", std::nullopt}, // the folder itself is no file in it
     };
     for (const Case& c : cases)
         EXPECT_EQ(contentRootOf(c.file), c.expected) << c.file;
@@ -86,9 +86,9 @@ TEST(ProgramStart, ArgumentIsFoundFromTheCurrentFolderThenTheRootThenItsContentF
     };
     const Case cases[] = {
         {(root / "temf" / "demo.temf").string(), root / "temf" / "demo.temf"}, // absolute
-        {"demo.temf", elsewhere / "demo.temf"},      // exists in the current folder: that one
+        {"demo.temf", elsewhere / "demo.temf"},          // exists in the current folder: that one
         {"temf/demo.temf", root / "temf" / "demo.temf"}, // below the root
-        {"new.temf", root / "temf" / "new.temf"},    // nowhere: the root's content folder
+        {"new.temf", root / "temf" / "new.temf"},        // nowhere: the root's content folder
         {"./temf/../temf/demo.temf", root / "temf" / "demo.temf"},
     };
     for (const Case& c : cases)
@@ -158,8 +158,8 @@ TEST_F(ContentFolderQuestion, AsksWithAFolderChooserStartingAtTheGivenFolder) {
     auto answer = [&](bool accept) {
         QTimer::singleShot(0, [&, accept] {
             // Waits for the dialog's own loop.
-            ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; },
-                                        10000))
+            ASSERT_TRUE(
+                QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000))
                 << "no dialog came up";
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);

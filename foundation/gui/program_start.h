@@ -13,8 +13,9 @@
 // tesf/ folder lies in; else the current directory. When none of these was
 // named and the current directory holds no temf/, teif/ or tesf/ folder (a
 // start from the desktop's menu, in the home folder), the program asks for
-// the content folder, starting at the one chosen last time. The root becomes
-// the start directory and the current directory.
+// the content folder, starting at the one chosen last time (cancelled: the
+// current directory, as before). The root becomes the start directory and the
+// current directory (so the file dialogs open there).
 
 struct ProgramCommandLine {
     const char* program;     // "map_editor"

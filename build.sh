@@ -3,6 +3,7 @@
 #   build.sh run    starts map_editor on the bundled demo content
 #                   (build.sh run image_handler / folder_image_handler: those)
 #   build.sh test   runs every test (sanitizers on, GL and GUI tests under Xvfb)
+#   build.sh package  builds the Debian package build-release/tolm_VERSION_ARCH.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,7 +11,7 @@ packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri
           xvfb xauth fonts-dejavu-core
           libgtest-dev libbenchmark-dev libpng-dev libdeflate-dev libcli11-dev
-          tiled xdotool clang time)
+          tiled xdotool clang time desktop-file-utils dpkg-dev)
 
 install_missing() {
     local missing=()
@@ -44,11 +45,21 @@ run)
         echo "$program is not built yet: the libraries and tools are, see README.md." >&2
         exit 1
     fi
+    # The editor opens the demo map straight away.
+    arguments=()
+    [[ $program == map_editor ]] && arguments=(temf/demo.temf)
     cd demo
     if [[ -z "${DISPLAY:-}" ]]; then
-        exec xvfb-run -a "../$binary"
+        exec xvfb-run -a "../$binary" "${arguments[@]}"
     fi
-    exec "../$binary"
+    exec "../$binary" "${arguments[@]}"
+    ;;
+package)
+    install_missing
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLM_BUILD_TESTS=OFF -DTOLM_BUILD_BENCH=OFF
+    cmake --build build-release -j "$jobs"
+    (cd build-release && cpack)
+    ls -l build-release/tolm_*.deb
     ;;
 test)
     install_missing
@@ -66,7 +77,7 @@ test)
     bash fuzz/run_fuzzers.sh -t 7 -b build-fuzz
     ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

@@ -14,6 +14,7 @@
 #include "main_loop.h"
 #include "message_boxes.h"
 #include "utilities.h"
+#include "version.h"
 #include "view_rules.h"
 #include "view_state.h"
 
@@ -142,7 +143,8 @@ void HandlerWindow::dispatch(int id) {
         showMessage(this, QString(kHandlerTitle) +
                               (mode_ == EditorPane::Mode::folder
                                    ? "\nEdits the images of one image folder."
-                                   : "\nCuts animation frames out of one image file."));
+                                   : "\nCuts animation frames out of one image file.") +
+                              "\nVersion " + QString::fromStdString(toolsetVersionText()));
         return;
     case kCommandNew:
         return;

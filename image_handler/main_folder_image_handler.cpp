@@ -1,15 +1,32 @@
 // folder_image_handler: edits the id, flag, parameters and frame size of
 // every image of one image folder and writes them back as .teif images.
-// Works in the current directory.
+// Works in its content root (see program_start.h).
 #include <QApplication>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "folder_program.h"
 #include "handler_window.h"
 #include "image_handler_menu.h"
+#include "message_boxes.h"
+#include "program_start.h"
+#include "utilities.h"
+
+namespace {
+
+const ProgramCommandLine kCommandLine{
+    "folder_image_handler",
+    "Edits the id, flag, parameters and frame size of every image of one image folder.", "FOLDER",
+    "An image folder to load as File, Load Dir does: a folder in the root's teif folder (or a "
+    "file in one), or its bare name.",
+    "teif"};
+
+} // namespace
 
 int main(int argc, char** argv) {
+    if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine))
+        return *answered;
     // The view is redrawn about sixty times a second. With the software
     // rasteriser (no GPU), handing each frame to worker threads costs more
     // than it saves on a view this size: one thread draws the idle window
@@ -18,10 +35,27 @@ int main(int argc, char** argv) {
     ::setenv("LP_NUM_THREADS", "1", 0);
     QApplication application(argc, argv);
     prepareHandlerApplication();
+    const ProgramStart start = startProgram(kCommandLine);
+    if (start.exitNow)
+        return start.exitCode;
     HandlerWindow window(EditorPane::Mode::folder, image_handler_resources::kFolderMenu);
     FolderProgram program(window);
     window.show();
     reportViewProblems(window);
+    if (!start.file.empty()) {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::is_regular_file(start.file, error)
+                                                 ? start.file.parent_path()
+                                                 : start.file;
+        const std::string name = nameInContentFolder(folder, startDirectory, "teif");
+        if (!name.empty())
+            program.loadFolder(name);
+        else
+            showErrorMessage(&window, QString("Could not read the image folder %1:\nit is not a "
+                                              "folder of the content root's teif folder (%2/teif).")
+                                          .arg(QString::fromStdString(start.file.string()),
+                                               QString::fromLocal8Bit(startDirectory)));
+    }
     window.runLoop();
     return 0;
 }

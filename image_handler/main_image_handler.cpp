@@ -1,14 +1,25 @@
 // image_handler: opens one bitmap or .teif image, cuts frames out of it and
-// saves it as a .teif image. Works in the current directory.
+// saves it as a .teif image. Works in its content root (see program_start.h).
 #include <QApplication>
 
 #include <cstdlib>
 
 #include "handler_window.h"
 #include "image_handler_menu.h"
+#include "program_start.h"
 #include "single_file_program.h"
 
+namespace {
+
+const ProgramCommandLine kCommandLine{
+    "image_handler", "Cuts animation frames out of one image file and saves it as a .teif image.",
+    "IMAGE", "A .bmp or .teif file to open as File, Load Image does.", "teif"};
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine))
+        return *answered;
     // The view is redrawn about sixty times a second. With the software
     // rasteriser (no GPU), handing each frame to worker threads costs more
     // than it saves on a view this size: one thread draws the idle window
@@ -17,10 +28,15 @@ int main(int argc, char** argv) {
     ::setenv("LP_NUM_THREADS", "1", 0);
     QApplication application(argc, argv);
     prepareHandlerApplication();
+    const ProgramStart start = startProgram(kCommandLine);
+    if (start.exitNow)
+        return start.exitCode;
     HandlerWindow window(EditorPane::Mode::singleFile, image_handler_resources::kSingleFileMenu);
     SingleFileProgram program(window);
     window.show();
     reportViewProblems(window);
+    if (!start.file.empty())
+        program.loadImageFile(start.file.string());
     window.runLoop();
     return 0;
 }

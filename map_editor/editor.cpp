@@ -9,7 +9,9 @@
 #include "main_window.h"
 #include "main_window_messages.h"
 #include "map_view.h"
+#include "message_boxes.h"
 #include "palette_window.h"
+#include "program_start.h"
 #include "script.h"
 #include "tile_map.h"
 #include "user_message.h"
@@ -81,15 +83,39 @@ void teardownEditor(MainWindow* window) {
     delete window;
 }
 
+namespace {
+
+const ProgramCommandLine kCommandLine{
+    "map_editor", "Edits the tile maps (.temf) and scripts of a content root.", "MAP",
+    "A map to load as File, Load does: a file in the root's temf folder (a bare name is "
+    "looked for there).",
+    "temf"};
+
+} // namespace
+
 int runMapEditor(int argc, char** argv) {
+    if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine))
+        return *answered;
     g_clock.init();
     setDebugLogOpening(LogOpening::append);
     QApplication application(argc, argv);
     QApplication::setApplicationName("map_editor");
     QApplication::setQuitOnLastWindowClosed(false);
-    readStartDirectory();
+    const ProgramStart start = startProgram(kCommandLine);
+    if (start.exitNow)
+        return start.exitCode;
 
     MainWindow* window = startEditor();
+    if (!start.file.empty()) {
+        const std::string name = nameInContentFolder(start.file, startDirectory, "temf");
+        if (!name.empty())
+            window->openMap(name.c_str());
+        else
+            showErrorMessage(window, QString("Could not load the map %1: it is not in the content "
+                                             "root's temf folder (%2/temf).")
+                                         .arg(QString::fromStdString(start.file.string()),
+                                              QString::fromLocal8Bit(startDirectory)));
+    }
     runBlockingLoop(g_running, [window] { editorPass(*window); });
     teardownEditor(window);
     return 0;

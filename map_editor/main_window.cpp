@@ -163,11 +163,15 @@ void MainWindow::loadMap() {
     prepareFileDialog(this, kMapFilter, "temf");
     if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0)
         return;
-    setFileTitle(nameBuffer_);
+    openMap(nameBuffer_);
+}
+
+void MainWindow::openMap(const char* name) {
+    setFileTitle(name);
     sendUserMessage(this, main_window_messages::kSetUpMapView);
-    const IoOutcome map = ::loadMap(map_, mapView_->textures(), nameBuffer_);
+    const IoOutcome map = ::loadMap(map_, mapView_->textures(), name);
     if (!map.ok)
-        reportFailure("Could not load the map", nameBuffer_, map.reason);
+        reportFailure("Could not load the map", name, map.reason);
     mapModified_ = false;
     // The map names its script; it is loaded whatever became of the map.
     const std::string scriptName = map_.scriptName;

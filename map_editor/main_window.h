@@ -36,6 +36,10 @@ public:
     // 40031 are ignored.
     void command(int id);
 
+    // Load's steps after its file dialog: loads temf/<name> and the script
+    // it names (the command line's MAP comes here too).
+    void openMap(const char* name);
+
     // The map was changed since it was created, loaded or saved.
     bool mapModified() const { return mapModified_; }
     void setMapModified(bool modified) { mapModified_ = modified; }

@@ -19,6 +19,7 @@
 #include "map_commands.h"
 #include "script_commands.h"
 #include "utilities.h"
+#include "version.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ int runTolm(int argc, char** argv) {
     app.add_option("--root", root,
                    "Content root (the programs' start directory); default: the current directory")
         ->type_name("DIR");
+    app.set_version_flag("--version", "tolm " + toolsetVersionText(),
+                         "Print the version (and the commit it was built from) and exit");
 
     // image
     CLI::App* image = app.add_subcommand("image", "Engine images (.bmp and .teif files)");
@@ -285,6 +288,9 @@ int runTolm(int argc, char** argv) {
     dumpCommand->add_option("NAME", scriptName, "The compiled script's file name in tesf")
         ->required();
 
+    CLI::App* versionCommand =
+        app.add_subcommand("version", "Print the version (and the commit it was built from)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -337,6 +343,10 @@ int runTolm(int argc, char** argv) {
         return kExitUsage;
     }
 
+    if (*versionCommand) {
+        std::printf("tolm %s\n", toolsetVersionText().c_str());
+        return kExitOk;
+    }
     if (const int rootResult = setContentRoot(root); rootResult != kExitOk)
         return rootResult;
 

@@ -1,0 +1,220 @@
+#include "program_start.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QSettings>
+#include <QStringList>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "utilities.h"
+#include "version.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kSettingsOrganisation[] = "tolm";
+constexpr char kSettingsApplication[] = "toolset";
+constexpr char kRootKey[] = "contentRoot";
+
+// The parser every program uses: --root DIR, FILE, --help, --version. (The
+// help text is written by answerWithoutWindow.)
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption help{QStringList{"h", "help"}};
+    QCommandLineOption version{QStringList{"v", "version"}};
+    QCommandLineOption root{"root", "The content root.", "DIR"};
+
+    explicit Parser(const ProgramCommandLine& line) {
+        parser.addOption(help);
+        parser.addOption(version);
+        parser.addOption(root);
+        parser.addPositionalArgument(line.fileName, line.fileSummary);
+    }
+};
+
+void printLine(std::FILE* stream, const QString& text) {
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+}
+
+fs::path currentDirectory() {
+    std::error_code error;
+    fs::path current = fs::current_path(error);
+    return error ? fs::path(".") : current;
+}
+
+bool isFolderName(const fs::path& name) {
+    return name == "temf" || name == "teif" || name == "tesf";
+}
+
+} // namespace
+
+std::optional<int> answerWithoutWindow(int argc, char** argv, const ProgramCommandLine& line) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    Parser parser(line);
+    // Qt's own options (-platform ...) are unknown here; they are checked
+    // once the application has removed them.
+    parser.parser.parse(arguments);
+    if (parser.parser.isSet(parser.help)) {
+        // Written here rather than by QCommandLineParser, which needs the
+        // application object for the program's name.
+        printLine(stdout,
+                  QString("Usage: %1 [--root DIR] [%2]\n%3\n\n"
+                          "  %2  %4\n"
+                          "  --root DIR  The content root (the folder holding temf, teif and "
+                          "tesf).\n"
+                          "              Default: the root %2 lies in, else the current folder;\n"
+                          "              when neither holds content, the program asks for it.\n"
+                          "  -h, --help     Show this help and exit.\n"
+                          "  -v, --version  Show the version and exit.")
+                      .arg(line.program, line.fileName, line.summary, line.fileSummary));
+        return 0;
+    }
+    if (parser.parser.isSet(parser.version)) {
+        printLine(stdout,
+                  QString("%1 %2").arg(line.program, QString::fromStdString(toolsetVersionText())));
+        return 0;
+    }
+    return std::nullopt;
+}
+
+bool holdsContent(const fs::path& directory) {
+    std::error_code error;
+    for (const char* folder : {"temf", "teif", "tesf"})
+        if (fs::is_directory(directory / folder, error))
+            return true;
+    return false;
+}
+
+std::optional<fs::path> contentRootOf(const fs::path& file) {
+    std::error_code error;
+    const fs::path path = fs::absolute(file, error).lexically_normal();
+    if (error)
+        return std::nullopt;
+    for (fs::path folder = path.parent_path(); folder.has_relative_path();
+         folder = folder.parent_path())
+        if (isFolderName(folder.filename()))
+            return folder.parent_path();
+    return std::nullopt;
+}
+
+fs::path argumentPath(const std::string& argument, const fs::path& current, const fs::path& root,
+                      const char* folder) {
+    const fs::path given(argument);
+    if (given.is_absolute())
+        return given.lexically_normal();
+    std::error_code error;
+    for (const fs::path& base : {current, root})
+        if (fs::exists(base / given, error))
+            return (base / given).lexically_normal();
+    return (root / folder / given).lexically_normal();
+}
+
+std::string nameInContentFolder(const fs::path& path, const fs::path& root, const char* folder) {
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename())
+        normal = normal.parent_path(); // "teif/terrain/"
+    const fs::path name = normal.filename();
+    if (name.empty() || name == "." || name == "..")
+        return {};
+    std::error_code error;
+    const fs::path holder = fs::weakly_canonical(normal.parent_path(), error);
+    if (error)
+        return {};
+    const fs::path expected = fs::weakly_canonical(root / folder, error);
+    if (error || holder != expected)
+        return {};
+    return name.string();
+}
+
+std::string askContentRoot(const std::string& start) {
+    QFileDialog dialog(nullptr,
+                       "Choose the content folder (the folder holding temf, teif and tesf)");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(start.empty() ? QDir::homePath() : QString::fromStdString(start));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first().toLocal8Bit().toStdString();
+}
+
+std::string rememberedContentRoot() {
+    const QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    return settings.value(kRootKey).toString().toLocal8Bit().toStdString();
+}
+
+void rememberContentRoot(const std::string& directory) {
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    settings.setValue(kRootKey, QString::fromLocal8Bit(directory.c_str()));
+}
+
+ProgramStart startProgram(const ProgramCommandLine& line) {
+    ProgramStart start;
+    auto usage = [&](const QString& text) {
+        printLine(stderr, QString("%1: %2 (see %1 --help)").arg(line.program, text));
+        start.exitNow = true;
+        start.exitCode = 2;
+        return start;
+    };
+    // The desktop entry and icon the installed programs come with.
+    QGuiApplication::setDesktopFileName(QString("tolm-%1").arg(line.program));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme("tolm"));
+    Parser parser(line);
+    if (!parser.parser.parse(QCoreApplication::arguments()))
+        return usage(parser.parser.errorText());
+    const QStringList files = parser.parser.positionalArguments();
+    if (files.size() > 1)
+        return usage(QString("one %1 at most").arg(line.fileName));
+    const std::string argument =
+        files.isEmpty() ? std::string() : files.first().toLocal8Bit().toStdString();
+
+    const fs::path current = currentDirectory();
+    std::error_code error;
+    fs::path root;
+    if (parser.parser.isSet(parser.root)) {
+        root = fs::absolute(parser.parser.value(parser.root).toLocal8Bit().toStdString(), error);
+        if (error || !fs::is_directory(root, error))
+            return usage(QString("--root %1: not a folder").arg(parser.parser.value(parser.root)));
+    } else if (const auto found =
+                   argument.empty() ? std::nullopt : contentRootOf(current / argument)) {
+        root = *found;
+    } else {
+        root = current;
+        if (!holdsContent(root)) {
+            // Started away from any content (from the desktop's menu):
+            // ask, starting where the person chose last time.
+            const std::string chosen = askContentRoot(rememberedContentRoot());
+            if (!chosen.empty()) {
+                root = chosen;
+                rememberContentRoot(chosen);
+            }
+        }
+    }
+    root = root.lexically_normal();
+    std::string text = root.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    if (!setStartDirectory(text.c_str()) || ::chdir(text.c_str()) != 0) {
+        printLine(stderr, QString("%1: %2: the content root cannot be used (its path is too long "
+                                  "or it cannot be entered)")
+                              .arg(line.program, QString::fromLocal8Bit(text.c_str())));
+        start.exitNow = true;
+        start.exitCode = 1;
+        return start;
+    }
+    if (!argument.empty())
+        start.file = argumentPath(argument, current, root, line.folder);
+    return start;
+}

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Starts a built window program with a file argument, as the file manager and
+# the desktop's menu do, and checks that it opened the file and works in the
+# content root: once with the file's path only (the program finds the root
+# the file lies in), once with --root and the file named inside the root.
+# Both times it starts in an empty folder elsewhere, on its own display.
+#
+# usage: gui_start.sh map_editor|image_handler|folder_image_handler BINARY TOLM DEMO_DIR WORK_DIR
+set -euo pipefail
+
+# A display of our own, so that no other test's windows take the input. The
+# server picks a free display number itself (-displayfd): servers started at
+# the same moment (xvfb-run -a) may otherwise choose the same one.
+coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null; }
+xvfb_pid=$XVFB_PID
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+read -r -t 60 display_number <&"${XVFB[0]}" || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$display_number
+
+program=$1 binary=$2 tolm=$3 demo=$4 work=$5
+source "$(dirname "$0")/../../image_handler/scripts/drive.sh"
+# No remembered content folder or other settings from the person running the tests.
+export XDG_CONFIG_HOME=$work/config
+
+# A fresh copy of the demo content and an empty start folder.
+fresh_content() {
+    rm -rf "$work"
+    mkdir -p "$work/elsewhere" "$work/config"
+    cp -r "$demo" "$work/content"
+    rm -rf "$work/content/tools"
+    content=$work/content
+}
+
+# Starts the program in the empty folder with the arguments; sets pid and
+# main (the window whose title matches the first argument).
+start() {
+    local title=$1
+    shift
+    (cd "$work/elsewhere" && exec "$binary" "$@") &
+    pid=$!
+    main=$(find_window "$title") || fail "no window titled $title"
+}
+
+stop() {
+    xdotool windowfocus --sync "$main" key Escape
+    wait_for_exit
+}
+
+# Waits up to 20 s for a file to exist (and hold text, when given).
+wait_for_file() {
+    for _ in $(seq 200); do
+        if [[ -f $1 ]] && { [[ -z ${2:-} ]] || grep -qF "$2" "$1"; }; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+no_log_elsewhere() {
+    [[ ! -e $work/elsewhere/debug.txt ]] || fail "debug.txt written outside the content root"
+}
+
+case "$program" in
+map_editor)
+    for how in path root; do
+        fresh_content
+        # A missing image: loading the map then logs a line naming it in the
+        # root's debug.txt, which shows the map was read from that root.
+        rm "$content/teif/objects/2_0.bmp"
+        if [[ $how == path ]]; then
+            start "^Tolm Editor 2.1 -- demo.temf$" "$content/temf/demo.temf"
+        else
+            start "^Tolm Editor 2.1 -- demo.temf$" --root "$content" demo.temf
+        fi
+        wait_for_file "$content/debug.txt" "2_0.bmp" || fail "($how) the map was not read from the root"
+        # Ctrl+S saves under the loaded name, in the root's temf folder.
+        before=$(stat -c %i "$content/temf/demo.temf")
+        xdotool windowfocus --sync "$main" key ctrl+s
+        for _ in $(seq 100); do
+            [[ $(stat -c %i "$content/temf/demo.temf") != "$before" ]] && break
+            sleep 0.1
+        done
+        [[ $(stat -c %i "$content/temf/demo.temf") != "$before" ]] || fail "($how) not saved in the root"
+        stop
+        "$tolm" --root "$content" map info demo.temf | grep -q "^size: 40 x 30$" || fail "($how) saved map"
+        no_log_elsewhere
+        echo "$how: passed"
+    done
+    # Started away from any content (as from the desktop's menu): it asks for
+    # the content folder, works there and remembers it.
+    fresh_content
+    start "^Choose the content folder"
+    xdotool windowfocus --sync "$main" type --delay 20 "$content"
+    xdotool key Return
+    main=$(find_window "^Tolm Engine 2.1$") || fail "(ask) no main window after the question"
+    grep -qx "contentRoot=$content" "$XDG_CONFIG_HOME/tolm/toolset.conf" || fail "(ask) not remembered"
+    stop
+    no_log_elsewhere # tokens.txt is read from the root: elsewhere its absence would be logged
+    echo "ask: passed"
+    ;;
+image_handler)
+    for how in path root; do
+        fresh_content
+        if [[ $how == path ]]; then
+            start "^Tolm Image Handler 0.1 : 4_0.teif$" "$content/teif/terrain/4_0.teif"
+        else
+            start "^Tolm Image Handler 0.1 : 4_0.teif$" --root "$content" teif/terrain/4_0.teif
+        fi
+        # Save: the dialog starts in the root; the file holds the loaded frames.
+        menu_file 1
+        file_dialog saved.teif
+        find_window "^Tolm Image Handler 0.1 : saved.teif$" >/dev/null || fail "($how) not saved"
+        stop
+        "$tolm" --root "$content" image info "$content/saved.teif" | grep -q "^frames: 4$" ||
+            fail "($how) the saved image does not hold the loaded frames"
+        no_log_elsewhere
+        echo "$how: passed"
+    done
+    ;;
+folder_image_handler)
+    for how in path root; do
+        fresh_content
+        if [[ $how == path ]]; then
+            start "^Tolm Image Handler 0.1$" "$content/teif/terrain"
+        else
+            start "^Tolm Image Handler 0.1$" --root "$content" terrain
+        fi
+        # Save Dir writes the loaded folder's bitmaps as .teif files beside them.
+        [[ ! -e $content/teif/terrain/2_0.teif ]] || fail "fixture"
+        menu_file 0
+        wait_for_file "$content/teif/terrain/2_0.teif" || fail "($how) the folder was not loaded from the root"
+        stop
+        "$tolm" --root "$content" image info "$content/teif/terrain/2_0.teif" >/dev/null ||
+            fail "($how) written image"
+        no_log_elsewhere
+        echo "$how: passed"
+    done
+    ;;
+*)
+    fail "unknown program $program"
+    ;;
+esac
+echo "passed"

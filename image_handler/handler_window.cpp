@@ -183,7 +183,6 @@ void HandlerWindow::keyPressEvent(QKeyEvent* event) {
 
 void prepareHandlerApplication() {
     QApplication::setApplicationName(kHandlerTitle);
-    setDebugLogOpening(LogOpening::appendOrCreateHere);
     readStartDirectory();
 }
 

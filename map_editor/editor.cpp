@@ -83,7 +83,6 @@ void teardownEditor(MainWindow* window) {
 
 int runMapEditor(int argc, char** argv) {
     g_clock.init();
-    setDebugLogOpening(LogOpening::append);
     QApplication application(argc, argv);
     QApplication::setApplicationName("map_editor");
     QApplication::setQuitOnLastWindowClosed(false);

@@ -127,7 +127,7 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
 
     std::string reason;
     const auto source =
-        readWholeFile(pathInStartDirectory(textName.c_str()), kMaxSourceBytes, &reason);
+        readContentFile(pathInStartDirectory(textName.c_str()), kMaxSourceBytes, &reason);
     if (!source)
         return only("unreadable-source", shownName(textName), "cannot be read: " + reason);
     view.text = withCrLf(std::string(source->begin(), source->end()));

@@ -2,14 +2,17 @@
 
 #include "utilities.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 bool ByteReader::take(std::size_t count) {
@@ -191,14 +194,57 @@ bool followLinks(std::string path, std::string& target, bool& viaProc, std::stri
 // A name for the temporary file beside the target: hidden and ending in .tmp,
 // so that no folder listing takes it for content, and short enough that a
 // target name of 255 characters still leaves room for it.
-std::string temporaryName(const std::string& directory, const std::string& base) {
+constexpr std::size_t kTemporaryLetters = 8;
+
+std::string temporaryName(const std::string& base) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937_64 generator{std::random_device{}() ^
                                      static_cast<std::uint64_t>(::getpid())};
-    std::string name = directory + "/." + base.substr(0, 200) + ".";
-    for (int i = 0; i < 8; ++i)
+    std::string name = "." + base.substr(0, 200) + ".";
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i)
         name += letters[generator() % (sizeof letters - 1)];
     return name + ".tmp";
+}
+
+// True for a name temporaryName could have made.
+bool isTemporaryName(const std::string& name) {
+    constexpr std::size_t kTail = 1 + kTemporaryLetters + 4; // ".XXXXXXXX.tmp"
+    if (name.size() < 2 + kTail || name[0] != '.' || !name.ends_with(".tmp"))
+        return false;
+    const std::size_t dot = name.size() - kTail;
+    if (name[dot] != '.')
+        return false;
+    for (std::size_t i = dot + 1; i < dot + 1 + kTemporaryLetters; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// Temporary files of our naming in the folder that a killed save left
+// behind: regular, this user's, and untouched for some minutes (a save in
+// progress writes to its file all the time). Removed; errors are ignored.
+void removeStaleTemporaries(int folder) {
+    constexpr std::time_t kStaleSeconds = 5 * 60;
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* directory = ::fdopendir(listing);
+    if (directory == nullptr) {
+        ::close(listing);
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (!isTemporaryName(name))
+            continue;
+        struct stat info {};
+        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            now - info.st_mtime > kStaleSeconds)
+            ::unlinkat(folder, name.c_str(), 0);
+    }
+    ::closedir(directory);
 }
 
 } // namespace
@@ -209,12 +255,15 @@ namespace {
 // at most maxBytes bytes; -1 with the reason otherwise. The descriptor is in
 // blocking mode again when returned.
 int openRegularFile(const std::string& path, std::size_t maxBytes, struct stat& info,
-                    std::string& why) {
+                    std::string& why, bool beneathStartDirectory = false) {
     // O_NONBLOCK: opening a FIFO or a device must not wait; what is opened is
     // then refused unless it is a regular file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const int fd = beneathStartDirectory ? openBeneathStartDirectory(path, kFlags, 0, &why)
+                                         : ::open(path.c_str(), kFlags);
     if (fd < 0) {
-        why = "cannot open (" + errnoText(errno) + ")";
+        if (!beneathStartDirectory)
+            why = "cannot open (" + errnoText(errno) + ")";
         return -1;
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -239,11 +288,14 @@ std::optional<std::vector<std::uint8_t>> failedRead(const std::string& why, std:
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
-                                                       std::size_t maxBytes, std::string* reason) {
+namespace {
+
+std::optional<std::vector<std::uint8_t>> readWhole(const std::string& path, std::size_t maxBytes,
+                                                   std::string* reason,
+                                                   bool beneathStartDirectory) {
     struct stat info {};
     std::string why;
-    const int fd = openRegularFile(path, maxBytes, info, why);
+    const int fd = openRegularFile(path, maxBytes, info, why, beneathStartDirectory);
     if (fd < 0)
         return failedRead(why, reason);
     std::vector<std::uint8_t> bytes;
@@ -255,14 +307,19 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
     return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> readFilePrefix(const std::string& path,
-                                                        std::size_t maxBytes,
-                                                        std::size_t prefixBytes,
-                                                        std::uint64_t& fileBytes,
-                                                        std::string* reason) {
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
+                                                       std::size_t maxBytes, std::string* reason) {
+    return readWhole(path, maxBytes, reason, false);
+}
+
+std::optional<std::vector<std::uint8_t>>
+readFilePrefix(const std::string& path, std::size_t maxBytes, std::size_t prefixBytes,
+               std::uint64_t& fileBytes, std::string* reason, bool beneathStartDirectory) {
     struct stat info {};
     std::string why;
-    const int fd = openRegularFile(path, maxBytes, info, why);
+    const int fd = openRegularFile(path, maxBytes, info, why, beneathStartDirectory);
     if (fd < 0)
         return failedRead(why, reason);
     fileBytes = static_cast<std::uint64_t>(info.st_size);
@@ -300,18 +357,35 @@ void OutputFile::abandon() {
         ::close(fd_);
     fd_ = -1;
     if (named_)
-        ::unlink(temporary_.c_str());
+        ::unlinkat(folder_, temporary_.c_str(), 0);
+    if (folder_ >= 0)
+        ::close(folder_);
+    folder_ = -1;
     named_ = false;
     unnamed_ = false;
     inPlace_ = false;
+    heldInPlace_ = false;
+    held_.clear();
     standardOutput_ = false;
 }
 
-bool OutputFile::open(const std::string& path, bool dashIsStandardOutput, std::string* reason) {
+bool OutputFile::openSpecial(const std::string& path, std::string* reason) {
+    // A device, a pipe, a terminal, or /dev/stdout and /proc/self/fd/N (the
+    // name of an open descriptor): written as it is, never replaced. O_TRUNC
+    // empties a regular file reached that way and is ignored by devices and
+    // pipes.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0)
+        return fail(reason, "cannot open (" + errnoText(errno) + ")");
+    inPlace_ = true;
+    return true;
+}
+
+bool OutputFile::open(const std::string& path, const OutputRules& rules, std::string* reason) {
     abandon();
     if (path.empty())
         return fail(reason, "empty file name");
-    if (dashIsStandardOutput && path == "-") {
+    if (rules.dashIsStandardOutput && path == "-") {
         std::fflush(stdout);
         fd_ = STDOUT_FILENO;
         standardOutput_ = true;
@@ -319,11 +393,12 @@ bool OutputFile::open(const std::string& path, bool dashIsStandardOutput, std::s
     }
     std::string why;
     struct stat info {};
-    existing_ = false;
+    bool exists = false;
+    // stat never blocks, whatever the path names.
     if (::stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             return fail(reason, "is a directory");
-        existing_ = S_ISREG(info.st_mode);
+        exists = true;
     } else if (errno != ENOENT) {
         return fail(reason, "cannot be written (" + errnoText(errno) + ")");
     }
@@ -331,38 +406,89 @@ bool OutputFile::open(const std::string& path, bool dashIsStandardOutput, std::s
     bool viaProc = false;
     if (!followLinks(path, target_, viaProc, why))
         return fail(reason, why);
-    if ((existing_ && viaProc) || (!existing_ && ::access(path.c_str(), F_OK) == 0)) {
-        // A device, a pipe, a terminal, or /dev/stdout and /proc/self/fd/N
-        // (the name of an open descriptor): written as it is, never replaced.
-        // O_TRUNC empties a regular file reached that way and is ignored by
-        // devices and pipes.
-        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0)
-            return fail(reason, "cannot open (" + errnoText(errno) + ")");
-        inPlace_ = true;
-        return true;
+    if (exists && (viaProc || !S_ISREG(info.st_mode))) {
+        if (rules.specialFilesInPlace)
+            return openSpecial(path, reason);
+        return fail(reason, viaProc ? "names an open descriptor, not a file"
+                                    : "not a regular file (only regular files are saved to)");
+    }
+    if (!exists && ::access(path.c_str(), F_OK) == 0) {
+        // Appeared since: decided again from the start, once.
+        if (rules.specialFilesInPlace)
+            return openSpecial(path, reason);
+        return fail(reason, "changed while it was being saved");
     }
 
     directory_ = directoryOf(target_);
+    baseName_ = baseNameOf(target_);
+    folder_ = rules.beneathStartDirectory
+                  ? openBeneathStartDirectory(directory_, O_PATH | O_DIRECTORY, 0, &why)
+                  : ::open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0)
+        return fail(reason, rules.beneathStartDirectory
+                                ? why
+                                : "cannot open the folder " + directory_ + " (" +
+                                      errnoText(errno) + ")");
+    // From here on every step names the file inside folder_, the folder
+    // opened above: a link swapped in on the way meanwhile changes nothing.
+    existing_ = false;
+    if (::fstatat(folder_, baseName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return fail(reason, "is a directory");
+        if (!S_ISREG(info.st_mode))
+            return fail(reason, "changed while it was being saved");
+        existing_ = true;
+    } else if (errno != ENOENT) {
+        return fail(reason, "cannot be written (" + errnoText(errno) + ")");
+    }
     // New files get 0666 less the umask, like any file a program creates; a
     // replaced file keeps its mode and, where allowed, its owner.
     mode_ = existing_ ? (info.st_mode & 07777) : 0666;
     ownerUid_ = info.st_uid;
     ownerGid_ = info.st_gid;
+    if (existing_) {
+        // The rename of an atomic save would replace a file the user may not
+        // write: the file's permissions are respected instead.
+        if ((mode_ & 0222) == 0)
+            return fail(reason, "is read-only (no one may write it): not replaced");
+        if (::faccessat(folder_, baseName_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+            return fail(reason, errno == EROFS
+                                    ? "is on a read-only file system"
+                                    : "is read-only for you (" + errnoText(errno) +
+                                          "): not replaced");
+        if (::faccessat(folder_, ".", W_OK, AT_EACCESS) != 0) {
+            // A writable file in a folder that takes no new file: rewritten
+            // in place at commit, from the bytes held until then.
+            fd_ = ::openat(folder_, baseName_.c_str(),
+                           O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+            struct stat opened {};
+            if (fd_ < 0)
+                return fail(reason, "cannot open (" + errnoText(errno) + ")");
+            if (::fstat(fd_, &opened) != 0 || !S_ISREG(opened.st_mode))
+                return fail(reason, "changed while it was being saved");
+            heldInPlace_ = true;
+            return true;
+        }
+    }
+    removeStaleTemporaries(folder_);
+    return openTemporary(reason);
+}
+
+bool OutputFile::openTemporary(std::string* reason) {
+    const unsigned createMode = existing_ ? 0600 : mode_;
 #ifdef O_TMPFILE
     // An unnamed file leaves nothing behind when the program is killed while
     // writing; it is given a name (through /proc) only once it is complete.
     if (::access("/proc/self/fd", X_OK) == 0) {
-        fd_ = ::open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                     existing_ ? 0600 : mode_);
+        fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
         unnamed_ = fd_ >= 0;
     }
 #endif
     if (fd_ < 0) {
         for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-            temporary_ = temporaryName(directory_, baseNameOf(target_));
-            fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                         existing_ ? 0600 : mode_);
+            temporary_ = temporaryName(baseName_);
+            fd_ = ::openat(folder_, temporary_.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, createMode);
             if (fd_ < 0 && errno != EEXIST)
                 break;
         }
@@ -377,6 +503,10 @@ bool OutputFile::open(const std::string& path, bool dashIsStandardOutput, std::s
 bool OutputFile::write(std::span<const std::uint8_t> bytes, std::string* reason) {
     if (fd_ < 0)
         return fail(reason, "the file is not open");
+    if (heldInPlace_) {
+        held_.insert(held_.end(), bytes.begin(), bytes.end());
+        return true;
+    }
     std::string why;
     if (!writeAll(fd_, bytes, why))
         return fail(reason, why);
@@ -392,10 +522,17 @@ bool OutputFile::commit(std::string* reason) {
         standardOutput_ = false;
         return true;
     }
-    if (inPlace_) {
+    if (inPlace_ || heldInPlace_) {
+        if (heldInPlace_) {
+            ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+            if (!writeAll(fd_, held_, why))
+                return fail(reason, why);
+            if (::ftruncate(fd_, static_cast<off_t>(held_.size())) != 0)
+                return fail(reason, "write error (" + errnoText(errno) + ")");
+        }
         const int fd = fd_;
         fd_ = -1;
-        inPlace_ = false;
+        abandon();
         if (::close(fd) != 0)
             return fail(reason, "write error (" + errnoText(errno) + ")");
         return true;
@@ -412,8 +549,8 @@ bool OutputFile::commit(std::string* reason) {
         // Give the finished file a name, then move it over the target.
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         for (int attempt = 0; attempt < 16 && !named_; ++attempt) {
-            temporary_ = temporaryName(directory_, baseNameOf(target_));
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(),
+            temporary_ = temporaryName(baseName_);
+            if (::linkat(AT_FDCWD, self.c_str(), folder_, temporary_.c_str(),
                          AT_SYMLINK_FOLLOW) == 0)
                 named_ = true;
             else if (errno != EEXIST)
@@ -427,33 +564,39 @@ bool OutputFile::commit(std::string* reason) {
     fd_ = -1;
     if (::close(fd) != 0)
         return fail(reason, "write error (" + errnoText(errno) + ")");
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (::renameat(folder_, temporary_.c_str(), folder_, baseName_.c_str()) != 0)
         return fail(reason, "cannot replace file (" + errnoText(errno) + ")");
     named_ = false;
     unnamed_ = false;
+    abandon();
     return true;
 }
 
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::string* reason) {
     OutputFile file;
-    return file.open(path, false, reason) && file.write(bytes, reason) && file.commit(reason);
+    return file.open(path, OutputRules{}, reason) && file.write(bytes, reason) &&
+           file.commit(reason);
 }
 
 bool writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes,
                      std::string* reason) {
     OutputFile file;
-    return file.open(path, true, reason) && file.write(bytes, reason) && file.commit(reason);
+    OutputRules rules;
+    rules.dashIsStandardOutput = true;
+    rules.specialFilesInPlace = true;
+    return file.open(path, rules, reason) && file.write(bytes, reason) && file.commit(reason);
 }
 
 std::optional<std::vector<std::uint8_t>>
 readContentFile(const std::string& path, std::size_t maxBytes, std::string* reason) {
-    if (!resolvesInsideStartDirectory(path, reason))
-        return std::nullopt;
-    return readWholeFile(path, maxBytes, reason);
+    return readWhole(path, maxBytes, reason, true);
 }
 
 bool writeContentFile(const std::string& path, std::span<const std::uint8_t> bytes,
                       std::string* reason) {
-    return resolvesInsideStartDirectory(path, reason) && writeFileAtomically(path, bytes, reason);
+    OutputFile file;
+    OutputRules rules;
+    rules.beneathStartDirectory = true;
+    return file.open(path, rules, reason) && file.write(bytes, reason) && file.commit(reason);
 }

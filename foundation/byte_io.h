@@ -66,12 +66,27 @@ private:
 std::optional<std::vector<std::uint8_t>>
 readWholeFile(const std::string& path, std::size_t maxBytes, std::string* reason = nullptr);
 // readWholeFile that keeps only the first prefixBytes bytes; fileBytes gets
-// the file's full size. The same checks and reasons.
-std::optional<std::vector<std::uint8_t>> readFilePrefix(const std::string& path,
-                                                        std::size_t maxBytes,
-                                                        std::size_t prefixBytes,
-                                                        std::uint64_t& fileBytes,
-                                                        std::string* reason = nullptr);
+// the file's full size. The same checks and reasons; with
+// beneathStartDirectory, opened as openBeneathStartDirectory opens.
+std::optional<std::vector<std::uint8_t>>
+readFilePrefix(const std::string& path, std::size_t maxBytes, std::size_t prefixBytes,
+               std::uint64_t& fileBytes, std::string* reason = nullptr,
+               bool beneathStartDirectory = false);
+
+// How an output path may be written.
+struct OutputRules {
+    // "-" is standard output.
+    bool dashIsStandardOutput = false;
+    // A device, a pipe or the name of an open descriptor (/dev/stdout) is
+    // written in place, as a command-line tool's output may be. Otherwise
+    // only a regular file or a new name is written, anything else refused
+    // before it is opened ("not a regular file").
+    bool specialFilesInPlace = false;
+    // The folder of the file is opened beneath the start directory by the
+    // kernel (openBeneathStartDirectory) and every later step works inside
+    // that folder: no link swapped in meanwhile leads the write out.
+    bool beneathStartDirectory = false;
+};
 
 // Writes bytes to path so that a reader sees the previous file or the new one,
 // whole, whatever happens to the program meanwhile:
@@ -79,22 +94,27 @@ std::optional<std::vector<std::uint8_t>> readFilePrefix(const std::string& path,
 //   then renamed over it. A replaced file keeps its mode (and owner where the
 //   process may set it); a new file gets 0666 less the umask. A symbolic link
 //   is written through: the file it names is replaced, the link stays.
-// - anything else that exists (a device, a FIFO, /dev/stdout) is opened and
-//   written in place, never replaced.
-// The temporary file is unnamed while it is written where the system allows;
-// otherwise it is a hidden name ending in .tmp. On failure the previous file
-// is left as it was, no temporary file remains, and false is returned with
-// the reason.
+// - a file the user may not write (no write permission for this user, or no
+//   write permission at all, as mode 0444) is refused ("is read-only ..."):
+//   a rename would otherwise replace it.
+// - a writable file in a folder the user may not write is rewritten in place
+//   at commit (the bytes are held until then).
+// - anything else that exists (a device, a FIFO) is refused unless the rules
+//   say it is written in place.
+// The temporary file is unnamed while it is written where the system allows
+// (O_TMPFILE); otherwise it is a hidden name ".<name>.XXXXXXXX.tmp". Such
+// names left behind by a killed save, older than a few minutes and owned by
+// this user, are removed by the next save in that folder. On failure the
+// previous file is left as it was, no temporary file remains, and false is
+// returned with the reason.
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
                          std::string* reason = nullptr);
 
 // A file written piece by piece with the guarantees of writeFileAtomically:
-// open() decides how the path is written (a temporary file beside a regular
-// file or a new name, or in place for a device, a pipe or an open
-// descriptor's name; "-" is standard output when dashIsStandardOutput), write()
-// adds bytes, commit() puts the finished file in place. Destroyed or
-// abandoned before commit(), it leaves the previous file as it was and no
-// temporary file behind. Every call returns false with the reason on failure.
+// open() decides how the path is written (by the rules), write() adds bytes,
+// commit() puts the finished file in place. Destroyed or abandoned before
+// commit(), it leaves the previous file as it was and no temporary file
+// behind. Every call returns false with the reason on failure.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -102,17 +122,21 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    bool open(const std::string& path, bool dashIsStandardOutput, std::string* reason = nullptr);
+    bool open(const std::string& path, const OutputRules& rules, std::string* reason = nullptr);
     bool write(std::span<const std::uint8_t> bytes, std::string* reason = nullptr);
     bool commit(std::string* reason = nullptr);
     void abandon();
 
 private:
     bool fail(std::string* reason, const std::string& why);
+    bool openSpecial(const std::string& path, std::string* reason);
+    bool openTemporary(std::string* reason);
 
     int fd_ = -1;
+    int folder_ = -1; // the target's folder (O_PATH)
     bool standardOutput_ = false;
-    bool inPlace_ = false;
+    bool inPlace_ = false;        // a device or a pipe, written as it goes
+    bool heldInPlace_ = false;    // a regular file rewritten at commit from held_
     bool unnamed_ = false;
     bool named_ = false; // temporary_ exists on disk and must not be left behind
     bool existing_ = false;
@@ -121,18 +145,22 @@ private:
     unsigned mode_ = 0;
     std::string target_;
     std::string directory_;
-    std::string temporary_;
+    std::string baseName_;
+    std::string temporary_; // a name in folder_
+    std::vector<std::uint8_t> held_;
 };
 
-// An output named on a command line: "-" is standard output, anything else as
-// writeFileAtomically.
+// An output named on a command line: "-" is standard output, a device or a
+// pipe is written in place, anything else as writeFileAtomically.
 bool writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes,
                      std::string* reason = nullptr);
 
 // readWholeFile and writeFileAtomically for a file named below the start
-// directory (a map, a script, an image of a folder): a path that leads out of
-// it through a symbolic link is refused with the reason ("leads outside the
-// content root (to ...)") before anything is read or written.
+// directory (a map, a script, an image of a folder): every component is
+// resolved beneath the start directory by the kernel, so a path that leads
+// out of it through a symbolic link, now or swapped in meanwhile, is refused
+// with the reason ("leads outside the content root (to ...)") and nothing is
+// read or written outside.
 std::optional<std::vector<std::uint8_t>>
 readContentFile(const std::string& path, std::size_t maxBytes, std::string* reason = nullptr);
 bool writeContentFile(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -73,7 +73,8 @@ Result readAndDecode(Image& image, const char* path, FileType type, const Loader
             : kTeifHeaderBytes + kTeifFrameBytes * kMaxFrames;
     std::uint64_t fileBytes = 0;
     auto contents =
-        readFilePrefix(toNativePath(path), maxBytes, prefixBytes, fileBytes, &reason);
+        readFilePrefix(toNativePath(path), maxBytes, prefixBytes, fileBytes, &reason,
+                       options.beneathStartDirectory);
     if (!contents) {
         // A missing file fails quietly: callers report it. Any other reason
         // (permission denied, a name too long) is said as it is.
@@ -323,7 +324,7 @@ Result writeImageFile(const Image& image, const char* path) {
     if (Result encoded = encodeImageFile(image, bytes); !encoded)
         return encoded;
     std::string reason;
-    if (!writeFileAtomically(toNativePath(path), bytes, &reason))
+    if (!writeContentFile(toNativePath(path), bytes, &reason))
         return Result::failure(reason);
     return Result::success();
 }

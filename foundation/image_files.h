@@ -54,6 +54,9 @@ struct LoaderOptions {
     // first record made gets the file's pixels; the others get none (for
     // tools that draw or copy each file once, by name).
     bool pixelsOncePerFile = false;
+    // The file is opened beneath the start directory by the kernel
+    // (openBeneathStartDirectory): a link leading out of it is refused.
+    bool beneathStartDirectory = false;
 };
 
 constexpr LoaderOptions kMapEditorLoading{false, true, true, kPixelBufferBytes};
@@ -91,5 +94,6 @@ Result readImageFile(Image& image, const char* path, const LoaderOptions& option
 // Serialises an image as a .teif file with its own pixels (none for a 0 x 0
 // image). Fails when frameCount is above 64 or the image has no pixels.
 Result encodeImageFile(const Image& image, std::vector<std::uint8_t>& bytes);
-// Writes a .teif file atomically; on failure nothing is changed.
+// Writes a .teif file atomically as writeContentFile does (beneath the start
+// directory when there is one); on failure nothing is changed.
 Result writeImageFile(const Image& image, const char* path);

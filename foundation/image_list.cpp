@@ -39,12 +39,11 @@ Result addImageFile(ImageList& list, const char* relativePath, const LoaderOptio
     if (std::strlen(startDirectory) + 1 + std::strlen(relativePath) >= kPathSize)
         return Result::failure("path longer than 259 characters");
     // A folder or file that is a symbolic link must not lead the name out of
-    // the content root.
-    std::string outside;
-    if (!resolvesInsideStartDirectory(pathInStartDirectory(relativePath), &outside))
-        return Result::failure(outside);
+    // the content root: the kernel resolves the whole name beneath it.
+    LoaderOptions confined = options;
+    confined.beneathStartDirectory = true;
     Image image;
-    Result loaded = loadImage(image, pathInStartDirectory(relativePath).c_str(), options, notices);
+    Result loaded = loadImage(image, pathInStartDirectory(relativePath).c_str(), confined, notices);
     if (!loaded)
         return loaded;
     list.append(image); // the list entry now owns the texture and pixels

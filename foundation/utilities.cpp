@@ -1,7 +1,9 @@
 #include "utilities.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,13 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
 
 char startDirectory[kPathSize] = {};
-namespace {
-LogOpening g_logOpening = LogOpening::append;
-}
 Clock g_clock;
 
 bool readStartDirectory() {
@@ -38,36 +35,6 @@ bool setStartDirectory(const char* directory) {
     return true;
 }
 
-namespace {
-
-// Appends the message and CR LF with one write; false when the file cannot be
-// opened. Only a regular file is written, and when appending only one inside
-// the start directory: a FIFO named debug.txt must not block the program, nor
-// a link carry lines outside. (The image handlers' fallback, truncate, is the
-// current directory's log.)
-bool appendLine(const char* path, bool truncate, const char* message) {
-    if (!truncate && !resolvesInsideStartDirectory(path))
-        return false;
-    const int fd = ::open(path,
-                          O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
-                              (truncate ? O_TRUNC : O_APPEND),
-                          0666);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    std::string line(message);
-    line += "\r\n";
-    const ssize_t written = ::write(fd, line.data(), line.size());
-    ::close(fd);
-    return written >= 0;
-}
-
-} // namespace
-
 void DebugLog(const char* format, ...) {
     char message[kLogMessageSize];
     va_list arguments;
@@ -75,23 +42,28 @@ void DebugLog(const char* format, ...) {
     std::vsnprintf(message, sizeof message, format, arguments);
     va_end(arguments);
 
-    // Before the start directory is known the log goes to the current
-    // directory, never to the file system's root.
-    char path[kPathSize + 16];
-    if (startDirectory[0] == '\0')
-        std::snprintf(path, sizeof path, "debug.txt");
-    else
-        std::snprintf(path, sizeof path, "%s/debug.txt", startDirectory);
-    if (g_logOpening == LogOpening::append) {
-        appendLine(path, false, message);
+    // One rule for every program: the log is appended to, never emptied, and
+    // only a regular file reached inside the start directory is written (a
+    // FIFO named debug.txt must not block the program, a link must not carry
+    // lines, or a new file, outside). Before the start directory is known the
+    // log is the current directory's, under the same rule.
+    const int root = ::open(startDirectory[0] == '\0' ? "." : startDirectory,
+                            O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
         return;
+    int error = 0;
+    const int fd = openBeneath(root, "debug.txt",
+                               O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_NOCTTY, 0666, error);
+    ::close(root);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        std::string line(message);
+        line += "\r\n";
+        [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
     }
-    if (!appendLine(path, false, message))
-        appendLine("debug.txt", true, message);
-}
-
-void setDebugLogOpening(LogOpening opening) {
-    g_logOpening = opening;
+    ::close(fd);
 }
 
 void Clock::init() {
@@ -270,83 +242,111 @@ std::string resolvedPath(const std::string& path) {
 
 namespace {
 
-// Folders below the start directory seen lately to be real folders (no
-// links): a map load asks about thousands of images in a few folders, and a
-// full resolution of each costs more than the load itself.
-class RecentFolders {
-public:
-    bool known(const std::string& folder) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        const auto it = seen_.find(folder);
-        return it != seen_.end() && std::chrono::steady_clock::now() - it->second < kLifetime;
+// name as a path relative to folder when it lies below it by its spelling
+// ("." for the folder itself).
+bool relativeBelow(const std::string& name, const std::string& folder, std::string& relative) {
+    if (name == folder) {
+        relative = ".";
+        return true;
     }
-    void add(const std::string& folder) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (seen_.size() > 4096)
-            seen_.clear();
-        seen_[folder] = std::chrono::steady_clock::now();
-    }
-
-private:
-    static constexpr std::chrono::seconds kLifetime{2};
-    std::mutex mutex_;
-    std::unordered_map<std::string, std::chrono::steady_clock::time_point> seen_;
-};
-
-RecentFolders g_recentFolders;
-
-// The quick answer for a plain name below the root: true when no component
-// below the root is a symbolic link (the last one may not exist yet).
-// False means "not known": the full resolution decides.
-bool plainlyInside(const std::string& path) {
-    const std::string root = startDirectory;
-    if (path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
-        path[root.size()] != '/')
+    if (folder == "/" && !name.empty() && name[0] == '/') {
+        relative = name.substr(1);
+    } else if (name.size() > folder.size() + 1 && name.compare(0, folder.size(), folder) == 0 &&
+               name[folder.size()] == '/') {
+        relative = name.substr(folder.size() + 1);
+    } else {
         return false;
-    std::size_t start = root.size() + 1;
-    while (true) {
-        const std::size_t slash = path.find('/', start);
-        const std::string part =
-            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        const std::string prefix = path.substr(0, slash);
-        const bool last = slash == std::string::npos;
-        if (last || !g_recentFolders.known(prefix)) {
-            struct stat info {};
-            if (::lstat(prefix.c_str(), &info) != 0)
-                return errno == ENOENT; // nothing below it exists to lead anywhere
-            if (S_ISLNK(info.st_mode))
-                return false;
-            if (!last) {
-                if (!S_ISDIR(info.st_mode))
-                    return false;
-                g_recentFolders.add(prefix);
-            }
-        }
-        if (last)
-            return true;
-        start = slash + 1;
     }
+    while (!relative.empty() && relative[0] == '/')
+        relative.erase(0, 1);
+    if (relative.empty())
+        relative = ".";
+    return true;
 }
 
 } // namespace
 
+int openBeneath(int folder, const std::string& relative, int flags, unsigned mode, int& error) {
+    struct open_how how {};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE)
+        how.mode = mode;
+    // Every component, links included, is resolved by the kernel and must stay
+    // below folder; no /proc "magic" link may jump elsewhere.
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const long fd = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+        if (fd >= 0)
+            return static_cast<int>(fd);
+        error = errno;
+        // EAGAIN: a rename elsewhere raced with a ".." step; EINTR: a signal.
+        if (error != EAGAIN && error != EINTR)
+            break;
+    }
+    return -1;
+}
+
+int openBeneathStartDirectory(const std::string& path, int flags, unsigned mode,
+                              std::string* reason) {
+    auto failed = [&](const std::string& why) {
+        if (reason != nullptr)
+            *reason = why;
+        return -1;
+    };
+    if (startDirectory[0] == '\0') {
+        // No content root: nothing to stay inside.
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+        return fd >= 0 ? fd : failed("cannot open (" + std::string(std::strerror(errno)) + ")");
+    }
+    const int root = ::open(startDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        return failed("cannot open the content root (" + std::string(std::strerror(errno)) + ")");
+    std::string relative;
+    int error = EXDEV;
+    int fd = -1;
+    if (relativeBelow(path, startDirectory, relative))
+        fd = openBeneath(root, relative, flags, mode, error);
+    std::string resolved;
+    if (fd < 0 && error == EXDEV) {
+        // Named another way (through a link to the root, or an absolute link
+        // that points inside it): opened again by where it resolves now, and
+        // that name too is resolved beneath the root by the kernel.
+        resolved = resolvedPath(path);
+        const std::string resolvedRoot = resolvedPath(startDirectory);
+        if (!resolved.empty() && !resolvedRoot.empty() &&
+            relativeBelow(resolved, resolvedRoot, relative))
+            fd = openBeneath(root, relative, flags, mode, error);
+        else
+            error = EXDEV;
+    }
+    ::close(root);
+    if (fd >= 0)
+        return fd;
+    if (error == EXDEV)
+        return failed("leads outside the content root (to " + (resolved.empty() ? path : resolved) +
+                      ")");
+    if (error == ENOSYS)
+        return failed("this system cannot keep paths inside the content root (no openat2): "
+                      "refused");
+    return failed("cannot open (" + std::string(std::strerror(error)) + ")");
+}
+
 bool resolvesInsideStartDirectory(const std::string& path, std::string* reason) {
     if (startDirectory[0] == '\0')
         return true; // no content root: nothing to stay inside
-    if (plainlyInside(path))
-        return true;
-    const std::string root = resolvedPath(startDirectory);
-    const std::string resolved = resolvedPath(path);
-    if (root.empty() || resolved.empty()) {
+    std::string why;
+    int fd = openBeneathStartDirectory(path, O_PATH, 0, &why);
+    if (fd < 0 && why == "cannot open (" + std::string(std::strerror(ENOENT)) + ")") {
+        // A name that does not exist yet counts by its folder.
+        const std::size_t slash = path.rfind('/');
+        fd = openBeneathStartDirectory(slash == std::string::npos ? "." : path.substr(0, slash),
+                                       O_PATH | O_DIRECTORY, 0, &why);
+    }
+    if (fd < 0) {
         if (reason != nullptr)
-            *reason = "cannot resolve the path (" + std::string(std::strerror(errno)) + ")";
+            *reason = why;
         return false;
     }
-    if (resolved == root || resolved.compare(0, root.size() + 1, root + "/") == 0 || root == "/")
-        return true;
-    if (reason != nullptr)
-        *reason = "leads outside the content root (to " + resolved + ")";
-    return false;
+    ::close(fd);
+    return true;
 }

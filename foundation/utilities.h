@@ -23,16 +23,12 @@ bool setStartDirectory(const char* directory);
 
 // Appends exactly the formatted message plus CR LF to <startDirectory>/debug.txt,
 // opening and closing the file for every call. Messages longer than 511
-// characters are cut. Only the programs write the log (the libraries hand
-// their reasons back; see notices.h).
+// characters are cut. The log is never emptied, and written only when it is
+// a regular file reached inside the start directory (a link leading out of
+// it, or a dangling one, is neither written through nor followed to create a
+// file); otherwise the line is dropped. Only the programs write the log (the
+// libraries hand their reasons back; see notices.h).
 void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// How DebugLog opens the file when it cannot be appended to: the map editor
-// drops the line (append, the default); the image handlers fall back to
-// ./debug.txt, created anew (appendOrCreateHere). Each program sets it once at
-// start-up.
-enum class LogOpening { append, appendOrCreateHere };
-void setDebugLogOpening(LogOpening opening);
 
 // Monotonic high-resolution counter. frequency is counts per second;
 // frameTick is read once per main-loop pass and is what animation steps use.
@@ -87,7 +83,22 @@ bool isSafeRelativeName(const char* engineName);
 // cut copy) when it does not fit.
 bool copyName(char* destination, std::size_t capacity, const char* source);
 // True when path, with its symbolic links followed, names something inside
-// the start directory (also followed); a name that does not exist yet counts
-// by its folder. When there is no start directory, always true. Otherwise
-// false with a reason ("leads outside the content root (to ...)").
+// the start directory; a name that does not exist yet counts by its folder.
+// When there is no start directory, always true. Otherwise false with a
+// reason ("leads outside the content root (to ...)"). Only an answer for
+// now: what is then opened must be opened with openBeneathStartDirectory.
 bool resolvesInsideStartDirectory(const std::string& path, std::string* reason = nullptr);
+
+// open(2) of relative below the folder descriptor, every component (links
+// and ".." included) resolved by the kernel without leaving that folder
+// (openat2, RESOLVE_BENEATH): a link swapped in at any moment cannot lead
+// out. -1 with errno in error (EXDEV: it would leave the folder; ENOSYS: the
+// kernel cannot confine it, and nothing is opened).
+int openBeneath(int folder, const std::string& relative, int flags, unsigned mode, int& error);
+// open(2) of path confined to the start directory as openBeneath does. path
+// is normally startDirectory + "/" + a name; another spelling is taken by
+// where it resolves. Without a start directory, a plain open. -1 with the
+// reason otherwise: "leads outside the content root (to ...)", "cannot open
+// (...)", or that the system cannot confine paths.
+int openBeneathStartDirectory(const std::string& path, int flags, unsigned mode,
+                              std::string* reason = nullptr);

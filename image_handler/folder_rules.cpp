@@ -117,12 +117,12 @@ std::vector<SaveFailure> saveFolder(const TileMap& grid, std::size_t* written) {
                 // a file costs far more than reading it (the file system flushes
                 // the new data on a rename over an old file), and untouched
                 // images keep their dates.
-                const auto existing = readWholeFile(path, bytes.size());
+                const auto existing = readContentFile(path, bytes.size());
                 if (existing && *existing == bytes) {
                     ++count;
                     continue;
                 }
-                if (!writeFileAtomically(path, bytes, &reason)) {
+                if (!writeContentFile(path, bytes, &reason)) {
                     failures.push_back({target, reason});
                     continue;
                 }

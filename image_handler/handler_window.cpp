@@ -185,7 +185,6 @@ void HandlerWindow::keyPressEvent(QKeyEvent* event) {
 
 void prepareHandlerApplication() {
     QApplication::setApplicationName(kHandlerTitle);
-    setDebugLogOpening(LogOpening::appendOrCreateHere);
     readStartDirectory();
 }
 

@@ -97,7 +97,6 @@ int runMapEditor(int argc, char** argv) {
     if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine))
         return *answered;
     g_clock.init();
-    setDebugLogOpening(LogOpening::append);
     QApplication application(argc, argv);
     QApplication::setApplicationName("map_editor");
     QApplication::setQuitOnLastWindowClosed(false);

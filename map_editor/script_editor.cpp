@@ -7,9 +7,8 @@
 #include <QPlainTextEdit>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
+#include "byte_io.h"
 #include "resources/map_editor_resources.h"
 #include "utilities.h"
 
@@ -86,12 +85,13 @@ void ScriptEditorDialog::setPlayerLine(const QString& text) {
 }
 
 void ScriptEditorDialog::loadTemplate() {
+    // Read like every other input: a regular file inside the start
+    // directory, opened without waiting (a FIFO there must not freeze the
+    // editor) and of bounded size (a link to /dev/zero is refused).
+    constexpr std::size_t kMaxTemplateBytes = 64u * 1024u * 1024u;
     const std::string path = std::string(startDirectory) + "/IniScriptText.txt";
-    std::ifstream file(path, std::ios::binary);
-    if (file) {
-        const std::string text((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-        setEditorText(text);
+    if (const auto bytes = readContentFile(path, kMaxTemplateBytes)) {
+        setEditorText(std::string(bytes->begin(), bytes->end()));
     } else {
         DebugLog("Coult not open file: %s", path.c_str());
     }

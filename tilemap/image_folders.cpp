@@ -1,14 +1,16 @@
 #include "image_folders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "image_files.h"
 #include "image_list.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,22 +24,35 @@ struct DirectoryEntry {
 bool readDirectory(const std::string& path, std::vector<DirectoryEntry>& entries,
                    std::string* why = nullptr) {
     entries.clear();
-    std::error_code error;
-    fs::directory_iterator it(path, error);
-    if (error) {
+    // Opened beneath the start directory by the kernel: a folder swapped for
+    // a link out of it is not listed.
+    std::string reason;
+    const int fd = openBeneathStartDirectory(path, O_RDONLY | O_DIRECTORY, 0, &reason);
+    DIR* directory = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (directory == nullptr) {
+        if (fd >= 0) {
+            reason = "cannot open (" + std::string(std::strerror(errno)) + ")";
+            ::close(fd);
+        }
         if (why != nullptr)
-            *why = "cannot be searched (" + error.message() + ")";
+            *why = reason.starts_with("cannot open (")
+                       ? "cannot be searched (" + reason.substr(13)
+                       : reason;
         return false;
     }
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (error)
-            break;
-        std::string name = it->path().filename().string();
+    while (const dirent* entry = ::readdir(directory)) {
+        std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        std::error_code typeError;
-        entries.push_back({std::move(name), it->is_directory(typeError)});
+        bool isDirectory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info {};
+            isDirectory = ::fstatat(::dirfd(directory), entry->d_name, &info, 0) == 0 &&
+                          S_ISDIR(info.st_mode);
+        }
+        entries.push_back({std::move(name), isDirectory});
     }
+    ::closedir(directory);
     std::sort(entries.begin(), entries.end(),
               [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     return true;

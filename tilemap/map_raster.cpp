@@ -7,9 +7,30 @@ namespace {
 
 // Textures up to this size are held by any GL the views run on.
 constexpr std::uint32_t kLargestTexture = 8192;
-// Samples closer than this to a texel edge (in texels) are left to GL: its
-// interpolation is exact to far better than this on views of the map's size.
+// The widest and tallest framebuffer the drawing runs on (the software
+// rasteriser's limit): window coordinates stay below it.
+constexpr double kLargestFramebuffer = 16384.0;
+// Samples closer than this to a texel edge (in texels) are left to GL
+// whatever the magnitudes (see edgeMargin).
 constexpr double kEdgeMargin = 1.0 / 64.0;
+
+// How far GL's single-precision arithmetic may put a sample from where exact
+// arithmetic puts it, in texels. GL receives the coordinates as floats and
+// interpolates them in single precision: a plane equation set up at the
+// window's origin (a0 = s - x0 * ds/dx, x0 up to the framebuffer's size), then
+// a0 + x * ds/dx per pixel, then a scale by the texture size, and repeat. No
+// value on the way exceeds M = max(|from|, |to|) + |ds/dx| * framebuffer
+// size in coordinate units, and each of those few operations rounds by at
+// most half a unit in the last place of M (2^-24 M); sixteen such units
+// (twice what the steps can add up to) scaled to texels bound the error.
+// Large coordinates (54321.27 on a 16-texel texture: a float's step there is
+// a sixteenth of a texel) thus leave every sample to GL.
+double edgeMargin(double from, double to, std::uint32_t count, std::uint32_t size) {
+    const double slope = std::fabs(to - from) / count;
+    const double magnitude =
+        std::max(std::fabs(from), std::fabs(to)) + slope * kLargestFramebuffer;
+    return std::max(kEdgeMargin, 16.0 * std::ldexp(magnitude, -24) * size);
+}
 
 // The texel index sampled at the centre of each of count drawn pixels, the
 // texture coordinate running from start to end over them (as float, the way
@@ -22,7 +43,8 @@ bool sampleLine(double start, double end, std::uint32_t count, std::uint32_t siz
     texels.resize(count);
     if (from == to) {
         // One coordinate for every sample (a frame never set is all zero):
-        // GL interpolates it exactly, so a texel edge decides nothing.
+        // every slope is zero, so GL's plane equation gives the coordinate
+        // itself, and a texel edge decides nothing.
         const double position = from * size; // exact: a float times a small integer
         if (std::isfinite(position) && std::fabs(position) <= 1e9 &&
             position == std::floor(position)) {
@@ -32,12 +54,15 @@ bool sampleLine(double start, double end, std::uint32_t count, std::uint32_t siz
             return true;
         }
     }
+    const double margin = edgeMargin(from, to, count, size);
+    if (!std::isfinite(margin) || margin >= 0.5)
+        return false; // no sample can keep that far from both edges
     for (std::uint32_t i = 0; i < count; ++i) {
         const double position = (from + (i + 0.5) / count * (to - from)) * size;
         if (!std::isfinite(position) || std::fabs(position) > 1e9)
             return false;
         const double below = std::floor(position);
-        if (position - below < kEdgeMargin || below + 1.0 - position < kEdgeMargin)
+        if (position - below < margin || below + 1.0 - position < margin)
             return false;
         const auto whole = static_cast<std::int64_t>(below);
         const std::int64_t wrapped = ((whole % size) + size) % size;

@@ -45,7 +45,9 @@ struct FrameSamples {
 
 // The samples of frames[frame] of an image of pixelWidth x pixelHeight texels
 // drawn at frameWidth x frameHeight. exact is false when a sample lies within
-// a small margin of a texel edge (where the rasteriser's arithmetic decides),
+// a margin of a texel edge (where the rasteriser's single-precision
+// arithmetic decides; the margin grows with the coordinates' magnitude, so
+// that frames at large coordinates are left to GL),
 // when the image has no texels or more than GL textures are sure to hold, or
 // the frame index is out of range. The pixels themselves are not read.
 FrameSamples frameSamples(const Image& image, std::uint32_t frame);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -121,20 +122,203 @@ TEST(WriteFileAtomically, ReplacesRegularFilesAndWritesThroughEverythingElse) {
     }
 }
 
-TEST(WriteFileAtomically, FifoIsWrittenInPlaceAndDirectoryRefused) {
+TEST(WriteFileAtomically, SavesOnlyToRegularFilesWhileToolOutputsGoInPlace) {
+    // A program's save onto a FIFO or a device is refused before anything
+    // is opened (an open() for writing would wait for a reader for good); a
+    // command-line output is written into them as they are.
     TempStartDirectory dir;
     const std::string fifo = dir.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("pipe", dir.file("to-pipe"));
+    using Writer = bool (*)(const std::string&, std::span<const std::uint8_t>, std::string*);
+    struct Case {
+        const char* name;
+        Writer write;
+        std::string path;
+    };
+    const Case refused[] = {
+        {"atomic, FIFO", writeFileAtomically, fifo},
+        {"atomic, link to a FIFO", writeFileAtomically, dir.file("to-pipe")},
+        {"atomic, device", writeFileAtomically, "/dev/null"},
+        {"content, FIFO", writeContentFile, fifo},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        auto written = std::async(std::launch::async, [&] {
+            std::string reason;
+            return c.write(c.path, kNew, &reason) ? std::string("written") : reason;
+        });
+        if (written.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            FAIL() << "the save blocked";
+        }
+        EXPECT_EQ(written.get(), "not a regular file (only regular files are saved to)");
+    }
+    EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
+
     auto reader = std::async(std::launch::async, [&] { return slurp(fifo); });
     std::string reason;
-    EXPECT_TRUE(writeFileAtomically(fifo, kNew, &reason)) << reason;
+    EXPECT_TRUE(writeOutputFile(fifo, kNew, &reason)) << reason;
     EXPECT_EQ(reader.get(), "new");
-    EXPECT_TRUE(S_ISFIFO(modeOf(fifo)));
+    EXPECT_TRUE(writeOutputFile("/dev/null", kNew, &reason)) << reason;
 
     fs::create_directory(dir.file("folder"));
     EXPECT_FALSE(writeFileAtomically(dir.file("folder"), kNew, &reason));
     EXPECT_EQ(reason, "is a directory");
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"folder", "pipe"}));
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"folder", "pipe", "to-pipe"}));
+}
+
+TEST(WriteFileAtomically, RespectsTheFilesPermissions) {
+    // The rename of an atomic save would replace a file its user may not
+    // write; a writable file in a read-only folder is rewritten in place.
+    TempStartDirectory dir;
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        unsigned fileOwner;
+        mode_t fileMode;
+        bool written;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"own file 0444", 0777, kNobodyId, 0444, false,
+         "is read-only (no one may write it): not replaced"},
+        {"another user's file, no write permission", 0777, 0, 0644, false,
+         "is read-only for you (Permission denied): not replaced"},
+        {"writable file, read-only folder", 0555, 0, 0666, true, ""},
+    };
+    std::vector<std::string> failures;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string folder = dir.file("case" + std::to_string(i));
+        fs::create_directory(folder);
+        writeText(folder + "/out", "previous");
+        ASSERT_EQ(::chown((folder + "/out").c_str(), c.fileOwner, c.fileOwner), 0);
+        ::chmod((folder + "/out").c_str(), c.fileMode);
+        ::chmod(folder.c_str(), c.folderMode);
+    }
+    const int code = runUnprivileged([&] {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            std::string reason;
+            const bool written =
+                writeFileAtomically(dir.file("case" + std::to_string(i) + "/out"), kNew, &reason);
+            if (written != cases[i].written || reason != cases[i].reason)
+                return int(i) + 1;
+        }
+        return 0;
+    });
+    if (code == -1)
+        GTEST_SKIP() << "cannot drop privileges to user nobody";
+    ASSERT_EQ(code, 0) << "case " << code - 1 << " gave another answer";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.file("case" + std::to_string(i));
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(slurp(folder + "/out"), c.written ? "new" : "previous");
+        struct stat info {};
+        ASSERT_EQ(::stat((folder + "/out").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.fileOwner);
+        EXPECT_EQ(info.st_mode & 07777, c.fileMode);
+        EXPECT_EQ(entries(folder), std::vector<std::string>{"out"});
+    }
+    // Mode 0444 is respected even by a user whom the system lets write it.
+    writeText(dir.file("readonly"), "previous");
+    ::chmod(dir.file("readonly").c_str(), 0444);
+    std::string reason;
+    EXPECT_FALSE(writeFileAtomically(dir.file("readonly"), kNew, &reason));
+    EXPECT_EQ(reason, "is read-only (no one may write it): not replaced");
+    EXPECT_EQ(slurp(dir.file("readonly")), "previous");
+}
+
+TEST(WriteFileAtomically, TemporaryIsUnnamedAndStaleOnesAreRemoved) {
+    TempStartDirectory dir;
+    writeText(dir.file("out"), "previous");
+    // Left by saves killed long ago, by one in progress, and not ours.
+    const std::vector<std::string> stale = {".out.abcdEFGH.tmp", ".other.map.01234567.tmp"};
+    const std::vector<std::string> kept = {".out.ABCDefgh.tmp", ".out.tmp", "x.abcdefgh.tmp",
+                                           ".out.abc-efgh.tmp"};
+    for (const std::string& name : stale) {
+        writeText(dir.file(name), "stale");
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), old, 0), 0);
+    }
+    for (const std::string& name : kept) {
+        writeText(dir.file(name), "fresh or foreign");
+        const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        if (name != ".out.ABCDefgh.tmp") {
+            ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), old, 0), 0);
+        }
+    }
+    std::vector<std::string> expected = kept;
+    expected.push_back("out");
+    std::sort(expected.begin(), expected.end());
+
+    OutputFile file;
+    std::string reason;
+    ASSERT_TRUE(file.open(dir.file("out"), OutputRules{}, &reason)) << reason;
+    ASSERT_TRUE(file.write(kNew, &reason)) << reason;
+    // While it is written the new file has no name a killed save could leave.
+    EXPECT_EQ(entries(dir.path()), expected);
+    ASSERT_TRUE(file.commit(&reason)) << reason;
+    EXPECT_EQ(entries(dir.path()), expected);
+    EXPECT_EQ(slurp(dir.file("out")), "new");
+}
+
+TEST(ContentFiles, ResolvedBeneathTheStartDirectoryWithoutATimeWindow) {
+    TempStartDirectory outside;
+    fs::create_directory(outside.file("f"));
+    writeText(outside.file("f/a.bmp"), "OUTSIDE");
+    TempStartDirectory dir;
+    fs::create_directories(dir.file("teif/real"));
+    writeText(dir.file("teif/real/a.bmp"), "inside");
+    fs::create_directory_symlink(outside.file("f"), dir.file("teif/out"));
+    fs::create_directory_symlink("real", dir.file("teif/in"));
+
+    std::string reason;
+    EXPECT_FALSE(readContentFile(dir.file("teif/out/a.bmp"), 100, &reason));
+    EXPECT_EQ(reason, "leads outside the content root (to " +
+                          fs::canonical(outside.file("f/a.bmp")).string() + ")");
+    EXPECT_FALSE(writeContentFile(dir.file("teif/out/new.teif"), kNew, &reason));
+    EXPECT_TRUE(reason.starts_with("leads outside the content root")) << reason;
+    EXPECT_FALSE(writeContentFile(dir.file("teif/out/a.bmp"), kNew, &reason));
+    EXPECT_EQ(entries(outside.file("f")), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(slurp(outside.file("f/a.bmp")), "OUTSIDE");
+    // A link that stays inside is followed, for reads and writes.
+    const auto inside = readContentFile(dir.file("teif/in/a.bmp"), 100, &reason);
+    ASSERT_TRUE(inside) << reason;
+    EXPECT_TRUE(writeContentFile(dir.file("teif/in/b.teif"), kNew, &reason)) << reason;
+    EXPECT_EQ(slurp(dir.file("teif/real/b.teif")), "new");
+
+    // A folder swapped for a link out of the root, over and over, while it
+    // is read and written: nothing outside is ever read or written.
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) {
+            ::rename(dir.file("teif/real").c_str(), dir.file("teif/kept").c_str());
+            ::symlink(outside.file("f").c_str(), dir.file("teif/real").c_str());
+            ::unlink(dir.file("teif/real").c_str());
+            ::rename(dir.file("teif/kept").c_str(), dir.file("teif/real").c_str());
+        }
+    });
+    int readsOutside = 0;
+    int readsInside = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const auto bytes = readContentFile(dir.file("teif/real/a.bmp"), 100);
+        if (bytes && std::string(bytes->begin(), bytes->end()) == "OUTSIDE")
+            ++readsOutside;
+        else if (bytes)
+            ++readsInside;
+        writeContentFile(dir.file("teif/real/a.bmp"), std::vector<std::uint8_t>{'i', 'n'});
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(readsOutside, 0);
+    EXPECT_GT(readsInside, 0) << "no read found the folder in place: the test proved nothing";
+    EXPECT_EQ(entries(outside.file("f")), std::vector<std::string>{"a.bmp"});
+    EXPECT_EQ(slurp(outside.file("f/a.bmp")), "OUTSIDE");
 }
 
 TEST(WriteFileAtomically, FailedWriteLeavesNoTemporaryFile) {
@@ -222,12 +406,20 @@ TEST(DebugLog, NeverBlocksOnAFifoNorWritesThroughALinkOutsideTheRoot) {
     auto logged = std::async(std::launch::async, [] { DebugLog("into a pipe"); });
     EXPECT_EQ(logged.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 
+    // A dangling link creates nothing outside; an existing log is appended
+    // to, never emptied.
+    fs::remove(dir.file("debug.txt"));
+    fs::create_symlink(outside.file("made.txt"), dir.file("debug.txt"));
+    DebugLog("dangling");
+    EXPECT_FALSE(fs::exists(outside.file("made.txt")));
+
     // A link that stays inside the root is followed.
     fs::remove(dir.file("debug.txt"));
     writeText(dir.file("log.txt"), "");
     fs::create_symlink("log.txt", dir.file("debug.txt"));
     DebugLog("inside");
-    EXPECT_EQ(slurp(dir.file("log.txt")), "inside\r\n");
+    DebugLog("again");
+    EXPECT_EQ(slurp(dir.file("log.txt")), "inside\r\nagain\r\n");
 }
 
 } // namespace

@@ -7,16 +7,12 @@
 #include "utilities.h"
 
 TEST(DebugLog, AppendsCrLfLinesAndKeepsEarlierContent) {
-    for (LogOpening opening : {LogOpening::append, LogOpening::appendOrCreateHere}) {
-        TempStartDirectory dir;
-        setDebugLogOpening(opening);
-        writeText(dir.file("debug.txt"), "old\r\n");
-        DebugLog("a");
-        DebugLog("b");
-        DebugLog("Couldnt save file : %s", "temf\\x.temf");
-        EXPECT_EQ(dir.log(), "old\r\na\r\nb\r\nCouldnt save file : temf\\x.temf\r\n");
-    }
-    setDebugLogOpening(LogOpening::append);
+    TempStartDirectory dir;
+    writeText(dir.file("debug.txt"), "old\r\n");
+    DebugLog("a");
+    DebugLog("b");
+    DebugLog("Couldnt save file : %s", "temf\\x.temf");
+    EXPECT_EQ(dir.log(), "old\r\na\r\nb\r\nCouldnt save file : temf\\x.temf\r\n");
 }
 
 TEST(DebugLog, CutsOverlongMessagesTo511Characters) {
@@ -25,19 +21,17 @@ TEST(DebugLog, CutsOverlongMessagesTo511Characters) {
     EXPECT_EQ(dir.log(), std::string(511, 'x') + "\r\n");
 }
 
-TEST(DebugLog, UnopenableLogDropsLineInMapEditorAndFallsBackInImageHandlers) {
+TEST(DebugLog, UnopenableLogDropsTheLineAndCreatesNothingElsewhere) {
+    // Every program: no log in the start directory means no line, neither a
+    // folder made nor a debug.txt in the current directory emptied.
     TempStartDirectory dir;
-    setStartDirectory((dir.path() / "missing-folder").c_str());
-    setDebugLogOpening(LogOpening::append);
-    DebugLog("lost");
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing-folder"));
-    // The image handlers fall back to debug.txt in the current directory.
+    writeText(dir.file("debug.txt"), "kept\r\n");
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    setDebugLogOpening(LogOpening::appendOrCreateHere);
-    DebugLog("kept");
+    setStartDirectory((dir.path() / "missing-folder").c_str());
+    DebugLog("lost");
     std::filesystem::current_path(previous);
-    setDebugLogOpening(LogOpening::append);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing-folder"));
     EXPECT_EQ(dir.log(), "kept\r\n");
 }
 

@@ -151,4 +151,26 @@ TEST_F(FolderGridTest, FailedWriteNamesTheFileAndKeepsThePreviousOne) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("teif/f/0_0.teif/keep")));
 }
 
+TEST_F(FolderGridTest, SaveDirRefusesFifosAndReadOnlyFilesWithTheReason) {
+    writeSolidBitmap(dir.file("teif/f/0_0.bmp"), 8, 8, {10, 20, 30});
+    writeSolidBitmap(dir.file("teif/f/1_0.bmp"), 8, 8, {10, 20, 30});
+    ASSERT_TRUE(load("f"));
+    ASSERT_EQ(::mkfifo(dir.file("teif/f/0_0.teif").c_str(), 0600), 0);
+    writeText(dir.file("teif/f/1_0.teif"), "previous");
+    ::chmod(dir.file("teif/f/1_0.teif").c_str(), 0444);
+    std::size_t written = 0;
+    const auto failures = saveFolder(grid, &written);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].name, "teif\\f\\0_0.teif");
+    EXPECT_EQ(failures[0].reason, "not a regular file (only regular files are saved to)");
+    EXPECT_EQ(failures[1].name, "teif\\f\\1_0.teif");
+    EXPECT_EQ(failures[1].reason, "is read-only (no one may write it): not replaced");
+    EXPECT_EQ(written, 0u);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("teif/f/0_0.teif").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(readBytes(dir.file("teif/f/1_0.teif")),
+              (std::vector<std::uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
+}
+
 } // namespace

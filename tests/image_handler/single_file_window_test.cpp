@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include <GL/gl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -301,6 +302,34 @@ TEST_F(SingleFileWindow, AFailedSaveKeepsThePreviousFileAndSaysWhy) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("taken.teif/inside")));
     EXPECT_NE(dir.log().find("taken.teif"), std::string::npos);
     EXPECT_NE(window->windowTitle(), "Tolm Image Handler 0.1 : taken.teif");
+}
+
+TEST_F(SingleFileWindow, SaveRefusesAFifoOrAReadOnlyFileWithTheReason) {
+    // A FIFO would block the save in open(); a rename would replace a file
+    // of mode 0444.
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.teif").c_str(), 0600), 0);
+    writeText(dir.file("kept.teif"), "previous");
+    ::chmod(dir.file("kept.teif").c_str(), 0444);
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"pipe.teif", "not a regular file (only regular files are saved to)"},
+        {"kept.teif", "is read-only (no one may write it): not replaced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QString shown;
+        answerMessageBox(QMessageBox::Ok, &shown);
+        EXPECT_FALSE(program->saveImageFile(dir.file(c.file)));
+        EXPECT_TRUE(shown.contains(c.reason)) << shown.toStdString();
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("pipe.teif").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(readBytes(dir.file("kept.teif")),
+              (std::vector<std::uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
 }
 
 TEST_F(SingleFileWindow, AnUnreadableFileIsReportedAndLeavesTheEmptyImage) {

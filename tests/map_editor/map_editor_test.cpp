@@ -9,9 +9,11 @@
 #include <QRadioButton>
 
 #include <GL/gl.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <fstream>
 
 #include "editor_fixture.h"
@@ -579,6 +581,82 @@ TEST_F(EditorTest, StartsWithoutTokensOrTemplateAndSaysSoInTheLogOnly) {
     EXPECT_EQ(window->scriptEditor()->editorText(), "");
     EXPECT_EQ(g_script.tokens.count, 0);
     editorPass(*window); // drawing works
+}
+
+TEST_F(EditorTest, SaveRefusesWhatItMustNotReplaceAndSaysWhy) {
+    // A FIFO would block the save in open(); a read-only file would be
+    // replaced by the rename of an atomic save.
+    newMap("3", "3");
+    {
+        ModalAnswers answers({typeFileName("kept.temf")});
+        window->command(kSaveAs);
+        ASSERT_EQ(answers.seen(), 1);
+    }
+    const fs::path file = start.path() / "temf" / "kept.temf";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "not a regular file (only regular files are saved to)"},
+        {"mode 0444",
+         [&] {
+             writeText(file.string(), "previous");
+             fs::permissions(file, fs::perms::owner_read | fs::perms::group_read |
+                                       fs::perms::others_read);
+         },
+         "is read-only (no one may write it): not replaced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        c.make();
+        const auto before = fs::status(file);
+        QString message;
+        ModalAnswers answers({pressButton(QMessageBox::Ok, &message)});
+        key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen() == 1; }, 10000))
+            << "no box after the refused save";
+        EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+        EXPECT_EQ(fs::status(file).type(), before.type());
+    }
+    EXPECT_EQ(readBytes(file.string()), (std::vector<std::uint8_t>{'p', 'r', 'e', 'v', 'i', 'o',
+                                                                    'u', 's'}));
+}
+
+TEST_F(EditorTest, TemplateIsReadLikeEveryOtherInput) {
+    // A FIFO would freeze the editor in open(), /dev/zero would fill memory:
+    // each is refused with the log line, and the editor starts empty.
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"over the size limit",
+         [](const fs::path& p) {
+             writeText(p.string(), "");
+             fs::resize_file(p, 64u * 1024u * 1024u + 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        teardownEditor(window);
+        const fs::path path = start.path() / "IniScriptText.txt";
+        fs::remove(path);
+        c.make(path);
+        start.clearLog();
+        window = startEditor();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        view = window->mapView();
+        EXPECT_NE(start.log().find("Coult not open file: " + path.string() + "\r\n"),
+                  std::string::npos)
+            << start.log();
+        EXPECT_EQ(window->scriptEditor()->editorText(), "");
+    }
 }
 
 TEST_F(EditorTest, SaveAndCompileAllWithNothingNamedAsksForTheScriptName) {

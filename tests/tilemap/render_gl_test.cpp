@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -254,6 +257,117 @@ TEST(MapRaster, SamplesNearTexelEdgesAreLeftToGl) {
     EXPECT_FALSE(frameSamples(image, kMaxFrames).exact);
     image.pixelWidth = 0;
     EXPECT_FALSE(frameSamples(image, 0).exact);
+}
+
+// Random frames of every shape (plain, mirrored, magnified, minified,
+// repeated, one coordinate, never set), at small and at large coordinates,
+// on textures of odd and even sizes, drawn anywhere in a large framebuffer:
+// wherever frameSamples says the samples are certain, drawing in memory gives
+// GL's bytes.
+TEST(MapRaster, RandomFramesDrawnInMemoryWhereExactAreGlsPixels) {
+    constexpr int kSize = 512;
+    TestGlContext gl(kSize, kSize);
+    ASSERT_TRUE(gl.valid()) << "no GL context (is the X display up?)";
+    std::mt19937_64 random(20261213);
+    auto uniform = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    auto pick = [&](std::initializer_list<double> values) {
+        return *(values.begin() + random() % values.size());
+    };
+    auto coordinates = [&](bool large, std::uint32_t texels) {
+        // Often on a grid of quarter texels, where samples meet edges.
+        double from = random() % 2 == 0 ? double(std::int64_t(random() % 64) - 32) / (4 * texels)
+                                        : uniform(-2, 2);
+        if (large)
+            from += pick({1.0, -1.0}) * std::pow(10.0, uniform(2, 6.5)) +
+                    (random() % 2 == 0 ? 0.0 : uniform(0, 1));
+        const double span = pick({1, -1, 0, 0.5, -0.5, 2, 3, 0.25, 1.0 / 3}) *
+                            (random() % 4 == 0 ? uniform(0.5, 1.5) : 1.0);
+        return std::array<double, 2>{from, from + span};
+    };
+    struct Case {
+        std::uint32_t frameWidth, frameHeight, width, height;
+        std::array<double, 4> frame; // left, bottom, right, top
+        std::int32_t x, y;
+    };
+    // The frame that showed the fault first: 64 of 1,024 pixels differed.
+    std::vector<Case> cases = {{32, 32, 16, 16, {0, 54321.27, 1, 54321.97}, 0, 0}};
+    for (int i = 0; i < 1200; ++i) {
+        const bool large = i % 2 == 1;
+        Case c;
+        c.width = std::uint32_t(pick({1, 2, 3, 4, 5, 8, 13, 16, 32, 64}));
+        c.height = std::uint32_t(pick({1, 2, 3, 4, 5, 8, 13, 16, 32, 64}));
+        c.frameWidth = 1 + std::uint32_t(random() % 64);
+        c.frameHeight = 1 + std::uint32_t(random() % 64);
+        const auto columns = coordinates(large, c.width);
+        const auto rows = coordinates(large, c.height);
+        c.frame = {columns[0], rows[0], columns[1], rows[1]};
+        if (i % 40 == 0)
+            c.frame = {0, 0, 0, 0}; // never set
+        c.x = std::int32_t(random() % (kSize - 64));
+        c.y = std::int32_t(random() % (kSize - 64));
+        cases.push_back(c);
+    }
+    int exact = 0;
+    int exactLarge = 0;
+    int wrong = 0;
+    TextureOwner owner;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        std::vector<std::uint8_t> texels(std::size_t(c.width) * c.height * 4);
+        for (std::uint32_t y = 0; y < c.height; ++y)
+            for (std::uint32_t x = 0; x < c.width; ++x) {
+                const Texel t = varied(x, y, std::uint32_t(i));
+                std::uint8_t* p = &texels[(std::size_t(y) * c.width + x) * 4];
+                p[0] = t.b;
+                p[1] = t.g;
+                p[2] = t.r;
+                p[3] = t.a;
+            }
+        Image image;
+        image.frameWidth = c.frameWidth;
+        image.frameHeight = c.frameHeight;
+        image.pixelWidth = c.width;
+        image.pixelHeight = c.height;
+        image.frames[0] = {c.frame[3], c.frame[1], c.frame[0], c.frame[2]};
+        image.x = c.x;
+        image.y = c.y;
+        image.pixels = texels.data();
+        const FrameSamples samples = frameSamples(image, 0);
+        if (samples.exact) {
+            ++exact;
+            if (std::fabs(c.frame[1]) > 100 || std::fabs(c.frame[0]) > 100)
+                ++exactLarge;
+            owner.upload(image, true);
+            gl.clear();
+            image.drawFrame(0);
+            const std::vector<std::uint8_t> drawn = readFramebuffer(kSize, kSize);
+            std::vector<std::uint8_t> memory(std::size_t(kSize) * kSize * 4, 0);
+            for (std::size_t p = 3; p < memory.size(); p += 4)
+                memory[p] = 255;
+            RasterBand band{memory.data(), kSize, kSize, 0};
+            drawFrameInto(image, texels.data(), samples, band);
+            int differing = 0;
+            for (std::size_t p = 0; p < memory.size(); p += 4)
+                if (std::memcmp(&memory[p], &drawn[p], 3) != 0)
+                    ++differing;
+            if (differing > 0 && wrong++ < 5)
+                ADD_FAILURE() << "case " << i << ": frame (" << c.frame[0] << ", " << c.frame[1]
+                              << ", " << c.frame[2] << ", " << c.frame[3] << ") of a "
+                              << c.width << " x " << c.height << " texture at " << c.frameWidth
+                              << " x " << c.frameHeight << ": " << differing
+                              << " pixels differ from GL";
+        }
+        image.pixels = nullptr;
+        image.release();
+        owner.deleteRetired();
+    }
+    EXPECT_EQ(wrong, 0);
+    // The comparison proves something only where drawing in memory is taken.
+    EXPECT_GT(exact, 100) << "too few frames drawn in memory to compare";
+    RecordProperty("exact_frames", exact);
+    RecordProperty("exact_large_frames", exactLarge);
 }
 
 // A map of many kinds of images (every alpha value, mirrored, magnified,

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "content_builder.h"
@@ -80,6 +87,81 @@ TEST(TolmContentCheck, CompileCheckWritesNothingAndReportsEachScript) {
     EXPECT_FALSE(fs::exists(root.file("tesf/good.tesf")));
     EXPECT_FALSE(fs::exists(root.file("tesf/bad.tesf")));
     EXPECT_EQ(readBytes(root.file("tesf/good.txt")), source);
+}
+
+// The names the JSON records stand for: "name", or the bytes of
+// "name_bytes" when it is there. Every line must parse as a JSON object.
+std::vector<std::string> recordNames(const std::string& out) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const std::size_t end = out.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "the last record has no line feed";
+        const std::string line = out.substr(start, end - start);
+        start = end == std::string::npos ? out.size() : end + 1;
+        QJsonParseError error{};
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray(line.data(), qsizetype(line.size())), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError)
+            << error.errorString().toStdString() << " in " << line;
+        EXPECT_TRUE(document.isObject()) << line;
+        const QJsonObject record = document.object();
+        EXPECT_TRUE(record.value("ok").isBool()) << line;
+        EXPECT_TRUE(record.value("problems").isArray()) << line;
+        for (const QJsonValue problem : record.value("problems").toArray()) {
+            EXPECT_TRUE(problem.toObject().value("kind").isString()) << line;
+            EXPECT_TRUE(problem.toObject().value("reason").isString()) << line;
+        }
+        const QByteArray name = record.contains("name_bytes")
+                                    ? QByteArray::fromHex(record.value("name_bytes").toString().toLatin1())
+                                    : record.value("name").toString().toUtf8();
+        names.emplace_back(name.constData(), std::size_t(name.size()));
+    }
+    return names;
+}
+
+TEST(TolmContentCheck, JsonRecordsParseAndNameEveryFileWhateverItsName) {
+    // Names that are not UTF-8, hold control characters, quotes, a
+    // backslash; a map whose image name is not UTF-8 either.
+    TempStartDirectory root;
+    writeBytes(root.file("tokens.txt"), readBytes(fixturePath("tolm/script/tokens.txt")));
+    const std::vector<std::string> hostile = {"plain", "\xff\xfe-latin\xe9", "bell\x07\x1b[2J",
+                                              "q\"uote", "back\\slash", "tab\there",
+                                              "caf\xc3\xa9"};
+    std::vector<std::string> maps;
+    std::vector<std::string> scripts;
+    for (const std::string& base : hostile) {
+        writeText(root.file("temf/" + base + ".temf"), "short");
+        maps.push_back("temf/" + base + ".temf");
+        writeText(root.file("tesf/" + base + ".txt"), "first\r\nbogus 12\r\nclose\r\n");
+        scripts.push_back("tesf/" + base + ".tesf");
+    }
+    writeSolidBitmap(root.file("teif/t/\xff.bmp"), 32, 32, kRed);
+    saveMap("image.temf", 1, 1, {{0, 0, 0, "teif\\t\\\xff.bmp"}});
+    fs::remove(root.file("teif/t/\xff.bmp"));
+    maps.push_back("temf/image.temf");
+    std::sort(maps.begin(), maps.end());
+    std::sort(scripts.begin(), scripts.end());
+
+    const RunResult checked = runTolm(root.path(), {"map", "check", "--format", "json"});
+    EXPECT_EQ(checked.exitCode, 1) << describe(checked);
+    EXPECT_EQ(recordNames(checked.out), maps) << checked.out;
+    const RunResult compiled =
+        runTolm(root.path(), {"script", "compile", "--check", "--format", "json"});
+    EXPECT_EQ(compiled.exitCode, 1) << describe(compiled);
+    EXPECT_EQ(recordNames(compiled.out), scripts) << compiled.out;
+    // One name alone gives its record too.
+    const RunResult one =
+        runTolm(root.path(), {"map", "check", "--format", "json", "\xff\xfe-latin\xe9.temf"});
+    EXPECT_EQ(recordNames(one.out), std::vector<std::string>{"temf/\xff\xfe-latin\xe9.temf"});
+
+    // Text output shows control characters in names escaped, as map info does.
+    const RunResult text = runTolm(root.path(), {"map", "check"});
+    for (const std::string& output : {text.out, text.err})
+        for (const char c : output)
+            EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f)
+                << "raw control character in: " << output;
+    EXPECT_NE(text.err.find("tolm: temf/bell\\x07\\x1b[2J.temf: "), std::string::npos) << text.err;
 }
 
 std::uint8_t alphaAt(const tolm::PngPicture& picture, std::uint32_t x, std::uint32_t y) {

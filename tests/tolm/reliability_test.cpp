@@ -274,6 +274,39 @@ void writeContentWithADamagedImage(const TempStartDirectory& root) {
     writeBytes(root.file("tesf/level.txt"), readBytes(fixturePath("tolm/script/level.txt")));
 }
 
+TEST(TolmOutputs, AFileTheUserMayNotWriteIsRefusedNotReplaced) {
+    // The rename of an atomic write would replace it: exit 1 with the
+    // reason, the file as it was.
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool unprivileged;
+        const char* mention;
+    };
+    const Case cases[] = {
+        {"mode 0444", 0444, false, "is read-only (no one may write it): not replaced"},
+        {"another user's file without write permission", 0644, true,
+         "is read-only for you (Permission denied): not replaced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStartDirectory root;
+        writeSmallContent(root);
+        ::chmod(root.path().c_str(), 0777);
+        writeText(root.file("out.teif"), "previous");
+        ::chmod(root.file("out.teif").c_str(), c.mode);
+        const std::vector<std::string> arguments{"image", "convert", "teif/t/0_0.bmp",
+                                                 "out.teif"};
+        const RunResult result = c.unprivileged ? runTolmUnprivileged(root.path(), arguments)
+                                                : runTolm(root.path(), arguments);
+        SKIP_WHEN_PRIVILEGED(result);
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        EXPECT_TRUE(failedWithMessage(result, c.mention));
+        EXPECT_EQ(readBytes(root.file("out.teif")),
+                  (std::vector<std::uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
+    }
+}
+
 TEST(TolmResults, FailuresAreReportedWhenTheLogCannotBeWritten) {
     struct Command {
         const char* name;

@@ -40,12 +40,12 @@ std::string escapedText(const std::string& text) {
 
 void printError(const std::string& subject, const std::string& reason) {
     clearProgressLine();
-    std::fprintf(stderr, "tolm: %s: %s\n", oneLine(subject).c_str(), oneLine(reason).c_str());
+    std::fprintf(stderr, "tolm: %s: %s\n", escapedText(subject).c_str(), oneLine(reason).c_str());
 }
 
 void printWarning(const std::string& subject, const std::string& reason) {
     clearProgressLine();
-    std::fprintf(stderr, "tolm: warning: %s: %s\n", oneLine(subject).c_str(),
+    std::fprintf(stderr, "tolm: warning: %s: %s\n", escapedText(subject).c_str(),
                  oneLine(reason).c_str());
 }
 

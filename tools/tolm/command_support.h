@@ -16,8 +16,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitBadInput = 1; // a file is missing, unreadable, damaged or refused
 constexpr int kExitUsage = 2;    // wrong arguments
 
-// Writes "tolm: <subject>: <reason>" as one line to standard error. Line
-// breaks and other control characters in either part are shown as spaces.
+// Writes "tolm: <subject>: <reason>" as one line to standard error. Control
+// characters in the subject (a name) are shown as \xNN, as escapedText
+// shows them; line breaks and other control characters in the reason as
+// spaces.
 void printError(const std::string& subject, const std::string& reason);
 // Writes "tolm: warning: <subject>: <reason>" likewise.
 void printWarning(const std::string& subject, const std::string& reason);

@@ -11,6 +11,12 @@
 #include <filesystem>
 #include <thread>
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
 #include "byte_io.h"
 #include "command_support.h"
 
@@ -18,22 +24,36 @@ extern char** environ;
 
 namespace tolm {
 
-std::string jsonString(const std::string& text) {
-    std::string result = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            result += '\\';
-            result += c;
-        } else if (byte < 0x20 || byte == 0x7f) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            result += escape;
-        } else {
-            result += c; // other bytes pass as they are (names are the file system's bytes)
-        }
+namespace {
+
+// Sets object[key] to text. Text that is not valid UTF-8 (a file name is the
+// file system's bytes) gets U+FFFD for each undecodable sequence there, and
+// its exact bytes in key + "_bytes" as lowercase hexadecimal.
+void putText(QJsonObject& object, const QString& key, const std::string& text) {
+    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder(bytes);
+    object.insert(key, decoded);
+    if (decoder.hasError())
+        object.insert(key + "_bytes", QString::fromLatin1(bytes.toHex()));
+}
+
+} // namespace
+
+std::string jsonRecord(const std::string& name, const std::vector<Problem>& problems) {
+    QJsonObject record;
+    putText(record, "name", name);
+    record.insert("ok", problems.empty());
+    QJsonArray list;
+    for (const Problem& problem : problems) {
+        QJsonObject entry;
+        putText(entry, "kind", problem.kind);
+        putText(entry, "reason", oneLine(problem.subject) + ": " + oneLine(problem.reason));
+        list.append(entry);
     }
-    return result + "\"";
+    record.insert("problems", list);
+    const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    return std::string(line.constData(), static_cast<std::size_t>(line.size()));
 }
 
 int printFileReport(ReportFormat format, const std::string& name,
@@ -42,14 +62,7 @@ int printFileReport(ReportFormat format, const std::string& name,
         for (const Problem& problem : problems)
             printError(problem.subject, problem.reason);
     } else {
-        std::string record = "{\"name\":" + jsonString(name) +
-                             ",\"ok\":" + (problems.empty() ? "true" : "false") + ",\"problems\":[";
-        for (std::size_t i = 0; i < problems.size(); ++i)
-            record += std::string(i == 0 ? "" : ",") + "{\"kind\":" +
-                      jsonString(problems[i].kind) + ",\"reason\":" +
-                      jsonString(oneLine(problems[i].subject) + ": " + oneLine(problems[i].reason)) +
-                      "}";
-        std::printf("%s]}\n", record.c_str());
+        std::printf("%s\n", jsonRecord(name, problems).c_str());
     }
     return problems.empty() ? kExitOk : kExitBadInput;
 }
@@ -123,6 +136,21 @@ int runEach(const std::vector<std::vector<std::string>>& lists,
             std::fwrite(out.data(), 1, out.size(), stdout);
             std::fflush(stdout);
             std::fwrite(err.data(), 1, err.size(), stderr);
+            if (format == ReportFormat::json && out.empty() && WIFEXITED(run.status) &&
+                WEXITSTATUS(run.status) != 0) {
+                // A file the check refused before it could say anything of it
+                // (a name it cannot take) still gets its record.
+                // Its first error line without "tolm: <what it named>: ".
+                std::string why = err.substr(0, err.find('\n'));
+                if (why.rfind("tolm: ", 0) == 0) {
+                    const std::size_t subjectEnd = why.find(": ", 6);
+                    why.erase(0, subjectEnd == std::string::npos ? 6 : subjectEnd + 2);
+                }
+                printFileReport(format, names[printed],
+                                {{"not-checked", names[printed],
+                                  why.empty() ? "the check ended without a verdict" : why}});
+                std::fflush(stdout);
+            }
             if (!WIFEXITED(run.status)) {
                 const std::string why = "the check ended abnormally (signal " +
                                         std::to_string(WTERMSIG(run.status)) + ")";

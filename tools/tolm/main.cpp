@@ -25,6 +25,11 @@ namespace {
 
 using namespace tolm;
 
+// How the JSON records carry names that are not UTF-8, for --help.
+constexpr const char* kJsonNames =
+    "a name or reason that is not valid UTF-8 holds U+FFFD for each undecodable byte sequence "
+    "and its exact bytes in name_bytes / reason_bytes as lowercase hexadecimal";
+
 // Makes DIR (or the current directory) the content root. Exit code.
 int setContentRoot(const std::optional<std::string>& root) {
     namespace fs = std::filesystem;
@@ -215,8 +220,9 @@ int runTolm(int argc, char** argv) {
     std::string checkFormat = "text";
     mapCheckCommand
         ->add_option("--format", checkFormat,
-                     "text (problems on stderr, a count per map on stdout) or json (one record "
-                     "per map on stdout)")
+                     std::string("text (problems on stderr, a count per map on stdout) or json "
+                                 "(one record per map on stdout; ") +
+                         kJsonNames + ")")
         ->check(CLI::IsMember({"text", "json"}));
 
     std::string renderOut;
@@ -277,7 +283,9 @@ int runTolm(int argc, char** argv) {
                              "Compile only: print the verdict and set the exit code, write nothing");
     compileCommand
         ->add_option("--format", compileFormat,
-                     "text (the verdict on stdout) or json (one record per script on stdout)")
+                     std::string("text (the verdict on stdout) or json (one record per script on "
+                                 "stdout; ") +
+                         kJsonNames + ")")
         ->check(CLI::IsMember({"text", "json"}));
     compileCommand
         ->add_option("--tokens", tokensFile,

@@ -387,10 +387,10 @@ int mapCheck(const std::string& name, ReportFormat format) {
     if (format == ReportFormat::json)
         return result;
     if (problems.empty()) {
-        std::printf("%s: no problems found\n", shown.c_str());
+        std::printf("%s: no problems found\n", escapedText(shown).c_str());
         return kExitOk;
     }
-    std::printf("%s: %zu problem%s\n", shown.c_str(), problems.size(),
+    std::printf("%s: %zu problem%s\n", escapedText(shown).c_str(), problems.size(),
                 problems.size() == 1 ? "" : "s");
     return kExitBadInput;
 }

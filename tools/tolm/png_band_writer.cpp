@@ -58,7 +58,10 @@ bool PngBandWriter::fail(std::string& reason, const std::string& why) {
 
 bool PngBandWriter::open(const std::string& path, std::string& reason) {
     std::string why;
-    if (!output_.open(path, true, &why))
+    OutputRules rules;
+    rules.dashIsStandardOutput = true;
+    rules.specialFilesInPlace = true;
+    if (!output_.open(path, rules, &why))
         return fail(reason, why);
     open_ = true;
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

@@ -127,7 +127,7 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
 
     std::string reason;
     const auto source =
-        readWholeFile(pathInStartDirectory(textName.c_str()), kMaxSourceBytes, &reason);
+        readContentFile(pathInStartDirectory(textName.c_str()), kMaxSourceBytes, &reason);
     if (!source)
         return only("unreadable-source", shownName(textName), "cannot be read: " + reason);
     view.text = withCrLf(std::string(source->begin(), source->end()));
@@ -154,7 +154,7 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     // (naming the script when checking, as checks often run over many), else
     // as the error line; failed saves on standard error too.
     if (compiled && checkOnly)
-        std::printf("%s: %s\n", shown.c_str(), view.status.c_str());
+        std::printf("%s: %s\n", escapedText(shown).c_str(), view.status.c_str());
     else if (compiled)
         std::printf("%s\n", view.status.c_str());
     for (const Problem& problem : problems)

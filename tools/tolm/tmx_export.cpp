@@ -354,7 +354,7 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     xml += "</map>\n";
 
     const std::vector<std::uint8_t> bytes(xml.begin(), xml.end());
-    if (!writeFileAtomically(output, bytes, &reason)) {
+    if (!writeOutputFile(output, bytes, &reason)) {
         printError(output, "cannot be written: " + reason);
         return kExitBadInput;
     }

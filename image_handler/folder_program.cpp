@@ -229,7 +229,7 @@ bool FolderProgram::saveEdits() {
 QString FolderProgram::unsavedQuestion() const {
     return QString("The images of the folder %1 have changed since it was loaded or saved.\n"
                    "Save them first?")
-        .arg(QString::fromStdString(folder_));
+        .arg(shownName(folder_));
 }
 
 void FolderProgram::shutDown() {

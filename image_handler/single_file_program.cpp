@@ -27,8 +27,7 @@ const char kOpenFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0"
 const char kSaveFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0";
 
 QString titleFor(const std::string& path) {
-    return QString("%1 : %2").arg(kHandlerTitle,
-                                  QString::fromLocal8Bit(fileNamePart(path.c_str())));
+    return QString("%1 : %2").arg(kHandlerTitle, shownName(fileNamePart(path.c_str())));
 }
 
 // A name the readers take for a .teif file: its file-name part's extension

@@ -148,7 +148,7 @@ void MainWindow::newMap() {
 }
 
 void MainWindow::setFileTitle(const char* name) {
-    setWindowTitle(QString("Tolm Editor 2.1 -- %1").arg(QString::fromLocal8Bit(name)));
+    setWindowTitle(QString("Tolm Editor 2.1 -- %1").arg(shownName(name)));
 }
 
 void MainWindow::reportFailure(const QString& what, const char* name, const std::string& reason) {

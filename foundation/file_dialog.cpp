@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "message_boxes.h"
 #include "utilities.h"
 
 namespace {
@@ -51,6 +52,12 @@ int runDialog(QWidget* owner, char* path, char* name, bool save) {
         const std::string chosen =
             applyDefaultExtension(dialog.selectedFiles().first().toLocal8Bit().toStdString(),
                                   g_dialog.defaultExtension.c_str());
+        const std::string bare = fileNamePart(chosen.c_str());
+        if (chosen.size() >= kPathSize || bare.size() >= kPathSize) {
+            // Does not fit the callers' buffers: said, and the dialog comes back.
+            showErrorMessage(owner, tooLongPathText(chosen));
+            continue;
+        }
         if (!save && !QFileInfo::exists(QString::fromStdString(chosen))) {
             const auto answer = QMessageBox::question(
                 owner, dialog.windowTitle(),
@@ -59,9 +66,6 @@ int runDialog(QWidget* owner, char* path, char* name, bool save) {
             if (answer != QMessageBox::Yes)
                 continue;
         }
-        const std::string bare = fileNamePart(chosen.c_str());
-        if (chosen.size() >= kPathSize || bare.size() >= kPathSize)
-            return 0; // does not fit the callers' buffers
         std::strcpy(path, chosen.c_str());
         std::strcpy(name, bare.c_str());
         return 1;
@@ -69,6 +73,14 @@ int runDialog(QWidget* owner, char* path, char* name, bool save) {
 }
 
 } // namespace
+
+QString tooLongPathText(const std::string& path) {
+    return QString("%1\nThis path is %2 characters long; the programs take paths of at most %3 "
+                   "characters. Choose a shorter name or a folder with a shorter path.")
+        .arg(shownName(path))
+        .arg(path.size())
+        .arg(kPathSize - 1);
+}
 
 std::vector<FileFilter> parseFilterList(const char* filter) {
     std::vector<FileFilter> filters;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 class QWidget;
 
 // The programs' open and save file dialogs. One dialog record per program,
@@ -16,12 +18,16 @@ class QWidget;
 
 void prepareFileDialog(QWidget* owner, const char* filter, const char* defaultExtension);
 // Path buffer (260) pre-fills the dialog; on success it holds the full path and
-// name (260) the bare file name. A name that does not exist may be chosen
-// (the dialog does not insist on an existing file). Returns nonzero when a
-// file was chosen, 0 when cancelled; the buffers are then unchanged.
+// name (260) the bare file name. A chosen path of 260 characters or more does
+// not fit: a box says so (tooLongPathText) and the dialog opens again. A name that does not exist
+// may be chosen (the dialog does not insist on an existing file). Returns nonzero when a file was
+// chosen, 0 when cancelled; the buffers are then unchanged.
 int askOpenFileName(QWidget* owner, char* path, char* name);
 // Same for saving; the dialog asks before overwriting an existing file.
 int askSaveFileName(QWidget* owner, char* path, char* name);
+
+// The box text for a chosen path too long to be used.
+QString tooLongPathText(const std::string& path);
 
 // Plain helpers behind the dialogs, usable without a window.
 struct FileFilter {

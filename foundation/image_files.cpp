@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "byte_io.h"
 
 namespace {
@@ -35,6 +37,20 @@ std::string fileNameExtension(const char* path) {
     return extension;
 }
 
+// Why a picture of width x height pixels is refused under budget: the
+// same words for every reader and every limit.
+std::string overBudgetReason(std::uint64_t width, std::uint64_t height, std::uint64_t budget) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
+           std::to_string(budget / 4) + " pixels an image may have";
+}
+
+std::string unknownTypeReason() {
+    return "not an image name: only names whose extension (from the file name's first dot) is "
+           "\".bmp\" or \".teif\", in lower case, are read";
+}
+
+constexpr char kFolderReason[] = "is a folder, not an image file";
+
 std::size_t largestBitmapFile(const LoaderOptions& options) {
     // Headers, the raw rows, and some slack for files with trailing bytes.
     return static_cast<std::size_t>(kBitmapFileHeaderBytes + kBitmapInfoHeaderBytes +
@@ -48,8 +64,8 @@ std::size_t largestImageFile(const LoaderOptions& options) {
 
 Result decodeBitmapOf(Image& image, std::span<const std::uint8_t> bytes, std::uint64_t fileBytes,
                       const LoaderOptions& options);
-Result decodeImageFileOf(Image& image, std::span<const std::uint8_t> bytes,
-                         std::uint64_t fileBytes, const LoaderOptions& options);
+Result decodeImageFileOf(Image& image, std::span<const std::uint8_t> bytes, std::uint64_t fileBytes,
+                         const LoaderOptions& options);
 
 enum class FileType { bitmap, engineImage };
 
@@ -66,11 +82,10 @@ Result readAndDecode(Image& image, const char* path, FileType type, const Loader
     const std::size_t maxBytes =
         type == FileType::bitmap ? largestBitmapFile(options) : largestImageFile(options);
     // A header-only read stops after the largest header and frame table.
-    const std::size_t prefixBytes =
-        !options.headerOnly ? maxBytes
-        : type == FileType::bitmap
-            ? kBitmapFileHeaderBytes + kBitmapInfoHeaderBytes
-            : kTeifHeaderBytes + kTeifFrameBytes * kMaxFrames;
+    const std::size_t prefixBytes = !options.headerOnly ? maxBytes
+                                    : type == FileType::bitmap
+                                        ? kBitmapFileHeaderBytes + kBitmapInfoHeaderBytes
+                                        : kTeifHeaderBytes + kTeifFrameBytes * kMaxFrames;
     std::uint64_t fileBytes = 0;
     auto contents =
         readFilePrefix(toNativePath(path), maxBytes, prefixBytes, fileBytes, &reason,
@@ -80,6 +95,30 @@ Result readAndDecode(Image& image, const char* path, FileType type, const Loader
         // (permission denied, a name too long) is said as it is.
         if (reason == "cannot open (" + std::string(std::strerror(ENOENT)) + ")")
             return Result::missing(reason);
+        if (reason == "is a directory")
+            return refused(kFolderReason);
+        if (reason.rfind("larger than", 0) == 0) {
+            // Mostly a picture over the budget: its header says how large.
+            std::uint64_t headerFileBytes = 0;
+            const std::size_t headerBytes = type == FileType::bitmap
+                                                ? kBitmapFileHeaderBytes + kBitmapInfoHeaderBytes
+                                                : kTeifHeaderBytes;
+            LoaderOptions headerOnly = options;
+            headerOnly.headerOnly = true;
+            Image probe;
+            const auto header =
+                readFilePrefix(toNativePath(path), SIZE_MAX, headerBytes, headerFileBytes, nullptr);
+            if (header) {
+                const Result probed =
+                    type == FileType::bitmap
+                        ? decodeBitmapOf(probe, *header, headerFileBytes, headerOnly)
+                        : decodeImageFileOf(probe, *header, headerFileBytes, headerOnly);
+                probe.release();
+                if (!probed &&
+                    probed.reason().find("pixels an image may have") != std::string::npos)
+                    return refused(probed.reason());
+            }
+        }
         return refused(reason);
     }
     Result result = type == FileType::bitmap
@@ -100,7 +139,11 @@ Result loadImage(Image& image, const char* path, const LoaderOptions& options, N
     if (extension == ".teif")
         return readAndDecode(image, path, FileType::engineImage, options, notices);
     addNotice(notices, NoticeKind::imageUnknownType, path);
-    return Result::failure("");
+    struct stat info {};
+    if (std::strlen(path) < kPathSize && ::stat(toNativePath(path).c_str(), &info) == 0 &&
+        S_ISDIR(info.st_mode))
+        return Result::failure(kFolderReason);
+    return Result::failure(unknownTypeReason());
 }
 
 Result readBitmap(Image& image, const char* path, const LoaderOptions& options, Notices* notices) {
@@ -119,7 +162,7 @@ Result decodeImage(Image& image, const char* fileName, std::span<const std::uint
         return decodeBitmap(image, bytes, options);
     if (extension == ".teif")
         return decodeImageFile(image, bytes, options);
-    return Result::failure("");
+    return Result::failure(unknownTypeReason());
 }
 
 Result decodeBitmap(Image& image, std::span<const std::uint8_t> bytes,
@@ -176,9 +219,7 @@ Result decodeBitmapOf(Image& image, std::span<const std::uint8_t> bytes, std::ui
     const std::uint64_t rawBytes = rowBytes * rows;
     const std::uint64_t decodedBytes = std::uint64_t(width) * rows * 4ull;
     if (decodedBytes > pixelLimit || rawBytes > pixelLimit)
-        return refuse(image, "size " + std::to_string(width) + " x " + std::to_string(rows) +
-                                 " exceeds the " + std::to_string(pixelLimit) +
-                                 "-byte pixel buffer");
+        return refuse(image, overBudgetReason(std::uint64_t(width), rows, pixelLimit));
     if (fileBytes < dataOffset || fileBytes - dataOffset < rawBytes)
         return refuse(image, "file ends inside the pixel rows");
 
@@ -217,8 +258,8 @@ Result decodeBitmapOf(Image& image, std::span<const std::uint8_t> bytes, std::ui
     return Result::success();
 }
 
-Result decodeImageFileOf(Image& image, std::span<const std::uint8_t> bytes,
-                         std::uint64_t fileBytes, const LoaderOptions& options) {
+Result decodeImageFileOf(Image& image, std::span<const std::uint8_t> bytes, std::uint64_t fileBytes,
+                         const LoaderOptions& options) {
     const std::uint64_t pixelLimit = options.pixelBudget;
     ByteReader reader(bytes);
     const std::int32_t id = reader.readI32LE();
@@ -243,9 +284,7 @@ Result decodeImageFileOf(Image& image, std::span<const std::uint8_t> bytes,
                       "size " + std::to_string(pixelWidth) + " x " + std::to_string(pixelHeight));
     const std::uint64_t pixelBytes = std::uint64_t(pixelWidth) * pixelHeight * 4ull;
     if (pixelBytes > pixelLimit)
-        return refuse(image, "size " + std::to_string(pixelWidth) + " x " +
-                                 std::to_string(pixelHeight) + " exceeds the " +
-                                 std::to_string(pixelLimit) + "-byte pixel buffer");
+        return refuse(image, overBudgetReason(pixelWidth, pixelHeight, pixelLimit));
     Frame frames[kMaxFrames];
     for (std::uint32_t i = 0; i < frameCount; ++i) {
         frames[i].left = reader.readF64LE();

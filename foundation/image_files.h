@@ -57,6 +57,11 @@ struct LoaderOptions {
     // The file is opened beneath the start directory by the kernel
     // (openBeneathStartDirectory): a link leading out of it is refused.
     bool beneathStartDirectory = false;
+    // A map load keeps the cells of an image that cannot be read, under a
+    // record of that name without pixels (TileMap::isUnreadable): they are
+    // drawn as a "missing image" marker and saved as the file had them.
+    // Otherwise such cells are left empty.
+    bool keepUnreadableImages = false;
 };
 
 constexpr LoaderOptions kMapEditorLoading{false, true, true, kPixelBufferBytes};
@@ -72,7 +77,8 @@ Result decodeBitmap(Image& image, std::span<const std::uint8_t> bytes,
 Result decodeImageFile(Image& image, std::span<const std::uint8_t> bytes,
                        const LoaderOptions& options);
 // Chooses the decoder by the extension of fileName's file-name part: ".bmp"
-// or ".teif", case-sensitive; anything else fails with an empty reason.
+// or ".teif", case-sensitive; anything else fails with a reason that says
+// which names are read.
 Result decodeImage(Image& image, const char* fileName, std::span<const std::uint8_t> bytes,
                    const LoaderOptions& options);
 
@@ -82,7 +88,11 @@ Result decodeImage(Image& image, const char* fileName, std::span<const std::uint
 // A refused file adds one notice, imageRefused with the reason (also one that
 // cannot be opened for another reason: "cannot open (Permission denied)"; a
 // FIFO or device: "not a regular file"), or imageUnknownType for an extension
-// other than .bmp and .teif.
+// other than .bmp and .teif (the reason then says which names are read, or
+// that the path is a folder). A picture over options.pixelBudget is refused
+// as "W x H pixels, more than the N pixels an image may have", also when the
+// file is too large to be read whole; a folder as "is a folder, not an image
+// file".
 Result loadImage(Image& image, const char* path, const LoaderOptions& options,
                  Notices* notices = nullptr);
 // loadImage for a path known to be a bitmap / a .teif file.

@@ -41,6 +41,8 @@ std::vector<std::string> debugLines(const Notice& notice) {
                 "; the records before it are loaded"};
     case NoticeKind::scriptTextLoadFailed:
         return {"Coult not open file: " + subject};
+    case NoticeKind::scriptTextRefused:
+        return {"Script source " + subject + ": " + reason};
     case NoticeKind::tokenLineSkipped:
         return {"Skipped line " + std::to_string(notice.line) + " of " + subject + ": " + reason};
     }

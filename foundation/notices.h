@@ -24,6 +24,7 @@ enum class NoticeKind {
     scriptVersion,          // subject: script file name; reason
     scriptDamaged,          // subject: script file name; reason (what is damaged)
     scriptTextLoadFailed,   // subject: source text path; reason
+    scriptTextRefused,      // subject: source text path; reason (read, but not loadable)
     tokenLineSkipped,       // subject: token file path; line: its line number; reason
 };
 

@@ -48,18 +48,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MapFileDescription file;
     if (!parseMapFile(std::span<const std::uint8_t>(data, size), file))
         return 0;
-    TileMap map;
-    map.apply(file, "input.temf", kMapEditorLoading);
-    if (unbalancedUses(map) != 0)
-        std::abort();
-    map.characterNumber(map.width - 1, map.height - 1);
-    if (map.save("output.temf")) {
-        TileMap reloaded;
-        if (!reloaded.load("output.temf", kMapEditorLoading) || reloaded.width != map.width ||
-            reloaded.height != map.height || unbalancedUses(reloaded) != 0)
+    // As the tools load (cells of unreadable images dropped) and as the map
+    // editor does (kept under records of their names).
+    LoaderOptions keeping = kMapEditorLoading;
+    keeping.keepUnreadableImages = true;
+    for (const LoaderOptions& options : {kMapEditorLoading, keeping}) {
+        TileMap map;
+        map.apply(file, "input.temf", options);
+        if (unbalancedUses(map) != 0)
             std::abort();
-        reloaded.unload();
+        map.characterNumber(map.width - 1, map.height - 1);
+        if (map.save("output.temf")) {
+            TileMap reloaded;
+            if (!reloaded.load("output.temf", options) || reloaded.width != map.width ||
+                reloaded.height != map.height || unbalancedUses(reloaded) != 0)
+                std::abort();
+            reloaded.unload();
+        }
+        map.unload();
     }
-    map.unload();
     return 0;
 }

@@ -189,19 +189,18 @@ bool FolderProgram::loadFolder(const std::string& folder) {
     edited_ = false;
     if (!loaded) {
         showErrorMessage(&window_, QString("Could not read the image folder teif/%1:\n%2")
-                                       .arg(QString::fromStdString(folder),
-                                            QString::fromStdString(loaded.reason())));
+                                       .arg(shownName(folder), shownName(loaded.reason())));
         return false;
     }
     // Files of the folder that could not be read: one box naming each.
-    QString unread;
+    QStringList unread;
     for (const Notice& notice : notices)
         if (notice.kind == NoticeKind::paletteAddFailed)
-            unread += QString("\n%1%2").arg(
-                QString::fromStdString(notice.subject),
-                notice.reason.empty() ? QString() : ": " + QString::fromStdString(notice.reason));
+            unread << QString("%1%2").arg(shownName(notice.subject),
+                                          notice.reason.empty() ? QString()
+                                                                : ": " + shownName(notice.reason));
     if (!unread.isEmpty())
-        showErrorMessage(&window_, "These images of the folder could not be read:" + unread);
+        showErrorList(&window_, "These images of the folder could not be read:", unread);
     return true;
 }
 
@@ -216,14 +215,13 @@ bool FolderProgram::saveFolder() {
         edited_ = false;
         return true;
     }
-    QString text = "These images could not be saved (their previous files are unchanged):";
+    QStringList entries;
     for (const SaveFailure& failure : failures) {
         DebugLog("Couldn't save image file %s: %s", failure.name.c_str(), failure.reason.c_str());
-        text +=
-            QString("\n%1: %2")
-                .arg(QString::fromStdString(failure.name), QString::fromStdString(failure.reason));
+        entries << QString("%1: %2").arg(shownName(failure.name), shownName(failure.reason));
     }
-    showErrorMessage(&window_, text);
+    showErrorList(&window_,
+                  "These images could not be saved (their previous files are unchanged):", entries);
     return false;
 }
 
@@ -238,7 +236,7 @@ bool FolderProgram::saveEdits() {
 QString FolderProgram::unsavedQuestion() const {
     return QString("The images of the folder %1 have changed since it was loaded or saved.\n"
                    "Save them first?")
-        .arg(QString::fromStdString(folder_));
+        .arg(shownName(folder_));
 }
 
 void FolderProgram::shutDown() {

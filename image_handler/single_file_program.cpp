@@ -27,8 +27,16 @@ const char kOpenFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0"
 const char kSaveFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0";
 
 QString titleFor(const std::string& path) {
-    return QString("%1 : %2").arg(kHandlerTitle,
-                                  QString::fromLocal8Bit(fileNamePart(path.c_str())));
+    return QString("%1 : %2").arg(kHandlerTitle, shownName(fileNamePart(path.c_str())));
+}
+
+// A name the readers take for a .teif file: its file-name part's extension
+// (from its first dot, case-sensitive) is ".teif", after a non-empty base.
+bool isEngineImageName(const std::string& path) {
+    const std::string name = fileNamePart(path.c_str());
+    const std::size_t dot = name.find('.');
+    return dot != std::string::npos && dot > 0 &&
+           name.compare(dot, std::string::npos, ".teif") == 0;
 }
 
 } // namespace
@@ -52,6 +60,8 @@ bool SingleFileProgram::imageOpen() const {
 }
 
 void SingleFileProgram::drawContent() {
+    if (!imageOpen())
+        return; // nothing is open: an empty view, not a white quad
     if (viewMode_ == kViewAnimate) {
         image_.stepAnimation();
         image_.drawFrame(image_.currentFrame);
@@ -181,14 +191,13 @@ bool SingleFileProgram::loadImageFile(const std::string& path) {
     pane.fillFromImage(image_);
     rebuildFrames(image_, pane.entries());
     applyViewCommand(image_, viewMode_, ViewCommand::fullSprite, 0, 0, -1);
-    window_.setWindowTitle(titleFor(path));
+    // The title names a file only once it is open.
+    window_.setWindowTitle(loaded ? titleFor(path) : QString(kHandlerTitle));
     edited_ = false;
     if (!loaded) {
         const QString why = loaded.isMissing() ? QString("the file cannot be opened")
                                                : QString::fromStdString(loaded.reason());
-        showErrorMessage(
-            &window_,
-            QString("Could not load %1:\n%2").arg(QString::fromLocal8Bit(path.c_str()), why));
+        showErrorMessage(&window_, QString("Could not load %1:\n%2").arg(shownName(path), why));
     }
     return bool(loaded);
 }
@@ -207,6 +216,10 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
     std::string reason;
     if (!imageOpen()) {
         reason = "no image is open (load an image first)";
+    } else if (!isEngineImageName(path)) {
+        // The bytes are always .teif bytes: under another name they would
+        // destroy that file (a bitmap the maps use) and never be read back.
+        reason = "only .teif files are saved here; give the name the extension .teif";
     } else {
         // The file takes every value but the pixels from the pane; the open
         // image keeps its own.
@@ -229,9 +242,9 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
     }
     if (!reason.empty()) {
         DebugLog("Couldn't save image file %s: %s", path.c_str(), reason.c_str());
-        showErrorMessage(&window_, QString("Could not save %1:\n%2")
-                                       .arg(QString::fromLocal8Bit(path.c_str()),
-                                            QString::fromStdString(reason)));
+        showErrorMessage(
+            &window_,
+            QString("Could not save %1:\n%2").arg(shownName(path), QString::fromStdString(reason)));
         return false;
     }
     window_.setWindowTitle(titleFor(path));

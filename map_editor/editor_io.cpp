@@ -22,6 +22,12 @@ IoOutcome outcomeOf(const Result& result, const Notices& notices) {
     return {false, result.reason().empty() ? std::string("unknown reason") : result.reason()};
 }
 
+// path without the start directory in front ("tesf/a.txt").
+std::string pathBelowStartDirectory(const std::string& path) {
+    const std::string start = std::string(startDirectory) + "/";
+    return path.rfind(start, 0) == 0 ? path.substr(start.size()) : path;
+}
+
 } // namespace
 
 void setUpViewGl(TextureOwner& textures, std::uint32_t clientWidth, std::uint32_t clientHeight,
@@ -52,7 +58,10 @@ void createMap(TileMap& map, TextureOwner& textures, std::uint32_t columns, std:
 
 IoOutcome loadMap(TileMap& map, TextureOwner& textures, const char* name) {
     Notices notices;
-    const Result result = map.load(name, kMapEditorLoading, &notices);
+    // The cells of an image that cannot be read are kept (and saved back).
+    LoaderOptions options = kMapEditorLoading;
+    options.keepUnreadableImages = true;
+    const Result result = map.load(name, options, &notices);
     uploadTextures(map, textures, kMapEditorLoading);
     return outcomeOf(result, notices);
 }
@@ -106,5 +115,22 @@ IoOutcome saveScript(Script& script, const char* name) {
 IoOutcome loadScript(Script& script, const char* name) {
     Notices notices;
     const Result result = script.load(name, &notices);
-    return outcomeOf(result, notices);
+    IoOutcome outcome = outcomeOf(result, notices);
+    // The editor's text and the name go together: a source that is not in
+    // the editor, whole, fails the load, so that no save ever writes one
+    // script's text under another's name.
+    for (const Notice& notice : notices) {
+        if (notice.kind != NoticeKind::scriptTextLoadFailed &&
+            notice.kind != NoticeKind::scriptTextRefused)
+            continue;
+        const std::string source = pathBelowStartDirectory(notice.subject);
+        outcome = {false, notice.kind == NoticeKind::scriptTextRefused
+                              ? "its source " + source + " " + notice.reason
+                              : "its source " + source + " cannot be read (" + notice.reason +
+                                    "), so it is not loaded"};
+    }
+    // A version the editor does not know names the script without loading it.
+    if (!outcome.ok)
+        script.reset();
+    return outcome;
 }

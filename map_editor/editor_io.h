@@ -31,6 +31,7 @@ void drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t
 // These run with the context of the view that shows map current; textures
 // go to that view's owner.
 void createMap(TileMap& map, TextureOwner& textures, std::uint32_t columns, std::uint32_t rows);
+// Keeps the cells of images that cannot be read (map.unreadableImages()).
 IoOutcome loadMap(TileMap& map, TextureOwner& textures, const char* name);
 IoOutcome saveMap(TileMap& map, const char* name);
 bool selectBrush(TileMap& map, TextureOwner& textures, const char* imageName, std::uint32_t layer);
@@ -41,4 +42,7 @@ void unloadMap(TileMap& map, TextureOwner& textures);
 
 bool loadTokens(Script& script, const char* path);
 IoOutcome saveScript(Script& script, const char* name);
+// Fails, leaving the script reset (no name, no blocks; the editor's text
+// stays as it was), when the compiled file or its source cannot be loaded
+// whole: a source that cannot be read or holds a zero byte included.
 IoOutcome loadScript(Script& script, const char* name);

@@ -148,13 +148,11 @@ void MainWindow::newMap() {
 }
 
 void MainWindow::setFileTitle(const char* name) {
-    setWindowTitle(QString("Tolm Editor 2.1 -- %1").arg(QString::fromLocal8Bit(name)));
+    setWindowTitle(QString("Tolm Editor 2.1 -- %1").arg(shownName(name)));
 }
 
 void MainWindow::reportFailure(const QString& what, const char* name, const std::string& reason) {
-    showErrorMessage(
-        this, QString("%1 %2: %3.")
-                  .arg(what, QString::fromLocal8Bit(name), QString::fromLocal8Bit(reason.c_str())));
+    showErrorMessage(this, QString("%1 %2: %3.").arg(what, shownName(name), shownName(reason)));
 }
 
 void MainWindow::loadMap() {
@@ -167,11 +165,16 @@ void MainWindow::loadMap() {
 }
 
 void MainWindow::openMap(const char* name) {
-    setFileTitle(name);
     sendUserMessage(this, main_window_messages::kSetUpMapView);
     const IoOutcome map = ::loadMap(map_, mapView_->textures(), name);
+    // The title names a file only once it is open; a failed load leaves no map.
+    if (map.ok)
+        setFileTitle(name);
+    else
+        setWindowTitle("Tolm Engine 2.1");
     if (!map.ok)
         reportFailure("Could not load the map", name, map.reason);
+    reportUnreadableImages();
     mapModified_ = false;
     // The map names its script; it is loaded whatever became of the map.
     const std::string scriptName = map_.scriptName;
@@ -200,14 +203,29 @@ void MainWindow::saveMapAs() {
     prepareFileDialog(this, kMapFilter, "temf");
     if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0)
         return;
-    setFileTitle(nameBuffer_);
     if (!map_.loaded)
-        return; // nothing to write
+        return; // nothing to write, and so no file to name in the title
     const IoOutcome outcome = ::saveMap(map_, nameBuffer_);
-    if (outcome.ok)
+    if (outcome.ok) {
+        // The title names a file only once it is saved: a refused Save As
+        // keeps the title of the file that is still the map's.
+        setFileTitle(nameBuffer_);
         mapModified_ = false;
-    else
+    } else {
         reportFailure("Could not save the map", nameBuffer_, outcome.reason);
+    }
+}
+
+void MainWindow::reportUnreadableImages() {
+    const std::vector<UnreadableImage>& unreadable = map_.unreadableImages();
+    if (unreadable.empty())
+        return;
+    QStringList entries;
+    for (const UnreadableImage& image : unreadable)
+        entries << QString("%1 (%2)").arg(shownName(image.name), shownName(image.reason));
+    showErrorList(
+        this, QString("%1 images could not be read; their cells are kept:").arg(unreadable.size()),
+        entries);
 }
 
 void MainWindow::saveAndCompileScript() {

@@ -70,6 +70,8 @@ private:
     bool settleScriptChanges();
     bool scriptModified() const;
     void reportFailure(const QString& what, const char* name, const std::string& reason);
+    // One box listing the images of the loaded map that could not be read.
+    void reportUnreadableImages();
 
     TileMap& map_;
     TileMap& palette_;

@@ -94,7 +94,9 @@ public:
     // scriptLoadFailed, nothing changes; Result::missing when it cannot be
     // opened) or has another version (notice scriptVersion; name set, blocks
     // and text kept). A source text that cannot be read adds
-    // scriptTextLoadFailed (blocks loaded, editor text kept). A damaged
+    // scriptTextLoadFailed (blocks loaded, editor text kept); so does one
+    // holding a zero byte, with the notice scriptTextRefused (the editor could
+    // only hold it cut short). A damaged
     // compiled file (truncated, unknown shape, module index 32 or more, more
     // records than the pool holds, a string without its terminator) stops
     // reading with the notice scriptDamaged; the blocks keep the records read

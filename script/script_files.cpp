@@ -236,6 +236,16 @@ Result Script::load(const char* fileName, Notices* notices) {
         addNotice(notices, NoticeKind::scriptTextLoadFailed, textPath, reason);
         return Result::success();
     }
+    // The edit control ends its text at a zero byte: a source holding one
+    // would be shown, and then saved, cut short. It is not loaded.
+    if (const void* zero = std::memchr(source->data(), 0, source->size())) {
+        const auto at = static_cast<const std::uint8_t*>(zero) - source->data();
+        addNotice(notices, NoticeKind::scriptTextRefused, textPath,
+                  "holds a zero byte at byte " + std::to_string(at) + " of " +
+                      std::to_string(source->size()) +
+                      "; the editor would cut it there, so it is not loaded");
+        return Result::success();
+    }
     if (editWindow != nullptr) {
         editWindow->setEditorText(editorTextOf(*source));
     }

@@ -87,7 +87,8 @@ std::string MapLoadProblems::text(std::uint32_t width, std::uint32_t height) con
     if (unreadable != 0)
         add(std::to_string(unreadable) +
             " image records name a file that could not be read (first: " + firstUnreadable +
-            (firstUnreadableReason.empty() ? "" : ": " + firstUnreadableReason) + ")");
+            (firstUnreadableReason.empty() ? "" : ": " + firstUnreadableReason) + ")" +
+            (unreadableKept ? ", their cells kept" : ""));
     if (cellsOutside != 0)
         add(std::to_string(cellsOutside) + " cells outside the " + std::to_string(width) + " x " +
             std::to_string(height) + " map skipped");
@@ -210,6 +211,17 @@ void TileMap::writeMapFile(std::vector<std::uint8_t>& bytes) {
     }
     writer.writeU8(kEndMarker);
     bytes = std::move(writer.bytes());
+}
+
+Image* TileMap::appendUnreadableRecord(ImageList& list, const std::string& name) {
+    Image record;
+    record.frameWidth = kTileSize;
+    record.frameHeight = kTileSize;
+    copyName(record.name, kPathSize, name.c_str());
+    list.append(record);
+    Image* image = &list.tail->image;
+    unreadableRecords_.insert(image);
+    return image;
 }
 
 Result parseMapFile(std::span<const std::uint8_t> bytes, MapFileDescription& description) {
@@ -335,6 +347,7 @@ void TileMap::apply(const MapFileDescription& file, const char* name, const Load
     std::unordered_map<std::string_view, const Image*> decodedImages;
     MapLoadProblems problems;
     problems.endedEarly = file.endedEarly;
+    problems.unreadableKept = options.keepUnreadableImages;
     using Status = MapFileRecord::NameStatus;
     for (const MapFileRecord& record : file.records) {
         Image* image = nullptr;
@@ -361,6 +374,10 @@ void TileMap::apply(const MapFileDescription& file, const char* name, const Load
                 loadedImages[record.layer].emplace(image->name, image);
             } else if (unreadableNames.contains(record.name)) {
                 ++problems.unreadable;
+                if (options.keepUnreadableImages) {
+                    image = appendUnreadableRecord(list, record.name);
+                    loadedImages[record.layer].emplace(image->name, image);
+                }
             } else if (Result added = addImageFile(list, record.name.c_str(), options, notices);
                        added) {
                 image = &list.tail->image;
@@ -372,6 +389,13 @@ void TileMap::apply(const MapFileDescription& file, const char* name, const Load
                     problems.firstUnreadable = record.name;
                     if (!added.isMissing()) // a missing file is said by "could not be read"
                         problems.firstUnreadableReason = added.reason();
+                }
+                if (options.keepUnreadableImages) {
+                    unreadable_.push_back({record.name, added.isMissing() || added.reason().empty()
+                                                            ? std::string("does not exist")
+                                                            : added.reason()});
+                    image = appendUnreadableRecord(list, record.name);
+                    loadedImages[record.layer].emplace(image->name, image);
                 }
             }
             break;

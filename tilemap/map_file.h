@@ -79,6 +79,7 @@ struct MapLoadProblems {
     std::uint32_t unreadable = 0;
     std::string firstUnreadable;
     std::string firstUnreadableReason; // why it could not be read
+    bool unreadableKept = false;       // their cells were kept
     std::uint64_t cellsOutside = 0;
 
     std::string text(std::uint32_t width, std::uint32_t height) const;

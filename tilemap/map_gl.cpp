@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <GL/gl.h>
+
 #include "tile_map.h"
 
 void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options) {
@@ -18,6 +20,42 @@ void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& opti
     }
 }
 
+namespace {
+
+// A cell whose image could not be read: a magenta square crossed in black,
+// so that the person sees the cell is there and its image is not. Leaves
+// texturing on and the colour white, as the image drawing expects.
+void drawMissingImage(const Image& image) {
+    const double x0 = image.x;
+    const double y0 = image.y;
+    const double x1 = x0 + image.frameWidth;
+    const double y1 = y0 + image.frameHeight;
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 0.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glVertex2d(x0, y0);
+    glVertex2d(x1, y0);
+    glVertex2d(x1, y1);
+    glVertex2d(x0, y1);
+    glEnd();
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_LINES);
+    glVertex2d(x0, y0);
+    glVertex2d(x1, y1);
+    glVertex2d(x0, y1);
+    glVertex2d(x1, y0);
+    glEnd();
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+}
+
+} // namespace
+
 void TileMap::render() {
-    forEachDrawnImage([](Image& image) { image.draw(); });
+    forEachDrawnImage([this](Image& image) {
+        if (isUnreadable(&image))
+            drawMissingImage(image);
+        else
+            image.draw();
+    });
 }

@@ -52,6 +52,8 @@ void TileMap::unload() {
     clearGrid();
     nullBrush.release();
     brushImage = nullptr;
+    unreadable_.clear();
+    unreadableRecords_.clear();
     loaded = false;
     currentLayer = 0;
     fileName[0] = '\0';

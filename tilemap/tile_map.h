@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "image.h"
@@ -69,6 +70,12 @@ struct CellPosition {
 };
 
 struct MapFileDescription; // map_file.h
+
+// An image a loaded map names that could not be read, and why.
+struct UnreadableImage {
+    std::string name; // as the map file names it (teif\folder\file)
+    std::string reason;
+};
 
 // "Player Char #: %d" with count: the status line paintTile's result feeds.
 std::string playerCountText(std::int32_t count);
@@ -206,6 +213,17 @@ public:
     void apply(const MapFileDescription& file, const char* name, const LoaderOptions& options,
                Notices* notices = nullptr);
 
+    // The images the last load could not read and kept the cells of
+    // (LoaderOptions::keepUnreadableImages), one entry per name, in the order
+    // the file names them; emptied by unload.
+    const std::vector<UnreadableImage>& unreadableImages() const { return unreadable_; }
+    // image is a record kept for an image that could not be read: it has no
+    // pixels and no texture; render draws it as a "missing image" marker,
+    // save writes its cells under its name like any image's.
+    bool isUnreadable(const Image* image) const {
+        return !unreadableRecords_.empty() && unreadableRecords_.contains(image);
+    }
+
     // Bounds check against the grid.
     bool contains(std::uint32_t column, std::uint32_t row) const {
         return column < gridWidth_ && row < gridHeight_;
@@ -229,6 +247,12 @@ private:
     void fillNullBrush();
     // The map file's bytes.
     void writeMapFile(std::vector<std::uint8_t>& bytes);
+    // Appends to list a record for an image that could not be read: its
+    // name, a cell's size, no pixels.
+    Image* appendUnreadableRecord(ImageList& list, const std::string& name);
+
+    std::vector<UnreadableImage> unreadable_;
+    std::unordered_set<const Image*> unreadableRecords_;
 
     std::uint32_t gridWidth_ = 0;
     std::uint32_t gridHeight_ = 0;

@@ -10,6 +10,42 @@ QString caption() {
     return name.isEmpty() ? QApplication::applicationName() : name;
 }
 
+// The length of the UTF-8 sequence at bytes[i] and its code point; 0 when the
+// bytes there are not one (overlong forms, surrogates and values beyond
+// U+10FFFF included).
+std::size_t utf8Sequence(std::string_view bytes, std::size_t i, char32_t& code) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
 } // namespace
 
 SaveChangesAnswer askSaveChanges(QWidget* parent, const QString& question) {
@@ -32,7 +68,55 @@ void showErrorMessage(QWidget* parent, const QString& text) {
     box.exec();
 }
 
+QString listedErrorText(const QString& text, const QStringList& entries) {
+    QString shown = text;
+    const qsizetype listed = std::min<qsizetype>(entries.size(), kListedInBox);
+    for (qsizetype i = 0; i < listed; ++i)
+        shown += "\n" + entries[i];
+    if (entries.size() > listed)
+        shown += QString("\n... and %1 more (see the details)").arg(entries.size() - listed);
+    return shown;
+}
+
+void showErrorList(QWidget* parent, const QString& text, const QStringList& entries) {
+    QMessageBox box(QMessageBox::Warning, caption(), listedErrorText(text, entries),
+                    QMessageBox::Ok, parent);
+    if (entries.size() > kListedInBox)
+        box.setDetailedText(entries.join('\n'));
+    box.exec();
+}
+
 void showMessage(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, caption(), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+QString shownName(std::string_view bytes) {
+    QString shown;
+    shown.reserve(static_cast<qsizetype>(bytes.size()));
+    auto escape = [&shown](unsigned value) {
+        shown += QString("\\x%1").arg(value, 2, 16, QChar('0'));
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t code = 0;
+        const std::size_t length = utf8Sequence(bytes, i, code);
+        if (length == 0) {
+            escape(static_cast<unsigned char>(bytes[i]));
+            ++i;
+            continue;
+        }
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            // C0 and C1 controls: for C1 the two bytes of its UTF-8 form.
+            for (std::size_t k = 0; k < length; ++k)
+                escape(static_cast<unsigned char>(bytes[i + k]));
+        } else if ((code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
+                   (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF) {
+            // Line separators and the marks that reorder or hide text.
+            shown += QString("\\u%1").arg(static_cast<unsigned>(code), 4, 16, QChar('0'));
+        } else {
+            shown += QString::fromUcs4(&code, 1);
+        }
+        i += length;
+    }
+    return shown;
 }

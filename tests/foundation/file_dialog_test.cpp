@@ -141,3 +141,47 @@ TEST(FileDialog, OpeningANewNameAsksToCreateIt) {
     EXPECT_STREQ(name, "new.temf");
     EXPECT_FALSE(std::filesystem::exists(dir.file("new.temf")));
 }
+
+TEST(FileDialog, APathTooLongForTheProgramsIsSaidAndTheDialogComesBack) {
+    ensureGuiApplication();
+    TempStartDirectory dir;
+    // 250 characters of file name: below the file system's limit, but the
+    // whole path is beyond the 259 characters the programs hold.
+    // A new name: the length is checked before the open dialog's create
+    // question and instead of the save dialog's replace question.
+    const std::string longName = std::string(245, 'a') + ".temf";
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        char path[260] = "before";
+        char name[260] = "name";
+        QString boxText;
+        int dialogsShown = 0;
+        prepareFileDialog(nullptr, kMapFilter, "temf");
+        whenModal([&](QWidget* modal) {
+            ++dialogsShown;
+            typeNameAndAccept(modal, QString::fromStdString(dir.file(longName)));
+            whenModal([&](QWidget* box) {
+                auto* message = qobject_cast<QMessageBox*>(box);
+                ASSERT_NE(message, nullptr) << "a box says why";
+                boxText = message->text();
+                message->button(QMessageBox::Ok)->click();
+                // Then the file dialog again, for another name.
+                whenModal([&](QWidget* again) {
+                    ++dialogsShown;
+                    ASSERT_NE(qobject_cast<QFileDialog*>(again), nullptr);
+                    again->close();
+                });
+            });
+        });
+        const int chosen =
+            save ? askSaveFileName(nullptr, path, name) : askOpenFileName(nullptr, path, name);
+        EXPECT_EQ(chosen, 0);
+        EXPECT_EQ(dialogsShown, 2);
+        EXPECT_TRUE(boxText.contains(
+            QString("This path is %1 characters long").arg(dir.file(longName).size())))
+            << boxText.toStdString();
+        EXPECT_TRUE(boxText.contains("at most 259 characters")) << boxText.toStdString();
+        EXPECT_STREQ(path, "before");
+        EXPECT_STREQ(name, "name");
+    }
+}

@@ -426,8 +426,7 @@ TEST(Readers, RefuseDamagedFilesWithOneLine) {
             expectRefused(dir, "cut.bmp", {bmp.begin(), bmp.begin() + static_cast<long>(length)},
                           "bitmap cut to " + std::to_string(length), options);
         for (std::size_t length = 0; length < teif.size(); ++length)
-            expectRefused(dir, "cut.teif",
-                          {teif.begin(), teif.begin() + static_cast<long>(length)},
+            expectRefused(dir, "cut.teif", {teif.begin(), teif.begin() + static_cast<long>(length)},
                           "image file cut to " + std::to_string(length), options);
     }
 
@@ -559,4 +558,54 @@ TEST(ImageFile, EncodingWritesTheImagesOwnPixelsAfterOthersWereDecoded) {
         EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + long(header), bytes.end()),
                   firstPixels);
     }
+}
+
+TEST(Readers, ReasonsSayWhatIsWrongTheSameWayEverywhere) {
+    TempStartDirectory dir;
+    const auto teif = validTeif();
+    auto bigTeif = withU32(withU32(teif, 10, 1024), 14, 1024);
+    const auto bigTeifHeader = bigTeif;
+    bigTeif.resize(1024 * 1024 * 4 + 64); // whole: larger than any file the budget allows
+    std::filesystem::create_directories(dir.file("folder.teif"));
+    std::filesystem::create_directories(dir.file("plainfolder"));
+    const char kNamesRead[] =
+        "not an image name: only names whose extension (from the file name's first dot) is "
+        "\".bmp\" or \".teif\", in lower case, are read";
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes; // none: the name is a folder
+        LoaderOptions options;
+        std::string reason;
+    } cases[] = {
+        {"folder.teif", {}, kMapEditorLoading, "is a folder, not an image file"},
+        {"plainfolder", {}, kMapEditorLoading, "is a folder, not an image file"},
+        {"strip.BMP", bitmap(2, 2), kMapEditorLoading, kNamesRead},
+        {"x.bmp.bak", bitmap(2, 2), kMapEditorLoading, kNamesRead},
+        {"headed.bmp", bitmap(600, 600, 40, 24, 0, 16), kMapEditorLoading,
+         "600 x 600 pixels, more than the 262144 pixels an image may have"},
+        {"whole.bmp", bitmap(700, 700), kMapEditorLoading,
+         "700 x 700 pixels, more than the 262144 pixels an image may have"},
+        {"headed.teif", bigTeifHeader, kMapEditorLoading,
+         "1024 x 1024 pixels, more than the 262144 pixels an image may have"},
+        {"whole.teif", bigTeif, kMapEditorLoading,
+         "1024 x 1024 pixels, more than the 262144 pixels an image may have"},
+        {"folder_mode.bmp", bitmap(5000, 5000, 40, 24, 0, 16), kFolderImageHandlerLoading,
+         "5000 x 5000 pixels, more than the 16777216 pixels an image may have"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.empty())
+            writeBytes(dir.file(c.name), c.bytes);
+        dir.clearLog();
+        ScopedImage image;
+        const Result loaded = loadImage(image, dir.file(c.name).c_str(), c.options, ProgramLog());
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(loaded.reason(), c.reason);
+        EXPECT_EQ(lineCount(dir.log()), 1) << dir.log();
+    }
+    // The debug.txt line of a name that is not read stays as it is.
+    dir.clearLog();
+    ScopedImage image;
+    EXPECT_FALSE(loadImage(image, dir.file("strip.BMP").c_str(), kMapEditorLoading, ProgramLog()));
+    EXPECT_EQ(dir.log(), "Error loading: " + dir.file("strip.BMP") + "\r\n");
 }

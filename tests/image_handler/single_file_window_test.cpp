@@ -393,3 +393,42 @@ TEST_F(SingleFileWindow, UnsavedEditsAreAskedAboutBeforeClosing) {
 }
 
 } // namespace
+
+TEST_F(SingleFileWindow, SaveWritesOnlyTeifNamesAndRefusesOthersWithABox) {
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    const auto heroBytes = readBytes(dir.file("hero.bmp"));
+    // Names the readers would not take for a .teif file: an existing bitmap
+    // (the maps' image), other cases, a further extension.
+    for (const char* name :
+         {"hero.bmp", "new.bmp", "x.TEIF", "x.teif.bak", "x.bmp.teif", ".teif"}) {
+        SCOPED_TRACE(name);
+        QString shown;
+        answerMessageBox(QMessageBox::Ok, &shown);
+        EXPECT_FALSE(program->saveImageFile(dir.file(name)));
+        EXPECT_TRUE(shown.contains("only .teif files are saved")) << shown.toStdString();
+        EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : hero.bmp");
+    }
+    EXPECT_EQ(readBytes(dir.file("hero.bmp")), heroBytes) << "the bitmap is not destroyed";
+    for (const char* name : {"new.bmp", "x.TEIF", "x.teif.bak", "x.bmp.teif", ".teif"})
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    ASSERT_TRUE(program->saveImageFile(dir.file("hero.teif")));
+    Image reread;
+    EXPECT_TRUE(loadImage(reread, dir.file("hero.teif").c_str(), kImageHandlerLoading));
+    reread.release();
+}
+
+TEST_F(SingleFileWindow, AFailedLoadLeavesNothingShownAsLoaded) {
+    ASSERT_TRUE(setViewSize(*window, 640, 480));
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp", {200, 100, 50})));
+    writeText(dir.file("broken.bmp"), "BM not really a bitmap");
+    QString shown;
+    answerMessageBox(QMessageBox::Ok, &shown);
+    EXPECT_FALSE(program->loadImageFile(dir.file("broken.bmp")));
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1") << "no file named in the title";
+    window->runPass();
+    const QImage view = window->view().lastFrame();
+    ASSERT_EQ(view.size(), QSize(640, 480));
+    for (QPoint p : {QPoint(5, 5), QPoint(320, 240), QPoint(634, 474)})
+        EXPECT_EQ(view.pixelColor(p), QColor(0, 0, 0))
+            << "an empty view at " << p.x() << "," << p.y();
+}

@@ -220,3 +220,62 @@ TEST(MessageBoxes, SaveChangesQuestionGivesEachAnswer) {
         EXPECT_EQ(askSaveChanges(nullptr, "Save the changes?"), answer);
     }
 }
+
+TEST(MessageBoxes, NamesShownInBoxesEscapeWhatCouldHideOrBreakThem) {
+    const struct {
+        std::string bytes;
+        QString shown;
+    } cases[] = {
+        {"teif\\forest\\3_7.bmp", "teif\\forest\\3_7.bmp"}, // engine names keep their form
+        {"caf\xc3\xa9.temf", QString::fromUtf8("caf\xc3\xa9.temf")},
+        {"a\nb\rc\td", "a\\x0ab\\x0dc\\x09d"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"latin\xe9.bmp", "latin\\xe9.bmp"},        // not UTF-8
+        {"over\xc0\xaflong", "over\\xc0\\xaflong"}, // an overlong '/'
+        {"cut\xe2\x82", "cut\\xe2\\x82"},           // a sequence cut short
+        {"c1\xc2\x85x", "c1\\xc2\\x85x"},           // a C1 control (next line)
+        {"del\x7f", "del\\x7f"},
+        {"rtl\xe2\x80\xaegnp.exe", "rtl\\u202egnp.exe"}, // a mark that reverses the text
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownName(c.bytes), c.shown) << c.shown.toStdString();
+}
+
+TEST(MessageBoxes, AListBoxShowsAFewEntriesAndTheRestInItsDetails) {
+    ensureGuiApplication();
+    QStringList entries;
+    for (int i = 0; i < 1024; ++i)
+        entries << QString("teif\\many\\%1_0.bmp: cannot be read").arg(i);
+    const struct {
+        qsizetype count;
+        QString text;
+        bool details;
+    } cases[] = {
+        {1, "Failed:\nteif\\many\\0_0.bmp: cannot be read", false},
+        {kListedInBox, listedErrorText("Failed:", entries.mid(0, kListedInBox)), false},
+        {1024,
+         "Failed:\nteif\\many\\0_0.bmp: cannot be read\nteif\\many\\1_0.bmp: cannot be read\n"
+         "teif\\many\\2_0.bmp: cannot be read\nteif\\many\\3_0.bmp: cannot be read\n"
+         "teif\\many\\4_0.bmp: cannot be read\n... and 1019 more (see the details)",
+         true},
+    };
+    for (const auto& c : cases) {
+        const QStringList list = entries.mid(0, c.count);
+        QString text;
+        QString details;
+        int height = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            text = box->text();
+            details = box->detailedText();
+            height = box->sizeHint().height();
+            box->button(QMessageBox::Ok)->click();
+        });
+        showErrorList(nullptr, "Failed:", list);
+        EXPECT_EQ(text, c.text) << c.count;
+        EXPECT_EQ(details, c.details ? list.join('\n') : QString()) << c.count;
+        EXPECT_LT(height, 400) << "the box stays small with " << c.count << " entries";
+    }
+}

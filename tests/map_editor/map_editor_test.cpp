@@ -15,10 +15,14 @@
 #include <cstring>
 #include <functional>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
+#include "byte_io.h"
 #include "editor_fixture.h"
 #include "editor_io.h"
 #include "map_dialogs.h"
+#include "message_boxes.h"
 #include "user_message.h"
 
 using namespace map_editor_ids;
@@ -91,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(, CtrlS,
                                                      0}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(EditorTest, SaveAsCancelledKeepsTheTitleConfirmedNamesTheFileEvenWithoutAMap) {
+TEST_F(EditorTest, SaveAsNamesTheFileInTheTitleOnlyOnceItIsSaved) {
     {
         ModalAnswers answers({cancelDialog()});
         window->command(kSaveAs);
@@ -103,8 +107,28 @@ TEST_F(EditorTest, SaveAsCancelledKeepsTheTitleConfirmedNamesTheFileEvenWithoutA
         window->command(kSaveAs);
         EXPECT_EQ(answers.seen(), 1);
     }
+    EXPECT_EQ(window->windowTitle(), "Tolm Engine 2.1") << "no map, nothing written, no name";
+    EXPECT_FALSE(fs::exists(start.path() / "temf" / "x.temf"));
+
+    newMap("3", "3");
+    ASSERT_EQ(window->windowTitle(), "Tolm  Editor 2.1");
+    // A refused save (the name is taken by a folder) keeps the old title.
+    fs::create_directories(start.path() / "temf" / "taken.temf");
+    QString message;
+    {
+        ModalAnswers answers({typeFileName("taken.temf"), pressButton(QMessageBox::Ok, &message)});
+        window->command(kSaveAs);
+        EXPECT_EQ(answers.seen(), 2);
+    }
+    EXPECT_TRUE(message.contains("taken.temf")) << message.toStdString();
+    EXPECT_EQ(window->windowTitle(), "Tolm  Editor 2.1");
+    {
+        ModalAnswers answers({typeFileName("x.temf")});
+        window->command(kSaveAs);
+        EXPECT_EQ(answers.seen(), 1);
+    }
     EXPECT_EQ(window->windowTitle(), "Tolm Editor 2.1 -- x.temf");
-    EXPECT_FALSE(fs::exists(start.path() / "temf" / "x.temf")); // no map, nothing written
+    EXPECT_TRUE(fs::exists(start.path() / "temf" / "x.temf"));
 }
 
 TEST_F(EditorTest, LayerAcceleratorTogglesTheLayerAndItsCheckMark) {
@@ -750,7 +774,7 @@ TEST_F(EditorTest, LoadingMapsAndScriptsThatFailSaysSo) {
         EXPECT_EQ(answers.seen(), 2);
     }
     EXPECT_TRUE(message.contains("broken.temf")) << message.toStdString();
-    EXPECT_EQ(window->windowTitle(), "Tolm Editor 2.1 -- broken.temf");
+    EXPECT_EQ(window->windowTitle(), "Tolm Engine 2.1") << "no map is open";
     EXPECT_FALSE(g_map.loaded);
 
     // A map that loads and names a script that does not exist.
@@ -812,4 +836,205 @@ TEST_F(EditorTest, OnePassDrawsThePaintedTileAtItsPlace) {
     window->command(kLayer1);
     editorPass(*window);
     EXPECT_EQ(view->window()->lastFrame().pixelColor(48, 48), QColor(0, 0, 0));
+}
+
+TEST_F(EditorTest, CellsOfUnreadableImagesAreKeptShownAsMissingAndSavedUnchanged) {
+    // A map written by the editor, using red (0_0) on two layers and green.
+    {
+        TileMap source;
+        source.create(4, 3);
+        for (const auto& [image, layer, column, row] :
+             {std::tuple{"teif\\tiles\\0_0.bmp", 0u, 1, 1},
+              {"teif\\tiles\\0_0.bmp", 0u, 2, 0},
+              {"teif\\tiles\\1_0.bmp", 0u, 0, 0},
+              {"teif\\tiles\\0_0.bmp", 1u, 3, 2}}) {
+            ASSERT_TRUE(source.selectBrushImage(image, layer, kMapEditorLoading));
+            source.currentLayer = layer;
+            source.paintTile(column, row);
+        }
+        std::strcpy(source.scriptName, "");
+        ASSERT_TRUE(source.save("kept.temf"));
+    }
+    const std::vector<std::uint8_t> original = readBytes(start.file("temf/kept.temf"));
+    // Its red image goes away (a renamed file, a moved folder...).
+    fs::rename(start.file("teif/tiles/0_0.bmp"), start.file("teif/tiles/0_0.bmp.gone"));
+
+    QString message;
+    {
+        ModalAnswers answers({typeFileName(QString::fromStdString(start.file("temf/kept.temf"))),
+                              pressButton(QMessageBox::Ok, &message)});
+        window->command(kLoad);
+        EXPECT_EQ(answers.seen(), 2) << "one box after the load";
+    }
+    EXPECT_TRUE(message.startsWith("1 images could not be read; their cells are kept:"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("teif\\tiles\\0_0.bmp (does not exist)")) << message.toStdString();
+    ASSERT_TRUE(g_map.loaded);
+    EXPECT_EQ(window->windowTitle(), "Tolm Editor 2.1 -- kept.temf");
+    ASSERT_EQ(g_map.unreadableImages().size(), 1u);
+    Image* missing = g_map.cell(0, 1, 1);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(g_map.isUnreadable(missing));
+    EXPECT_STREQ(missing->name, "teif\\tiles\\0_0.bmp");
+    EXPECT_EQ(missing->useCount, 2);
+    EXPECT_TRUE(g_map.isUnreadable(g_map.cell(1, 3, 2)));
+
+    // Drawn as a marker: magenta off its black cross, the readable image as it is.
+    view->window()->setKeepLastFrame(true);
+    editorPass(*window);
+    const QImage shown = view->window()->lastFrame();
+    ASSERT_EQ(shown.size(), QSize(640, 480));
+    EXPECT_EQ(shown.pixelColor(40, 36), QColor(255, 0, 255)); // column 1, row 1
+    EXPECT_EQ(shown.pixelColor(16, 16), QColor(0, 255, 0));   // column 0, row 0
+    EXPECT_EQ(shown.pixelColor(16, 48), QColor(0, 0, 0));     // an empty cell
+
+    // Saved without an edit: the same bytes, header counts included.
+    window->command(kSave);
+    EXPECT_EQ(readBytes(start.file("temf/kept.temf")), original);
+
+    // Painting over a kept cell moves its use like any image's.
+    Image* green = g_map.cell(0, 0, 0);
+    g_map.setCell(0, 1, 1, green);
+    EXPECT_EQ(missing->useCount, 1);
+    EXPECT_EQ(green->useCount, 2);
+    g_map.setCell(0, 2, 0, green);
+    g_map.setCell(1, 3, 2, &g_map.nullBrush);
+    ASSERT_TRUE(g_map.save("painted.temf"));
+    const std::vector<std::uint8_t> painted = readBytes(start.file("temf/painted.temf"));
+    const std::string text(painted.begin(), painted.end());
+    EXPECT_EQ(text.find("0_0.bmp"), std::string::npos) << "no cell of it is left";
+}
+
+TEST_F(EditorTest, AManyFileBoxListsAFewAndKeepsTheRestInItsDetails) {
+    // A map of 40 x 1 cells, each naming an image that does not exist.
+    ByteWriter writer;
+    writer.writeU8(21);
+    writer.writeU8(40);
+    writer.writeU8(1);
+    for (int i = 0; i < 32 + 2; ++i) // positions, then two empty names
+        writer.writeU8(0);
+    for (int i = 0; i < 3; ++i)
+        writer.writeU32LE(i == 0 ? 40 : 0);
+    for (int i = 0; i < 3; ++i)
+        writer.writeU32LE(i == 0 ? 40 : 0);
+    writer.writeU8(2);
+    for (int c = 0; c < 40; ++c) {
+        const std::string name = "teif\\gone\\" + std::to_string(c) + "_0.bmp";
+        writer.writeU8(1);
+        writer.writeU32LE(std::uint32_t(name.size()));
+        writer.writeBytes(name.data(), name.size());
+        writer.writeU32LE(1);
+        writer.writeU8(std::uint8_t(c));
+        writer.writeU8(0);
+    }
+    writer.writeU8(2);
+    writer.writeU8(2);
+    writer.writeU8(3);
+    writeBytes(start.file("temf/many.temf"), writer.bytes());
+
+    QString text;
+    QString details;
+    int height = 0;
+    {
+        ModalAnswers answers({typeFileName(QString::fromStdString(start.file("temf/many.temf"))),
+                              [&](QWidget* modal) {
+                                  auto* box = qobject_cast<QMessageBox*>(modal);
+                                  ASSERT_NE(box, nullptr);
+                                  text = box->text();
+                                  details = box->detailedText();
+                                  height = box->sizeHint().height();
+                                  box->button(QMessageBox::Ok)->click();
+                              }});
+        window->command(kLoad);
+        EXPECT_EQ(answers.seen(), 2);
+    }
+    EXPECT_EQ(text.count('\n'), kListedInBox + 1) << text.toStdString();
+    EXPECT_TRUE(text.contains("... and 35 more (see the details)")) << text.toStdString();
+    EXPECT_EQ(details.split('\n').size(), 40);
+    EXPECT_TRUE(details.contains("teif\\gone\\39_0.bmp")) << details.toStdString();
+    EXPECT_LT(height, 400);
+    EXPECT_EQ(readBytes(start.file("temf/many.temf")), writer.bytes()) << "nothing written";
+}
+
+namespace {
+
+// The ways a script's source may fail to load whole.
+struct BadSourceCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* said; // in the box
+};
+
+} // namespace
+
+TEST_F(EditorTest, ASourceThatCannotBeLoadedWholeIsSaidAndNeverSavedOver) {
+    // A good script first: its text in the editor under its name.
+    window->scriptEditor()->edit()->setPlainText("; the good script");
+    {
+        ModalAnswers answers({typeFileName("good.tesf")});
+        window->command(kSaveScriptAs);
+        ASSERT_EQ(answers.seen(), 1);
+    }
+    ASSERT_STREQ(g_script.name, "good.tesf");
+    const std::vector<std::uint8_t> goodText = readBytes(start.file("tesf/good.txt"));
+
+    const BadSourceCase cases[] = {
+        {"zero byte",
+         [](const std::string& path) {
+             std::string text = "; first line\r\n";
+             text += '\0';
+             text += std::string(1900, 'x') + "\r\n";
+             writeText(path, text);
+         },
+         "holds a zero byte at byte 14 of 1917"},
+        {"over the size limit",
+         [](const std::string& path) {
+             writeText(path, "; big");
+             fs::resize_file(path, 64u * 1024u * 1024u + 1u); // sparse: nothing written
+         },
+         "cannot be read (larger than"},
+        {"a folder", [](const std::string& path) { fs::create_directories(path); },
+         "cannot be read (is a directory"},
+    };
+    for (const BadSourceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = std::string("bad") + std::to_string(&c - cases);
+        fs::copy_file(start.file("tesf/good.tesf"), start.file("tesf/" + base + ".tesf"),
+                      fs::copy_options::overwrite_existing);
+        const std::string source = start.file("tesf/" + base + ".txt");
+        c.make(source);
+        const auto sizeBefore = fs::is_regular_file(source) ? fs::file_size(source) : 0;
+
+        QString message;
+        {
+            ModalAnswers answers(
+                {typeFileName(QString::fromStdString(start.file("tesf/" + base + ".tesf"))),
+                 pressButton(QMessageBox::Ok, &message)});
+            window->command(kLoadScript);
+            EXPECT_EQ(answers.seen(), 2) << "the failed load is shown in a box";
+        }
+        EXPECT_TRUE(message.contains(QString::fromStdString(base + ".tesf")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(c.said)) << message.toStdString();
+        EXPECT_STREQ(g_script.name, "") << "no name goes with text that is not its own";
+
+        // Save and Compile now asks for a name instead of writing over the source.
+        {
+            ModalAnswers answers({cancelDialog()});
+            key(Qt::Key_D, Qt::ControlModifier);
+            EXPECT_EQ(answers.seen(), 1);
+        }
+        if (fs::is_regular_file(source))
+            EXPECT_EQ(fs::file_size(source), sizeBefore);
+        else
+            EXPECT_TRUE(fs::is_directory(source));
+        EXPECT_EQ(readBytes(start.file("tesf/good.txt")), goodText);
+    }
+    EXPECT_NE(start.log().find("Script source " + start.file("tesf/bad0.txt") +
+                               ": holds a zero byte at byte 14 of 1917"),
+              std::string::npos)
+        << start.log();
+    EXPECT_NE(start.log().find("Coult not open file: " + start.file("tesf/bad1.txt")),
+              std::string::npos)
+        << start.log();
 }

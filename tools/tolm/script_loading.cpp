@@ -39,8 +39,11 @@ ScriptLoad loadScript(Script& script, const std::string& name, bool quiet) {
             result.damaged = true;
             break;
         case NoticeKind::scriptTextLoadFailed:
+        case NoticeKind::scriptTextRefused:
             subject = pathBelowRoot(notice.subject);
-            reason = "the script's source text cannot be read";
+            reason = notice.kind == NoticeKind::scriptTextRefused
+                         ? "the script's source text " + notice.reason
+                         : "the script's source text cannot be read";
             result.textRead = false;
             error = false;
             break;

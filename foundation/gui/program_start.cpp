@@ -35,6 +35,9 @@ struct Parser {
     QCommandLineOption root{"root", "The content root.", "DIR"};
 
     explicit Parser(const ProgramCommandLine& line) {
+        // Qt's own options are single-dash words (-reverse, -platform):
+        // never read as a bundle of letters holding -v or -h.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOption(help);
         parser.addOption(version);
         parser.addOption(root);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "program_start.h"
 #include "test_support.h"
@@ -119,6 +120,43 @@ TEST(ProgramStart, NameInContentFolderOnlyForFilesDirectlyInIt) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(nameInContentFolder(c.path, root, c.folder), c.expected) << c.path;
+}
+
+TEST(ProgramStart, HelpAndVersionAreAnsweredBeforeAnyWindow) {
+    const ProgramCommandLine line{"map_editor", "Edits maps.", "MAP", "A map.", "temf"};
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<int> answer;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0},
+        {{"-h"}, 0},
+        {{"--version"}, 0},
+        {{"-v"}, 0},
+        {{"--root", "/x", "a.temf", "--version"}, 0},
+        {{}, std::nullopt},
+        {{"a.temf"}, std::nullopt},
+        {{"-reverse"}, std::nullopt}, // Qt's option, not -r -e -v ...
+        {{"-platform", "offscreen"}, std::nullopt},
+        {{"--bogus"}, std::nullopt}, // reported by startProgram
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"map_editor"};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        testing::internal::CaptureStdout();
+        const std::optional<int> answer = answerWithoutWindow(int(argv.size()), argv.data(), line);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(answer, c.answer) << words.size() << " " << words.back();
+        if (answer)
+            EXPECT_TRUE(out.rfind("Usage: map_editor [--root DIR] [MAP]", 0) == 0 ||
+                        out.rfind("map_editor " TOLM_PROJECT_VERSION, 0) == 0)
+                << out;
+        else
+            EXPECT_EQ(out, "");
+    }
 }
 
 // The question and its memory need the application (and a display).

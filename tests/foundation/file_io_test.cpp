@@ -301,6 +301,7 @@ TEST(ContentFiles, ResolvedBeneathTheStartDirectoryWithoutATimeWindow) {
             ::symlink(outside.file("f").c_str(), dir.file("teif/real").c_str());
             ::unlink(dir.file("teif/real").c_str());
             ::rename(dir.file("teif/kept").c_str(), dir.file("teif/real").c_str());
+            std::this_thread::yield(); // the reader also meets the folder in place
         }
     });
     int readsOutside = 0;

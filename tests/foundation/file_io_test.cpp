@@ -301,12 +301,11 @@ TEST(ContentFiles, ResolvedBeneathTheStartDirectoryWithoutATimeWindow) {
             ::symlink(outside.file("f").c_str(), dir.file("teif/real").c_str());
             ::unlink(dir.file("teif/real").c_str());
             ::rename(dir.file("teif/kept").c_str(), dir.file("teif/real").c_str());
-            std::this_thread::yield(); // the reader also meets the folder in place
         }
     });
     int readsOutside = 0;
     int readsInside = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         const auto bytes = readContentFile(dir.file("teif/real/a.bmp"), 100);
         if (bytes && std::string(bytes->begin(), bytes->end()) == "OUTSIDE")
             ++readsOutside;

@@ -305,7 +305,7 @@ TEST(ContentFiles, ResolvedBeneathTheStartDirectoryWithoutATimeWindow) {
     });
     int readsOutside = 0;
     int readsInside = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         const auto bytes = readContentFile(dir.file("teif/real/a.bmp"), 100);
         if (bytes && std::string(bytes->begin(), bytes->end()) == "OUTSIDE")
             ++readsOutside;

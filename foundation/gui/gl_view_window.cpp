@@ -28,6 +28,11 @@ GlViewWindow::GlViewWindow(int swapInterval) {
     format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
     format.setSwapInterval(swapInterval);
     setFormat(format);
+    // The view never becomes the focus window: keys go to the window around
+    // it. A press in the view used to make it the focus window, and after a
+    // modal dialog (Save As) the keys that followed, Escape among them, were
+    // lost instead of reaching that window.
+    setFlag(Qt::WindowDoesNotAcceptFocus);
     create();
 
     context_ = std::make_unique<QOpenGLContext>();

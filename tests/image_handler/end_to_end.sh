@@ -42,6 +42,11 @@ image_handler)
     before=$(screen_pixels $(frame_list))
     click_pane 35 375 # Add
     wait_for_change "the frame list to show the added frame" "$before" $(frame_list)
+    # Another drag leaves the frames alone; the keys after the Save As dialog
+    # (Escape) must still reach the program although the view was pressed last.
+    before=$(screen_pixels $(corner_boxes))
+    drag_view 0.1 0.1 0.2 0.2
+    wait_for_change "the corner boxes to show the second rectangle" "$before" $(corner_boxes)
     menu_file 1       # Save
     file_dialog teif/characters/cut.teif
     find_window "^Tolm Image Handler 0.1 : cut.teif$" >/dev/null || fail "not saved"

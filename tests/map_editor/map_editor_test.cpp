@@ -334,6 +334,16 @@ INSTANTIATE_TEST_SUITE_P(, Brushes,
                                            BrushCase{"Eraser", kEraser, 0}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A message number a window has no name for is a programming error, not
+// something to swallow.
+TEST_F(EditorTest, UnknownMessagesAssert) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // Qt runs threads of its own
+    EXPECT_DEBUG_DEATH(sendUserMessage(window, 1099), "unknown user message 1099");
+    EXPECT_DEBUG_DEATH(sendUserMessage(view, 1031), "unknown user message 1031");
+    EXPECT_DEBUG_DEATH(sendUserMessage(window->paletteDialog(), 1028),
+                       "unknown user message 1028");
+}
+
 TEST_F(EditorTest, PaintingWithoutABrushImageOrAMapChangesNothing) {
     QTest::mousePress(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); // no map
     EXPECT_TRUE(view->painting());

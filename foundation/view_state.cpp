@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "textures.h"
+
 ViewExtent projectionExtent(std::uint32_t clientWidth, std::uint32_t clientHeight,
                             std::uint32_t baseWidth, std::uint32_t baseHeight) {
     const std::uint32_t width = clientWidth == 0 ? 1 : clientWidth;
@@ -32,4 +34,24 @@ void setUpViewState(std::uint32_t clientWidth, std::uint32_t clientHeight, ViewE
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_TEXTURE_2D);
+}
+
+void setUpView(TextureOwner& textures, std::uint32_t clientWidth, std::uint32_t clientHeight,
+               std::uint32_t baseWidth, std::uint32_t baseHeight) {
+    textures.deleteRetired();
+    setUpViewState(clientWidth, clientHeight,
+                   projectionExtent(clientWidth, clientHeight, baseWidth, baseHeight));
+}
+
+void beginViewContent() {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+}
+
+void beginViewOutlines() {
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
 }

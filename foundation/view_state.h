@@ -35,3 +35,26 @@ ViewExtent projectionExtent(std::uint32_t clientWidth, std::uint32_t clientHeigh
 // source alpha / one minus source alpha; GL_TEXTURE_2D on. Clearing is left
 // to the caller.
 void setUpViewState(std::uint32_t clientWidth, std::uint32_t clientHeight, ViewExtent extent);
+
+class TextureOwner;
+
+// A view's set-up once its context is current (after a resize, before the
+// images of its map are made and before each pass): deletes the textures
+// the view's owner retired, then sets the drawing state for the client size
+// with the base extent scaled along the longer side (projectionExtent).
+void setUpView(TextureOwner& textures, std::uint32_t clientWidth, std::uint32_t clientHeight,
+               std::uint32_t baseWidth, std::uint32_t baseHeight);
+
+// One pass of a view whose context is current and set up: clears to opaque
+// black, runs content() with blending (source alpha / one minus source
+// alpha) and texturing on, then outlines() with both off. Swapping is left
+// to the caller.
+void beginViewContent();
+void beginViewOutlines();
+template <typename Content, typename Outlines>
+void drawViewPass(Content&& content, Outlines&& outlines) {
+    beginViewContent();
+    content();
+    beginViewOutlines();
+    outlines();
+}

@@ -11,6 +11,7 @@
 #include "image_handler_folder_dialog.h"
 #include "image_handler_menu.h"
 #include "map_textures.h"
+#include "tile_view.h"
 #include "message_boxes.h"
 #include "notices.h"
 #include "utilities.h"
@@ -18,16 +19,25 @@
 using namespace image_handler_resources;
 
 FolderProgram::FolderProgram(HandlerWindow& window) : window_(window) {
-    grid_.viewWidth = kFolderViewWidth;
-    grid_.viewHeight = kFolderViewHeight;
-    grid_.clientWidth = std::uint32_t(window_.view().clientWidth());
-    grid_.clientHeight = std::uint32_t(window_.view().clientHeight());
+    TileView& view = window_.tileView();
+    view.showMap(&grid_); // records the client size and the 640 x 480 extent
+    view.onScrolled = [this](ScrollAxis axis, bool moved, std::int32_t step) {
+        followScroll(selection_, axis, moved, step);
+    };
     window_.setProgram(this);
 }
 
 FolderProgram::~FolderProgram() {
     window_.setProgram(nullptr);
     shutDown();
+    TileView& view = window_.tileView();
+    view.onScrolled = nullptr;
+    view.showMap(nullptr);
+}
+
+Outline FolderProgram::hover() const {
+    const ViewRect& rect = window_.tileView().cursorRect();
+    return {rect.left, rect.bottom, rect.right, rect.top};
 }
 
 void FolderProgram::drawContent() {
@@ -48,29 +58,17 @@ void FolderProgram::commitPane() {
 }
 
 void FolderProgram::drawOutlines() {
+    const Outline hovered = hover();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    drawOutline(hover_.left, hover_.bottom, hover_.right, hover_.top);
+    drawOutline(hovered.left, hovered.bottom, hovered.right, hovered.top);
     drawOutline(selection_.left, selection_.bottom, selection_.right, selection_.top);
 }
 
-void FolderProgram::viewResized(int width, int height) {
-    grid_.clientWidth = std::uint32_t(width);
-    grid_.clientHeight = std::uint32_t(height);
-}
-
-namespace {
-QPoint viewPixels(const GlViewWindow& view, const QMouseEvent& event) {
-    const qreal ratio = view.devicePixelRatio();
-    return QPoint(int(event.position().x() * ratio), int(event.position().y() * ratio));
-}
-} // namespace
-
 void FolderProgram::mousePressed(QMouseEvent& event) {
-    const QPoint point = viewPixels(window_.view(), event);
+    TileView& view = window_.tileView();
+    const QPoint point = view.clientPointOf(event);
     if (event.button() == Qt::RightButton) {
-        rightDragging_ = true;
-        lastX_ = point.x();
-        lastY_ = point.y();
+        view.startDrag(point.x(), point.y());
         return;
     }
     if (event.button() == Qt::LeftButton)
@@ -78,9 +76,6 @@ void FolderProgram::mousePressed(QMouseEvent& event) {
 }
 
 void FolderProgram::pick(std::int32_t x, std::int32_t y) {
-    // The press's own position (a press can come without a move before it).
-    lastX_ = x;
-    lastY_ = y;
     if (!grid_.loaded)
         return;
     const CellPosition cell = grid_.tileAt(std::uint32_t(x), std::uint32_t(y));
@@ -92,17 +87,15 @@ void FolderProgram::pick(std::int32_t x, std::int32_t y) {
 }
 
 void FolderProgram::mouseMoved(QMouseEvent& event) {
-    const QPoint point = viewPixels(window_.view(), event);
-    if (rightDragging_)
-        scrollByDrag(grid_, selection_, lastX_, lastY_, point.x(), point.y());
-    lastX_ = point.x();
-    lastY_ = point.y();
-    hover_ = hoverOutline(grid_, point.x(), point.y());
+    TileView& view = window_.tileView();
+    const QPoint point = view.clientPointOf(event);
+    view.pointerMoved(point.x(), point.y()); // scrolls while dragging; the selection follows
+    view.placeCursor(view.worldAt(std::uint32_t(point.x()), std::uint32_t(point.y())), 0);
 }
 
 void FolderProgram::mouseReleased(QMouseEvent& event) {
     if (event.button() == Qt::RightButton)
-        rightDragging_ = false;
+        window_.tileView().endDrag();
 }
 
 bool FolderProgram::keyPressed(int key) {

@@ -7,9 +7,10 @@
 #include "handler_window.h"
 #include "tile_map.h"
 
-// folder_image_handler: every image of one image folder on a 32 x 32 grid;
-// a click picks the image the pane edits, and the pane's values go into it
-// on every pass. Save Dir writes the grid's images back as .teif files.
+// folder_image_handler: every image of one image folder on a 32 x 32 grid,
+// shown in the window's tile view (which scrolls it with a right-button drag
+// and keeps the hover outline); a click picks the image the pane edits, and
+// the pane's values go into it on every pass. Save Dir writes the grid's images back as .teif files.
 class FolderProgram : public HandlerProgram {
 public:
     explicit FolderProgram(HandlerWindow& window);
@@ -24,7 +25,9 @@ public:
     bool saveFolder();
 
     TileMap& grid() { return grid_; }
-    const Outline& hover() const { return hover_; }
+    // The outline around the cell under the pointer (the view's cursor
+    // rectangle).
+    Outline hover() const;
     const Outline& selection() const { return selection_; }
     Image* selectedImage() const { return grid_.brushImage; }
 
@@ -34,7 +37,6 @@ public:
 
     void drawContent() override;
     void drawOutlines() override;
-    void viewResized(int width, int height) override;
     void mousePressed(QMouseEvent& event) override;
     void mouseMoved(QMouseEvent& event) override;
     void mouseReleased(QMouseEvent& event) override;
@@ -53,10 +55,6 @@ private:
     HandlerWindow& window_;
     TileMap grid_;
     std::string folder_;
-    Outline hover_;
     Outline selection_;
-    bool rightDragging_ = false;
-    std::int32_t lastX_ = 0;
-    std::int32_t lastY_ = 0;
     bool edited_ = false;
 };

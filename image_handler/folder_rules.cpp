@@ -6,28 +6,10 @@
 #include "byte_io.h"
 #include "image_files.h"
 
-namespace {
-std::uint32_t atLeastOne(std::uint32_t value) {
-    return value == 0 ? 1u : value;
-}
-} // namespace
-
 Outline hoverOutline(const TileMap& grid, std::int32_t x, std::int32_t y) {
-    const std::uint32_t ux = std::uint32_t(x);
-    const std::uint32_t uy = std::uint32_t(y);
-    const std::uint32_t left =
-        ((grid.viewWidth * ux / atLeastOne(grid.clientWidth) + grid.cameraX) & ~31u) - grid.cameraX;
-    const std::uint32_t bottom =
-        32u * ((grid.viewHeight - grid.viewHeight * uy / atLeastOne(grid.clientHeight) +
-                grid.cameraY) /
-               32u) -
-        grid.cameraY;
-    Outline outline;
-    outline.left = std::int32_t(left);
-    outline.right = std::int32_t(left + 32u);
-    outline.bottom = std::int32_t(bottom);
-    outline.top = std::int32_t(bottom + 32u);
-    return outline;
+    const ViewRect rect =
+        cursorRectAt(grid, clientToWorld(grid, std::uint32_t(x), std::uint32_t(y)), 0);
+    return {rect.left, rect.bottom, rect.right, rect.top};
 }
 
 Outline cellOutline(const TileMap& grid, std::uint32_t column, std::uint32_t row) {
@@ -39,30 +21,25 @@ Outline cellOutline(const TileMap& grid, std::uint32_t column, std::uint32_t row
     return outline;
 }
 
+void followScroll(Outline& selection, ScrollAxis axis, bool moved, std::int32_t step) {
+    // The outline moves by the pointer's step, as the camera would without
+    // its clamp.
+    if (!moved)
+        return;
+    if (axis == ScrollAxis::x) {
+        selection.left += step;
+        selection.right += step;
+    } else {
+        selection.bottom -= step;
+        selection.top -= step;
+    }
+}
+
 void scrollByDrag(TileMap& grid, Outline& selection, std::int32_t lastX, std::int32_t lastY,
                   std::int32_t x, std::int32_t y) {
-    if (grid.viewWidth < grid.worldWidth) {
-        const std::int64_t limit = std::int64_t(grid.worldWidth) - grid.viewWidth;
-        const std::int64_t moved =
-            std::clamp<std::int64_t>(std::int64_t(grid.cameraX) + lastX - x, 0, limit);
-        if (std::uint32_t(moved) != grid.cameraX) {
-            // The outline moves by the mouse's move, as the camera would
-            // without its clamp.
-            selection.left += x - lastX;
-            selection.right += x - lastX;
-            grid.cameraX = std::uint32_t(moved);
-        }
-    }
-    if (grid.viewHeight < grid.worldHeight) {
-        const std::int64_t limit = std::int64_t(grid.worldHeight) - grid.viewHeight;
-        const std::int64_t moved =
-            std::clamp<std::int64_t>(std::int64_t(grid.cameraY) + y - lastY, 0, limit);
-        if (std::uint32_t(moved) != grid.cameraY) {
-            selection.bottom += lastY - y;
-            selection.top += lastY - y;
-            grid.cameraY = std::uint32_t(moved);
-        }
-    }
+    dragScroll(grid, lastX, lastY, x, y, [&](ScrollAxis axis, bool moved, std::int32_t step) {
+        followScroll(selection, axis, moved, step);
+    });
 }
 
 void moveOutline(Outline& outline, ArrowKey key) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tile_map.h"
+#include "view_mapping.h"
 #include "view_rules.h"
 
 // Folder mode over its grid (a TileMap of 32 x 32 cells, images on layer 0):
@@ -26,6 +27,8 @@ Outline cellOutline(const TileMap& grid, std::uint32_t column, std::uint32_t row
 // stays on its cell.
 void scrollByDrag(TileMap& grid, Outline& selection, std::int32_t lastX, std::int32_t lastY,
                   std::int32_t x, std::int32_t y);
+// The selection outline's part of one scrolled axis of such a move.
+void followScroll(Outline& selection, ScrollAxis axis, bool moved, std::int32_t step);
 
 // Arrow keys move the selection outline by one cell (32 units); up is +y.
 enum class ArrowKey { left, right, up, down };

@@ -8,8 +8,6 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 
-#include <GL/gl.h>
-
 #include "image_handler_menu.h"
 #include "main_loop.h"
 #include "message_boxes.h"
@@ -34,12 +32,11 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
 
     // The view first, then the pane: the pane overlaps the view's first
     // column, as the windows' rectangles say.
-    view_ = new GlViewWindow(1);
-    view_->setObjectName("ViewWindowClass");
-    view_->setTitle("ViewWindowClass"); // found by name in end-to-end runs
-    viewContainer_ = view_->createContainer(client_);
-    view_->keyTarget = this;
-    textures_ = std::make_unique<TextureOwner>();
+    tileView_ = new TileView(client_, kViewUnitsWide, kViewUnitsHigh, 1);
+    GlViewWindow* view = tileView_->window();
+    view->setObjectName("ViewWindowClass");
+    view->setTitle("ViewWindowClass"); // found by name in end-to-end runs
+    view->keyTarget = this;
     pane_ = new EditorPane(mode, client_);
 
     menu_ = buildMenuBar(*menuBar(), menu, [this](int id) { dispatch(id); });
@@ -52,36 +49,23 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
                 action->setEnabled(false);
     }
 
-    view_->onResize = [this](int width, int height) {
-        if (view_->makeCurrent())
-            setUpViewState(std::uint32_t(width), std::uint32_t(height),
-                           projectionExtent(std::uint32_t(width), std::uint32_t(height),
-                                            kViewUnitsWide, kViewUnitsHigh));
-        if (program_ != nullptr)
-            program_->viewResized(width, height);
-    };
-    view_->onMousePress = [this](QMouseEvent& event) {
+    tileView_->onPress = [this](QMouseEvent& event, QPoint) {
         if (program_ != nullptr)
             program_->mousePressed(event);
     };
-    view_->onMouseMove = [this](QMouseEvent& event) {
+    tileView_->onMove = [this](QMouseEvent& event, QPoint) {
         if (program_ != nullptr)
             program_->mouseMoved(event);
     };
-    view_->onMouseRelease = [this](QMouseEvent& event) {
+    tileView_->onRelease = [this](QMouseEvent& event, QPoint) {
         if (program_ != nullptr)
             program_->mouseReleased(event);
     };
     layOut();
 }
 
-HandlerWindow::~HandlerWindow() {
-    // The textures and the context go with the view; nothing may stay current.
-    if (view_->makeCurrent())
-        textures_->deleteRetired();
-    textures_.reset();
-    view_->doneCurrent();
-}
+// The view deletes its textures with its context current as it goes.
+HandlerWindow::~HandlerWindow() = default;
 
 bool HandlerWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize)
@@ -93,26 +77,24 @@ void HandlerWindow::layOut() {
     const WindowRect pane = paneRect(client_->height());
     const WindowRect view = viewRect(client_->width(), client_->height());
     pane_->setGeometry(pane.x, pane.y, pane.width, pane.height);
-    viewContainer_->setGeometry(view.x, view.y, view.width, view.height);
+    tileView_->container()->setGeometry(view.x, view.y, view.width, view.height);
 }
 
 void HandlerWindow::runPass() {
-    if (!running_ || !view_->makeCurrent())
+    if (!running_ || !view().makeCurrent())
         return;
     g_clock.beginFrame();
-    textures_->deleteRetired();
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    if (program_ != nullptr)
-        program_->drawContent();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    if (program_ != nullptr)
-        program_->drawOutlines();
-    view_->swapBuffers();
+    textures().deleteRetired();
+    drawViewPass(
+        [this] {
+            if (program_ != nullptr)
+                program_->drawContent();
+        },
+        [this] {
+            if (program_ != nullptr)
+                program_->drawOutlines();
+        });
+    view().swapBuffers();
 }
 
 void HandlerWindow::runLoop() {
@@ -167,7 +149,7 @@ void HandlerWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     running_ = false;
     if (program_ != nullptr) {
-        view_->makeCurrent();
+        view().makeCurrent();
         program_->shutDown();
     }
     event->accept();

@@ -10,6 +10,7 @@
 #include "editor_pane.h"
 #include "gl_view_window.h"
 #include "textures.h"
+#include "tile_view.h"
 
 class QMouseEvent;
 
@@ -27,8 +28,8 @@ public:
     virtual void drawContent() = 0;
     virtual void drawOutlines() = 0;
 
-    // View input (positions in view pixels, y down) and its client size.
-    virtual void viewResized(int width, int height) { (void)width, (void)height; }
+    // View input (the window's mouse events; tileView().clientPointOf gives
+    // their positions in client pixels, y down).
     virtual void mousePressed(QMouseEvent& event) { (void)event; }
     virtual void mouseMoved(QMouseEvent& event) { (void)event; }
     virtual void mouseReleased(QMouseEvent& event) { (void)event; }
@@ -54,8 +55,9 @@ public:
 };
 
 // The main window of both programs: menu 102, the editor pane on the left
-// (0, 0, 320, height) and the GL view on the right (319, 0, width - 320,
-// height). One pass of the render loop is runPass().
+// (0, 0, 320, height) and the GL view (a tile view of 640 x 480 units) on
+// the right (319, 0, width - 320, height). One pass of the render loop is
+// runPass().
 class HandlerWindow : public QMainWindow {
 public:
     HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu);
@@ -65,10 +67,13 @@ public:
     HandlerProgram* program() const { return program_; }
 
     EditorPane& pane() const { return *pane_; }
-    GlViewWindow& view() const { return *view_; }
+    GlViewWindow& view() const { return *tileView_->window(); }
+    // The view: its window, textures and client size; folder mode shows its
+    // grid in it.
+    TileView& tileView() const { return *tileView_; }
     const CommandMenu& menu() const { return menu_; }
     // The textures made in the view's context (upload with it current).
-    TextureOwner& textures() const { return *textures_; }
+    TextureOwner& textures() const { return tileView_->textures(); }
 
     // Cleared when the window closes; the render loop runs while it is set.
     const bool& running() const { return running_; }
@@ -99,9 +104,7 @@ private:
     HandlerProgram* program_ = nullptr;
     QWidget* client_ = nullptr;
     EditorPane* pane_ = nullptr;
-    GlViewWindow* view_ = nullptr;
-    std::unique_ptr<TextureOwner> textures_;
-    QWidget* viewContainer_ = nullptr;
+    TileView* tileView_ = nullptr;
     CommandMenu menu_;
     bool running_ = true;
     bool closed_ = false;

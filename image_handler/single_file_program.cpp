@@ -11,6 +11,7 @@
 #include "byte_io.h"
 #include "file_dialog.h"
 #include "frame_text.h"
+#include "image_draw.h"
 #include "image_files.h"
 #include "image_handler_menu.h"
 #include "message_boxes.h"
@@ -67,21 +68,7 @@ void SingleFileProgram::drawContent() {
         image_.drawFrame(image_.currentFrame);
         return;
     }
-    // The whole texture, ignoring the frames.
-    const double x0 = image_.x, y0 = image_.y;
-    const double x1 = x0 + image_.frameWidth, y1 = y0 + image_.frameHeight;
-    glBindTexture(GL_TEXTURE_2D, image_.texture);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glBegin(GL_QUADS);
-    glTexCoord2d(0, 0);
-    glVertex3d(x0, y0, 0);
-    glTexCoord2d(1, 0);
-    glVertex3d(x1, y0, 0);
-    glTexCoord2d(1, 1);
-    glVertex3d(x1, y1, 0);
-    glTexCoord2d(0, 1);
-    glVertex3d(x0, y1, 0);
-    glEnd();
+    drawWholeTexture(image_); // the whole texture, ignoring the frames
 }
 
 void SingleFileProgram::drawOutlines() {

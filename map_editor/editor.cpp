@@ -1,20 +1,17 @@
 #include "editor.h"
 
 #include <QApplication>
-#include <QOpenGLContext>
 
 #include "editor_io.h"
 #include "gl_view_window.h"
 #include "main_loop.h"
 #include "main_window.h"
-#include "main_window_messages.h"
 #include "map_view.h"
 #include "message_boxes.h"
 #include "palette_window.h"
 #include "program_start.h"
 #include "script.h"
 #include "tile_map.h"
-#include "user_message.h"
 #include "utilities.h"
 
 Script g_script;
@@ -28,17 +25,6 @@ MainWindow* startEditor() {
     return window;
 }
 
-namespace {
-
-// True when the view's context is the current one (the set-up message made
-// it current); nothing is drawn into another view's context.
-bool isCurrent(const GlViewWindow* view) {
-    return view != nullptr && view->context() != nullptr &&
-           QOpenGLContext::currentContext() == view->context();
-}
-
-} // namespace
-
 void editorPass(MainWindow& window) {
     editorPass(window, g_map, g_palette);
 }
@@ -46,17 +32,17 @@ void editorPass(MainWindow& window) {
 void editorPass(MainWindow& window, TileMap& map, TileMap& paletteMap) {
     g_clock.beginFrame();
 
-    sendUserMessage(&window, main_window_messages::kSetUpMapView);
-    if (MapView* view = window.mapView(); view != nullptr && isCurrent(view->window())) {
+    // Each view is made current and set up directly; nothing is drawn into
+    // another view's context.
+    if (MapView* view = window.mapView(); view != nullptr && view->setUp()) {
         const ViewRect& cursor = view->cursorRect();
         drawMapView(map, cursor.left, cursor.top, cursor.right, cursor.bottom);
         view->window()->swapBuffers();
     }
 
-    sendUserMessage(&window, main_window_messages::kSetUpPaletteView);
     PaletteView* palette =
         window.paletteDialog() != nullptr ? window.paletteDialog()->view() : nullptr;
-    if (palette != nullptr && isCurrent(palette->window())) {
+    if (palette != nullptr && palette->setUp()) {
         const ViewRect& cursor = palette->cursorRect();
         drawMapView(paletteMap, cursor.left, cursor.top, cursor.right, cursor.bottom);
         palette->window()->swapBuffers();

@@ -30,25 +30,13 @@ std::string pathBelowStartDirectory(const std::string& path) {
 
 } // namespace
 
-void setUpViewGl(TextureOwner& textures, std::uint32_t clientWidth, std::uint32_t clientHeight,
-                 std::uint32_t baseWidth, std::uint32_t baseHeight) {
-    textures.deleteRetired();
-    setUpViewState(clientWidth, clientHeight,
-                   projectionExtent(clientWidth, clientHeight, baseWidth, baseHeight));
-}
-
 void drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
                  std::int32_t bottom) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
-    map.render();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    glColor4f(1, 1, 1, 1);
-    drawOutline(left, bottom, right, top);
+    drawViewPass([&] { map.render(); },
+                 [&] {
+                     glColor4f(1, 1, 1, 1);
+                     drawOutline(left, bottom, right, top);
+                 });
 }
 
 void createMap(TileMap& map, TextureOwner& textures, std::uint32_t columns, std::uint32_t rows) {

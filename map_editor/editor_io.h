@@ -18,11 +18,6 @@ struct IoOutcome {
     std::string reason; // empty when ok
 };
 
-// With the view's context current: deletes the textures the view's owner
-// retired, then sets viewport, projection (the base extent scaled along the
-// longer side), blending and texturing.
-void setUpViewGl(TextureOwner& textures, std::uint32_t clientWidth, std::uint32_t clientHeight,
-                 std::uint32_t baseWidth, std::uint32_t baseHeight);
 // Clears to opaque black, draws the map's visible cells, then the cursor
 // rectangle in white. The view's context must be current and set up.
 void drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,

@@ -139,7 +139,7 @@ void MainWindow::command(int id) {
 void MainWindow::newMap() {
     if (!settleMapChanges() || !settleScriptChanges())
         return;
-    sendUserMessage(this, main_window_messages::kSetUpMapView);
+    sendUserMessage(this, MainWindowMessage::setUpMapView);
     NewMapDialog dialog(map_, mapView_->textures(), this);
     if (dialog.exec() == QDialog::Accepted)
         mapModified_ = false;
@@ -165,7 +165,7 @@ void MainWindow::loadMap() {
 }
 
 void MainWindow::openMap(const char* name) {
-    sendUserMessage(this, main_window_messages::kSetUpMapView);
+    sendUserMessage(this, MainWindowMessage::setUpMapView);
     const IoOutcome map = ::loadMap(map_, mapView_->textures(), name);
     // The title names a file only once it is open; a failed load leaves no map.
     if (map.ok)
@@ -334,36 +334,36 @@ bool MainWindow::settleScriptChanges() {
 }
 
 bool MainWindow::event(QEvent* event) {
-    namespace m = main_window_messages;
-    namespace v = map_view_messages;
-    switch (userMessageOf(event)) {
-    case 0:
+    using M = MainWindowMessage;
+    switch (const M message = userMessageOf<M>(event)) {
+    case M::none:
         return QMainWindow::event(event);
-    case m::kSetUpMapView:
-        sendUserMessage(mapView_, v::kSetUp);
+    case M::setUpMapView:
+        sendUserMessage(mapView_, MapViewMessage::setUp);
         break;
-    case m::kSetUpPaletteView:
-        sendUserMessage(paletteDialog_, palette_messages::kSetUpView);
+    case M::setUpPaletteView:
+        sendUserMessage(paletteDialog_, PaletteMessage::setUpView);
         break;
-    case m::kInkDrop:
-        sendUserMessage(mapView_, v::kInkDrop);
+    case M::inkDrop:
+        sendUserMessage(mapView_, MapViewMessage::inkDrop);
         break;
-    case m::kInkDropPicked:
-        sendUserMessage(paletteDialog_, palette_messages::kReleaseButtons);
+    case M::inkDropPicked:
+        sendUserMessage(paletteDialog_, PaletteMessage::releaseButtons);
         break;
-    case m::kEraser:
-        sendUserMessage(mapView_, v::kEraser);
+    case M::eraser:
+        sendUserMessage(mapView_, MapViewMessage::eraser);
         break;
-    case m::kBrush1x1:
-        sendUserMessage(mapView_, v::kBrush1x1);
+    case M::brush1x1:
+        sendUserMessage(mapView_, MapViewMessage::brush1x1);
         break;
-    case m::kBrush3x3:
-        sendUserMessage(mapView_, v::kBrush3x3);
+    case M::brush3x3:
+        sendUserMessage(mapView_, MapViewMessage::brush3x3);
         break;
-    case m::kBrush5x5:
-        sendUserMessage(mapView_, v::kBrush5x5);
+    case M::brush5x5:
+        sendUserMessage(mapView_, MapViewMessage::brush5x5);
         break;
     default:
+        unknownUserMessage("MainWindow", static_cast<int>(message));
         break;
     }
     return true;

@@ -7,8 +7,8 @@
 #include "gl_view_window.h"
 #include "main_window_messages.h"
 #include "resources/map_editor_resources.h"
-#include "textures.h"
 #include "tile_map.h"
+#include "tile_view.h"
 #include "user_message.h"
 
 using namespace map_editor_ids;
@@ -18,67 +18,83 @@ std::uint32_t messageCoordinate(std::int32_t value) {
 }
 
 MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
-    : QObject(parentWidget), map_(map), owner_(owner), window_(new GlViewWindow()),
-      textures_(std::make_unique<TextureOwner>()) {
-    window_->createContainer(parentWidget);
-    window_->keyTarget = owner;
-    window_->onResize = [this](int width, int height) { resize(width, height); };
-    window_->onMousePress = [this](QMouseEvent& event) {
-        const QPoint position = event.position().toPoint();
+    : QObject(parentWidget), map_(map), owner_(owner),
+      view_(new TileView(parentWidget, kMapViewWidth, kMapViewHeight)) {
+    view_->showMap(&map_);
+    view_->setLeaveTracking(true);
+    view_->window()->keyTarget = owner;
+    view_->onPress = [this](QMouseEvent& event, QPoint position) {
         if (event.button() == Qt::LeftButton)
             leftButtonDown(position.x(), position.y());
         else if (event.button() == Qt::RightButton)
             rightButtonDown();
     };
-    window_->onMouseRelease = [this](QMouseEvent& event) {
+    view_->onRelease = [this](QMouseEvent& event, QPoint) {
         if (event.button() == Qt::LeftButton)
             leftButtonUp();
         else if (event.button() == Qt::RightButton)
             rightButtonUp();
     };
-    window_->onMouseMove = [this](QMouseEvent& event) {
-        const QPoint position = event.position().toPoint();
-        mouseMove(position.x(), position.y());
+    view_->onMove = [this](QMouseEvent&, QPoint position) { mouseMove(position.x(), position.y()); };
+    view_->onLeave = [this] { painting_ = false; };
+    view_->onScrolled = [this](ScrollAxis, bool, std::int32_t) {
+        if (writePaletteLine)
+            writePaletteLine(kCameraLine, QString::fromStdString(cameraPositionText(map_)));
     };
-    window_->onLeave = [this] { mouseLeave(); };
 }
 
 MapView::~MapView() = default;
 
+GlViewWindow* MapView::window() const {
+    return view_->window();
+}
+
+TextureOwner& MapView::textures() {
+    return view_->textures();
+}
+
 QWidget* MapView::container() const {
-    return window_->container();
+    return view_->container();
+}
+
+bool MapView::dragging() const {
+    return view_->dragging();
+}
+
+const ViewRect& MapView::cursorRect() const {
+    return view_->cursorRect();
+}
+
+std::uint32_t MapView::clientWidth() const {
+    return view_->clientWidth();
+}
+
+std::uint32_t MapView::clientHeight() const {
+    return view_->clientHeight();
 }
 
 bool MapView::setUp() {
-    if (!window_->makeCurrent())
-        return false;
-    setUpViewGl(*textures_, clientWidth_, clientHeight_, kMapViewWidth, kMapViewHeight);
-    map_.clientWidth = clientWidth_;
-    map_.clientHeight = clientHeight_;
-    map_.viewWidth = kMapViewWidth;
-    map_.viewHeight = kMapViewHeight;
-    return true;
+    return view_->setUp();
 }
 
 void MapView::resize(int width, int height) {
-    clientWidth_ = width <= 0 ? 1 : static_cast<std::uint32_t>(width);
-    clientHeight_ = height <= 0 ? 1 : static_cast<std::uint32_t>(height);
-    sendUserMessage(this, map_view_messages::kSetUp);
+    view_->resize(width, height);
+}
+
+void MapView::rightButtonDown() {
+    view_->startDrag();
+}
+
+void MapView::rightButtonUp() {
+    view_->endDrag();
 }
 
 void MapView::mouseMove(std::int32_t x, std::int32_t y) {
-    if (dragging_) {
-        for (const std::string& text : dragCamera(map_, lastX_, lastY_, x, y))
-            if (writePaletteLine)
-                writePaletteLine(kCameraLine, QString::fromStdString(text));
-    }
+    view_->pointerMoved(x, y); // scrolls while dragging
     if (painting_)
         leftButtonDown(x, y);
-    lastX_ = x;
-    lastY_ = y;
-    window_->restartLeaveTimer(5);
 
-    const WorldPoint world = clientToWorld(map_, messageCoordinate(x), messageCoordinate(y));
+    const WorldPoint world = view_->worldAt(messageCoordinate(x), messageCoordinate(y));
     const TileIndex tile = tileOfWorld(map_, world);
     if (writePaletteLine) {
         writePaletteLine(kMouseLine,
@@ -91,7 +107,7 @@ void MapView::mouseMove(std::int32_t x, std::int32_t y) {
     const std::int32_t grow = brushMode_ == BrushMode::Brush3x3   ? 32
                               : brushMode_ == BrushMode::Brush5x5 ? 64
                                                                   : 0;
-    cursorRect_ = cursorRectAt(map_, world, grow);
+    view_->placeCursor(world, grow);
 }
 
 void MapView::paintCell(std::int32_t column, std::int32_t row) {
@@ -121,7 +137,7 @@ void MapView::leftButtonDown(std::int32_t x, std::int32_t y) {
     case BrushMode::Brush3x3:
     case BrushMode::Brush5x5: {
         const std::int32_t k = brushMode_ == BrushMode::Brush3x3 ? 1 : 2;
-        const TileIndex centre = tileOfWorld(map_, clientToWorld(map_, ux, uy));
+        const TileIndex centre = tileOfWorld(map_, view_->worldAt(ux, uy));
         for (std::int32_t i = 0; i <= 2 * k; ++i)
             for (std::int32_t j = 0; j <= 2 * k; ++j)
                 paintCell(centre.column - k + i, centre.row - k + j); // cells outside are skipped
@@ -130,14 +146,14 @@ void MapView::leftButtonDown(std::int32_t x, std::int32_t y) {
     }
     case BrushMode::InkDrop: {
         if (map_.loaded) {
-            const TileIndex tile = tileOfWorld(map_, clientToWorld(map_, ux, uy));
+            const TileIndex tile = tileOfWorld(map_, view_->worldAt(ux, uy));
             // Outside the map the brush image stays as it was.
             if (Image* image = map_.cell(map_.currentLayer, static_cast<std::uint32_t>(tile.column),
                                          static_cast<std::uint32_t>(tile.row)))
                 map_.brushImage = image;
         }
         brushMode_ = BrushMode::Brush1x1;
-        sendUserMessage(owner_, main_window_messages::kInkDropPicked);
+        sendUserMessage(owner_, MainWindowMessage::inkDropPicked);
         break;
     }
     }
@@ -145,32 +161,33 @@ void MapView::leftButtonDown(std::int32_t x, std::int32_t y) {
 
 void MapView::mouseLeave() {
     painting_ = false;
-    dragging_ = false;
+    view_->endDrag();
 }
 
 bool MapView::event(QEvent* event) {
-    switch (userMessageOf(event)) {
-    case 0:
+    switch (const MapViewMessage message = userMessageOf<MapViewMessage>(event)) {
+    case MapViewMessage::none:
         return QObject::event(event);
-    case map_view_messages::kSetUp:
+    case MapViewMessage::setUp:
         setUp();
         return true;
-    case map_view_messages::kInkDrop:
+    case MapViewMessage::inkDrop:
         brushMode_ = BrushMode::InkDrop;
         return true;
-    case map_view_messages::kEraser:
+    case MapViewMessage::eraser:
         brushMode_ = BrushMode::Eraser;
         return true;
-    case map_view_messages::kBrush1x1:
+    case MapViewMessage::brush1x1:
         brushMode_ = BrushMode::Brush1x1;
         return true;
-    case map_view_messages::kBrush3x3:
+    case MapViewMessage::brush3x3:
         brushMode_ = BrushMode::Brush3x3;
         return true;
-    case map_view_messages::kBrush5x5:
+    case MapViewMessage::brush5x5:
         brushMode_ = BrushMode::Brush5x5;
         return true;
     default:
+        unknownUserMessage("MapView", static_cast<int>(message));
         return true;
     }
 }

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "view_math.h"
 
 class GlViewWindow;
 class QWidget;
 class TileMap;
+class TileView;
 class TextureOwner;
 
 // What a left click in the map view does.
@@ -24,36 +24,38 @@ enum class BrushMode : std::int32_t {
 };
 
 // The map view's own messages.
-namespace map_view_messages {
-constexpr int kSetUp = 1025; // context current, viewport and projection set
-constexpr int kInkDrop = 1026;
-constexpr int kEraser = 1027;
-constexpr int kBrush1x1 = 1028;
-constexpr int kBrush3x3 = 1029;
-constexpr int kBrush5x5 = 1030;
-} // namespace map_view_messages
+enum class MapViewMessage : int {
+    none = 0,
+    setUp = 1025, // context current, viewport and projection set
+    inkDrop = 1026,
+    eraser = 1027,
+    brush1x1 = 1028,
+    brush3x3 = 1029,
+    brush5x5 = 1030,
+};
 
-// The OpenGL view in which the map is shown and painted. It owns the GL
-// window and its context, turns mouse input into tiles, paints the map's
-// current layer with its brush mode, picks with the Ink Drop, scrolls the
-// camera with a right-button drag, keeps the cursor rectangle and writes the
-// status lines of the palette dialog and the script editor (through the
-// writer callbacks). It draws nothing itself: the main loop does.
+// The OpenGL view in which the map is shown and painted: a tile view (the
+// GL window, its textures, client size, drag scrolling, cursor rectangle
+// and mouse-to-world mapping) that paints the map's current layer with its
+// brush mode, picks with the Ink Drop, and writes the status lines of the
+// palette dialog and the script editor (through the writer callbacks). It
+// draws nothing itself: the main loop does.
 //
 // The mouse handlers take client coordinates and are what the GL window's
 // events call; tests call them directly too.
 class MapView : public QObject {
 public:
     // parentWidget: the widget the view's container goes into, which also
-    // owns the view; owner: the
-    // window that receives the view's notices (message 1028 after an Ink
-    // Drop click) and its key events.
+    // owns the view; owner: the window that receives the view's notices
+    // (MainWindowMessage::inkDropPicked after an Ink Drop click) and its key
+    // events.
     MapView(TileMap& map, QWidget* parentWidget, QObject* owner);
     ~MapView() override;
 
-    GlViewWindow* window() const { return window_; }
+    TileView& tileView() const { return *view_; }
+    GlViewWindow* window() const;
     // The textures made in this view's context (the map's images).
-    TextureOwner& textures() { return *textures_; }
+    TextureOwner& textures();
     QWidget* container() const;
 
     // Status line writers: the palette dialog's lines 1069 to 1071, and the
@@ -63,24 +65,24 @@ public:
     // Called after painting set a cell (the map then has unsaved changes).
     std::function<void()> onMapPainted;
     // Makes the map view's context current before a texture is made for the
-    // map; also used by the message 1025.
+    // map; also what MapViewMessage::setUp does.
     bool setUp();
 
     void resize(int width, int height);
     void mouseMove(std::int32_t x, std::int32_t y);
     void leftButtonDown(std::int32_t x, std::int32_t y);
     void leftButtonUp() { painting_ = false; }
-    void rightButtonDown() { dragging_ = true; }
-    void rightButtonUp() { dragging_ = false; }
+    void rightButtonDown();
+    void rightButtonUp();
     void mouseLeave();
 
     BrushMode brushMode() const { return brushMode_; }
     void setBrushMode(BrushMode mode) { brushMode_ = mode; }
     bool painting() const { return painting_; }
-    bool dragging() const { return dragging_; }
-    const ViewRect& cursorRect() const { return cursorRect_; }
-    std::uint32_t clientWidth() const { return clientWidth_; }
-    std::uint32_t clientHeight() const { return clientHeight_; }
+    bool dragging() const;
+    const ViewRect& cursorRect() const;
+    std::uint32_t clientWidth() const;
+    std::uint32_t clientHeight() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -90,16 +92,9 @@ private:
 
     TileMap& map_;
     QObject* owner_;
-    GlViewWindow* window_;
-    std::unique_ptr<TextureOwner> textures_;
-    std::uint32_t clientWidth_ = 1;
-    std::uint32_t clientHeight_ = 1;
-    std::int32_t lastX_ = 0;
-    std::int32_t lastY_ = 0;
+    TileView* view_;
     bool painting_ = false;
-    bool dragging_ = false;
     BrushMode brushMode_ = BrushMode::Brush1x1;
-    ViewRect cursorRect_{0, 0, 0, 0};
 };
 
 // A mouse position as the engine's messages carry it: the low 16 bits of

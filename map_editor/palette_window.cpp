@@ -2,9 +2,9 @@
 
 #include <QCloseEvent>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "resources/map_editor_resources.h"
 #include "textures.h"
 #include "tile_map.h"
+#include "tile_view.h"
 #include "user_message.h"
 #include "utilities.h"
 
@@ -26,69 +27,79 @@ using namespace map_editor_ids;
 
 PaletteView::PaletteView(TileMap& palette, TileMap& map, QWidget* dialog, QObject* mainWindow)
     : QObject(dialog), palette_(palette), map_(map), dialog_(dialog), mainWindow_(mainWindow),
-      window_(new GlViewWindow()), textures_(std::make_unique<TextureOwner>()) {
-    window_->createContainer(dialog);
-    window_->keyTarget = dialog;
-    window_->onResize = [this](int width, int height) { resize(width, height); };
-    window_->onMousePress = [this](QMouseEvent& event) {
-        const QPoint position = event.position().toPoint();
+      view_(new TileView(dialog, kPaletteViewWidth, kPaletteViewHeight)) {
+    view_->showMap(&palette_);
+    view_->setLeaveTracking(true);
+    view_->window()->keyTarget = dialog;
+    view_->onPress = [this](QMouseEvent& event, QPoint position) {
         if (event.button() == Qt::LeftButton)
             leftButtonDown(position.x(), position.y());
         else if (event.button() == Qt::RightButton)
             rightButtonDown();
     };
-    window_->onMouseRelease = [this](QMouseEvent& event) {
+    view_->onRelease = [this](QMouseEvent& event, QPoint) {
         if (event.button() == Qt::RightButton)
             rightButtonUp();
     };
-    window_->onMouseMove = [this](QMouseEvent& event) {
-        const QPoint position = event.position().toPoint();
-        mouseMove(position.x(), position.y());
+    view_->onMove = [this](QMouseEvent&, QPoint position) { mouseMove(position.x(), position.y()); };
+    view_->onScrolled = [this](ScrollAxis, bool, std::int32_t) {
+        if (writeCameraLine)
+            writeCameraLine(QString::fromStdString(cameraPositionText(palette_)));
     };
-    window_->onLeave = [this] { mouseLeave(); };
+}
+
+GlViewWindow* PaletteView::window() const {
+    return view_->window();
+}
+
+TextureOwner& PaletteView::textures() {
+    return view_->textures();
 }
 
 QWidget* PaletteView::container() const {
-    return window_->container();
+    return view_->container();
 }
 
 bool PaletteView::setUp() {
-    if (!window_->makeCurrent())
-        return false;
-    setUpViewGl(*textures_, clientWidth_, clientHeight_, kPaletteViewWidth, kPaletteViewHeight);
-    palette_.clientWidth = clientWidth_;
-    palette_.clientHeight = clientHeight_;
-    palette_.viewWidth = kPaletteViewWidth;
-    palette_.viewHeight = kPaletteViewHeight;
-    return true;
+    return view_->setUp();
 }
 
 void PaletteView::resize(int width, int height) {
-    clientWidth_ = width <= 0 ? 1 : static_cast<std::uint32_t>(width);
-    clientHeight_ = height <= 0 ? 1 : static_cast<std::uint32_t>(height);
-    sendUserMessage(this, palette_messages::kSetUpView);
+    view_->resize(width, height);
+}
+
+void PaletteView::rightButtonDown() {
+    view_->startDrag();
+}
+
+void PaletteView::rightButtonUp() {
+    view_->endDrag();
+}
+
+void PaletteView::mouseLeave() {
+    view_->endDrag();
+}
+
+bool PaletteView::dragging() const {
+    return view_->dragging();
+}
+
+const ViewRect& PaletteView::cursorRect() const {
+    return view_->cursorRect();
 }
 
 void PaletteView::mouseMove(std::int32_t x, std::int32_t y) {
-    if (dragging_) {
-        for (const std::string& text : dragCamera(palette_, lastX_, lastY_, x, y))
-            if (writeCameraLine)
-                writeCameraLine(QString::fromStdString(text));
-    }
-    lastX_ = x;
-    lastY_ = y;
-    window_->restartLeaveTimer(5);
-    cursorRect_ = cursorRectAt(
-        palette_, clientToWorld(palette_, messageCoordinate(x), messageCoordinate(y)), 0);
+    view_->pointerMoved(x, y); // scrolls while dragging
+    view_->placeCursor(view_->worldAt(messageCoordinate(x), messageCoordinate(y)), 0);
 }
 
 void PaletteView::leftButtonDown(std::int32_t x, std::int32_t y) {
-    sendUserMessage(mainWindow_, main_window_messages::kSetUpMapView);
-    sendUserMessage(dialog_, palette_messages::kPickMade);
+    sendUserMessage(mainWindow_, MainWindowMessage::setUpMapView);
+    sendUserMessage(dialog_, PaletteMessage::pickMade);
     if (!palette_.loaded)
         return;
     const TileIndex tile =
-        tileOfWorld(palette_, clientToWorld(palette_, messageCoordinate(x), messageCoordinate(y)));
+        tileOfWorld(palette_, view_->worldAt(messageCoordinate(x), messageCoordinate(y)));
     // A point off the 32 x 32 grid picks nothing.
     const Image* image = palette_.cell(0, static_cast<std::uint32_t>(tile.column),
                                        static_cast<std::uint32_t>(tile.row));
@@ -97,14 +108,6 @@ void PaletteView::leftButtonDown(std::int32_t x, std::int32_t y) {
     const std::string name = image->name; // the palette's image, not the map's copy
     if (mapTextures != nullptr)
         selectBrush(map_, *mapTextures, name.c_str(), map_.currentLayer);
-}
-
-bool PaletteView::event(QEvent* event) {
-    if (userMessageOf(event) == palette_messages::kSetUpView) {
-        setUp();
-        return true;
-    }
-    return QObject::event(event);
 }
 
 PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTextures,
@@ -160,23 +163,23 @@ void PaletteDialog::command(int id, ControlNotice notice) {
     case kBrush1x1:
     case kBrush3x3:
     case kBrush5x5:
-        sendUserMessage(this, palette_messages::kReleaseButtons);
+        sendUserMessage(this, PaletteMessage::releaseButtons);
         setPressed(pressedSizeButton_, false);
         setPressed(id, true);
         pressedSizeButton_ = id;
-        sendUserMessage(mainWindow_, id == kBrush1x1   ? main_window_messages::kBrush1x1
-                                     : id == kBrush3x3 ? main_window_messages::kBrush3x3
-                                                       : main_window_messages::kBrush5x5);
+        sendUserMessage(mainWindow_, id == kBrush1x1   ? MainWindowMessage::brush1x1
+                                     : id == kBrush3x3 ? MainWindowMessage::brush3x3
+                                                       : MainWindowMessage::brush5x5);
         break;
     case kInkDrop:
-        sendUserMessage(this, palette_messages::kReleaseButtons);
+        sendUserMessage(this, PaletteMessage::releaseButtons);
         setPressed(kInkDrop, true);
-        sendUserMessage(mainWindow_, main_window_messages::kInkDrop);
+        sendUserMessage(mainWindow_, MainWindowMessage::inkDrop);
         break;
     case kEraser:
-        sendUserMessage(this, palette_messages::kReleaseButtons);
+        sendUserMessage(this, PaletteMessage::releaseButtons);
         setPressed(kEraser, true);
-        sendUserMessage(mainWindow_, main_window_messages::kEraser);
+        sendUserMessage(mainWindow_, MainWindowMessage::eraser);
         break;
     case kLayerButton1:
     case kLayerButton2:
@@ -203,20 +206,21 @@ void PaletteDialog::command(int id, ControlNotice notice) {
 }
 
 bool PaletteDialog::event(QEvent* event) {
-    switch (userMessageOf(event)) {
-    case 0:
+    switch (const PaletteMessage message = userMessageOf<PaletteMessage>(event)) {
+    case PaletteMessage::none:
         return QDialog::event(event);
-    case palette_messages::kSetUpView:
+    case PaletteMessage::setUpView:
         if (view_ != nullptr)
-            sendUserMessage(view_, palette_messages::kSetUpView);
+            view_->setUp();
         return true;
-    case palette_messages::kReleaseButtons:
+    case PaletteMessage::releaseButtons:
         releaseAll();
         return true;
-    case palette_messages::kPickMade:
-        sendUserMessage(mainWindow_, main_window_messages::kBrush1x1);
+    case PaletteMessage::pickMade:
+        sendUserMessage(mainWindow_, MainWindowMessage::brush1x1);
         return true;
     default:
+        unknownUserMessage("PaletteDialog", static_cast<int>(message));
         return true;
     }
 }

@@ -11,29 +11,34 @@
 #include "view_math.h"
 
 class GlViewWindow;
+class TileView;
 class QPushButton;
 class TileMap;
 class TextureOwner;
 
 // The palette dialog's own messages.
-namespace palette_messages {
-constexpr int kSetUpView = 1025;      // passed on to the palette view
-constexpr int kReleaseButtons = 1026; // the five brush buttons shown released
-constexpr int kPickMade = 1027;       // asks the main window for the 1x1 brush
-} // namespace palette_messages
+enum class PaletteMessage : int {
+    none = 0,
+    setUpView = 1025,      // sets the palette view up
+    releaseButtons = 1026, // the five brush buttons shown released
+    pickMade = 1027,       // asks the main window for the 1x1 brush
+};
 
 // The OpenGL view inside the palette dialog that shows the palette (the
-// images of one folder on a 32 x 32 grid). A left click picks the image
-// under the cursor as the map's brush image; a right-button drag scrolls.
+// images of one folder on a 32 x 32 grid), a tile view: a left click picks
+// the image under the cursor as the map's brush image; a right-button drag
+// scrolls.
 class PaletteView : public QObject {
 public:
-    // mainWindow receives 1025 before a pick loads an image for the map (the
-    // map view's context becomes current); dialog receives 1027.
+    // mainWindow receives MainWindowMessage::setUpMapView before a pick
+    // loads an image for the map (the map view's context becomes current);
+    // dialog receives PaletteMessage::pickMade.
     PaletteView(TileMap& palette, TileMap& map, QWidget* dialog, QObject* mainWindow);
 
-    GlViewWindow* window() const { return window_; }
+    TileView& tileView() const { return *view_; }
+    GlViewWindow* window() const;
     // The textures made in this view's context (the palette's images).
-    TextureOwner& textures() { return *textures_; }
+    TextureOwner& textures();
     // The map view's textures, for the images a pick loads into the map.
     TextureOwner* mapTextures = nullptr;
     QWidget* container() const;
@@ -43,28 +48,18 @@ public:
     void resize(int width, int height);
     void mouseMove(std::int32_t x, std::int32_t y);
     void leftButtonDown(std::int32_t x, std::int32_t y);
-    void rightButtonDown() { dragging_ = true; }
-    void rightButtonUp() { dragging_ = false; }
-    void mouseLeave() { dragging_ = false; }
-    bool dragging() const { return dragging_; }
-    const ViewRect& cursorRect() const { return cursorRect_; }
-
-protected:
-    bool event(QEvent* event) override;
+    void rightButtonDown();
+    void rightButtonUp();
+    void mouseLeave();
+    bool dragging() const;
+    const ViewRect& cursorRect() const;
 
 private:
     TileMap& palette_;
     TileMap& map_;
     QObject* dialog_;
     QObject* mainWindow_;
-    GlViewWindow* window_;
-    std::unique_ptr<TextureOwner> textures_;
-    std::uint32_t clientWidth_ = 1;
-    std::uint32_t clientHeight_ = 1;
-    std::int32_t lastX_ = 0;
-    std::int32_t lastY_ = 0;
-    bool dragging_ = false;
-    ViewRect cursorRect_{0, 0, 0, 0};
+    TileView* view_;
 };
 
 // The modeless "Pallete" tool window: folder list, brush buttons, layer

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QString>
+#include <QtGlobal>
 
 QEvent::Type userMessageEventType() {
     static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -24,4 +26,10 @@ int userMessageOf(const QEvent* event) {
     if (event == nullptr || event->type() != userMessageEventType())
         return 0;
     return static_cast<const UserMessageEvent*>(event)->message();
+}
+
+void unknownUserMessage(const char* receiver, int message) {
+    Q_ASSERT_X(false, receiver, qPrintable(QString("unknown user message %1").arg(message)));
+    (void)receiver;
+    (void)message;
 }

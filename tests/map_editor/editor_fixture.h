@@ -130,12 +130,16 @@ protected:
         window->mapView()->container()->setFixedSize(640, 480);
         QApplication::setActiveWindow(window);
         ASSERT_TRUE(waitFor([&] { return isExposed(window); }, "the editor window to be exposed"));
+        // 640 x 480 logical pixels: more client pixels on a scaled display.
+        const double ratio = window->mapView()->window()->devicePixelRatio();
+        const auto wide = std::uint32_t(clientExtent(640, ratio));
+        const auto high = std::uint32_t(clientExtent(480, ratio));
         ASSERT_TRUE(waitFor(
             [&] {
-                return window->mapView()->clientWidth() == 640u &&
-                       window->mapView()->clientHeight() == 480u;
+                return window->mapView()->clientWidth() == wide &&
+                       window->mapView()->clientHeight() == high;
             },
-            "the map view to be laid out at 640 x 480"));
+            "the map view to be laid out at 640 x 480 logical pixels"));
         // The real pointer over the map view, so that the leave check keeps quiet.
         QCursor::setPos(window->mapView()->window()->mapToGlobal(QPoint(320, 240)));
         view = window->mapView();
@@ -185,8 +189,9 @@ protected:
     // A left click in the palette view on cell (column, row) of the palette grid.
     void pick(int column, int row) {
         GlViewWindow* paletteWindow = window->paletteDialog()->view()->window();
-        const int w = paletteWindow->clientWidth();
-        const int h = paletteWindow->clientHeight();
+        // Mouse positions are logical pixels.
+        const int w = paletteWindow->width();
+        const int h = paletteWindow->height();
         // Centre of the cell in world units, back to client pixels.
         const double worldX = column * 32 + 16 - static_cast<std::int32_t>(g_palette.cameraX);
         const double worldY = (31 - row) * 32 + 16 - static_cast<std::int32_t>(g_palette.cameraY);
@@ -195,8 +200,8 @@ protected:
         QTest::mouseClick(paletteWindow, Qt::LeftButton, Qt::NoModifier, client);
     }
 
-    // A left click on the map view at the centre of a view tile (640 x 480 client,
-    // so one pixel is one world unit).
+    // A left click on the map view at the centre of a view tile (640 x 480
+    // logical pixels, so one pixel is one world unit).
     void clickMap(int x, int y) {
         QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
     }

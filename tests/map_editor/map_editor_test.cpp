@@ -21,6 +21,7 @@
 #include "byte_io.h"
 #include "editor_fixture.h"
 #include "editor_io.h"
+#include "main_window_messages.h"
 #include "map_dialogs.h"
 #include "message_boxes.h"
 #include "user_message.h"
@@ -275,20 +276,23 @@ TEST_F(EditorTest, MouseMovesWriteTheStatusLinesAndTheCursorRectangle) {
     view->resize(640, 480);
 
     // 5x5 with the camera at 0, 0 over column 3 of the bottom row of the view.
-    sendUserMessage(window, 1032);
+    sendUserMessage(window, MainWindowMessage::brush5x5);
     view->mouseMove(3 * 32 + 5, 470);
     EXPECT_EQ(view->cursorRect(), (ViewRect{32, 96, 192, -64}));
-    sendUserMessage(window, 1030);
+    sendUserMessage(window, MainWindowMessage::brush1x1);
     view->mouseMove(3 * 32 + 5, 470);
     EXPECT_EQ(view->cursorRect(), (ViewRect{96, 32, 128, 0}));
 
-    // Characters of layer 1 are numbered in the map file's order.
+    // Characters of layer 1 are numbered in the map file's order (real
+    // pointer input again: the window's own client size back).
+    view->resize(view->window()->clientWidth(), view->window()->clientHeight());
     ASSERT_NO_FATAL_FAILURE(openPalette());
     window->paletteDialog()->controls().itemAs<QRadioButton>(kLayerButton2)->click();
     pick(0, 0);
     clickMap(5, 5);  // column 0, row 5 of a map whose top row is above the view
     clickMap(37, 5); // column 1
-    view->mouseMove(37, 5);
+    const double ratio = view->window()->devicePixelRatio();
+    view->mouseMove(clientPixel(37, ratio), clientPixel(5, ratio));
     EXPECT_EQ(paletteLine(kCharacterLine), "Charset #: 1");
 }
 
@@ -356,13 +360,24 @@ INSTANTIATE_TEST_SUITE_P(, Brushes,
                                            BrushCase{"Eraser", kEraser, 0}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A message number a window has no name for is a programming error, not
+// something to swallow.
+TEST_F(EditorTest, UnknownMessagesAssert) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // Qt runs threads of its own
+    EXPECT_DEBUG_DEATH(sendUserMessage(window, 1099), "unknown user message 1099");
+    EXPECT_DEBUG_DEATH(sendUserMessage(view, 1031), "unknown user message 1031");
+    EXPECT_DEBUG_DEATH(sendUserMessage(window->paletteDialog(), 1028),
+                       "unknown user message 1028");
+}
+
 TEST_F(EditorTest, PaintingWithoutABrushImageOrAMapChangesNothing) {
     QTest::mousePress(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); // no map
     EXPECT_TRUE(view->painting());
     QTest::mouseRelease(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_FALSE(view->painting());
     ASSERT_NO_FATAL_FAILURE(newMap("4", "3")); // fewer rows and columns than the view
-    for (int mode : {1030, 1031, 1032}) {
+    for (MainWindowMessage mode : {MainWindowMessage::brush1x1, MainWindowMessage::brush3x3,
+                                   MainWindowMessage::brush5x5}) {
         sendUserMessage(window, mode);
         clickMap(5, 5);
     }
@@ -494,7 +509,7 @@ TEST_F(EditorTest, PalettePickLoadsAnImageOncePerLayer) {
     EXPECT_EQ(g_map.brushImage,
               g_map.layerImages[1].head ? &g_map.layerImages[1].head->image : nullptr);
     // An empty palette cell or a point off the grid keeps the brush, and asks for 1x1.
-    sendUserMessage(window, 1031);
+    sendUserMessage(window, MainWindowMessage::brush3x3);
     Image* brush = g_map.brushImage;
     pick(5, 5);
     EXPECT_EQ(g_map.brushImage, brush);
@@ -822,10 +837,13 @@ TEST_F(EditorTest, OnePassDrawsThePaintedTileAtItsPlace) {
     window->paletteDialog()->view()->window()->setKeepLastFrame(true);
     editorPass(*window);
     const QImage map = view->window()->lastFrame();
-    ASSERT_EQ(map.size(), QSize(640, 480));
-    EXPECT_EQ(map.pixelColor(48, 48), QColor(0, 255, 0)); // the tile
-    EXPECT_EQ(map.pixelColor(16, 48), QColor(0, 0, 0));   // an empty cell
-    EXPECT_EQ(map.pixelColor(600, 400), QColor(0, 0, 0)); // outside the map
+    // Frames have device pixels: ratio x the logical ones.
+    const double ratio = view->window()->devicePixelRatio();
+    const auto at = [ratio](int x, int y) { return QPoint(int(x * ratio), int(y * ratio)); };
+    ASSERT_EQ(map.size(), QSize(clientExtent(640, ratio), clientExtent(480, ratio)));
+    EXPECT_EQ(map.pixelColor(at(48, 48)), QColor(0, 255, 0)); // the tile
+    EXPECT_EQ(map.pixelColor(at(16, 48)), QColor(0, 0, 0));   // an empty cell
+    EXPECT_EQ(map.pixelColor(at(600, 400)), QColor(0, 0, 0)); // outside the map
     // The palette view shows the folder: red at its top-left cell.
     const QImage palette = window->paletteDialog()->view()->window()->lastFrame();
     const int w = palette.width();
@@ -835,7 +853,7 @@ TEST_F(EditorTest, OnePassDrawsThePaintedTileAtItsPlace) {
     // Layer 1 hidden: the tile is gone from the next pass.
     window->command(kLayer1);
     editorPass(*window);
-    EXPECT_EQ(view->window()->lastFrame().pixelColor(48, 48), QColor(0, 0, 0));
+    EXPECT_EQ(view->window()->lastFrame().pixelColor(at(48, 48)), QColor(0, 0, 0));
 }
 
 TEST_F(EditorTest, CellsOfUnreadableImagesAreKeptShownAsMissingAndSavedUnchanged) {

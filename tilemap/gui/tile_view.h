@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "view_mapping.h"
+
+class GlViewWindow;
+class QMouseEvent;
+class QWidget;
+class TextureOwner;
+class TileMap;
+
+// A view that shows a TileMap through an OpenGL window: the map view and
+// the palette view of the map editor, and the image handlers' view (folder
+// mode shows its grid in it; single-file mode shows no map and uses only
+// the window, its textures and the client size).
+//
+// It owns the GL window with its context and the textures made in it, keeps
+// the client size (device pixels) and records it with the view extent in
+// the map it shows, sets the view up for a pass, turns pointer positions
+// into client pixels and world points (the device pixel ratio included, so
+// that on a scaled display the world point is the one drawn under the
+// pointer), scrolls the map with a right-button drag and keeps the cursor
+// rectangle. What a click does and which status lines a move writes stay
+// with the view that owns it (the on* callbacks and the owner's own calls).
+//
+// Positions handed to the methods are client pixels (y downwards); the
+// callbacks get them in client pixels too.
+class TileView : public QObject {
+public:
+    // parent: the widget the view's container goes into (and the QObject
+    // parent of the view); viewWidth x viewHeight: the view's extent in
+    // world units (view_state.h); swapInterval as GlViewWindow takes it.
+    TileView(QWidget* parent, std::uint32_t viewWidth, std::uint32_t viewHeight,
+             int swapInterval = 0);
+    ~TileView() override;
+
+    GlViewWindow* window() const { return window_; }
+    QWidget* container() const;
+    // The textures made in this view's context.
+    TextureOwner& textures() const { return *textures_; }
+
+    // The map shown (null: none). The client size and the view extent are
+    // recorded in it now and at every set-up.
+    void showMap(TileMap* map);
+    TileMap* map() const { return map_; }
+
+    std::uint32_t viewWidth() const { return viewWidth_; }
+    std::uint32_t viewHeight() const { return viewHeight_; }
+    std::uint32_t clientWidth() const { return clientWidth_; }
+    std::uint32_t clientHeight() const { return clientHeight_; }
+
+    // Makes the view's context current and sets it up for drawing: retired
+    // textures deleted, viewport and projection for the client size
+    // (setUpView, view_state.h). False (nothing done) without a context.
+    bool setUp();
+    // A new client size (device pixels; 0 or less is taken as 1): recorded,
+    // then the view is set up.
+    void resize(int width, int height);
+
+    // The client pixel under the pointer of a mouse event.
+    QPoint clientPointOf(const QMouseEvent& event) const;
+    // The world point under client pixel (x, y) of the map shown (unsigned,
+    // as the engine computes it).
+    WorldPoint worldAt(std::uint32_t x, std::uint32_t y) const;
+
+    // Right-button drag: startDrag() keeps the last pointer position as the
+    // drag's start, startDrag(x, y) starts at (x, y). While dragging,
+    // pointerMoved scrolls the map (dragScroll, view_mapping.h) and calls
+    // onScrolled after each scrolled axis.
+    void startDrag() { dragging_ = true; }
+    void startDrag(std::int32_t x, std::int32_t y);
+    void endDrag() { dragging_ = false; }
+    bool dragging() const { return dragging_; }
+    // One pointer move to client pixel (x, y): scrolls while dragging, then
+    // remembers the position; with leave tracking on, restarts the check
+    // that notices the pointer leaving the view.
+    void pointerMoved(std::int32_t x, std::int32_t y);
+
+    // The cursor rectangle (view units) around the tile under world, widened
+    // by grow units on each side.
+    void placeCursor(WorldPoint world, std::int32_t grow);
+    const ViewRect& cursorRect() const { return cursorRect_; }
+
+    // With leave tracking on, the pointer leaving the view ends a drag and
+    // calls onLeave.
+    void setLeaveTracking(bool on) { trackLeave_ = on; }
+
+    // Input for the owning view: the event and its position in client
+    // pixels.
+    std::function<void(QMouseEvent& event, QPoint position)> onPress;
+    std::function<void(QMouseEvent& event, QPoint position)> onRelease;
+    std::function<void(QMouseEvent& event, QPoint position)> onMove;
+    std::function<void()> onLeave;
+    // After each axis a drag scrolled (dragScroll, view_mapping.h).
+    std::function<void(ScrollAxis axis, bool moved, std::int32_t step)> onScrolled;
+    // After a resize has been recorded and set up.
+    std::function<void(std::uint32_t width, std::uint32_t height)> onResized;
+
+private:
+    void recordInMap();
+
+    GlViewWindow* window_;
+    std::unique_ptr<TextureOwner> textures_;
+    TileMap* map_ = nullptr;
+    std::uint32_t viewWidth_;
+    std::uint32_t viewHeight_;
+    std::uint32_t clientWidth_ = 1;
+    std::uint32_t clientHeight_ = 1;
+    std::int32_t lastX_ = 0;
+    std::int32_t lastY_ = 0;
+    bool dragging_ = false;
+    bool trackLeave_ = false;
+    ViewRect cursorRect_{0, 0, 0, 0};
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "tile_map.h"
+
+// The tile views' coordinate rules as plain functions over numbers and a
+// TileMap's recorded client size, view extent, camera and world extent. The
+// tile view (tilemap/gui/tile_view.h) calls them; tests call them with
+// numbers.
+//
+// Client pixels are device pixels (y downwards): on a scaled display a
+// window of w x h logical pixels has a client of clientExtent(w, ratio) x
+// clientExtent(h, ratio) pixels, and a pointer at logical (x, y) is over
+// client pixel clientPixel(x, ratio), clientPixel(y, ratio). World positions
+// are unsigned 32-bit values as the engine computes them: products and sums
+// wrap, divisions truncate, shifts are logical; callers read columns and
+// rows as signed.
+
+// Client pixels along one side of a window of `logical` pixels at a device
+// pixel ratio (fractions dropped; at least 1).
+std::int32_t clientExtent(std::int32_t logical, double devicePixelRatio);
+// The client pixel under a pointer coordinate given in logical pixels
+// (rounded to the nearest pixel, so that a position a platform reports as
+// device pixel / ratio maps back onto that pixel).
+std::int32_t clientPixel(double logical, double devicePixelRatio);
+
+// World position of client point (x, y).
+struct WorldPoint {
+    std::uint32_t x;
+    std::uint32_t y;
+};
+WorldPoint clientToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y);
+
+struct TileIndex {
+    std::int32_t column;
+    std::int32_t row;
+};
+TileIndex tileOfWorld(const TileMap& map, WorldPoint world);
+
+// The rectangle a click would change, in view units: the tile under world
+// rounded to 32 units minus the camera, widened by grow units on each side
+// (32 for the 3x3 brush, 64 for 5x5).
+struct ViewRect {
+    std::int32_t left;
+    std::int32_t top;
+    std::int32_t right;
+    std::int32_t bottom;
+    bool operator==(const ViewRect&) const = default;
+};
+ViewRect cursorRectAt(const TileMap& map, WorldPoint world, std::int32_t grow);
+
+// One axis of a drag: camera + step (the camera read as signed), kept within
+// 0 .. world - view. True when the camera changed.
+bool scrollAxis(std::uint32_t& camera, std::int32_t step, std::uint32_t view, std::uint32_t world);
+
+// One pointer move of a right-button drag from (lastX, lastY) to (x, y) in
+// client pixels (taken as world units): the map follows the pointer, x
+// against the movement, y (upwards in the view, downwards on screen) with
+// it. Only the axes along which the world is larger than the view scroll;
+// after each of them (x first) scrolled is called with the axis, whether
+// the camera changed and the pointer's step along it (x - lastX, y - lastY).
+enum class ScrollAxis { x, y };
+void dragScroll(TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32_t x,
+                std::int32_t y,
+                const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);

@@ -901,10 +901,13 @@ TEST_F(EditorTest, CellsOfUnreadableImagesAreKeptShownAsMissingAndSavedUnchanged
     view->window()->setKeepLastFrame(true);
     editorPass(*window);
     const QImage shown = view->window()->lastFrame();
-    ASSERT_EQ(shown.size(), QSize(640, 480));
-    EXPECT_EQ(shown.pixelColor(40, 36), QColor(255, 0, 255)); // column 1, row 1
-    EXPECT_EQ(shown.pixelColor(16, 16), QColor(0, 255, 0));   // column 0, row 0
-    EXPECT_EQ(shown.pixelColor(16, 48), QColor(0, 0, 0));     // an empty cell
+    // Frames have device pixels: ratio x the logical ones.
+    const double ratio = view->window()->devicePixelRatio();
+    const auto at = [ratio](int x, int y) { return QPoint(int(x * ratio), int(y * ratio)); };
+    ASSERT_EQ(shown.size(), QSize(clientExtent(640, ratio), clientExtent(480, ratio)));
+    EXPECT_EQ(shown.pixelColor(at(40, 36)), QColor(255, 0, 255)); // column 1, row 1
+    EXPECT_EQ(shown.pixelColor(at(16, 16)), QColor(0, 255, 0));   // column 0, row 0
+    EXPECT_EQ(shown.pixelColor(at(16, 48)), QColor(0, 0, 0));     // an empty cell
 
     // Saved without an edit: the same bytes, header counts included.
     window->command(kSave);

@@ -74,6 +74,14 @@ map_editor)
             start "^Tolm Editor 2.1 -- demo.temf$" --root "$content" demo.temf
         fi
         wait_for_file "$content/debug.txt" "2_0.bmp" || fail "($how) the map was not read from the root"
+        # The load lists the image it could not read in a box: answer it.
+        box=$(find_window "^map_editor$") || fail "($how) no box naming the unreadable image"
+        xdotool windowfocus --sync "$box" key Return
+        for _ in $(seq 200); do
+            no_window "^map_editor$" && break
+            sleep 0.1
+        done
+        no_window "^map_editor$" || fail "($how) the box did not close"
         # Ctrl+S saves under the loaded name, in the root's temf folder.
         before=$(stat -c %i "$content/temf/demo.temf")
         xdotool windowfocus --sync "$main" key ctrl+s
@@ -83,7 +91,11 @@ map_editor)
         done
         [[ $(stat -c %i "$content/temf/demo.temf") != "$before" ]] || fail "($how) not saved in the root"
         stop
-        "$tolm" --root "$content" map info demo.temf | grep -q "^size: 40 x 30$" || fail "($how) saved map"
+        # The map as saved: its size, and the unreadable image's cells kept.
+        info=$("$tolm" --root "$content" map info demo.temf 2>&1 || true)
+        grep -q "^size: 40 x 30$" <<<"$info" || fail "($how) saved map"
+        grep -qF 'could not be read (first: teif\objects\2_0.bmp)' <<<"$info" ||
+            fail "($how) the cells of the unreadable image were not kept"
         no_log_elsewhere
         echo "$how: passed"
     done

@@ -11,16 +11,34 @@ std::int32_t clientPixel(double logical, double devicePixelRatio) {
     return static_cast<std::int32_t>(std::floor(logical * devicePixelRatio + 0.5));
 }
 
+ShownExtent shownExtent(const TileMap& map) {
+    const std::uint32_t w = map.clientWidth == 0 ? 1 : map.clientWidth;
+    const std::uint32_t h = map.clientHeight == 0 ? 1 : map.clientHeight;
+    if (w > h)
+        return {w / h * map.viewWidth, map.viewHeight};
+    return {map.viewWidth, h / w * map.viewHeight};
+}
+
 WorldPoint clientToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y) {
     const std::uint32_t w = map.clientWidth == 0 ? 1 : map.clientWidth;
     const std::uint32_t h = map.clientHeight == 0 ? 1 : map.clientHeight;
-    return {map.viewWidth * x / w + map.cameraX,
-            map.viewHeight - map.viewHeight * y / h + map.cameraY};
+    const ShownExtent shown = shownExtent(map);
+    return {shown.width * x / w + map.cameraX, shown.height - shown.height * y / h + map.cameraY};
 }
 
+namespace {
+
+std::int32_t floorDiv32(std::uint32_t value) {
+    const std::int64_t signedValue = static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(signedValue >= 0 ? signedValue / 32
+                                                      : -((-signedValue + 31) / 32));
+}
+
+} // namespace
+
 TileIndex tileOfWorld(const TileMap& map, WorldPoint world) {
-    return {static_cast<std::int32_t>(world.x >> 5),
-            static_cast<std::int32_t>(map.height - (world.y >> 5) - 1)};
+    return {floorDiv32(world.x),
+            static_cast<std::int32_t>(std::int64_t(map.height) - floorDiv32(world.y) - 1)};
 }
 
 ViewRect cursorRectAt(const TileMap& map, WorldPoint world, std::int32_t grow) {

@@ -187,3 +187,46 @@ TEST_F(EditorTest, MouseLineBelowASmallMapCountsRowsOnward) {
     QTest::mouseMove(view->window(), QPoint(5, 80));
     EXPECT_EQ(paletteLine(kMouseLine), "Mouse pos :(0,2)");
 }
+
+TEST_F(EditorTest, AFastDragPaintsEveryCellOnItsLineWithEachBrush) {
+    struct Case {
+        int button;  // palette button
+        int reach;   // cells painted on each side of the line
+        bool erases; // the Eraser: the line is cleared from a painted map
+    };
+    ASSERT_NO_FATAL_FAILURE(openPalette());
+    PaletteDialog* palette = window->paletteDialog();
+    const auto centre = [](int cell) { return cell * 32 + 16; };
+    for (const Case& c : {Case{kBrush1x1, 0, false}, Case{kBrush3x3, 1, false},
+                          Case{kBrush5x5, 2, false}, Case{kEraser, 0, true}}) {
+        window->setMapModified(false);
+        ASSERT_NO_FATAL_FAILURE(newMap("20", "15")); // 640 x 480: one logical pixel per unit
+        pick(1, 0);                                  // green
+        Image* green = g_map.brushImage;
+        if (c.erases)
+            for (int column = 0; column < 20; ++column)
+                for (int row = 0; row < 15; ++row)
+                    g_map.paintTile(column, row);
+        QTest::mouseClick(palette->controls().itemAs<QPushButton>(c.button), Qt::LeftButton);
+        // Cell (2, 2) to cell (12, 12) in one pointer move.
+        QTest::mousePress(view->window(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(centre(2), centre(2)));
+        QTest::mouseMove(view->window(), QPoint(centre(12), centre(12)));
+        QTest::mouseRelease(view->window(), Qt::LeftButton, Qt::NoModifier,
+                            QPoint(centre(12), centre(12)));
+        int wrong = 0;
+        for (int column = 0; column < 20; ++column)
+            for (int row = 0; row < 15; ++row) {
+                bool onLine = false;
+                for (int t = 2; t <= 12; ++t)
+                    onLine = onLine || (std::abs(column - t) <= c.reach && std::abs(row - t) <= c.reach);
+                const bool painted = g_map.cell(0, std::uint32_t(column), std::uint32_t(row)) == green;
+                if (painted != (onLine != c.erases)) {
+                    ++wrong;
+                    ADD_FAILURE() << "button " << c.button << ": cell " << column << "," << row
+                                  << (painted ? " painted" : " not painted");
+                }
+            }
+        EXPECT_EQ(wrong, 0) << "button " << c.button;
+    }
+}

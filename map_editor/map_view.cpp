@@ -22,6 +22,7 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
       view_(new TileView(parentWidget, kMapViewWidth, kMapViewHeight)) {
     view_->showMap(&map_);
     view_->setLeaveTracking(true);
+    view_->setWheelScrolling(true);
     view_->window()->keyTarget = owner;
     view_->onPress = [this](QMouseEvent& event, QPoint position) {
         if (event.button() == Qt::LeftButton)

@@ -77,3 +77,22 @@ void dragScroll(TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32
             scrolled(ScrollAxis::y, moved, y - lastY);
     }
 }
+
+void wheelScroll(TileMap& map, double notches, std::int32_t cellsPerNotch, bool columns,
+                 const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled) {
+    const double units = std::clamp(notches * cellsPerNotch * 32.0, -1e6, 1e6);
+    const auto step = static_cast<std::int32_t>(std::lround(units));
+    if (step == 0)
+        return;
+    if (columns) {
+        if (map.viewWidth < map.worldWidth) {
+            const bool moved = scrollAxis(map.cameraX, -step, map.viewWidth, map.worldWidth);
+            if (scrolled)
+                scrolled(ScrollAxis::x, moved, step);
+        }
+    } else if (map.viewHeight < map.worldHeight) {
+        const bool moved = scrollAxis(map.cameraY, step, map.viewHeight, map.worldHeight);
+        if (scrolled)
+            scrolled(ScrollAxis::y, moved, step);
+    }
+}

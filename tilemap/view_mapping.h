@@ -82,3 +82,13 @@ enum class ScrollAxis { x, y };
 void dragScroll(TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32_t x,
                 std::int32_t y,
                 const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);
+
+// One turn of the wheel: `notches` notches (positive: away from the user,
+// fractions from fine-grained wheels kept) of `cellsPerNotch` cells each
+// scroll the rows (up the map for a positive turn) or, with `columns`, the
+// columns (left for a positive turn). Clamped as a drag is, and only along
+// an axis on which the world is larger than the view; scrolled is called
+// as dragScroll calls it, with the step a drag moving the camera as far
+// would have (x against the camera, y with it).
+void wheelScroll(TileMap& map, double notches, std::int32_t cellsPerNotch, bool columns,
+                 const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);

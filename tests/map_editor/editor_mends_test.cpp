@@ -230,3 +230,51 @@ TEST_F(EditorTest, AFastDragPaintsEveryCellOnItsLineWithEachBrush) {
         EXPECT_EQ(wrong, 0) << "button " << c.button;
     }
 }
+
+TEST_F(EditorTest, WheelScrollsRowsAndShiftWheelColumnsWithinTheMap) {
+    // World 1600 x 960, view 640 x 480: the camera starts at the top-left
+    // corner (x 0, y 480).
+    ASSERT_NO_FATAL_FAILURE(newMap("50", "30"));
+    ASSERT_NO_FATAL_FAILURE(openPalette());
+    ASSERT_EQ(g_map.cameraY, 480u);
+    const int cells = QApplication::wheelScrollLines();
+    const QPoint at(320, 240);
+    const auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(at, view->window()->mapToGlobal(at), QPoint(),
+                          QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(view->window(), &event);
+    };
+    wheel(-1, Qt::NoModifier); // towards the user: down the map
+    EXPECT_EQ(g_map.cameraY, 480u - 32u * cells);
+    EXPECT_EQ(g_map.cameraX, 0u);
+    EXPECT_EQ(paletteLine(kCameraLine),
+              "Cam Pos: (0," + std::to_string((480 - 32 * cells) / 32) + ")");
+    wheel(5, Qt::NoModifier); // up past the top: clamped
+    EXPECT_EQ(g_map.cameraY, 480u);
+    wheel(-100, Qt::NoModifier); // down past the bottom
+    EXPECT_EQ(g_map.cameraY, 0u);
+
+    wheel(-2, Qt::ShiftModifier); // columns to the right
+    EXPECT_EQ(g_map.cameraX, 64u * cells);
+    EXPECT_EQ(g_map.cameraY, 0u);
+    wheel(-100, Qt::ShiftModifier);
+    EXPECT_EQ(g_map.cameraX, 960u);
+    wheel(100, Qt::ShiftModifier);
+    EXPECT_EQ(g_map.cameraX, 0u);
+
+    // The cell under the pointer follows the camera.
+    wheel(-1, Qt::ShiftModifier);
+    QTest::mouseMove(view->window(), at);
+    EXPECT_EQ(paletteLine(kMouseLine), "Mouse pos :(" + std::to_string(10 + cells) + ",22)");
+
+    // A map no larger than the view does not scroll.
+    window->setMapModified(false);
+    ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
+    const std::uint32_t x = g_map.cameraX;
+    const std::uint32_t y = g_map.cameraY;
+    wheel(-3, Qt::NoModifier);
+    wheel(-3, Qt::ShiftModifier);
+    EXPECT_EQ(g_map.cameraX, x);
+    EXPECT_EQ(g_map.cameraY, y);
+}

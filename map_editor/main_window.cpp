@@ -2,7 +2,10 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
 #include <QWidget>
 
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "script_editor.h"
 #include "tile_map.h"
 #include "user_message.h"
+#include "window_placement.h"
 
 using namespace map_editor_ids;
 
@@ -45,9 +49,15 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
     installAccelerators(*this, mapEditorAccelerators(), [this](int id) { command(id); });
 
     paletteDialog_ = new PaletteDialog(palette_, map_, mapView_->textures(), this);
-    paletteDialog_->onCloseBox = [this] { menu_.toggleChecked(kPalette); };
+    paletteDialog_->onCloseBox = [this] {
+        rememberPlace(paletteDialog_);
+        menu_.toggleChecked(kPalette);
+    };
     scriptEditor_ = new ScriptEditorDialog(script_, this);
-    scriptEditor_->onCloseBox = [this] { menu_.toggleChecked(kScriptEditor); };
+    scriptEditor_->onCloseBox = [this] {
+        rememberPlace(scriptEditor_);
+        menu_.toggleChecked(kScriptEditor);
+    };
     scriptEditor_->onCompileAndSave = [this] { command(kSaveAndCompileScript); };
 
     mapView_->writePaletteLine = [this](int id, const QString& text) {
@@ -143,6 +153,7 @@ void MainWindow::newMap() {
     NewMapDialog dialog(map_, mapView_->textures(), this);
     if (dialog.exec() == QDialog::Accepted)
         mapModified_ = false;
+    paletteDialog_->showCurrentLayer();
     setWindowTitle("Tolm  Editor 2.1");
     scriptEditor_->loadTemplate();
 }
@@ -167,6 +178,7 @@ void MainWindow::loadMap() {
 void MainWindow::openMap(const char* name) {
     sendUserMessage(this, MainWindowMessage::setUpMapView);
     const IoOutcome map = ::loadMap(map_, mapView_->textures(), name);
+    paletteDialog_->showCurrentLayer();
     // The title names a file only once it is open; a failed load leaves no map.
     if (map.ok)
         setFileTitle(name);
@@ -273,16 +285,49 @@ void MainWindow::newScript() {
     scriptEditor_->loadTemplate();
 }
 
+namespace {
+
+const char* placeKey(bool beside) {
+    return beside ? "palette/position" : "scriptEditor/position";
+}
+
+} // namespace
+
+std::unique_ptr<QSettings> MainWindow::settings() const {
+    if (!settingsFile_.isEmpty())
+        return std::make_unique<QSettings>(settingsFile_, QSettings::IniFormat);
+    return std::make_unique<QSettings>("tolm", "map_editor");
+}
+
+void MainWindow::placeToolWindow(QWidget* window, bool beside, const QRect& available) {
+    // A window never shown has no frame yet: the main window's decorations
+    // stand in for its own.
+    QSize size = window->frameGeometry().size();
+    if (!window->testAttribute(Qt::WA_WState_Visible) && size == window->size())
+        size += frameGeometry().size() - geometry().size();
+    const QVariant remembered = settings()->value(placeKey(beside));
+    const QPoint place = remembered.canConvert<QPoint>() && remembered.isValid()
+                             ? clampIntoArea(remembered.toPoint(), size, available)
+                             : placeNextTo(frameGeometry(), size, available, beside, 8);
+    window->move(place);
+}
+
+void MainWindow::rememberPlace(QWidget* window) {
+    if (window->isVisible())
+        settings()->setValue(placeKey(window == paletteDialog_), window->pos());
+}
+
 void MainWindow::showOnFirstUse(QWidget* window, bool beside) {
     // First showing: beside the main window (palette) or below it (script
-    // editor) rather than over the map.
+    // editor) rather than over the map, or where it was last time; wholly on
+    // the main window's screen.
     bool& placed = beside ? palettePlaced_ : scriptEditorPlaced_;
     if (placed)
         return;
     placed = true;
-    const QRect frame = frameGeometry();
-    window->move(beside ? QPoint(frame.right() + 8, frame.top())
-                        : QPoint(frame.left(), frame.bottom() + 8));
+    const QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (shownOn != nullptr)
+        placeToolWindow(window, beside, shownOn->availableGeometry());
 }
 
 void MainWindow::toggleWindow(int menuId, QWidget* window) {
@@ -290,6 +335,7 @@ void MainWindow::toggleWindow(int menuId, QWidget* window) {
         showOnFirstUse(window, menuId == kPalette);
         window->show();
     } else {
+        rememberPlace(window);
         window->hide();
     }
 }
@@ -388,6 +434,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     closed_ = true;
     event->accept();
+    rememberPlace(paletteDialog_);
+    rememberPlace(scriptEditor_);
     paletteDialog_->hide();
     scriptEditor_->hide();
     if (onClosed)

@@ -4,11 +4,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "command_menu.h"
 #include "utilities.h"
 
 class MapView;
+class QSettings;
 class PaletteDialog;
 class Script;
 class ScriptEditorDialog;
@@ -47,6 +49,14 @@ public:
     // Called once the window has been closed for good (the main loop stops).
     std::function<void()> onClosed;
 
+    // The settings file that keeps the tool windows' positions between runs
+    // (empty: the user's settings of the toolset).
+    void setSettingsFile(const QString& path) { settingsFile_ = path; }
+    // Moves the palette (beside) or the script editor (below) to where it
+    // opens: its remembered position, else next to the main window; either
+    // way wholly inside `available` (a screen's available geometry).
+    void placeToolWindow(QWidget* window, bool beside, const QRect& available);
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -65,6 +75,9 @@ private:
     void toggleLayer(int menuId, int layer);
     void setFileTitle(const char* name);
     void showOnFirstUse(QWidget* window, bool beside);
+    // Keeps where a shown tool window is for the next run.
+    void rememberPlace(QWidget* window);
+    std::unique_ptr<QSettings> settings() const;
     // Unsaved changes: ask, and save when asked to. False: leave things as they are.
     bool settleMapChanges();
     bool settleScriptChanges();
@@ -88,4 +101,5 @@ private:
     // pre-fills the next dialog.
     char pathBuffer_[kPathSize] = {};
     char nameBuffer_[kPathSize] = {};
+    QString settingsFile_;
 };

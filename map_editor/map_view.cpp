@@ -22,6 +22,7 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
       view_(new TileView(parentWidget, kMapViewWidth, kMapViewHeight)) {
     view_->showMap(&map_);
     view_->setLeaveTracking(true);
+    view_->setWheelScrolling(true);
     view_->window()->keyTarget = owner;
     view_->onPress = [this](QMouseEvent& event, QPoint position) {
         if (event.button() == Qt::LeftButton)
@@ -92,7 +93,7 @@ void MapView::rightButtonUp() {
 void MapView::mouseMove(std::int32_t x, std::int32_t y) {
     view_->pointerMoved(x, y); // scrolls while dragging
     if (painting_)
-        leftButtonDown(x, y);
+        continueStroke(x, y);
 
     const WorldPoint world = view_->worldAt(messageCoordinate(x), messageCoordinate(y));
     const TileIndex tile = tileOfWorld(map_, world);
@@ -120,27 +121,66 @@ void MapView::paintCell(std::int32_t column, std::int32_t row) {
         onMapPainted();
 }
 
-void MapView::leftButtonDown(std::int32_t x, std::int32_t y) {
-    const std::uint32_t ux = messageCoordinate(x);
-    const std::uint32_t uy = messageCoordinate(y);
+bool MapView::insideClient(std::int32_t x, std::int32_t y) const {
+    return x >= 0 && y >= 0 && std::uint32_t(x) < view_->clientWidth() &&
+           std::uint32_t(y) < view_->clientHeight();
+}
+
+void MapView::paintBrushAt(TileIndex centre) {
     switch (brushMode_) {
     case BrushMode::Eraser:
         map_.brushImage = &map_.nullBrush;
         [[fallthrough]];
     case BrushMode::Brush1x1:
-        if (map_.loaded) {
-            const CellPosition cell = map_.tileAt(ux, uy);
-            paintCell(static_cast<std::int32_t>(cell.column), static_cast<std::int32_t>(cell.row));
-        }
-        painting_ = true;
+        if (map_.loaded)
+            paintCell(centre.column, centre.row);
         break;
     case BrushMode::Brush3x3:
     case BrushMode::Brush5x5: {
         const std::int32_t k = brushMode_ == BrushMode::Brush3x3 ? 1 : 2;
-        const TileIndex centre = tileOfWorld(map_, view_->worldAt(ux, uy));
         for (std::int32_t i = 0; i <= 2 * k; ++i)
             for (std::int32_t j = 0; j <= 2 * k; ++j)
                 paintCell(centre.column - k + i, centre.row - k + j); // cells outside are skipped
+        break;
+    }
+    case BrushMode::InkDrop:
+        break;
+    }
+}
+
+void MapView::continueStroke(std::int32_t x, std::int32_t y) {
+    // Off the client (a position left of or above it wraps) nothing is
+    // painted and the stroke starts afresh where the pointer comes back.
+    if (!insideClient(x, y)) {
+        strokeAnchored_ = false;
+        return;
+    }
+    const TileIndex cell =
+        tileOfWorld(map_, view_->worldAt(messageCoordinate(x), messageCoordinate(y)));
+    if (!strokeAnchored_) {
+        paintBrushAt(cell);
+    } else {
+        // Every cell on the line since the last position: a fast drag
+        // leaves no gaps.
+        for (const TileIndex& between : strokeCells(strokeCell_, cell))
+            paintBrushAt(between);
+    }
+    strokeCell_ = cell;
+    strokeAnchored_ = true;
+}
+
+void MapView::leftButtonDown(std::int32_t x, std::int32_t y) {
+    const std::uint32_t ux = messageCoordinate(x);
+    const std::uint32_t uy = messageCoordinate(y);
+    switch (brushMode_) {
+    case BrushMode::Eraser:
+    case BrushMode::Brush1x1:
+    case BrushMode::Brush3x3:
+    case BrushMode::Brush5x5: {
+        const TileIndex cell = tileOfWorld(map_, view_->worldAt(ux, uy));
+        paintBrushAt(cell);
+        strokeCell_ = cell;
+        strokeAnchored_ = insideClient(x, y);
         painting_ = true;
         break;
     }

@@ -89,11 +89,19 @@ protected:
 
 private:
     void paintCell(std::int32_t column, std::int32_t row);
+    // The brush (1x1, 3x3, 5x5 or the Eraser) centred on a cell.
+    void paintBrushAt(TileIndex centre);
+    // A move with the left button held: the brush on every cell of the line
+    // from the last position's cell (strokeCells, view_math.h).
+    void continueStroke(std::int32_t x, std::int32_t y);
+    bool insideClient(std::int32_t x, std::int32_t y) const;
 
     TileMap& map_;
     QObject* owner_;
     TileView* view_;
     bool painting_ = false;
+    TileIndex strokeCell_{0, 0}; // the cell of the stroke's last position
+    bool strokeAnchored_ = false;
     BrushMode brushMode_ = BrushMode::Brush1x1;
 };
 

@@ -117,9 +117,14 @@ PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTe
       palette_(palette), map_(map), mainWindow_(mainWindow), pressedSizeButton_(kBrush1x1) {
     controls_ = buildDialog(*this, paletteDialogTemplate(),
                             [this](int id, ControlNotice notice) { command(id, notice); });
+    // The brush buttons keep their pressed look as a checked state: a
+    // button merely held down loses it when the focus goes elsewhere (a
+    // click on a view or another window).
+    for (int brushId : {kInkDrop, kEraser, kBrush1x1, kBrush3x3, kBrush5x5})
+        if (auto* button = controls_.itemAs<QPushButton>(brushId))
+            button->setCheckable(true);
     setPressed(kBrush1x1, true);
-    if (auto* layer1 = controls_.itemAs<QRadioButton>(kLayerButton1))
-        layer1->setChecked(true);
+    showCurrentLayer();
 
     std::vector<std::string> folders;
     if (!listFolders(folders))
@@ -145,12 +150,18 @@ void PaletteDialog::setStatusLine(int id, const QString& text) {
 
 bool PaletteDialog::buttonShownPressed(int id) const {
     auto* button = controls_.itemAs<QPushButton>(id);
-    return button != nullptr && button->isDown();
+    return button != nullptr && button->isChecked();
 }
 
 void PaletteDialog::setPressed(int id, bool pressed) {
     if (auto* button = controls_.itemAs<QPushButton>(id))
-        button->setDown(pressed);
+        button->setChecked(pressed);
+}
+
+void PaletteDialog::showCurrentLayer() {
+    const int id = kLayerButton1 + static_cast<int>(map_.currentLayer < 3 ? map_.currentLayer : 0);
+    if (auto* button = controls_.itemAs<QRadioButton>(id))
+        button->setChecked(true);
 }
 
 void PaletteDialog::releaseAll() {

@@ -79,6 +79,9 @@ public:
 
     // The looks of the brush buttons: pressed or not.
     bool buttonShownPressed(int id) const;
+    // Checks the layer button of the layer painting goes to (after New or
+    // Load, which start painting on the first layer).
+    void showCurrentLayer();
 
 protected:
     bool event(QEvent* event) override;

@@ -1,6 +1,8 @@
 #include "view_math.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 std::vector<std::string> dragCamera(TileMap& map, std::int32_t lastX, std::int32_t lastY,
                                     std::int32_t x, std::int32_t y) {
@@ -9,6 +11,32 @@ std::vector<std::string> dragCamera(TileMap& map, std::int32_t lastX, std::int32
         texts.push_back(cameraPositionText(map));
     });
     return texts;
+}
+
+std::vector<TileIndex> strokeCells(TileIndex from, TileIndex to) {
+    // Bresenham's line over cells, in 64-bit steps so that no pair of
+    // positions overflows.
+    std::vector<TileIndex> cells;
+    const std::int64_t dx = std::llabs(std::int64_t(to.column) - from.column);
+    const std::int64_t dy = -std::llabs(std::int64_t(to.row) - from.row);
+    const std::int32_t stepX = to.column > from.column ? 1 : -1;
+    const std::int32_t stepY = to.row > from.row ? 1 : -1;
+    std::int64_t error = dx + dy;
+    TileIndex cell = from;
+    cells.reserve(static_cast<std::size_t>(std::max(dx, -dy)));
+    while (cell.column != to.column || cell.row != to.row) {
+        const std::int64_t twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            cell.column += stepX;
+        }
+        if (twice <= dx) {
+            error += dx;
+            cell.row += stepY;
+        }
+        cells.push_back(cell);
+    }
+    return cells;
 }
 
 std::string mousePositionText(std::int32_t column, std::int32_t row) {

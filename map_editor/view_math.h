@@ -18,6 +18,13 @@
 std::vector<std::string> dragCamera(TileMap& map, std::int32_t lastX, std::int32_t lastY,
                                     std::int32_t x, std::int32_t y);
 
+// The cells a drag paints between two successive pointer positions: the
+// cells of the straight line from `from` to `to` (each step to one of the
+// eight neighbouring cells, so a diagonal is a full diagonal), without
+// `from` (painted by the previous position) and with `to`. Empty when both
+// are the same cell.
+std::vector<TileIndex> strokeCells(TileIndex from, TileIndex to);
+
 // Status line texts.
 std::string mousePositionText(std::int32_t column, std::int32_t row);
 std::string cameraPositionText(const TileMap& map);

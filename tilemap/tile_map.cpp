@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "image_files.h"
+#include "view_mapping.h"
 
 namespace {
 
@@ -143,11 +144,12 @@ void TileMap::setCellSlot(std::size_t index, std::uint32_t slot) {
 }
 
 CellPosition TileMap::tileAt(std::uint32_t x, std::uint32_t y) const {
-    const std::uint32_t clientW = clientWidth == 0 ? 1 : clientWidth;
-    const std::uint32_t clientH = clientHeight == 0 ? 1 : clientHeight;
+    // The client shows the view extent widened along its longer side, as
+    // the projection does.
+    const WorldPoint world = clientToWorld(*this, x, y);
     CellPosition position;
-    position.column = (viewWidth * x / clientW + cameraX) >> 5;
-    position.row = height - ((cameraY - viewHeight * y / clientH + viewHeight) >> 5) - 1;
+    position.column = world.x >> 5;
+    position.row = height - (world.y >> 5) - 1;
     return position;
 }
 

@@ -161,7 +161,9 @@ public:
     void forEachDrawnImage(const std::function<void(Image&)>& draw);
 
     // The cell under client point (x, y) (y grows downwards), in unsigned
-    // 32-bit arithmetic: may lie outside the map; callers check.
+    // 32-bit arithmetic: may lie outside the map; callers check. The client
+    // maps onto the extent the projection shows (clientToWorld,
+    // view_mapping.h).
     CellPosition tileAt(std::uint32_t x, std::uint32_t y) const;
 
     // The number of layer 1's cell (column, row) in the order the map file

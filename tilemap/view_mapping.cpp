@@ -11,16 +11,34 @@ std::int32_t clientPixel(double logical, double devicePixelRatio) {
     return static_cast<std::int32_t>(std::floor(logical * devicePixelRatio + 0.5));
 }
 
+ShownExtent shownExtent(const TileMap& map) {
+    const std::uint32_t w = map.clientWidth == 0 ? 1 : map.clientWidth;
+    const std::uint32_t h = map.clientHeight == 0 ? 1 : map.clientHeight;
+    if (w > h)
+        return {w / h * map.viewWidth, map.viewHeight};
+    return {map.viewWidth, h / w * map.viewHeight};
+}
+
 WorldPoint clientToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y) {
     const std::uint32_t w = map.clientWidth == 0 ? 1 : map.clientWidth;
     const std::uint32_t h = map.clientHeight == 0 ? 1 : map.clientHeight;
-    return {map.viewWidth * x / w + map.cameraX,
-            map.viewHeight - map.viewHeight * y / h + map.cameraY};
+    const ShownExtent shown = shownExtent(map);
+    return {shown.width * x / w + map.cameraX, shown.height - shown.height * y / h + map.cameraY};
 }
 
+namespace {
+
+std::int32_t floorDiv32(std::uint32_t value) {
+    const std::int64_t signedValue = static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(signedValue >= 0 ? signedValue / 32
+                                                      : -((-signedValue + 31) / 32));
+}
+
+} // namespace
+
 TileIndex tileOfWorld(const TileMap& map, WorldPoint world) {
-    return {static_cast<std::int32_t>(world.x >> 5),
-            static_cast<std::int32_t>(map.height - (world.y >> 5) - 1)};
+    return {floorDiv32(world.x),
+            static_cast<std::int32_t>(std::int64_t(map.height) - floorDiv32(world.y) - 1)};
 }
 
 ViewRect cursorRectAt(const TileMap& map, WorldPoint world, std::int32_t grow) {
@@ -57,5 +75,24 @@ void dragScroll(TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32
         const bool moved = scrollAxis(map.cameraY, y - lastY, map.viewHeight, map.worldHeight);
         if (scrolled)
             scrolled(ScrollAxis::y, moved, y - lastY);
+    }
+}
+
+void wheelScroll(TileMap& map, double notches, std::int32_t cellsPerNotch, bool columns,
+                 const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled) {
+    const double units = std::clamp(notches * cellsPerNotch * 32.0, -1e6, 1e6);
+    const auto step = static_cast<std::int32_t>(std::lround(units));
+    if (step == 0)
+        return;
+    if (columns) {
+        if (map.viewWidth < map.worldWidth) {
+            const bool moved = scrollAxis(map.cameraX, -step, map.viewWidth, map.worldWidth);
+            if (scrolled)
+                scrolled(ScrollAxis::x, moved, step);
+        }
+    } else if (map.viewHeight < map.worldHeight) {
+        const bool moved = scrollAxis(map.cameraY, step, map.viewHeight, map.worldHeight);
+        if (scrolled)
+            scrolled(ScrollAxis::y, moved, step);
     }
 }

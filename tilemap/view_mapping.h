@@ -26,13 +26,30 @@ std::int32_t clientExtent(std::int32_t logical, double devicePixelRatio);
 // device pixel / ratio maps back onto that pixel).
 std::int32_t clientPixel(double logical, double devicePixelRatio);
 
-// World position of client point (x, y).
+// The world extent the whole client shows: the view extent widened along
+// the client's longer side as the projection is (projectionExtent,
+// view_state.h): q = width / height (integer division) times the view's
+// width when the client is wider than high, else q = height / width times
+// its height. A client size of 0 is taken as 1.
+struct ShownExtent {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+ShownExtent shownExtent(const TileMap& map);
+
+// World position of client point (x, y): the client maps onto the shown
+// extent (so a window at least twice as wide as high maps onto 1280 x 480
+// units, not 640 x 480), y upwards from the bottom edge.
 struct WorldPoint {
     std::uint32_t x;
     std::uint32_t y;
 };
 WorldPoint clientToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y);
 
+// The cell under a world point: columns and rows as signed numbers (the
+// world point read as signed, rounded down), so that a point below, above
+// or beside the map gives the neighbouring rows and columns outside it
+// rather than wrapped values.
 struct TileIndex {
     std::int32_t column;
     std::int32_t row;
@@ -65,3 +82,13 @@ enum class ScrollAxis { x, y };
 void dragScroll(TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32_t x,
                 std::int32_t y,
                 const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);
+
+// One turn of the wheel: `notches` notches (positive: away from the user,
+// fractions from fine-grained wheels kept) of `cellsPerNotch` cells each
+// scroll the rows (up the map for a positive turn) or, with `columns`, the
+// columns (left for a positive turn). Clamped as a drag is, and only along
+// an axis on which the world is larger than the view; scrolled is called
+// as dragScroll calls it, with the step a drag moving the camera as far
+// would have (x against the camera, y with it).
+void wheelScroll(TileMap& map, double notches, std::int32_t cellsPerNotch, bool columns,
+                 const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -127,6 +128,9 @@ protected:
         g_map.scriptName[0] = '\0';
 
         window = startEditor();
+        // The tool windows' places are kept in the start directory, not in
+        // the user's settings.
+        window->setSettingsFile(QString::fromStdString(start.file("editor_settings.ini")));
         window->mapView()->container()->setFixedSize(640, 480);
         QApplication::setActiveWindow(window);
         ASSERT_TRUE(waitFor([&] { return isExposed(window); }, "the editor window to be exposed"));

@@ -98,6 +98,12 @@ TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
 
     QProcess editor;
     editor.setWorkingDirectory(QString::fromStdString(start.path().string()));
+    // Settings (the tool windows' places) neither come from nor go to the
+    // person running the tests.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME",
+                       QString::fromStdString((start.path() / "config").string()));
+    editor.setProcessEnvironment(environment);
     editor.setProcessChannelMode(QProcess::ForwardedChannels);
     editor.start(TOLM_MAP_EDITOR, {});
     ASSERT_TRUE(editor.waitForStarted(10000));

@@ -312,9 +312,9 @@ TEST_F(EditorTest, MapViewProjectionFollowsTheClientShape) {
         EXPECT_EQ(g_map.viewHeight, 480u);
         EXPECT_EQ(g_map.clientWidth, c.width == 0 ? 1u : static_cast<std::uint32_t>(c.width));
     }
-    // 1300 x 600 still scales client x onto 640 units.
+    // 1300 x 600 shows 1280 units across, and the pointer maps onto them.
     view->resize(1300, 600);
-    EXPECT_EQ(clientToWorld(g_map, 1300, 0).x, 640u);
+    EXPECT_EQ(clientToWorld(g_map, 1300, 0).x, 1280u);
 }
 
 struct BrushCase {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
 #include "tile_map.h"
 #include "view_math.h"
 
@@ -88,4 +92,40 @@ TEST(ViewMath, DragClampsToTheWorldAndReportsEachScrollingAxis) {
     setView(small, 10, 10, 640, 480);
     EXPECT_TRUE(dragCamera(small, 0, 0, 50, 50).empty());
     EXPECT_EQ(small.cameraX, 0u);
+}
+
+TEST(ViewMath, StrokeCellsFollowTheLineWithoutGaps) {
+    struct Case {
+        const char* what;
+        TileIndex from, to;
+        std::vector<std::pair<int, int>> cells; // column, row
+    };
+    const Case cases[] = {
+        {"same cell", {3, 3}, {3, 3}, {}},
+        {"neighbour", {3, 3}, {4, 3}, {{4, 3}}},
+        {"row to the left", {5, 2}, {1, 2}, {{4, 2}, {3, 2}, {2, 2}, {1, 2}}},
+        {"column upwards", {0, 3}, {0, 0}, {{0, 2}, {0, 1}, {0, 0}}},
+        {"diagonal", {0, 0}, {3, 3}, {{1, 1}, {2, 2}, {3, 3}}},
+        {"other diagonal", {3, 0}, {0, 3}, {{2, 1}, {1, 2}, {0, 3}}},
+        {"shallow", {0, 0}, {4, 2}, {{1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+        {"steep", {0, 0}, {1, 3}, {{0, 1}, {1, 2}, {1, 3}}},
+        {"into the negatives", {1, 1}, {-1, -2}, {{0, 0}, {0, -1}, {-1, -2}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, int>> cells;
+        for (const TileIndex& cell : strokeCells(c.from, c.to))
+            cells.emplace_back(cell.column, cell.row);
+        EXPECT_EQ(cells, c.cells) << c.what;
+    }
+    // Each step goes to one of the eight neighbours and the line ends at `to`.
+    const std::vector<TileIndex> long_ = strokeCells({0, 0}, {254, 17});
+    ASSERT_EQ(long_.size(), 254u);
+    TileIndex last{0, 0};
+    for (const TileIndex& cell : long_) {
+        EXPECT_LE(std::abs(cell.column - last.column), 1);
+        EXPECT_LE(std::abs(cell.row - last.row), 1);
+        last = cell;
+    }
+    EXPECT_EQ(last.column, 254);
+    EXPECT_EQ(last.row, 17);
 }

@@ -13,7 +13,8 @@ namespace {
 
 struct Shape {
     const char* name;
-    int width, height; // logical pixels
+    int width, height;              // logical pixels
+    std::uint32_t shownW = 640, shownH = 480; // world units the whole client shows
 };
 
 // A 30 x 20 map in a 640 x 480 view, camera at the origin, shown in a window
@@ -38,8 +39,12 @@ WorldPoint worldUnder(const TileMap& map, double x, double y, double ratio) {
 TEST(ViewMapping, APointerMapsToTheSameWorldPointAtEveryDevicePixelRatio) {
     // Sizes whose quarters are whole device pixels at every ratio, so that
     // the expected points are exact: a pointer at fraction f of the window
-    // is at fraction f of the view (y upwards).
-    const Shape shapes[] = {{"square", 480, 480}, {"wide", 960, 240}, {"tall", 240, 960}};
+    // is at fraction f of the extent shown (y upwards), which a window at
+    // least twice as wide as high (or high as wide) widens as the
+    // projection does.
+    const Shape shapes[] = {{"square", 480, 480},
+                            {"wide", 960, 240, 4 * 640, 480},
+                            {"tall", 240, 960, 640, 4 * 480}};
     for (const double ratio : {1.0, 1.5, 2.0})
         for (const Shape& shape : shapes) {
             TileMap map;
@@ -51,13 +56,14 @@ TEST(ViewMapping, APointerMapsToTheSameWorldPointAtEveryDevicePixelRatio) {
                     const std::string where = std::string(shape.name) + " at ratio " +
                                               std::to_string(ratio) + ", quarter " +
                                               std::to_string(fx) + "," + std::to_string(fy);
-                    EXPECT_EQ(world.x, 640u * fx / 4) << where;
-                    EXPECT_EQ(world.y, 480u - 480u * fy / 4) << where;
+                    EXPECT_EQ(world.x, shape.shownW * fx / 4) << where;
+                    EXPECT_EQ(world.y, shape.shownH - shape.shownH * fy / 4) << where;
                 }
             // The last pixel of the window still lies in the view's last tile.
             const TileIndex corner = tileOfWorld(
                 map, worldUnder(map, shape.width - 1, shape.height - 1, ratio));
-            EXPECT_EQ(corner.column, 19) << shape.name << " at " << ratio;
+            EXPECT_EQ(corner.column, std::int32_t(shape.shownW / 32 - 1))
+                << shape.name << " at " << ratio;
             EXPECT_EQ(corner.row, 19) << shape.name << " at " << ratio; // bottom row of the view
         }
 }

@@ -1,6 +1,8 @@
 #include "tile_view.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "gl_view_window.h"
@@ -105,4 +107,26 @@ void TileView::pointerMoved(std::int32_t x, std::int32_t y) {
 
 void TileView::placeCursor(WorldPoint world, std::int32_t grow) {
     cursorRect_ = map_ != nullptr ? cursorRectAt(*map_, world, grow) : ViewRect{0, 0, 0, 0};
+}
+
+void TileView::setWheelScrolling(bool on) {
+    if (!on) {
+        window_->onWheel = nullptr;
+        return;
+    }
+    window_->onWheel = [this](QWheelEvent& event) {
+        wheelTurned(event.angleDelta(), event.modifiers());
+        event.accept();
+    };
+}
+
+void TileView::wheelTurned(QPoint angleDelta, Qt::KeyboardModifiers modifiers) {
+    if (map_ == nullptr)
+        return;
+    // A sideways wheel scrolls the columns; so does the wheel with Shift
+    // (some systems turn that into a sideways turn themselves).
+    const bool sideways = angleDelta.y() == 0 && angleDelta.x() != 0;
+    const bool columns = sideways || (modifiers & Qt::ShiftModifier);
+    const int delta = angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();
+    wheelScroll(*map_, delta / 120.0, QApplication::wheelScrollLines(), columns, onScrolled);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <Qt>
 
 #include <cstdint>
 #include <functional>
@@ -90,6 +91,15 @@ public:
     // With leave tracking on, the pointer leaving the view ends a drag and
     // calls onLeave.
     void setLeaveTracking(bool on) { trackLeave_ = on; }
+
+    // With wheel scrolling on, the wheel scrolls the map's rows and
+    // Shift+wheel (or a sideways wheel) its columns, wheelScrollLines()
+    // cells a notch (wheelScroll, view_mapping.h), calling onScrolled as a
+    // drag does. Off by default: the window's onWheel is left alone.
+    void setWheelScrolling(bool on);
+    // One wheel turn as an event brings it: angle deltas in eighths of a
+    // degree (120 a notch).
+    void wheelTurned(QPoint angleDelta, Qt::KeyboardModifiers modifiers);
 
     // Input for the owning view: the event and its position in client
     // pixels.

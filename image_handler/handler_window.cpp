@@ -50,6 +50,10 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
     }
 
     tileView_->onPress = [this](QMouseEvent& event, QPoint) {
+        // A press in the view takes the keys from the pane's controls (a text
+        // box keeps its Escape and arrows): they go to the window again, also
+        // when it is activated anew after a dialog.
+        setFocus(Qt::MouseFocusReason);
         if (program_ != nullptr)
             program_->mousePressed(event);
     };

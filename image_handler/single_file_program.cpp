@@ -64,6 +64,8 @@ void SingleFileProgram::drawContent() {
     if (!imageOpen())
         return; // nothing is open: an empty view, not a white quad
     if (viewMode_ == kViewAnimate) {
+        if (image_.frameCount == 0)
+            return; // no frame to animate (a bitmap before its first Add)
         image_.stepAnimation();
         image_.drawFrame(image_.currentFrame);
         return;
@@ -168,6 +170,11 @@ void SingleFileProgram::load() {
 bool SingleFileProgram::loadImageFile(const std::string& path) {
     window_.view().makeCurrent();
     image_.release();
+    // Nothing of the previous image stays: release keeps the frame table,
+    // the range and the frame size, which a bitmap (no frames) would
+    // otherwise animate.
+    image_ = Image{};
+    dragging_ = false;
     Notices notices;
     const Result loaded = loadImage(image_, path.c_str(), kImageHandlerLoading, &notices);
     logNotices(notices);

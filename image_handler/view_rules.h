@@ -15,7 +15,10 @@ constexpr std::uint32_t kViewUnitsWide = kMapViewWidth;
 constexpr std::uint32_t kViewUnitsHigh = kMapViewHeight;
 
 // Point in texture space under a client point (y down) of the single-file
-// view: u = x / width, v = (height - y) / height, unclamped.
+// view, where the whole texture fills 640 x 480 units of the projection the
+// view has for its client size (projectionExtent): u = x / width * right /
+// 640, v = (height - y) / height * top / 480, unclamped. In a view twice as
+// wide as high the texture fills the left half and u is 1 at its middle.
 struct TexturePoint {
     double u = 0.0;
     double v = 0.0;

@@ -80,6 +80,8 @@ folder_image_handler)
         "$tolm" --root . image info teif/terrain/2_0.teif 2>/dev/null | grep -q "^id: 42$"
     }
     wait_until "teif/terrain/2_0.teif to hold id 42" id_saved
+    # Escape in the id box stays there: from the view it closes the program.
+    click_view 0.125 0.0333
     xdotool windowfocus --sync "$main" key Escape
     wait_for_exit
 

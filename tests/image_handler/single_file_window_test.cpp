@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 
 #include <GL/gl.h>
 #include <sys/stat.h>
@@ -432,3 +434,127 @@ TEST_F(SingleFileWindow, AFailedLoadLeavesNothingShownAsLoaded) {
         EXPECT_EQ(view.pixelColor(p), QColor(0, 0, 0))
             << "an empty view at " << p.x() << "," << p.y();
 }
+
+namespace {
+
+// The width and height in pixels of the block of colour at the picture's
+// bottom-left corner (where the view draws the image).
+QSize colouredCorner(const QImage& picture, QColor colour) {
+    int width = 0;
+    while (width < picture.width() && picture.pixelColor(width, picture.height() - 1) == colour)
+        ++width;
+    int height = 0;
+    while (height < picture.height() &&
+           picture.pixelColor(0, picture.height() - 1 - height) == colour)
+        ++height;
+    return {width, height};
+}
+
+TEST_F(SingleFileWindow, DraggedCornersFollowTheProjectionForEveryWindowShape) {
+    const QColor colour(200, 100, 50);
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp", {200, 100, 50})));
+    const int menu = window->menuBar()->height();
+    // Window sizes; in the wide one the projection doubles its width and the
+    // texture fills the left half, in the tall one a twelfth of the height.
+    for (const QSize size : {QSize(1000, 840), QSize(1280, 420), QSize(420, 1280)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        const int width = size.width() - 320, height = size.height() - menu;
+        ASSERT_TRUE(setViewSize(*window, width, height));
+        window->runPass();
+        // Where the pass drew the texture, read back: the pointer over its
+        // middle and its top-right pixel must give those texture points.
+        const QSize texture = colouredCorner(window->view().lastFrame(), colour);
+        ASSERT_GT(texture.width(), 8);
+        ASSERT_GT(texture.height(), 8);
+        drag(QPoint(texture.width() / 2, height - texture.height() / 2),
+             QPoint(texture.width() - 1, height - texture.height()));
+        const double du = 2.0 / texture.width(), dv = 2.0 / texture.height();
+        EXPECT_NEAR(readCoordinate(text(EditorPane::boxX).toStdString()), 0.5, du);
+        EXPECT_NEAR(readCoordinate(text(EditorPane::boxY).toStdString()), 0.5, dv);
+        EXPECT_NEAR(readCoordinate(text(EditorPane::boxX2).toStdString()), 1.0, du);
+        EXPECT_NEAR(readCoordinate(text(EditorPane::boxY2).toStdString()), 1.0, dv);
+    }
+}
+
+TEST_F(SingleFileWindow, ABitmapLoadedAfterATeifKeepsNothingOfIt) {
+    ASSERT_TRUE(setViewSize(*window, 640, 480));
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.5, 1), frame(0.5, 0, 1, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    pane().frames()->setCurrentRow(1);
+    window->dispatch(kCommandStretch1);
+    window->runPass();
+
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp", {200, 100, 50})));
+    const Image& image = program->image();
+    EXPECT_EQ(image.frameCount, 0u);
+    for (std::uint32_t i = 0; i < kMaxFrames; ++i) {
+        const Frame& f = image.frames[i];
+        EXPECT_TRUE(f.left == 0 && f.bottom == 0 && f.right == 0 && f.top == 0) << "frame " << i;
+    }
+    EXPECT_EQ(image.firstFrame, 0u);
+    EXPECT_EQ(image.endFrame, 0u);
+    EXPECT_EQ(image.currentFrame, 0u);
+    for (int id : {EditorPane::boxX, EditorPane::boxY, EditorPane::boxX2, EditorPane::boxY2})
+        EXPECT_EQ(text(id), "0") << id;
+    EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::frameLabel))->text(), "# frames");
+
+    // Stretch x1 has no frame to animate: the view stays empty (the .teif's
+    // frame 0 would put the bitmap's colour at the bottom-left corner).
+    window->dispatch(kCommandStretch1);
+    window->runPass();
+    const QImage shown = window->view().lastFrame();
+    ASSERT_EQ(shown.size(), QSize(640, 480));
+    EXPECT_EQ(shown.pixelColor(5, 475), QColor(0, 0, 0));
+}
+
+TEST_F(SingleFileWindow, EscapeInATextBoxStaysThereAndElsewhereCloses) {
+    QLineEdit* id = pane().box(EditorPane::idBox);
+    window->activateWindow();
+    id->setFocus();
+    ASSERT_TRUE(waitFor([&] { return id->hasFocus(); }, "the id box to have the focus"));
+    QTest::keyClick(id, Qt::Key_Escape);
+    EXPECT_TRUE(window->running());
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClicks(id, "7");
+    EXPECT_EQ(id->text(), "07") << "the box still takes typing";
+
+    // A press in the view takes the keys back to the window: Escape closes.
+    QTest::mouseClick(&window->view(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_FALSE(id->hasFocus());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->running());
+}
+
+TEST_F(SingleFileWindow, ThePanesScrollBarIsWholeAndTheWheelScrollsThePane) {
+    const int menu = window->menuBar()->height();
+    window->resize(1000, 600 + menu);
+    ASSERT_TRUE(waitFor([&] { return pane().height() == 600; }, "the pane to be 600 pixels high"));
+    QScrollBar* bar = pane().scroller();
+    ASSERT_TRUE(bar->isVisible());
+    // Inside the pane, along its right edge, as wide as the style's bars.
+    EXPECT_EQ(bar->geometry().right(), 319);
+    EXPECT_EQ(bar->width(), bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar));
+    EXPECT_EQ(bar->height(), 600);
+    // Clicking its lower arrow steps it.
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, 595));
+    EXPECT_EQ(pane().scrollPosition(), 1);
+
+    // The wheel over the pane (where a label would pass it on) scrolls the
+    // pane, down, then back.
+    QWidget* label = pane().control(EditorPane::imageName);
+    const QPoint at(15, 15);
+    auto wheel = [&](int delta) {
+        QWheelEvent event(at, pane().mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&pane(), &event);
+    };
+    wheel(-120);
+    EXPECT_GT(pane().scrollPosition(), 1);
+    const int down = pane().scrollPosition();
+    EXPECT_EQ(label->geometry().y(), 10 - 10 * down);
+    wheel(120);
+    wheel(120);
+    EXPECT_EQ(pane().scrollPosition(), 0);
+}
+
+} // namespace

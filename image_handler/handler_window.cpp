@@ -20,7 +20,6 @@ using namespace image_handler_resources;
 
 HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu) : mode_(mode) {
     setWindowTitle(kHandlerTitle);
-    resize(1000, 840); // the whole editor pane (810 pixels) in view
     client_ = new QWidget(this);
     client_->setObjectName("client");
     QPalette white = client_->palette();
@@ -40,6 +39,11 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
     pane_ = new EditorPane(mode, client_);
 
     menu_ = buildMenuBar(*menuBar(), menu, [this](int id) { dispatch(id); });
+    // The view starts with the 4:3 shape of its 640 x 480 units, a pixel a
+    // unit, so that sprites show undistorted; the pane, lower than its
+    // content, scrolls.
+    resize(kPaneWidth + std::int32_t(kViewUnitsWide),
+           std::int32_t(kViewUnitsHigh) + menuBar()->sizeHint().height());
     if (mode == EditorPane::Mode::folder) {
         // Folder mode has no use for New and the View commands.
         for (int id : {int(kCommandNew), int(kCommandCurrentSelection), int(kCommandStretch1),

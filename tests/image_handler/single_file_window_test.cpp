@@ -63,6 +63,19 @@ Frame frame(double left, double bottom, double right, double top) {
     return f;
 }
 
+// The width and height in pixels of the block of colour at the picture's
+// bottom-left corner (where the view draws the image).
+QSize colouredCorner(const QImage& picture, QColor colour) {
+    int width = 0;
+    while (width < picture.width() && picture.pixelColor(width, picture.height() - 1) == colour)
+        ++width;
+    int height = 0;
+    while (height < picture.height() &&
+           picture.pixelColor(0, picture.height() - 1 - height) == colour)
+        ++height;
+    return {width, height};
+}
+
 class SingleFileWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -134,6 +147,26 @@ TEST_F(SingleFileWindow, ProjectionFollowsTheViewsShape) {
     const ViewExtent flat = projectionExtent(640, 0, kViewUnitsWide, kViewUnitsHigh);
     EXPECT_EQ(flat.right, 640.0 * 640.0);
     EXPECT_EQ(flat.top, 480.0);
+}
+
+TEST_F(SingleFileWindow, TheDefaultViewShowsSpritesUndistorted) {
+    // As shown, untouched: the view has the 4:3 shape of its units, and the
+    // pane, lower than its 810 pixels, scrolls.
+    GlViewWindow& view = window->view();
+    ASSERT_TRUE(waitFor([&] { return view.clientWidth() == 640 && view.clientHeight() == 480; },
+                        "the view to be 640 x 480 pixels"))
+        << view.clientWidth() << " x " << view.clientHeight();
+    EXPECT_TRUE(pane().scroller()->isVisible());
+    EXPECT_EQ(pane().scroller()->maximum(), 33);
+
+    // A 32 x 32 frame under Stretch x1 covers 32 x 32 pixels.
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 1, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    pane().setBoxText(EditorPane::frameWidthBox, "32");
+    pane().setBoxText(EditorPane::frameHeightBox, "32");
+    window->dispatch(kCommandStretch1);
+    window->runPass();
+    EXPECT_EQ(colouredCorner(view.lastFrame(), QColor(30, 20, 10)), QSize(32, 32));
 }
 
 TEST_F(SingleFileWindow, LoadingABitmapShowsItsWholeTextureWithNoFrames) {
@@ -437,19 +470,6 @@ TEST_F(SingleFileWindow, AFailedLoadLeavesNothingShownAsLoaded) {
 
 namespace {
 
-// The width and height in pixels of the block of colour at the picture's
-// bottom-left corner (where the view draws the image).
-QSize colouredCorner(const QImage& picture, QColor colour) {
-    int width = 0;
-    while (width < picture.width() && picture.pixelColor(width, picture.height() - 1) == colour)
-        ++width;
-    int height = 0;
-    while (height < picture.height() &&
-           picture.pixelColor(0, picture.height() - 1 - height) == colour)
-        ++height;
-    return {width, height};
-}
-
 TEST_F(SingleFileWindow, DraggedCornersFollowTheProjectionForEveryWindowShape) {
     const QColor colour(200, 100, 50);
     ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp", {200, 100, 50})));
@@ -460,8 +480,17 @@ TEST_F(SingleFileWindow, DraggedCornersFollowTheProjectionForEveryWindowShape) {
         SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
         const int width = size.width() - 320, height = size.height() - menu;
         ASSERT_TRUE(setViewSize(*window, width, height));
-        window->runPass();
-        // Where the pass drew the texture, read back: the pointer over its
+        // The window system may take a pass or two to give the drawable its
+        // size: until then the read-back's top right is left unread
+        // (transparent), where every pass draws opaque pixels.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                window->runPass();
+                const QImage shown = window->view().lastFrame();
+                return shown.size() == QSize(width, height) &&
+                       shown.pixelColor(width - 1, 0).alpha() == 255;
+            },
+            "a pass drawn over the new size"));
         // middle and its top-right pixel must give those texture points.
         const QSize texture = colouredCorner(window->view().lastFrame(), colour);
         ASSERT_GT(texture.width(), 8);

@@ -48,7 +48,7 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
         // Folder mode has no use for New and the View commands.
         for (int id : {int(kCommandNew), int(kCommandCurrentSelection), int(kCommandStretch1),
                        int(kCommandStretch2), int(kCommandStretch4), int(kCommandStretchFill),
-                       int(kCommandFullSprite)})
+                       int(kCommandFullSprite), int(kCommandSnapToPixels)})
             if (QAction* action = menu_.action(id))
                 action->setEnabled(false);
     }

@@ -1,6 +1,7 @@
 #include "view_rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
                             std::int32_t height) {
@@ -9,6 +10,12 @@ TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
     const ViewExtent extent = projectionExtent(w, h, kViewUnitsWide, kViewUnitsHigh);
     return {double(x) / double(w) * extent.right / double(kViewUnitsWide),
             (double(h) - double(y)) / double(h) * extent.top / double(kViewUnitsHigh)};
+}
+
+double snapToTexelEdge(double coordinate, std::uint32_t pixels) {
+    if (pixels == 0)
+        return coordinate;
+    return std::round(coordinate * double(pixels)) / double(pixels);
 }
 
 OutlineD frameOutline(double x, double y, double x2, double y2) {

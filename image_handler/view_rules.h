@@ -26,6 +26,10 @@ struct TexturePoint {
 TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
                             std::int32_t height);
 
+// A texture coordinate moved to the nearest texel edge of an image `pixels`
+// wide (or high): a multiple of 1 / pixels. Unchanged when pixels is 0.
+double snapToTexelEdge(double coordinate, std::uint32_t pixels);
+
 // A rectangle outline in view units (folder mode: around a grid cell).
 struct Outline {
     std::int32_t left = 0;

@@ -13,6 +13,8 @@
 #include <GL/gl.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 
 #include "byte_io.h"
@@ -79,6 +81,8 @@ QSize colouredCorner(const QImage& picture, QColor colour) {
 class SingleFileWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The View menu's remembered choices go to this test's own folder.
+        ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
         ensureGuiApplication();
         window = std::make_unique<HandlerWindow>(EditorPane::Mode::singleFile, kSingleFileMenu);
         program = std::make_unique<SingleFileProgram>(*window);
@@ -234,7 +238,7 @@ TEST_F(SingleFileWindow, DraggingARectangleThenAddMakesAFrame) {
 
     // Dragged from the right edge to the left edge: the corners come out ordered.
     drag(viewPoint(*window, 0.999, 0.2), viewPoint(*window, 0.0, 0.9));
-    EXPECT_EQ(text(EditorPane::boxX), "0.");
+    EXPECT_EQ(readCoordinate(text(EditorPane::boxX).toStdString()), 0.0);
     EXPECT_NEAR(readCoordinate(text(EditorPane::boxX2).toStdString()), 1.0, 0.01);
     EXPECT_LT(readCoordinate(text(EditorPane::boxY).toStdString()),
               readCoordinate(text(EditorPane::boxY2).toStdString()));
@@ -584,6 +588,48 @@ TEST_F(SingleFileWindow, ThePanesScrollBarIsWholeAndTheWheelScrollsThePane) {
     wheel(120);
     wheel(120);
     EXPECT_EQ(pane().scrollPosition(), 0);
+}
+
+TEST_F(SingleFileWindow, SnapToPixelsPutsDraggedCornersOnTexelEdgesAndIsRemembered) {
+    ASSERT_TRUE(setViewSize(*window, 640, 480));
+    writeSolidBitmap(dir.file("tile.bmp"), 32, 32, {200, 100, 50});
+    ASSERT_TRUE(program->loadImageFile(dir.file("tile.bmp")));
+    const QAction* snap = window->menu().action(kCommandSnapToPixels);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(snap->text(), "Snap to &Pixels");
+    EXPECT_TRUE(snap->isChecked()) << "on by default";
+    EXPECT_TRUE(program->snapsToPixels());
+
+    // 20 x 15 view pixels a texel: from texel 7.6 to 23.2 along both axes
+    // (v counts up from the bottom), released the other way round.
+    auto at = [](double u, double v) { return QPoint(int(u * 20), 480 - int(v * 15)); };
+    drag(at(23.2, 23.2), at(7.6, 7.6));
+    for (int id : {EditorPane::boxX, EditorPane::boxY})
+        EXPECT_EQ(readCoordinate(text(id).toStdString()), 8.0 / 32) << text(id).toStdString();
+    for (int id : {EditorPane::boxX2, EditorPane::boxY2}) {
+        EXPECT_EQ(readCoordinate(text(id).toStdString()), 23.0 / 32) << text(id).toStdString();
+        EXPECT_EQ(text(id), "0.71875") << "the exact value, not four digits";
+    }
+    // Added and saved, the frame keeps the exact edges.
+    click(EditorPane::addButton);
+    ASSERT_EQ(program->image().frameCount, 1u);
+    EXPECT_EQ(program->image().frames[0].right, 23.0 / 32);
+
+    // Turned off, the corners follow the pointer; the choice outlives the run.
+    window->dispatch(kCommandSnapToPixels);
+    EXPECT_FALSE(snap->isChecked());
+    drag(at(7.6, 7.6), at(23.2, 23.2));
+    EXPECT_EQ(text(EditorPane::boxX), "0.2375");
+    window->view().makeCurrent();
+    program->shutDown();
+    program.reset();
+    window.reset();
+    window = std::make_unique<HandlerWindow>(EditorPane::Mode::singleFile, kSingleFileMenu);
+    program = std::make_unique<SingleFileProgram>(*window);
+    EXPECT_FALSE(program->snapsToPixels());
+    EXPECT_FALSE(window->menu().isChecked(kCommandSnapToPixels));
+    window->dispatch(kCommandSnapToPixels);
+    EXPECT_TRUE(program->snapsToPixels());
 }
 
 } // namespace

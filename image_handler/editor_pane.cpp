@@ -229,14 +229,12 @@ void EditorPane::showNoImage() {
     frameList_->clear();
     selectRow(flagList_, -1);
     setValuesEnabled(false);
-    showsImage_ = false;
     filling_ = false;
 }
 
 void EditorPane::showImage(const Image& image) {
     filling_ = true;
     setValuesEnabled(true);
-    showsImage_ = true;
     static_cast<QLabel*>(controls_[imageName])->setText(QString::fromUtf8(image.name));
     char text[48];
     std::snprintf(text, sizeof text, "# of frames: %u", image.frameCount);

@@ -82,7 +82,6 @@ public:
     // lists are empty of selection, and the value controls take no input.
     // showImage makes them editable again.
     void showNoImage();
-    bool showsImage() const { return showsImage_; }
     // Folder mode: writes id, flag, parameters and frame size into image.
     // Returns true when a value changed. With no flag selected the flag stays.
     bool commitEditor(Image& image) const;
@@ -122,5 +121,4 @@ private:
     QScrollBar* scrollBar_ = nullptr;
     bool layingOut_ = false;
     bool filling_ = false;
-    bool showsImage_ = true;
 };

@@ -50,8 +50,7 @@ void FolderProgram::commitPane() {
     // is never edited.
     Image* selected = grid_.brushImage;
     if (selected != nullptr && selected != &grid_.nullBrush) {
-        const bool changed = window_.pane().commitEditor(*selected);
-        if (changed && selected != &grid_.nullBrush)
+        if (window_.pane().commitEditor(*selected))
             edited_ = true;
     }
 }

@@ -1,6 +1,8 @@
 #include "editor_pane.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -8,7 +10,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "frame_text.h"
@@ -36,6 +41,7 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
             break;
         case PaneControlKind::edit:
             widget = new QLineEdit(QString::fromUtf8(t.text), this);
+            widget->installEventFilter(this);
             break;
         case PaneControlKind::button:
             widget = new QPushButton(QString::fromUtf8(t.text), this);
@@ -102,6 +108,23 @@ void EditorPane::resizeEvent(QResizeEvent* event) {
     layOut();
 }
 
+bool EditorPane::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched) != nullptr &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditorPane::wheelEvent(QWheelEvent* event) {
+    // The scroll bar turns the wheel into its own steps (three lines of 10
+    // pixels a notch) and keeps them inside its range.
+    if (scrollBar_->isVisible() && scrollBar_->maximum() > 0) {
+        QCoreApplication::sendEvent(scrollBar_, event);
+        return;
+    }
+    QWidget::wheelEvent(event);
+}
+
 void EditorPane::layOut() {
     if (layingOut_)
         return;
@@ -114,7 +137,12 @@ void EditorPane::layOut() {
     for (const auto& t : kPaneControls) {
         QWidget* widget = controls_[t.id];
         if (t.kind == PaneControlKind::scrollBar) {
-            widget->setGeometry(t.x, t.y, t.width, height);
+            // Whole, with its arrows, along the pane's right edge (a bar
+            // at x 300 and 320 wide would show only its first 20 pixels).
+            const int extent =
+                std::min(kPaneWidth - t.x,
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget));
+            widget->setGeometry(kPaneWidth - extent, t.y, extent, height);
             widget->setVisible(paneScrollBarShown(height));
             continue;
         }
@@ -184,8 +212,29 @@ void EditorPane::setBoxText(int id, const std::string& text) {
     box(id)->setText(QString::fromStdString(text));
 }
 
+void EditorPane::setValuesEnabled(bool enabled) {
+    for (Id id : {frameList, boxX, boxY, boxX2, boxY2, idBox, flagList, param0, param1, param2,
+                  param3, frameWidthBox, frameHeightBox})
+        controls_[id]->setEnabled(enabled);
+}
+
+void EditorPane::showNoImage() {
+    filling_ = true;
+    for (const auto& t : kPaneControls) {
+        if (auto* label = qobject_cast<QLabel*>(controls_[t.id]))
+            label->setText(QString::fromUtf8(t.text));
+        else if (auto* edit = qobject_cast<QLineEdit*>(controls_[t.id]))
+            edit->setText(QString::fromUtf8(t.text));
+    }
+    frameList_->clear();
+    selectRow(flagList_, -1);
+    setValuesEnabled(false);
+    filling_ = false;
+}
+
 void EditorPane::showImage(const Image& image) {
     filling_ = true;
+    setValuesEnabled(true);
     static_cast<QLabel*>(controls_[imageName])->setText(QString::fromUtf8(image.name));
     char text[48];
     std::snprintf(text, sizeof text, "# of frames: %u", image.frameCount);
@@ -225,6 +274,15 @@ bool EditorPane::commitEditor(Image& image) const {
 
 void EditorPane::fillFromImage(const Image& image) {
     filling_ = true;
+    // Nothing of the previous image's frames stays: the selected frame's
+    // number and its corners go back to their initial texts.
+    for (const auto& t : kPaneControls)
+        if (t.id == frameLabel || t.id == boxX || t.id == boxY || t.id == boxX2 || t.id == boxY2) {
+            if (auto* label = qobject_cast<QLabel*>(controls_[t.id]))
+                label->setText(QString::fromUtf8(t.text));
+            else if (auto* edit = qobject_cast<QLineEdit*>(controls_[t.id]))
+                edit->setText(QString::fromUtf8(t.text));
+        }
     setBoxText(idBox, std::to_string(image.id));
     selectRow(flagList_, image.flag < kFlagCount ? int(image.flag) : -1);
     setBoxText(frameWidthBox, std::to_string(image.frameWidth));

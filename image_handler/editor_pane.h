@@ -77,6 +77,11 @@ public:
     // Folder mode: fills the pane from an image (name, "# of frames: %d",
     // entries in formatG4, id, flag, parameters, frame size).
     void showImage(const Image& image);
+    // Folder mode with no image to edit (after a folder load, or an empty
+    // cell picked): the controls show their initial texts, the frame and flag
+    // lists are empty of selection, and the value controls take no input.
+    // showImage makes them editable again.
+    void showNoImage();
     // Folder mode: writes id, flag, parameters and frame size into image.
     // Returns true when a value changed. With no flag selected the flag stays.
     bool commitEditor(Image& image) const;
@@ -97,11 +102,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The wheel anywhere over the pane (where no list takes it) scrolls it.
+    void wheelEvent(QWheelEvent* event) override;
+    // Escape in a text box stays there: it would otherwise reach the main
+    // window and close the program under the person's typing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layOut();
     void frameSelected(int row);
     void edited();
+    void setValuesEnabled(bool enabled);
 
     Mode mode_;
     std::map<int, QWidget*> controls_;

@@ -11,9 +11,9 @@
 #include "image_handler_folder_dialog.h"
 #include "image_handler_menu.h"
 #include "map_textures.h"
-#include "tile_view.h"
 #include "message_boxes.h"
 #include "notices.h"
+#include "tile_view.h"
 #include "utilities.h"
 
 using namespace image_handler_resources;
@@ -21,18 +21,14 @@ using namespace image_handler_resources;
 FolderProgram::FolderProgram(HandlerWindow& window) : window_(window) {
     TileView& view = window_.tileView();
     view.showMap(&grid_); // records the client size and the 640 x 480 extent
-    view.onScrolled = [this](ScrollAxis axis, bool moved, std::int32_t step) {
-        followScroll(selection_, axis, moved, step);
-    };
+    window_.pane().showNoImage();
     window_.setProgram(this);
 }
 
 FolderProgram::~FolderProgram() {
     window_.setProgram(nullptr);
     shutDown();
-    TileView& view = window_.tileView();
-    view.onScrolled = nullptr;
-    view.showMap(nullptr);
+    window_.tileView().showMap(nullptr);
 }
 
 Outline FolderProgram::hover() const {
@@ -50,9 +46,11 @@ void FolderProgram::drawContent() {
 }
 
 void FolderProgram::commitPane() {
-    if (Image* selected = grid_.brushImage) {
-        const bool changed = window_.pane().commitEditor(*selected);
-        if (changed && selected != &grid_.nullBrush)
+    // Only into an image the pane shows: the empty image of the empty cells
+    // is never edited.
+    Image* selected = grid_.brushImage;
+    if (selected != nullptr && selected != &grid_.nullBrush) {
+        if (window_.pane().commitEditor(*selected))
             edited_ = true;
     }
 }
@@ -83,13 +81,22 @@ void FolderProgram::pick(std::int32_t x, std::int32_t y) {
         return;
     selection_ = cellOutline(grid_, cell.column, cell.row);
     grid_.brushImage = grid_.cell(0, cell.column, cell.row);
-    window_.pane().showImage(*grid_.brushImage);
+    if (grid_.brushImage == &grid_.nullBrush)
+        window_.pane().showNoImage(); // an empty cell: nothing to edit
+    else
+        window_.pane().showImage(*grid_.brushImage);
 }
 
 void FolderProgram::mouseMoved(QMouseEvent& event) {
     TileView& view = window_.tileView();
     const QPoint point = view.clientPointOf(event);
-    view.pointerMoved(point.x(), point.y()); // scrolls while dragging; the selection follows
+    // Scrolls while dragging; the selection follows the camera by what it
+    // really moved.
+    const std::uint32_t cameraX = grid_.cameraX;
+    const std::uint32_t cameraY = grid_.cameraY;
+    view.pointerMoved(point.x(), point.y());
+    followCamera(selection_, std::int32_t(grid_.cameraX - cameraX),
+                 std::int32_t(grid_.cameraY - cameraY));
     view.placeCursor(view.worldAt(std::uint32_t(point.x()), std::uint32_t(point.y())), 0);
 }
 
@@ -178,6 +185,10 @@ bool FolderProgram::loadFolder(const std::string& folder) {
     // Folder mode keeps every image's pixels: Save Dir writes them.
     uploadTextures(grid_, window_.textures(), kFolderImageHandlerLoading);
     grid_.brushImage = &grid_.nullBrush;
+    // Nothing is selected: the pane shows no image (none of the previous
+    // folder's values) and takes no typing until a cell is picked.
+    window_.pane().showNoImage();
+    selection_ = Outline{};
     folder_ = folder;
     edited_ = false;
     if (!loaded) {

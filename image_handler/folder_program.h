@@ -10,7 +10,8 @@
 // folder_image_handler: every image of one image folder on a 32 x 32 grid,
 // shown in the window's tile view (which scrolls it with a right-button drag
 // and keeps the hover outline); a click picks the image the pane edits, and
-// the pane's values go into it on every pass. Save Dir writes the grid's images back as .teif files.
+// the pane's values go into it on every pass. Save Dir writes the grid's images back as .teif
+// files.
 class FolderProgram : public HandlerProgram {
 public:
     explicit FolderProgram(HandlerWindow& window);

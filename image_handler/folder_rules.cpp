@@ -21,25 +21,20 @@ Outline cellOutline(const TileMap& grid, std::uint32_t column, std::uint32_t row
     return outline;
 }
 
-void followScroll(Outline& selection, ScrollAxis axis, bool moved, std::int32_t step) {
-    // The outline moves by the pointer's step, as the camera would without
-    // its clamp.
-    if (!moved)
-        return;
-    if (axis == ScrollAxis::x) {
-        selection.left += step;
-        selection.right += step;
-    } else {
-        selection.bottom -= step;
-        selection.top -= step;
-    }
+void followCamera(Outline& selection, std::int32_t cameraDx, std::int32_t cameraDy) {
+    selection.left -= cameraDx;
+    selection.right -= cameraDx;
+    selection.bottom -= cameraDy;
+    selection.top -= cameraDy;
 }
 
 void scrollByDrag(TileMap& grid, Outline& selection, std::int32_t lastX, std::int32_t lastY,
                   std::int32_t x, std::int32_t y) {
-    dragScroll(grid, lastX, lastY, x, y, [&](ScrollAxis axis, bool moved, std::int32_t step) {
-        followScroll(selection, axis, moved, step);
-    });
+    const std::uint32_t cameraX = grid.cameraX;
+    const std::uint32_t cameraY = grid.cameraY;
+    dragScroll(grid, lastX, lastY, x, y, nullptr);
+    followCamera(selection, std::int32_t(grid.cameraX - cameraX),
+                 std::int32_t(grid.cameraY - cameraY));
 }
 
 void moveOutline(Outline& outline, ArrowKey key) {

@@ -27,8 +27,11 @@ Outline cellOutline(const TileMap& grid, std::uint32_t column, std::uint32_t row
 // stays on its cell.
 void scrollByDrag(TileMap& grid, Outline& selection, std::int32_t lastX, std::int32_t lastY,
                   std::int32_t x, std::int32_t y);
-// The selection outline's part of one scrolled axis of such a move.
-void followScroll(Outline& selection, ScrollAxis axis, bool moved, std::int32_t step);
+// The selection outline after the camera moved by (cameraDx, cameraDy) world
+// units: it moves by as much the other way, so that it stays on its cell. The
+// camera's own change counts, not the pointer's: at the world's edge the
+// camera stops short of the pointer's step.
+void followCamera(Outline& selection, std::int32_t cameraDx, std::int32_t cameraDy);
 
 // Arrow keys move the selection outline by one cell (32 units); up is +y.
 enum class ArrowKey { left, right, up, down };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,12 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 } // namespace
+
+std::string formatExact(double value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
 
 std::string formatG4(double value) {
     char buffer[64];

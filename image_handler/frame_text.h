@@ -21,6 +21,10 @@
 // digits. Zeros ending the fraction are removed, the point stays:
 // 0.123456 -> "0.1235", 1 -> "1.", 0.05 -> "5.e-002", 0 -> "0.".
 std::string formatG4(double value);
+// The shortest text that reads back (atof) as exactly value, in plain
+// notation where that is as short: 23.0 / 32 -> "0.71875", 0.25 -> "0.25",
+// 1 -> "1", 1.0 / 3 -> "0.3333333333333333". At most 24 characters.
+std::string formatExact(double value);
 
 // The four numbers of a frame entry in text order (left, bottom, right, top).
 struct FrameNumbers {

@@ -20,7 +20,6 @@ using namespace image_handler_resources;
 
 HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu) : mode_(mode) {
     setWindowTitle(kHandlerTitle);
-    resize(1000, 840); // the whole editor pane (810 pixels) in view
     client_ = new QWidget(this);
     client_->setObjectName("client");
     QPalette white = client_->palette();
@@ -40,16 +39,25 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
     pane_ = new EditorPane(mode, client_);
 
     menu_ = buildMenuBar(*menuBar(), menu, [this](int id) { dispatch(id); });
+    // The view starts with the 4:3 shape of its 640 x 480 units, a pixel a
+    // unit, so that sprites show undistorted; the pane, lower than its
+    // content, scrolls.
+    resize(kPaneWidth + std::int32_t(kViewUnitsWide),
+           std::int32_t(kViewUnitsHigh) + menuBar()->sizeHint().height());
     if (mode == EditorPane::Mode::folder) {
         // Folder mode has no use for New and the View commands.
         for (int id : {int(kCommandNew), int(kCommandCurrentSelection), int(kCommandStretch1),
                        int(kCommandStretch2), int(kCommandStretch4), int(kCommandStretchFill),
-                       int(kCommandFullSprite)})
+                       int(kCommandFullSprite), int(kCommandSnapToPixels)})
             if (QAction* action = menu_.action(id))
                 action->setEnabled(false);
     }
 
     tileView_->onPress = [this](QMouseEvent& event, QPoint) {
+        // A press in the view takes the keys from the pane's controls (a text
+        // box keeps its Escape and arrows): they go to the window again, also
+        // when it is activated anew after a dialog.
+        setFocus(Qt::MouseFocusReason);
         if (program_ != nullptr)
             program_->mousePressed(event);
     };

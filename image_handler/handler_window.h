@@ -56,7 +56,8 @@ public:
 
 // The main window of both programs: menu 102, the editor pane on the left
 // (0, 0, 320, height) and the GL view (a tile view of 640 x 480 units) on
-// the right (319, 0, width - 320, height). One pass of the render loop is
+// the right (319, 0, width - 320, height); at first the view is 640 x 480
+// pixels. One pass of the render loop is
 // runPass().
 class HandlerWindow : public QMainWindow {
 public:

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QSettings>
 
 #include <GL/gl.h>
 
@@ -27,6 +28,11 @@ const char kOpenFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0"
                            "Bitmap 24bpp (*.bmp)\0*.bmp\0";
 const char kSaveFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0";
 
+// Where the View menu's choices are remembered between runs.
+constexpr char kSettingsOrganisation[] = "tolm";
+constexpr char kSettingsApplication[] = "image_handler";
+constexpr char kSnapKey[] = "view/snapToPixels";
+
 QString titleFor(const std::string& path) {
     return QString("%1 : %2").arg(kHandlerTitle, shownName(fileNamePart(path.c_str())));
 }
@@ -49,6 +55,9 @@ SingleFileProgram::SingleFileProgram(HandlerWindow& window) : window_(window) {
     pane.onRefused = [this](const std::string& why) {
         showErrorMessage(&window_, QString::fromStdString(why));
     };
+    const QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    snapToPixels_ = settings.value(kSnapKey, true).toBool();
+    window_.menu().setChecked(kCommandSnapToPixels, snapToPixels_);
     window_.setProgram(this);
 }
 
@@ -64,6 +73,8 @@ void SingleFileProgram::drawContent() {
     if (!imageOpen())
         return; // nothing is open: an empty view, not a white quad
     if (viewMode_ == kViewAnimate) {
+        if (image_.frameCount == 0)
+            return; // no frame to animate (a bitmap before its first Add)
         image_.stepAnimation();
         image_.drawFrame(image_.currentFrame);
         return;
@@ -90,9 +101,18 @@ void SingleFileProgram::drawOutlines() {
 void SingleFileProgram::setCorner(int xBox, int yBox, QMouseEvent& event) {
     GlViewWindow& view = window_.view();
     const qreal ratio = view.devicePixelRatio();
-    const TexturePoint point =
+    TexturePoint point =
         texturePointAt(int(event.position().x() * ratio), int(event.position().y() * ratio),
                        view.clientWidth(), view.clientHeight());
+    if (snapToPixels_ && imageOpen()) {
+        // On the nearest texel edge, written out exactly (formatG4's four
+        // digits would move 23/32 off the edge again).
+        point.u = snapToTexelEdge(point.u, image_.pixelWidth);
+        point.v = snapToTexelEdge(point.v, image_.pixelHeight);
+        window_.pane().setBoxText(xBox, formatExact(point.u));
+        window_.pane().setBoxText(yBox, formatExact(point.v));
+        return;
+    }
     window_.pane().setBoxText(xBox, formatG4(point.u));
     window_.pane().setBoxText(yBox, formatG4(point.v));
 }
@@ -124,8 +144,10 @@ void SingleFileProgram::mouseReleased(QMouseEvent& event) {
         const double a = readCoordinate(pane.cornerText(low));
         const double b = readCoordinate(pane.cornerText(high));
         if (b < a) {
-            pane.setBoxText(low, formatG4(b));
-            pane.setBoxText(high, formatG4(a));
+            // Exchanged as texts: snapped values stay exact.
+            const std::string lowText = pane.cornerText(low);
+            pane.setBoxText(low, pane.cornerText(high));
+            pane.setBoxText(high, lowText);
         }
     }
 }
@@ -149,6 +171,12 @@ void SingleFileProgram::command(int id) {
                          pane.integer(EditorPane::frameWidthBox),
                          pane.integer(EditorPane::frameHeightBox), pane.selectedFrame());
         return;
+    case kCommandSnapToPixels: {
+        snapToPixels_ = window_.menu().toggleChecked(kCommandSnapToPixels);
+        QSettings settings(kSettingsOrganisation, kSettingsApplication);
+        settings.setValue(kSnapKey, snapToPixels_);
+        return;
+    }
     default:
         return;
     }
@@ -168,6 +196,11 @@ void SingleFileProgram::load() {
 bool SingleFileProgram::loadImageFile(const std::string& path) {
     window_.view().makeCurrent();
     image_.release();
+    // Nothing of the previous image stays: release keeps the frame table,
+    // the range and the frame size, which a bitmap (no frames) would
+    // otherwise animate.
+    image_ = Image{};
+    dragging_ = false;
     Notices notices;
     const Result loaded = loadImage(image_, path.c_str(), kImageHandlerLoading, &notices);
     logNotices(notices);

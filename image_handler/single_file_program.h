@@ -32,6 +32,9 @@ public:
     Image& image() { return image_; }
     int viewMode() const { return viewMode_; }
     bool dragging() const { return dragging_; }
+    // Snap to Pixels (View menu): dragged corners land on texel edges. On
+    // unless turned off; remembered between runs.
+    bool snapsToPixels() const { return snapToPixels_; }
 
     void drawContent() override;
     void drawOutlines() override;
@@ -55,4 +58,5 @@ private:
     std::int32_t viewMode_ = 0;
     bool dragging_ = false;
     bool edited_ = false;
+    bool snapToPixels_ = true;
 };

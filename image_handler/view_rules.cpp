@@ -1,12 +1,21 @@
 #include "view_rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
                             std::int32_t height) {
-    const double w = width > 0 ? width : 1;
-    const double h = height > 0 ? height : 1;
-    return {double(x) / w, (h - double(y)) / h};
+    const std::uint32_t w = width > 0 ? std::uint32_t(width) : 1u;
+    const std::uint32_t h = height > 0 ? std::uint32_t(height) : 1u;
+    const ViewExtent extent = projectionExtent(w, h, kViewUnitsWide, kViewUnitsHigh);
+    return {double(x) / double(w) * extent.right / double(kViewUnitsWide),
+            (double(h) - double(y)) / double(h) * extent.top / double(kViewUnitsHigh)};
+}
+
+double snapToTexelEdge(double coordinate, std::uint32_t pixels) {
+    if (pixels == 0)
+        return coordinate;
+    return std::round(coordinate * double(pixels)) / double(pixels);
 }
 
 OutlineD frameOutline(double x, double y, double x2, double y2) {

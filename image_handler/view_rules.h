@@ -15,13 +15,20 @@ constexpr std::uint32_t kViewUnitsWide = kMapViewWidth;
 constexpr std::uint32_t kViewUnitsHigh = kMapViewHeight;
 
 // Point in texture space under a client point (y down) of the single-file
-// view: u = x / width, v = (height - y) / height, unclamped.
+// view, where the whole texture fills 640 x 480 units of the projection the
+// view has for its client size (projectionExtent): u = x / width * right /
+// 640, v = (height - y) / height * top / 480, unclamped. In a view twice as
+// wide as high the texture fills the left half and u is 1 at its middle.
 struct TexturePoint {
     double u = 0.0;
     double v = 0.0;
 };
 TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
                             std::int32_t height);
+
+// A texture coordinate moved to the nearest texel edge of an image `pixels`
+// wide (or high): a multiple of 1 / pixels. Unchanged when pixels is 0.
+double snapToTexelEdge(double coordinate, std::uint32_t pixels);
 
 // A rectangle outline in view units (folder mode: around a grid cell).
 struct Outline {

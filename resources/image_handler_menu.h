@@ -19,6 +19,7 @@ enum MenuCommand {
     kCommandStretchFill = 40011,
     kCommandFullSprite = 40012,
     kCommandCurrentSelection = 40013,
+    kCommandSnapToPixels = 40014,
 };
 
 inline constexpr MenuEntry kFolderMenu[] = {
@@ -36,6 +37,7 @@ inline constexpr MenuEntry kFolderMenu[] = {
     {MenuEntry::Kind::item, "Stretch x4", kCommandStretch4},
     {MenuEntry::Kind::item, "Stretch Fill", kCommandStretchFill},
     {MenuEntry::Kind::item, "View Full Sprite", kCommandFullSprite},
+    {MenuEntry::Kind::item, "Snap to &Pixels", kCommandSnapToPixels},
     {MenuEntry::Kind::endPopup, "", 0},
     {MenuEntry::Kind::item, "&About...", kCommandAbout},
 };
@@ -55,6 +57,7 @@ inline constexpr MenuEntry kSingleFileMenu[] = {
     {MenuEntry::Kind::item, "Stretch x4", kCommandStretch4},
     {MenuEntry::Kind::item, "Stretch Fill", kCommandStretchFill},
     {MenuEntry::Kind::item, "View Full Sprite", kCommandFullSprite},
+    {MenuEntry::Kind::item, "Snap to &Pixels", kCommandSnapToPixels},
     {MenuEntry::Kind::endPopup, "", 0},
     {MenuEntry::Kind::item, "&About...", kCommandAbout},
 };

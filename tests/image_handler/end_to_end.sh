@@ -21,6 +21,8 @@ program=$1 binary=$2 tolm=$3 window_pixels=$4 demo=$5 work=$6
 source "$(dirname "$0")/../../image_handler/scripts/drive.sh"
 rm -rf "$work"
 mkdir -p "$work"
+# Remembered choices (View > Snap to Pixels) from a fresh folder, not the user's.
+export XDG_CONFIG_HOME="$work/config"
 cp -r "$demo" "$work/content"
 rm -rf "$work/content/tools"
 cd "$work/content"
@@ -37,7 +39,9 @@ image_handler)
     file_dialog teif/characters/0_0.bmp
     find_window "^Tolm Image Handler 0.1 : 0_0.bmp$" >/dev/null || fail "bitmap not loaded"
     before=$(screen_pixels $(corner_boxes))
-    drag_view 0.25 0.25 0.75 0.75
+    # Off the texel edges (7.68 and 24.32 of 32 texels): Snap to Pixels, on
+    # by default, puts the corners on the edges 8 and 24.
+    drag_view 0.24 0.24 0.76 0.76
     wait_for_change "the corner boxes to show the dragged rectangle" "$before" $(corner_boxes)
     before=$(screen_pixels $(frame_list))
     click_pane 35 375 # Add
@@ -57,12 +61,8 @@ image_handler)
     echo "$info"
     grep -q "^pixel size: 32 x 32$" <<<"$info" || fail "pixel size"
     grep -q "^frames: 1$" <<<"$info" || fail "frame count"
-    awk '/^frame 0:/ {
-            ok = ($4 + 0 > 0.24 && $4 + 0 < 0.26 && $6 + 0 > 0.24 && $6 + 0 < 0.26 &&
-                  $8 + 0 > 0.74 && $8 + 0 < 0.76 && $10 + 0 > 0.74 && $10 + 0 < 0.76)
-            found = 1
-         }
-         END { exit !(found && ok) }' <<<"${info//,/}" || fail "frame rectangle"
+    grep -qx "frame 0: left 0.25, bottom 0.25, right 0.75, top 0.75" <<<"$info" ||
+        fail "frame rectangle not on the texel edges"
     cmp teif/characters/0_0.bmp "$demo/teif/characters/0_0.bmp" || fail "bitmap changed"
     ;;
 folder_image_handler)
@@ -80,6 +80,8 @@ folder_image_handler)
         "$tolm" --root . image info teif/terrain/2_0.teif 2>/dev/null | grep -q "^id: 42$"
     }
     wait_until "teif/terrain/2_0.teif to hold id 42" id_saved
+    # Escape in the id box stays there: from the view it closes the program.
+    click_view 0.125 0.0333
     xdotool windowfocus --sync "$main" key Escape
     wait_for_exit
 

@@ -65,14 +65,17 @@ TEST_F(FolderGridTest, RightDragKeepsTheCameraInsideTheWorldAndTheSelectionOnIts
     EXPECT_EQ(grid.cameraY, 444u);
     EXPECT_EQ(selection, cellOutline(grid, 1, 1));
 
+    // Moves that meet the clamp move the outline by the camera's change.
     for (int i = 0; i < 20; ++i)
         scrollByDrag(grid, selection, 300, 300, 0, 0);
     EXPECT_EQ(grid.cameraX, 384u);
     EXPECT_EQ(grid.cameraY, 0u);
+    EXPECT_EQ(selection, cellOutline(grid, 1, 1));
     for (int i = 0; i < 20; ++i)
         scrollByDrag(grid, selection, 0, 0, 300, 300);
     EXPECT_EQ(grid.cameraX, 0u);
     EXPECT_EQ(grid.cameraY, 544u);
+    EXPECT_EQ(selection, cellOutline(grid, 1, 1));
     // At the clamp the outline does not move.
     const Outline before = selection;
     scrollByDrag(grid, selection, 0, 0, 300, 300);

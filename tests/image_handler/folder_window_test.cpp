@@ -186,10 +186,59 @@ TEST_F(FolderWindow, RightDragScrollsWithinTheWorldAndTheSelectionFollowsItsCell
     QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, {-400, -400});
     EXPECT_EQ(program->grid().cameraX, 384u);
     EXPECT_EQ(program->grid().cameraY, 0u);
+    // The moves that met the clamp moved the outline by what the camera
+    // moved, not by the pointer's step: it is still on its cell.
+    EXPECT_EQ(program->selection(), cellOutline(program->grid(), 1, 0));
+    // And back past the other corner.
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, {0, 0});
+    for (int p : {250, 500, 900, 1500})
+        QTest::mouseMove(view, {p, p});
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, {1500, 1500});
+    EXPECT_EQ(program->grid().cameraX, 0u);
+    EXPECT_EQ(program->grid().cameraY, 544u);
+    EXPECT_EQ(program->selection(), (Outline{32, 448, 64, 480}));
     // Without the button the mouse only moves the hover outline.
     QTest::mouseMove(view, {600, 100});
-    EXPECT_EQ(program->grid().cameraX, 384u);
+    EXPECT_EQ(program->grid().cameraX, 0u);
     EXPECT_EQ(program->hover(), hoverOutline(program->grid(), 600, 100));
+}
+
+TEST_F(FolderWindow, AfterLoadDirThePaneShowsNoImageAndTypingEditsNothing) {
+    ASSERT_TRUE(program->loadFolder("village"));
+    clickView({40, 10});
+    ASSERT_EQ(text(EditorPane::idBox), "4");
+    ASSERT_TRUE(program->loadFolder("my.set"));
+    Image& empty = program->grid().nullBrush;
+    ASSERT_EQ(program->selectedImage(), &empty);
+    // None of the previous folder's image is shown, and the values take no
+    // input until a cell is picked.
+    EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::imageName))->text(), "Image Name");
+    EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::frameLabel))->text(), "# frames");
+    EXPECT_EQ(pane().frames()->count(), 0);
+    EXPECT_EQ(pane().selectedFlag(), -1);
+    EXPECT_EQ(text(EditorPane::idBox), "0");
+    const Image before = empty;
+    for (int id : {EditorPane::idBox, EditorPane::param0, EditorPane::frameWidthBox}) {
+        EXPECT_FALSE(pane().box(id)->isEnabled()) << id;
+        type(id, "9");
+    }
+    EXPECT_FALSE(pane().flags()->isEnabled());
+    window->runPass();
+    EXPECT_EQ(empty.id, before.id);
+    EXPECT_EQ(empty.params[0], before.params[0]);
+    EXPECT_EQ(empty.frameWidth, before.frameWidth);
+    EXPECT_FALSE(program->hasUnsavedEdits());
+
+    // An empty cell shows no image either; a cell with one makes the pane
+    // editable again.
+    clickView({10, 10});
+    EXPECT_FALSE(pane().box(EditorPane::idBox)->isEnabled());
+    clickView({2 * 32 + 5, 32 + 5}); // 2_1.bmp
+    ASSERT_STREQ(program->selectedImage()->name, "teif\\my.set\\2_1.bmp");
+    EXPECT_TRUE(pane().box(EditorPane::idBox)->isEnabled());
+    type(EditorPane::idBox, "12");
+    window->runPass();
+    EXPECT_EQ(program->selectedImage()->id, 12);
 }
 
 TEST_F(FolderWindow, SaveDirWritesTeifFilesThatReadBackWithTheEditedValues) {

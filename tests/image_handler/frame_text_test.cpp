@@ -166,3 +166,19 @@ TEST(RebuildFrames, TableFollowsTheListAndTheRangeIsReset) {
 }
 
 } // namespace
+
+TEST(FrameText, FormatExactReadsBackAsTheSameValue) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{23.0 / 32, "0.71875"},
+                 {0.25, "0.25"},
+                 {1.0, "1"},
+                 {0.0, "0"},
+                 {1.0 / 3, "0.3333333333333333"},
+                 {7.0 / 1024, "0.0068359375"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatExact(c.value), c.text);
+        EXPECT_EQ(readCoordinate(formatExact(c.value)), c.value) << c.text;
+    }
+}

@@ -7,9 +7,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 
 #include <GL/gl.h>
 #include <sys/stat.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 
@@ -61,9 +65,24 @@ Frame frame(double left, double bottom, double right, double top) {
     return f;
 }
 
+// The width and height in pixels of the block of colour at the picture's
+// bottom-left corner (where the view draws the image).
+QSize colouredCorner(const QImage& picture, QColor colour) {
+    int width = 0;
+    while (width < picture.width() && picture.pixelColor(width, picture.height() - 1) == colour)
+        ++width;
+    int height = 0;
+    while (height < picture.height() &&
+           picture.pixelColor(0, picture.height() - 1 - height) == colour)
+        ++height;
+    return {width, height};
+}
+
 class SingleFileWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The View menu's remembered choices go to this test's own folder.
+        ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
         ensureGuiApplication();
         window = std::make_unique<HandlerWindow>(EditorPane::Mode::singleFile, kSingleFileMenu);
         program = std::make_unique<SingleFileProgram>(*window);
@@ -134,6 +153,26 @@ TEST_F(SingleFileWindow, ProjectionFollowsTheViewsShape) {
     EXPECT_EQ(flat.top, 480.0);
 }
 
+TEST_F(SingleFileWindow, TheDefaultViewShowsSpritesUndistorted) {
+    // As shown, untouched: the view has the 4:3 shape of its units, and the
+    // pane, lower than its 810 pixels, scrolls.
+    GlViewWindow& view = window->view();
+    ASSERT_TRUE(waitFor([&] { return view.clientWidth() == 640 && view.clientHeight() == 480; },
+                        "the view to be 640 x 480 pixels"))
+        << view.clientWidth() << " x " << view.clientHeight();
+    EXPECT_TRUE(pane().scroller()->isVisible());
+    EXPECT_EQ(pane().scroller()->maximum(), 33);
+
+    // A 32 x 32 frame under Stretch x1 covers 32 x 32 pixels.
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 1, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    pane().setBoxText(EditorPane::frameWidthBox, "32");
+    pane().setBoxText(EditorPane::frameHeightBox, "32");
+    window->dispatch(kCommandStretch1);
+    window->runPass();
+    EXPECT_EQ(colouredCorner(view.lastFrame(), QColor(30, 20, 10)), QSize(32, 32));
+}
+
 TEST_F(SingleFileWindow, LoadingABitmapShowsItsWholeTextureWithNoFrames) {
     ASSERT_TRUE(setViewSize(*window, 640, 480));
     // The folder's dot does not count as the file's extension.
@@ -199,7 +238,7 @@ TEST_F(SingleFileWindow, DraggingARectangleThenAddMakesAFrame) {
 
     // Dragged from the right edge to the left edge: the corners come out ordered.
     drag(viewPoint(*window, 0.999, 0.2), viewPoint(*window, 0.0, 0.9));
-    EXPECT_EQ(text(EditorPane::boxX), "0.");
+    EXPECT_EQ(readCoordinate(text(EditorPane::boxX).toStdString()), 0.0);
     EXPECT_NEAR(readCoordinate(text(EditorPane::boxX2).toStdString()), 1.0, 0.01);
     EXPECT_LT(readCoordinate(text(EditorPane::boxY).toStdString()),
               readCoordinate(text(EditorPane::boxY2).toStdString()));
@@ -432,3 +471,165 @@ TEST_F(SingleFileWindow, AFailedLoadLeavesNothingShownAsLoaded) {
         EXPECT_EQ(view.pixelColor(p), QColor(0, 0, 0))
             << "an empty view at " << p.x() << "," << p.y();
 }
+
+namespace {
+
+TEST_F(SingleFileWindow, DraggedCornersFollowTheProjectionForEveryWindowShape) {
+    const QColor colour(200, 100, 50);
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp", {200, 100, 50})));
+    const int menu = window->menuBar()->height();
+    // Window sizes; in the wide one the projection doubles its width and the
+    // texture fills the left half, in the tall one a twelfth of the height.
+    for (const QSize size : {QSize(1000, 840), QSize(1280, 420), QSize(420, 1280)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        const int width = size.width() - 320, height = size.height() - menu;
+        ASSERT_TRUE(setViewSize(*window, width, height));
+        // The window system may take a pass or two to give the drawable its
+        // size: until then the read-back's top right is left unread
+        // (transparent), where every pass draws opaque pixels.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                window->runPass();
+                const QImage shown = window->view().lastFrame();
+                return shown.size() == QSize(width, height) &&
+                       shown.pixelColor(width - 1, 0).alpha() == 255;
+            },
+            "a pass drawn over the new size"));
+        // middle and its top-right pixel must give those texture points.
+        const QSize texture = colouredCorner(window->view().lastFrame(), colour);
+        ASSERT_GT(texture.width(), 8);
+        ASSERT_GT(texture.height(), 8);
+        drag(QPoint(texture.width() / 2, height - texture.height() / 2),
+             QPoint(texture.width() - 1, height - texture.height()));
+        const double du = 2.0 / texture.width(), dv = 2.0 / texture.height();
+        EXPECT_NEAR(readCoordinate(text(EditorPane::boxX).toStdString()), 0.5, du);
+        EXPECT_NEAR(readCoordinate(text(EditorPane::boxY).toStdString()), 0.5, dv);
+        EXPECT_NEAR(readCoordinate(text(EditorPane::boxX2).toStdString()), 1.0, du);
+        EXPECT_NEAR(readCoordinate(text(EditorPane::boxY2).toStdString()), 1.0, dv);
+    }
+}
+
+TEST_F(SingleFileWindow, ABitmapLoadedAfterATeifKeepsNothingOfIt) {
+    ASSERT_TRUE(setViewSize(*window, 640, 480));
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.5, 1), frame(0.5, 0, 1, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    pane().frames()->setCurrentRow(1);
+    window->dispatch(kCommandStretch1);
+    window->runPass();
+
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp", {200, 100, 50})));
+    const Image& image = program->image();
+    EXPECT_EQ(image.frameCount, 0u);
+    for (std::uint32_t i = 0; i < kMaxFrames; ++i) {
+        const Frame& f = image.frames[i];
+        EXPECT_TRUE(f.left == 0 && f.bottom == 0 && f.right == 0 && f.top == 0) << "frame " << i;
+    }
+    EXPECT_EQ(image.firstFrame, 0u);
+    EXPECT_EQ(image.endFrame, 0u);
+    EXPECT_EQ(image.currentFrame, 0u);
+    for (int id : {EditorPane::boxX, EditorPane::boxY, EditorPane::boxX2, EditorPane::boxY2})
+        EXPECT_EQ(text(id), "0") << id;
+    EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::frameLabel))->text(), "# frames");
+
+    // Stretch x1 has no frame to animate: the view stays empty (the .teif's
+    // frame 0 would put the bitmap's colour at the bottom-left corner).
+    window->dispatch(kCommandStretch1);
+    window->runPass();
+    const QImage shown = window->view().lastFrame();
+    ASSERT_EQ(shown.size(), QSize(640, 480));
+    EXPECT_EQ(shown.pixelColor(5, 475), QColor(0, 0, 0));
+}
+
+TEST_F(SingleFileWindow, EscapeInATextBoxStaysThereAndElsewhereCloses) {
+    QLineEdit* id = pane().box(EditorPane::idBox);
+    window->activateWindow();
+    id->setFocus();
+    ASSERT_TRUE(waitFor([&] { return id->hasFocus(); }, "the id box to have the focus"));
+    QTest::keyClick(id, Qt::Key_Escape);
+    EXPECT_TRUE(window->running());
+    EXPECT_TRUE(window->isVisible());
+    QTest::keyClicks(id, "7");
+    EXPECT_EQ(id->text(), "07") << "the box still takes typing";
+
+    // A press in the view takes the keys back to the window: Escape closes.
+    QTest::mouseClick(&window->view(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_FALSE(id->hasFocus());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->running());
+}
+
+TEST_F(SingleFileWindow, ThePanesScrollBarIsWholeAndTheWheelScrollsThePane) {
+    const int menu = window->menuBar()->height();
+    window->resize(1000, 600 + menu);
+    ASSERT_TRUE(waitFor([&] { return pane().height() == 600; }, "the pane to be 600 pixels high"));
+    QScrollBar* bar = pane().scroller();
+    ASSERT_TRUE(bar->isVisible());
+    // Inside the pane, along its right edge, as wide as the style's bars.
+    EXPECT_EQ(bar->geometry().right(), 319);
+    EXPECT_EQ(bar->width(), bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar));
+    EXPECT_EQ(bar->height(), 600);
+    // Clicking its lower arrow steps it.
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, 595));
+    EXPECT_EQ(pane().scrollPosition(), 1);
+
+    // The wheel over the pane (where a label would pass it on) scrolls the
+    // pane, down, then back.
+    QWidget* label = pane().control(EditorPane::imageName);
+    const QPoint at(15, 15);
+    auto wheel = [&](int delta) {
+        QWheelEvent event(at, pane().mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&pane(), &event);
+    };
+    wheel(-120);
+    EXPECT_GT(pane().scrollPosition(), 1);
+    const int down = pane().scrollPosition();
+    EXPECT_EQ(label->geometry().y(), 10 - 10 * down);
+    wheel(120);
+    wheel(120);
+    EXPECT_EQ(pane().scrollPosition(), 0);
+}
+
+TEST_F(SingleFileWindow, SnapToPixelsPutsDraggedCornersOnTexelEdgesAndIsRemembered) {
+    ASSERT_TRUE(setViewSize(*window, 640, 480));
+    writeSolidBitmap(dir.file("tile.bmp"), 32, 32, {200, 100, 50});
+    ASSERT_TRUE(program->loadImageFile(dir.file("tile.bmp")));
+    const QAction* snap = window->menu().action(kCommandSnapToPixels);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(snap->text(), "Snap to &Pixels");
+    EXPECT_TRUE(snap->isChecked()) << "on by default";
+    EXPECT_TRUE(program->snapsToPixels());
+
+    // 20 x 15 view pixels a texel: from texel 7.6 to 23.2 along both axes
+    // (v counts up from the bottom), released the other way round.
+    auto at = [](double u, double v) { return QPoint(int(u * 20), 480 - int(v * 15)); };
+    drag(at(23.2, 23.2), at(7.6, 7.6));
+    for (int id : {EditorPane::boxX, EditorPane::boxY})
+        EXPECT_EQ(readCoordinate(text(id).toStdString()), 8.0 / 32) << text(id).toStdString();
+    for (int id : {EditorPane::boxX2, EditorPane::boxY2}) {
+        EXPECT_EQ(readCoordinate(text(id).toStdString()), 23.0 / 32) << text(id).toStdString();
+        EXPECT_EQ(text(id), "0.71875") << "the exact value, not four digits";
+    }
+    // Added and saved, the frame keeps the exact edges.
+    click(EditorPane::addButton);
+    ASSERT_EQ(program->image().frameCount, 1u);
+    EXPECT_EQ(program->image().frames[0].right, 23.0 / 32);
+
+    // Turned off, the corners follow the pointer; the choice outlives the run.
+    window->dispatch(kCommandSnapToPixels);
+    EXPECT_FALSE(snap->isChecked());
+    drag(at(7.6, 7.6), at(23.2, 23.2));
+    EXPECT_EQ(text(EditorPane::boxX), "0.2375");
+    window->view().makeCurrent();
+    program->shutDown();
+    program.reset();
+    window.reset();
+    window = std::make_unique<HandlerWindow>(EditorPane::Mode::singleFile, kSingleFileMenu);
+    program = std::make_unique<SingleFileProgram>(*window);
+    EXPECT_FALSE(program->snapsToPixels());
+    EXPECT_FALSE(window->menu().isChecked(kCommandSnapToPixels));
+    window->dispatch(kCommandSnapToPixels);
+    EXPECT_TRUE(program->snapsToPixels());
+}
+
+} // namespace

@@ -11,7 +11,9 @@ set -euo pipefail
 # A display of our own, so that no other test's windows take the input. The
 # server picks a free display number itself (-displayfd): servers started at
 # the same moment (xvfb-run -a) may otherwise choose the same one.
-coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null; }
+# -noreset: the server would otherwise reset when its last client leaves
+# (between two starts of the program) and refuse the next start.
+coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -noreset -nolisten tcp 2>/dev/null; }
 xvfb_pid=$XVFB_PID
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 read -r -t 60 display_number <&"${XVFB[0]}" || { echo "FAILED: Xvfb did not start" >&2; exit 1; }

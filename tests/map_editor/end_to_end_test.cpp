@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs xdotool with arguments; its standard output, trimmed.
-std::string xdotool(const QStringList& arguments, int timeoutMs = 10000) {
+std::string xdotool(const QStringList& arguments, int timeoutMs = 30000) {
     QProcess process;
     process.start("xdotool", arguments);
     if (!process.waitForFinished(timeoutMs)) {
@@ -106,7 +106,7 @@ TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
     editor.setProcessEnvironment(environment);
     editor.setProcessChannelMode(QProcess::ForwardedChannels);
     editor.start(TOLM_MAP_EDITOR, {});
-    ASSERT_TRUE(editor.waitForStarted(10000));
+    ASSERT_TRUE(editor.waitForStarted(30000));
     struct Stop {
         QProcess& editor;
         ~Stop() {

@@ -656,7 +656,7 @@ TEST_F(EditorTest, SaveRefusesWhatItMustNotReplaceAndSaysWhy) {
         QString message;
         ModalAnswers answers({pressButton(QMessageBox::Ok, &message)});
         key(Qt::Key_S, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen() == 1; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen() == 1; }, kWaitLimitMs))
             << "no box after the refused save";
         EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
         EXPECT_EQ(fs::status(file).type(), before.type());

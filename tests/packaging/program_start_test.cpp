@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "program_start.h"
+#include "wait_for.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -197,7 +198,7 @@ TEST_F(ContentFolderQuestion, AsksWithAFolderChooserStartingAtTheGivenFolder) {
         QTimer::singleShot(0, [&, accept] {
             // Waits for the dialog's own loop.
             ASSERT_TRUE(
-                QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000))
+                QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, kWaitLimitMs))
                 << "no dialog came up";
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);

@@ -17,9 +17,11 @@
 #include <string>
 #include <utility>
 
-// Generous for a sanitized build on a machine busy with other work: a wait
-// that succeeds returns as soon as its condition holds.
-constexpr int kWaitLimitMs = 10000;
+// Generous for a sanitized build on a machine busy with other work (a
+// program started under the sanitizers on two cores shared with several
+// builds has been seen to need over 10 s for its first window): a wait that
+// succeeds returns as soon as its condition holds.
+constexpr int kWaitLimitMs = 30000;
 
 // Processes events until condition() holds or limitMs have passed.
 template <typename Condition>

@@ -43,12 +43,10 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
     menu_ = buildMenuBar(*menuBar(), menu, [this](int id) { dispatch(id); });
     installAccelerators(*this, kEditAccelerators, [this](int id) { dispatch(id); });
     undoStack_ = new QUndoStack(this);
-    for (auto changed : {&QUndoStack::canUndoChanged, &QUndoStack::canRedoChanged,
-                         &QUndoStack::cleanChanged})
-        connect(undoStack_, changed, this, [this] { showHistory(); });
-    for (auto changed : {&QUndoStack::undoTextChanged, &QUndoStack::redoTextChanged})
-        connect(undoStack_, changed, this, [this] { showHistory(); });
+    // Every push, merge, undo, redo and clear moves (or re-announces) the
+    // index; Save moves only the clean state.
     connect(undoStack_, &QUndoStack::indexChanged, this, [this] { showHistory(); });
+    connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { showHistory(); });
     showHistory();
     // The view starts with the 4:3 shape of its 640 x 480 units, a pixel a
     // unit, so that sprites show undistorted; the pane, lower than its

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,9 +80,16 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
     // first entry current without anyone choosing it.
     QObject::connect(frameList_, &QListWidget::itemSelectionChanged, this,
                      [this] { frameSelected(selectedFrame()); });
-    QObject::connect(flagList_, &QListWidget::itemSelectionChanged, this, [this] { edited(); });
-    for (int id : {idBox, param0, param1, param2, param3, frameWidthBox, frameHeightBox})
-        QObject::connect(box(id), &QLineEdit::textEdited, this, [this] { edited(); });
+    QObject::connect(flagList_, &QListWidget::itemSelectionChanged, this,
+                     [this] { edited(Edit::flag, flagList); });
+    for (int id : {idBox, param0, param1, param2, param3, frameWidthBox, frameHeightBox}) {
+        const Edit what = id == idBox                                      ? Edit::id
+                          : id == frameWidthBox || id == frameHeightBox ? Edit::frameSize
+                                                                           : Edit::parameters;
+        QObject::connect(box(id), &QLineEdit::textEdited, this,
+                         [this, what, id] { edited(what, id); });
+        QObject::connect(box(id), &QLineEdit::editingFinished, this, [this] { ++typingCount_; });
+    }
     QObject::connect(static_cast<QPushButton*>(controls_[addButton]), &QPushButton::clicked, this,
                      [this] { add(); });
     QObject::connect(static_cast<QPushButton*>(controls_[removeButton]), &QPushButton::clicked,
@@ -108,10 +116,33 @@ void EditorPane::resizeEvent(QResizeEvent* event) {
     layOut();
 }
 
-bool EditorPane::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched) != nullptr &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+namespace {
+// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z (and the platform's own undo and redo keys).
+bool isUndoOrRedoKey(const QKeyEvent& key) {
+    if (key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo))
         return true;
+    const Qt::KeyboardModifiers modifiers =
+        key.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    return (key.key() == Qt::Key_Z && (modifiers == Qt::ControlModifier ||
+                                       modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) ||
+           (key.key() == Qt::Key_Y && modifiers == Qt::ControlModifier);
+}
+} // namespace
+
+bool EditorPane::eventFilter(QObject* watched, QEvent* event) {
+    const bool key =
+        event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (key && qobject_cast<QLineEdit*>(watched) != nullptr) {
+        const auto& pressed = *static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyPress && pressed.key() == Qt::Key_Escape)
+            return true;
+        // Not taken by the box: the key goes on to the window's shortcuts,
+        // and the box's own undo never runs.
+        if (isUndoOrRedoKey(pressed)) {
+            event->ignore();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -195,9 +226,9 @@ void EditorPane::frameSelected(int row) {
     setBoxText(boxY2, formatG4(n.top));
 }
 
-void EditorPane::edited() {
+void EditorPane::edited(Edit what, int control) {
     if (!filling_ && onEdited)
-        onEdited();
+        onEdited(what, control);
 }
 
 int EditorPane::integer(int id) const {
@@ -315,7 +346,7 @@ void EditorPane::add() {
     }
     if (onFramesChanged)
         onFramesChanged();
-    edited();
+    edited(Edit::add, addButton);
 }
 
 void EditorPane::remove() {
@@ -331,7 +362,7 @@ void EditorPane::remove() {
     }
     if (onFramesChanged)
         onFramesChanged();
-    edited();
+    edited(Edit::remove, removeButton);
 }
 
 void EditorPane::alter() {
@@ -360,5 +391,39 @@ void EditorPane::alter() {
         }
     }
     // The open image keeps its frame table until the next Add, Remove or load.
-    edited();
+    edited(Edit::alter, alterButton);
+}
+
+EditorPane::Values EditorPane::values() const {
+    Values v;
+    v.entries = entries();
+    v.id = box(idBox)->text().toStdString();
+    v.flag = selectedFlag();
+    int i = 0;
+    for (int id : {param0, param1, param2, param3})
+        v.params[std::size_t(i++)] = box(id)->text().toStdString();
+    v.frameWidth = box(frameWidthBox)->text().toStdString();
+    v.frameHeight = box(frameHeightBox)->text().toStdString();
+    return v;
+}
+
+void EditorPane::setValues(const Values& v) {
+    filling_ = true;
+    ++typingCount_;
+    if (v.entries != entries()) {
+        const QSignalBlocker block(frameList_);
+        const int row = selectedFrame();
+        frameList_->clear();
+        for (const std::string& entry : v.entries)
+            frameList_->addItem(QString::fromStdString(entry));
+        selectRow(frameList_, row < frameList_->count() ? row : -1);
+    }
+    setBoxText(idBox, v.id);
+    selectRow(flagList_, v.flag < flagList_->count() ? v.flag : -1);
+    int i = 0;
+    for (int id : {param0, param1, param2, param3})
+        setBoxText(id, v.params[std::size_t(i++)]);
+    setBoxText(frameWidthBox, v.frameWidth);
+    setBoxText(frameHeightBox, v.frameHeight);
+    filling_ = false;
 }

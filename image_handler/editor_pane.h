@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -61,12 +62,36 @@ public:
     QScrollBar* scroller() const { return scrollBar_; }
     int scrollPosition() const;
 
+    // What the person changed: the frame list (by a button) or one value
+    // (the control's id comes with it).
+    enum class Edit { add, remove, alter, id, flag, parameters, frameSize };
+
+    // Everything single-file mode saves from the pane, as the controls hold
+    // it: the frame entries, the value boxes' texts and the flag's row.
+    struct Values {
+        std::vector<std::string> entries;
+        std::string id;
+        int flag = -1;
+        std::array<std::string, 4> params;
+        std::string frameWidth;
+        std::string frameHeight;
+        bool operator==(const Values&) const = default;
+    };
+
     // Single-file mode hooks: the frame list changed by Add or Remove (rebuild
     // the open image's frames), any entry or value edited by the person, and
     // a refusal the person should read.
     std::function<void()> onFramesChanged;
-    std::function<void()> onEdited;
+    std::function<void(Edit what, int control)> onEdited;
     std::function<void(const std::string&)> onRefused;
+
+    // The saved values as shown; setValues shows others without reporting
+    // them as edits (the frame selection stays where it still fits).
+    Values values() const;
+    void setValues(const Values& values);
+    // Counts the ends of typing (Return, or the focus leaving a value box)
+    // and setValues: typing into one box within one count is one edit.
+    int typingCount() const { return typingCount_; }
 
     // The frame list's entries in order; the selected index or -1.
     std::vector<std::string> entries() const;
@@ -105,13 +130,14 @@ protected:
     // The wheel anywhere over the pane (where no list takes it) scrolls it.
     void wheelEvent(QWheelEvent* event) override;
     // Escape in a text box stays there: it would otherwise reach the main
-    // window and close the program under the person's typing.
+    // window and close the program under the person's typing. The undo and
+    // redo keys are left to the program's Edit menu, not the box's own undo.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layOut();
     void frameSelected(int row);
-    void edited();
+    void edited(Edit what, int control);
     void setValuesEnabled(bool enabled);
 
     Mode mode_;
@@ -121,4 +147,5 @@ private:
     QScrollBar* scrollBar_ = nullptr;
     bool layingOut_ = false;
     bool filling_ = false;
+    int typingCount_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QUndoCommand>
+#include <QUndoStack>
 
 #include <GL/gl.h>
 
@@ -17,6 +19,69 @@
 #include "utilities.h"
 
 using namespace image_handler_resources;
+
+namespace {
+
+// The edits of one image within one selection, before and after. The edit
+// is already made when the step is pushed, so its first redo does nothing.
+class ImageStep : public QUndoCommand {
+public:
+    ImageStep(FolderProgram& program, Image& image, int selection, FolderProgram::Values before,
+              FolderProgram::Values after)
+        : QUndoCommand(shownName(image.name)), program_(program), image_(image),
+          selection_(selection), before_(before), after_(after) {}
+
+    int id() const override { return 1; }
+    bool mergeWith(const QUndoCommand* other) override {
+        const auto& next = static_cast<const ImageStep&>(*other);
+        if (&next.image_ != &image_ || next.selection_ != selection_)
+            return false;
+        after_ = next.after_;
+        setObsolete(after_ == before_); // edited back as it was: no step
+        return true;
+    }
+    void redo() override {
+        if (pushed_) {
+            pushed_ = false;
+            return;
+        }
+        program_.showValues(image_, after_);
+    }
+    void undo() override { program_.showValues(image_, before_); }
+
+private:
+    FolderProgram& program_;
+    Image& image_;
+    int selection_;
+    FolderProgram::Values before_;
+    FolderProgram::Values after_;
+    bool pushed_ = true;
+};
+
+} // namespace
+
+FolderProgram::Values FolderProgram::Values::of(const Image& image) {
+    Values v;
+    v.id = image.id;
+    v.flag = image.flag;
+    for (int i = 0; i < 4; ++i)
+        v.params[i] = image.params[i];
+    v.frameWidth = image.frameWidth;
+    v.frameHeight = image.frameHeight;
+    return v;
+}
+
+void FolderProgram::showValues(Image& image, const Values& values) {
+    image.id = values.id;
+    image.flag = values.flag;
+    for (int i = 0; i < 4; ++i)
+        image.params[i] = values.params[i];
+    image.frameWidth = values.frameWidth;
+    image.frameHeight = values.frameHeight;
+    if (grid_.brushImage == &image)
+        window_.pane().showImage(image);
+    ++selectionCount_; // later edits are a step of their own
+}
 
 FolderProgram::FolderProgram(HandlerWindow& window) : window_(window) {
     TileView& view = window_.tileView();
@@ -50,8 +115,10 @@ void FolderProgram::commitPane() {
     // is never edited.
     Image* selected = grid_.brushImage;
     if (selected != nullptr && selected != &grid_.nullBrush) {
+        const Values before = Values::of(*selected);
         if (window_.pane().commitEditor(*selected))
-            edited_ = true;
+            window_.undoStack().push(
+                new ImageStep(*this, *selected, selectionCount_, before, Values::of(*selected)));
     }
 }
 
@@ -80,7 +147,12 @@ void FolderProgram::pick(std::int32_t x, std::int32_t y) {
     if (!grid_.contains(cell.column, cell.row))
         return;
     selection_ = cellOutline(grid_, cell.column, cell.row);
-    grid_.brushImage = grid_.cell(0, cell.column, cell.row);
+    // What was typed into the image shown so far is its step.
+    commitPane();
+    Image* picked = grid_.cell(0, cell.column, cell.row);
+    if (picked != grid_.brushImage)
+        ++selectionCount_;
+    grid_.brushImage = picked;
     if (grid_.brushImage == &grid_.nullBrush)
         window_.pane().showNoImage(); // an empty cell: nothing to edit
     else
@@ -137,6 +209,15 @@ void FolderProgram::command(int id) {
     case kCommandSave:
         saveFolder();
         return;
+    case kCommandUndo:
+    case kCommandRedo:
+        // What was typed since the last pass is a step first.
+        commitPane();
+        if (id == kCommandUndo)
+            window_.undoStack().undo();
+        else
+            window_.undoStack().redo();
+        return;
     default:
         return; // the View commands have no meaning here
     }
@@ -175,6 +256,7 @@ std::string FolderProgram::askFolder() {
 }
 
 bool FolderProgram::loadFolder(const std::string& folder) {
+    window_.undoStack().clear(); // its steps refer to the images unloaded here
     window_.view().makeCurrent();
     grid_.viewWidth = kFolderViewWidth;
     grid_.viewHeight = kFolderViewHeight;
@@ -190,7 +272,7 @@ bool FolderProgram::loadFolder(const std::string& folder) {
     window_.pane().showNoImage();
     selection_ = Outline{};
     folder_ = folder;
-    edited_ = false;
+    ++selectionCount_;
     if (!loaded) {
         showErrorMessage(&window_, QString("Could not read the image folder teif/%1:\n%2")
                                        .arg(shownName(folder), shownName(loaded.reason())));
@@ -216,7 +298,7 @@ bool FolderProgram::saveFolder() {
     commitPane();
     const std::vector<SaveFailure> failures = ::saveFolder(grid_);
     if (failures.empty()) {
-        edited_ = false;
+        window_.undoStack().setClean();
         return true;
     }
     QStringList entries;
@@ -230,7 +312,7 @@ bool FolderProgram::saveFolder() {
 }
 
 bool FolderProgram::hasUnsavedEdits() const {
-    return edited_ && grid_.loaded;
+    return !window_.undoStack().isClean() && grid_.loaded;
 }
 
 bool FolderProgram::saveEdits() {
@@ -244,6 +326,7 @@ QString FolderProgram::unsavedQuestion() const {
 }
 
 void FolderProgram::shutDown() {
+    window_.undoStack().clear(); // its steps refer to the images unloaded here
     if (window_.view().makeCurrent()) {
         grid_.unload();
         window_.textures().deleteRetired();

@@ -12,6 +12,12 @@
 // and keeps the hover outline); a click picks the image the pane edits, and
 // the pane's values go into it on every pass. Save Dir writes the grid's images back as .teif
 // files.
+//
+// The edits of one image, from its selection until another image is
+// selected, are one step of the window's history, named after the image;
+// undone or redone, the image takes the values of that moment (and the pane
+// shows them when it shows that image). Load Dir starts an empty history;
+// Save Dir marks the history's clean state.
 class FolderProgram : public HandlerProgram {
 public:
     explicit FolderProgram(HandlerWindow& window);
@@ -48,8 +54,23 @@ public:
     QString unsavedQuestion() const override;
     void shutDown() override;
 
+    // The values of an image that steps of the history change.
+    struct Values {
+        std::int32_t id = 0;
+        std::uint32_t flag = 0;
+        std::int32_t params[4] = {};
+        std::uint32_t frameWidth = 0;
+        std::uint32_t frameHeight = 0;
+        bool operator==(const Values&) const = default;
+        static Values of(const Image& image);
+    };
+    // A step undone or redone: the image takes values (and the pane shows
+    // them when it shows the image).
+    void showValues(Image& image, const Values& values);
+
 private:
-    // The pane's values into the selected image (marks the folder edited when they differ).
+    // The pane's values into the selected image (a step of the history when
+    // they differ).
     void commitPane();
     void pick(std::int32_t x, std::int32_t y);
 
@@ -57,5 +78,7 @@ private:
     TileMap grid_;
     std::string folder_;
     Outline selection_;
-    bool edited_ = false;
+    // Counts the selections of another image and the steps undone or redone:
+    // the edits of one count are one step.
+    int selectionCount_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QUndoStack>
 
 #include "image_handler_menu.h"
 #include "main_loop.h"
@@ -18,8 +19,9 @@
 
 using namespace image_handler_resources;
 
-HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu) : mode_(mode) {
-    setWindowTitle(kHandlerTitle);
+HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu)
+    : mode_(mode), title_(kHandlerTitle) {
+    setWindowTitle(title_);
     client_ = new QWidget(this);
     client_->setObjectName("client");
     QPalette white = client_->palette();
@@ -39,6 +41,13 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
     pane_ = new EditorPane(mode, client_);
 
     menu_ = buildMenuBar(*menuBar(), menu, [this](int id) { dispatch(id); });
+    installAccelerators(*this, kEditAccelerators, [this](int id) { dispatch(id); });
+    undoStack_ = new QUndoStack(this);
+    // Every push, merge, undo, redo and clear moves (or re-announces) the
+    // index; Save moves only the clean state.
+    connect(undoStack_, &QUndoStack::indexChanged, this, [this] { showHistory(); });
+    connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { showHistory(); });
+    showHistory();
     // The view starts with the 4:3 shape of its 640 x 480 units, a pixel a
     // unit, so that sprites show undistorted; the pane, lower than its
     // content, scrolls.
@@ -74,6 +83,48 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
 
 // The view deletes its textures with its context current as it goes.
 HandlerWindow::~HandlerWindow() = default;
+
+void HandlerWindow::setProgram(HandlerProgram* program) {
+    program_ = program;
+    showUnsavedState();
+}
+
+void HandlerWindow::setTitle(const QString& title) {
+    title_ = title;
+    showUnsavedState();
+}
+
+void HandlerWindow::showUnsavedState() {
+    const bool unsaved = program_ != nullptr && program_->hasUnsavedEdits();
+    setWindowTitle(unsaved ? title_ + " *" : title_);
+}
+
+namespace {
+// "&Undo Add\tCtrl+Z" from "&Undo\tCtrl+Z" and the step's name (its '&'
+// shown as itself).
+QString namedItem(const char* text, const QString& step) {
+    if (step.isEmpty())
+        return text;
+    QString named = text;
+    const qsizetype tab = named.indexOf('\t');
+    QString shown = step;
+    shown.replace("&", "&&");
+    named.insert(tab < 0 ? named.size() : tab, " " + shown);
+    return named;
+}
+} // namespace
+
+void HandlerWindow::showHistory() {
+    if (QAction* undo = menu_.action(kCommandUndo)) {
+        undo->setEnabled(undoStack_->canUndo());
+        undo->setText(namedItem(kUndoText, undoStack_->canUndo() ? undoStack_->undoText() : ""));
+    }
+    if (QAction* redo = menu_.action(kCommandRedo)) {
+        redo->setEnabled(undoStack_->canRedo());
+        redo->setText(namedItem(kRedoText, undoStack_->canRedo() ? undoStack_->redoText() : ""));
+    }
+    showUnsavedState();
+}
 
 bool HandlerWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize)

@@ -13,6 +13,7 @@
 #include "tile_view.h"
 
 class QMouseEvent;
+class QUndoStack;
 
 // Title of both image handlers' main window.
 constexpr char kHandlerTitle[] = "Tolm Image Handler 0.1";
@@ -39,10 +40,12 @@ public:
         return false;
     }
 
-    // Load (40003), Save (40007) and the View commands.
+    // Load (40003), Save (40007), the View commands, Undo (40018) and Redo
+    // (40019).
     virtual void command(int id) = 0;
 
-    // Edits made since the last load or save.
+    // Edits made since the last load or save (the window's history is not
+    // at its clean state).
     virtual bool hasUnsavedEdits() const = 0;
     // Saves them (as the Save command does); false when not saved (cancelled
     // or failed: the person was told).
@@ -64,7 +67,7 @@ public:
     HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> menu);
     ~HandlerWindow() override;
 
-    void setProgram(HandlerProgram* program) { program_ = program; }
+    void setProgram(HandlerProgram* program);
     HandlerProgram* program() const { return program_; }
 
     EditorPane& pane() const { return *pane_; }
@@ -73,6 +76,16 @@ public:
     // grid in it.
     TileView& tileView() const { return *tileView_; }
     const CommandMenu& menu() const { return menu_; }
+    // The history of edits behind the Edit menu: the programs push their
+    // steps and set it clean where they load or save; Undo and Redo (their
+    // texts naming the step, greyed with nothing to take back or replay)
+    // follow it.
+    QUndoStack& undoStack() const { return *undoStack_; }
+
+    // The title's own texts; " *" follows them while the program has edits
+    // not yet saved (kept up to date as the history changes).
+    void setTitle(const QString& title);
+    void showUnsavedState();
     // The textures made in the view's context (upload with it current).
     TextureOwner& textures() const { return tileView_->textures(); }
 
@@ -100,6 +113,7 @@ protected:
 
 private:
     void layOut();
+    void showHistory();
 
     EditorPane::Mode mode_;
     HandlerProgram* program_ = nullptr;
@@ -107,6 +121,8 @@ private:
     EditorPane* pane_ = nullptr;
     TileView* tileView_ = nullptr;
     CommandMenu menu_;
+    QUndoStack* undoStack_ = nullptr;
+    QString title_;
     bool running_ = true;
     bool closed_ = false;
 };

@@ -4,10 +4,13 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QUndoCommand>
+#include <QUndoStack>
 
 #include <GL/gl.h>
 
 #include <cstring>
+#include <utility>
 
 #include "byte_io.h"
 #include "file_dialog.h"
@@ -46,23 +49,111 @@ bool isEngineImageName(const std::string& path) {
            name.compare(dot, std::string::npos, ".teif") == 0;
 }
 
+// One step of the history: the pane's values before and after it. The
+// edit is already made when the step is pushed, so its first redo does
+// nothing.
+class PaneStep : public QUndoCommand {
+public:
+    PaneStep(SingleFileProgram& program, EditorPane::Edit what, int control, int typing,
+             EditorPane::Values before, EditorPane::Values after)
+        : QUndoCommand(stepName(what)), program_(program), what_(what), control_(control),
+          typing_(typing), before_(std::move(before)), after_(std::move(after)) {}
+
+    // Typing into one value box merges into one step until the typing ends.
+    int id() const override {
+        return what_ == EditorPane::Edit::id || what_ == EditorPane::Edit::parameters ||
+                       what_ == EditorPane::Edit::frameSize
+                   ? 1
+                   : -1;
+    }
+    bool mergeWith(const QUndoCommand* other) override {
+        const auto& next = static_cast<const PaneStep&>(*other);
+        if (next.control_ != control_ || next.typing_ != typing_)
+            return false;
+        after_ = next.after_;
+        setObsolete(after_ == before_); // typed back as it was: no step
+        return true;
+    }
+    void redo() override {
+        if (pushed_) {
+            pushed_ = false;
+            return;
+        }
+        program_.showValues(after_, rebuilds());
+    }
+    void undo() override { program_.showValues(before_, rebuilds()); }
+
+private:
+    static QString stepName(EditorPane::Edit what) {
+        switch (what) {
+        case EditorPane::Edit::add:
+            return "Add";
+        case EditorPane::Edit::remove:
+            return "Remove";
+        case EditorPane::Edit::alter:
+            return "Alter";
+        case EditorPane::Edit::id:
+            return "Id";
+        case EditorPane::Edit::flag:
+            return "Flag";
+        case EditorPane::Edit::parameters:
+            return "Parameters";
+        case EditorPane::Edit::frameSize:
+            return "Frame Size";
+        }
+        return {};
+    }
+    // Add and Remove rebuild the frame table, Alter leaves it to them.
+    bool rebuilds() const {
+        return what_ == EditorPane::Edit::add || what_ == EditorPane::Edit::remove;
+    }
+
+    SingleFileProgram& program_;
+    EditorPane::Edit what_;
+    int control_;
+    int typing_;
+    EditorPane::Values before_;
+    EditorPane::Values after_;
+    bool pushed_ = true;
+};
+
 } // namespace
 
 SingleFileProgram::SingleFileProgram(HandlerWindow& window) : window_(window) {
     EditorPane& pane = window_.pane();
     pane.onFramesChanged = [this] { rebuildFrames(image_, window_.pane().entries()); };
-    pane.onEdited = [this] { edited_ = true; };
+    pane.onEdited = [this](EditorPane::Edit what, int control) { record(what, control); };
     pane.onRefused = [this](const std::string& why) {
         showErrorMessage(&window_, QString::fromStdString(why));
     };
     const QSettings settings(kSettingsOrganisation, kSettingsApplication);
     snapToPixels_ = settings.value(kSnapKey, true).toBool();
     window_.menu().setChecked(kCommandSnapToPixels, snapToPixels_);
+    recorded_ = pane.values();
     window_.setProgram(this);
 }
 
 SingleFileProgram::~SingleFileProgram() {
     window_.setProgram(nullptr);
+    window_.undoStack().clear(); // its steps refer to this program
+}
+
+void SingleFileProgram::record(EditorPane::Edit what, int control) {
+    const EditorPane& pane = window_.pane();
+    EditorPane::Values now = pane.values();
+    if (now == recorded_)
+        return;
+    EditorPane::Values before = std::exchange(recorded_, now);
+    window_.undoStack().push(
+        new PaneStep(*this, what, control, pane.typingCount(), std::move(before), std::move(now)));
+}
+
+void SingleFileProgram::showValues(const EditorPane::Values& values, bool rebuild) {
+    EditorPane& pane = window_.pane();
+    pane.setValues(values);
+    recorded_ = values;
+    if (rebuild)
+        rebuildFrames(image_, pane.entries());
 }
 
 bool SingleFileProgram::imageOpen() const {
@@ -171,6 +262,12 @@ void SingleFileProgram::command(int id) {
                          pane.integer(EditorPane::frameWidthBox),
                          pane.integer(EditorPane::frameHeightBox), pane.selectedFrame());
         return;
+    case kCommandUndo:
+        window_.undoStack().undo();
+        return;
+    case kCommandRedo:
+        window_.undoStack().redo();
+        return;
     case kCommandSnapToPixels: {
         snapToPixels_ = window_.menu().toggleChecked(kCommandSnapToPixels);
         QSettings settings(kSettingsOrganisation, kSettingsApplication);
@@ -211,9 +308,11 @@ bool SingleFileProgram::loadImageFile(const std::string& path) {
     pane.fillFromImage(image_);
     rebuildFrames(image_, pane.entries());
     applyViewCommand(image_, viewMode_, ViewCommand::fullSprite, 0, 0, -1);
+    // A new history from the values just shown.
+    recorded_ = pane.values();
+    window_.undoStack().clear();
     // The title names a file only once it is open.
-    window_.setWindowTitle(loaded ? titleFor(path) : QString(kHandlerTitle));
-    edited_ = false;
+    window_.setTitle(loaded ? titleFor(path) : QString(kHandlerTitle));
     if (!loaded) {
         const QString why = loaded.isMissing() ? QString("the file cannot be opened")
                                                : QString::fromStdString(loaded.reason());
@@ -267,13 +366,13 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
             QString("Could not save %1:\n%2").arg(shownName(path), QString::fromStdString(reason)));
         return false;
     }
-    window_.setWindowTitle(titleFor(path));
-    edited_ = false;
+    window_.undoStack().setClean();
+    window_.setTitle(titleFor(path));
     return true;
 }
 
 bool SingleFileProgram::hasUnsavedEdits() const {
-    return edited_ && imageOpen();
+    return !window_.undoStack().isClean() && imageOpen();
 }
 
 bool SingleFileProgram::saveEdits() {

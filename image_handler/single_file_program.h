@@ -14,6 +14,13 @@
 // parameters, frame size and frames come from the pane and whose pixels are
 // the open image's; the open image keeps its own values. Both ask before
 // edits not yet saved would be lost.
+//
+// Add, Remove, Alter and a change of the id, the flag, a parameter or the
+// frame size are steps of the window's history (typing into one box is one
+// step until the typing ends); undone or redone, the pane shows the values
+// of that moment and, for Add and Remove, the frame table is rebuilt as
+// those buttons do. Load Image starts an empty history; Save marks the
+// history's clean state.
 class SingleFileProgram : public HandlerProgram {
 public:
     explicit SingleFileProgram(HandlerWindow& window);
@@ -27,6 +34,10 @@ public:
     // failure the previous file stays, a debug.txt line and a message box
     // say which file and why.
     bool saveImageFile(const std::string& path);
+
+    // The pane's values of a step undone or redone, shown without being
+    // recorded; rebuild remakes the frame table from the frame list.
+    void showValues(const EditorPane::Values& values, bool rebuild);
 
     const Image& image() const { return image_; }
     Image& image() { return image_; }
@@ -52,11 +63,15 @@ private:
     bool save();
     void setCorner(int xBox, int yBox, QMouseEvent& event);
     bool imageOpen() const;
+    // An edit of the person's into the history (nothing when the values did
+    // not change).
+    void record(EditorPane::Edit what, int control);
 
     HandlerWindow& window_;
     Image image_;
     std::int32_t viewMode_ = 0;
     bool dragging_ = false;
-    bool edited_ = false;
+    // The pane's values as the history last saw them.
+    EditorPane::Values recorded_;
     bool snapToPixels_ = true;
 };

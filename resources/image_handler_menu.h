@@ -20,6 +20,20 @@ enum MenuCommand {
     kCommandFullSprite = 40012,
     kCommandCurrentSelection = 40013,
     kCommandSnapToPixels = 40014,
+    kCommandUndo = 40018,
+    kCommandRedo = 40019,
+};
+
+// The Edit menu's item texts when there is no step to name; with one they
+// read "&Undo Add\tCtrl+Z" and so on (HandlerWindow keeps them up to date).
+inline constexpr char kUndoText[] = "&Undo\tCtrl+Z";
+inline constexpr char kRedoText[] = "&Redo\tCtrl+Y";
+
+// The Edit menu's keys (Ctrl+Shift+Z redoes too).
+inline constexpr AcceleratorEntry kEditAccelerators[] = {
+    {"Ctrl+Z", kCommandUndo},
+    {"Ctrl+Y", kCommandRedo},
+    {"Ctrl+Shift+Z", kCommandRedo},
 };
 
 inline constexpr MenuEntry kFolderMenu[] = {
@@ -29,6 +43,10 @@ inline constexpr MenuEntry kFolderMenu[] = {
     {MenuEntry::Kind::item, "Load Dir", kCommandLoad},
     {MenuEntry::Kind::separator, "", 0},
     {MenuEntry::Kind::item, "Quit", kCommandQuit},
+    {MenuEntry::Kind::endPopup, "", 0},
+    {MenuEntry::Kind::popup, "&Edit", 0},
+    {MenuEntry::Kind::item, kUndoText, kCommandUndo},
+    {MenuEntry::Kind::item, kRedoText, kCommandRedo},
     {MenuEntry::Kind::endPopup, "", 0},
     {MenuEntry::Kind::popup, "&View", 0},
     {MenuEntry::Kind::item, "Current Selection", kCommandCurrentSelection},
@@ -49,6 +67,10 @@ inline constexpr MenuEntry kSingleFileMenu[] = {
     {MenuEntry::Kind::item, "Load Image", kCommandLoad},
     {MenuEntry::Kind::separator, "", 0},
     {MenuEntry::Kind::item, "Quit", kCommandQuit},
+    {MenuEntry::Kind::endPopup, "", 0},
+    {MenuEntry::Kind::popup, "&Edit", 0},
+    {MenuEntry::Kind::item, kUndoText, kCommandUndo},
+    {MenuEntry::Kind::item, kRedoText, kCommandRedo},
     {MenuEntry::Kind::endPopup, "", 0},
     {MenuEntry::Kind::popup, "&View", 0},
     {MenuEntry::Kind::item, "Current Selection", kCommandCurrentSelection},

@@ -1,6 +1,7 @@
 // folder_image_handler on its real windows under the X display: the folder
 // dialog, picking cells, the pane's values going into the picked image on the
-// next pass, Save Dir, the pane's scrolling and the unsaved-edits question.
+// next pass, Save Dir, the pane's scrolling, Undo / Redo and the unsaved-edits
+// question.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -318,6 +319,70 @@ TEST_F(FolderWindow, ClosingWithUnsavedEditsCanSaveThemFirst) {
         readImageFile(back, dir.file("teif/village/1_0.teif").c_str(), kFolderImageHandlerLoading));
     EXPECT_EQ(back.id, 9);
     back.release();
+}
+
+TEST_F(FolderWindow, TheEditsOfOneImageAreOneStepNamedAfterIt) {
+    QAction* undo = window->menu().action(kCommandUndo);
+    QAction* redo = window->menu().action(kCommandRedo);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());
+    ASSERT_TRUE(program->loadFolder("village"));
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1");
+
+    // 1_0.teif: id, a parameter and the flag, each taken in by its own pass.
+    clickView({40, 10});
+    Image* second = program->selectedImage();
+    type(EditorPane::idBox, "7");
+    window->runPass();
+    type(EditorPane::param0, "5");
+    window->runPass();
+    pane().flags()->setCurrentRow(5);
+    window->runPass();
+    EXPECT_EQ(undo->text(), "&Undo teif\\village\\1_0.teif\tCtrl+Z");
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 *");
+    // 0_0.bmp: typed, and undone before any pass took it in.
+    clickView({10, 10});
+    Image* first = program->selectedImage();
+    const std::int32_t firstId = first->id;
+    type(EditorPane::idBox, "21");
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(first->id, firstId);
+    EXPECT_EQ(text(EditorPane::idBox), QString::number(firstId)) << "the pane shows it";
+    window->runPass();
+    EXPECT_EQ(first->id, firstId) << "the pane does not put the edit back";
+    EXPECT_EQ(redo->text(), "&Redo teif\\village\\0_0.bmp\tCtrl+Y");
+
+    // The three edits of 1_0.teif go back as one, though it is not shown.
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(second->id, 4);
+    EXPECT_EQ(second->params[0], 0);
+    EXPECT_EQ(second->flag, 1u);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1");
+    window->dispatch(kCommandRedo);
+    EXPECT_EQ(second->id, 7);
+    EXPECT_EQ(second->params[0], 5);
+    EXPECT_EQ(second->flag, 5u);
+    EXPECT_TRUE(redo->isEnabled());
+
+    // Saved, then undone: unsaved again; redone: back at the saved state.
+    window->dispatch(kCommandSave);
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    window->dispatch(kCommandUndo);
+    EXPECT_TRUE(program->hasUnsavedEdits());
+    window->dispatch(kCommandRedo);
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1");
+
+    // Another folder starts an empty history.
+    window->dispatch(kCommandUndo);
+    ASSERT_TRUE(program->hasUnsavedEdits());
+    ASSERT_TRUE(program->loadFolder("my.set"));
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_FALSE(program->hasUnsavedEdits());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // image_handler on its real windows under the X display: projection,
-// dragging frames, Add / Remove / Alter, Load Image, Save, View commands and
-// the unsaved-edits question.
+// dragging frames, Add / Remove / Alter, Load Image, Save, View commands,
+// Undo / Redo and the unsaved-edits question.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -114,6 +114,23 @@ protected:
         QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
     }
     void click(int id) { QTest::mouseClick(pane().control(id), Qt::LeftButton); }
+    // The rectangle (x, y)-(x', y') into the corner boxes, as typed.
+    void corners(const char* x, const char* y, const char* x2, const char* y2) {
+        pane().setBoxText(EditorPane::boxX, x);
+        pane().setBoxText(EditorPane::boxY, y);
+        pane().setBoxText(EditorPane::boxX2, x2);
+        pane().setBoxText(EditorPane::boxY2, y2);
+    }
+    QAction* undo() { return window->menu().action(kCommandUndo); }
+    QAction* redo() { return window->menu().action(kCommandRedo); }
+    // The Edit menu's keys, pressed where the focus is (shortcuts need an
+    // active window).
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        window->activateWindow();
+        EXPECT_TRUE(waitFor([&] { return window->isActiveWindow(); }, "the window to be active"));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : window.get(), key, modifiers);
+    }
     std::string bitmap(const std::string& relative, Rgb colour = {200, 100, 50}) {
         writeSolidBitmap(dir.file(relative), 64, 32, colour);
         return dir.file(relative);
@@ -630,6 +647,168 @@ TEST_F(SingleFileWindow, SnapToPixelsPutsDraggedCornersOnTexelEdgesAndIsRemember
     EXPECT_FALSE(window->menu().isChecked(kCommandSnapToPixels));
     window->dispatch(kCommandSnapToPixels);
     EXPECT_TRUE(program->snapsToPixels());
+}
+
+TEST_F(SingleFileWindow, AddAddUndoAlterUndoRedoLeaveTheFrameListAsExpected) {
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    corners("0", "0", "0.5", "0.5");
+    click(EditorPane::addButton);
+    corners("0.5", "0", "1", "0.5");
+    click(EditorPane::addButton);
+    ASSERT_EQ(program->image().frameCount, 2u);
+
+    key(Qt::Key_Z); // Ctrl+Z
+    EXPECT_EQ(entries(), QStringList{"(0,0)=(0.5,0.5)"});
+    EXPECT_EQ(program->image().frameCount, 1u) << "the frame table follows, as after Remove";
+    EXPECT_EQ(redo()->text(), "&Redo Add\tCtrl+Y");
+
+    pane().frames()->setCurrentRow(0);
+    corners("0", "0.5", "0.5", "1");
+    click(EditorPane::alterButton);
+    EXPECT_EQ(entries(), QStringList{"(0,0.5)=(0.5,1)"});
+    EXPECT_FALSE(redo()->isEnabled()) << "a new step drops the undone Add";
+    EXPECT_EQ(undo()->text(), "&Undo Alter\tCtrl+Z");
+
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(entries(), QStringList{"(0,0)=(0.5,0.5)"});
+    key(Qt::Key_Y); // Ctrl+Y
+    EXPECT_EQ(entries(), QStringList{"(0,0.5)=(0.5,1)"});
+    EXPECT_EQ(program->image().frameCount, 1u);
+
+    // Ctrl+Shift+Z redoes too; the first Add undone empties the table.
+    key(Qt::Key_Z);
+    key(Qt::Key_Z);
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_EQ(program->image().frameCount, 0u);
+    EXPECT_FALSE(undo()->isEnabled());
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(entries(), QStringList{"(0,0)=(0.5,0.5)"});
+    EXPECT_EQ(program->image().frameCount, 1u);
+}
+
+TEST_F(SingleFileWindow, EachKindOfEditIsAStepNamedInTheEditMenu) {
+    // The Edit menu sits between File and View, greyed with no history.
+    QStringList bar;
+    for (const QAction* menu : window->menuBar()->actions())
+        bar << menu->text();
+    EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&View", "&About..."}));
+    EXPECT_EQ(undo()->text(), "&Undo\tCtrl+Z");
+    EXPECT_EQ(redo()->text(), "&Redo\tCtrl+Y");
+    EXPECT_FALSE(undo()->isEnabled());
+    EXPECT_FALSE(redo()->isEnabled());
+
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.5, 1), frame(0.5, 0, 1, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    EXPECT_FALSE(undo()->isEnabled());
+    const EditorPane::Values loaded = pane().values();
+    const struct {
+        const char* step;
+        std::function<void()> edit;
+    } cases[] = {
+        {"Remove",
+         [&] {
+             pane().frames()->setCurrentRow(1);
+             click(EditorPane::removeButton);
+         }},
+        // Typing into one box is one step.
+        {"Id", [&] { QTest::keyClicks(pane().box(EditorPane::idBox), "12"); }},
+        {"Flag", [&] { pane().flags()->setCurrentRow(6); }},
+        {"Parameters", [&] { QTest::keyClicks(pane().box(EditorPane::param2), "-4"); }},
+        {"Frame Size", [&] { QTest::keyClicks(pane().box(EditorPane::frameHeightBox), "0"); }},
+    };
+    std::vector<EditorPane::Values> before;
+    for (const auto& c : cases) {
+        before.push_back(pane().values());
+        c.edit();
+        EXPECT_EQ(undo()->text(), QString("&Undo %1\tCtrl+Z").arg(c.step)) << c.step;
+        EXPECT_NE(pane().values(), before.back()) << c.step;
+    }
+    EXPECT_EQ(text(EditorPane::idBox), "312");
+    // Undone one by one, each step gives back the values before it.
+    for (std::size_t i = std::size(cases); i-- > 0;) {
+        SCOPED_TRACE(cases[i].step);
+        EXPECT_EQ(undo()->text(), QString("&Undo %1\tCtrl+Z").arg(cases[i].step));
+        window->dispatch(kCommandUndo);
+        EXPECT_EQ(pane().values(), before[i]);
+        EXPECT_EQ(redo()->text(), QString("&Redo %1\tCtrl+Y").arg(cases[i].step));
+    }
+    EXPECT_EQ(pane().values(), loaded);
+    EXPECT_FALSE(undo()->isEnabled());
+    EXPECT_EQ(program->image().frameCount, 2u);
+
+    // Ctrl+Z in a box undoes the program's step, not the box's typing; after
+    // Return the next typing is a step of its own.
+    QLineEdit* id = pane().box(EditorPane::idBox);
+    window->activateWindow();
+    id->setFocus();
+    ASSERT_TRUE(waitFor([&] { return id->hasFocus(); }, "the id box to have the focus"));
+    QTest::keyClicks(id, "5");
+    QTest::keyClick(id, Qt::Key_Return);
+    QTest::keyClicks(id, "6");
+    EXPECT_EQ(id->text(), "356");
+    key(Qt::Key_Z);
+    EXPECT_EQ(id->text(), "35");
+    EXPECT_EQ(redo()->text(), "&Redo Id\tCtrl+Y");
+    key(Qt::Key_Z);
+    EXPECT_EQ(id->text(), "3");
+    EXPECT_FALSE(undo()->isEnabled());
+    key(Qt::Key_Y);
+    EXPECT_EQ(id->text(), "35");
+}
+
+TEST_F(SingleFileWindow, UndoBackToTheSavedStateMeansNothingUnsaved) {
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    const QString title = "Tolm Image Handler 0.1 : hero.bmp";
+    EXPECT_EQ(window->windowTitle(), title);
+    corners("0", "0", "0.5", "0.5");
+    click(EditorPane::addButton);
+    EXPECT_TRUE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->windowTitle(), title + " *");
+    window->dispatch(kCommandUndo);
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->windowTitle(), title);
+    window->dispatch(kCommandRedo);
+    EXPECT_EQ(window->windowTitle(), title + " *");
+
+    // Saved: the history stays, its clean state moves to the save.
+    ASSERT_TRUE(program->saveImageFile(dir.file("out.teif")));
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : out.teif");
+    EXPECT_TRUE(undo()->isEnabled());
+    corners("0.5", "0", "1", "0.5");
+    click(EditorPane::addButton);
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : out.teif *");
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : out.teif");
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    window->dispatch(kCommandUndo); // past the save: changes again
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : out.teif *");
+    EXPECT_TRUE(program->hasUnsavedEdits());
+    window->dispatch(kCommandRedo);
+
+    // Back at the saved state the window closes without a question.
+    auto asked = std::make_shared<bool>(false);
+    onNextModal([asked](QWidget* modal) {
+        *asked = true;
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            box->button(QMessageBox::Cancel)->click();
+        else
+            modal->close();
+    });
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(*asked);
+    EXPECT_FALSE(window->running());
+}
+
+TEST_F(SingleFileWindow, LoadingStartsAnEmptyHistory) {
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    QTest::keyClicks(pane().box(EditorPane::param0), "7");
+    ASSERT_TRUE(undo()->isEnabled());
+    ASSERT_TRUE(program->loadImageFile(bitmap("other.bmp")));
+    EXPECT_FALSE(undo()->isEnabled());
+    EXPECT_FALSE(redo()->isEnabled());
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : other.bmp");
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(text(EditorPane::param0), "0") << "nothing of the previous image comes back";
 }
 
 } // namespace

@@ -95,8 +95,8 @@ bool SingleFileProgram::imageOpen() const {
 const ViewZoom& SingleFileProgram::zoom() {
     const GlViewWindow& view = window_.view();
     zoom_ = clampZoom(zoom_, projectionExtent(std::uint32_t(view.clientWidth()),
-                                              std::uint32_t(view.clientHeight()),
-                                              kViewUnitsWide, kViewUnitsHigh));
+                                              std::uint32_t(view.clientHeight()), kViewUnitsWide,
+                                              kViewUnitsHigh));
     return zoom_;
 }
 
@@ -159,9 +159,9 @@ void SingleFileProgram::drawPixelGrid() {
     // Texels closer than a few pixels would hide the picture under the grid.
     const auto apart = [&](double units, double coordinates, std::uint32_t texels,
                            double pixelsPerUnit) {
-        return coordinates != 0.0 && std::abs(units / (coordinates * texels)) * pixelsPerUnit *
-                                             zoom_.factor >=
-                                         kGridMinPixels;
+        const double texelPixels =
+            std::abs(units / (coordinates * texels)) * pixelsPerUnit * zoom_.factor;
+        return coordinates != 0.0 && texelPixels >= kGridMinPixels;
     };
     glColor3ub(kGridGrey, kGridGrey, kGridGrey);
     glBegin(GL_LINES);
@@ -201,8 +201,8 @@ void SingleFileProgram::drawOutlines() {
 void SingleFileProgram::setCorner(int xBox, int yBox, QMouseEvent& event) {
     const GlViewWindow& view = window_.view();
     const QPointF at = clientPoint(event.position());
-    TexturePoint point = texturePointAt(int(at.x()), int(at.y()), view.clientWidth(),
-                                        view.clientHeight(), zoom());
+    TexturePoint point =
+        texturePointAt(int(at.x()), int(at.y()), view.clientWidth(), view.clientHeight(), zoom());
     if (snapToPixels_ && imageOpen()) {
         // On the nearest texel edge, written out exactly (formatG4's four
         // digits would move 23/32 off the edge again).
@@ -263,8 +263,8 @@ void SingleFileProgram::wheelTurned(QWheelEvent& event) {
     // wheel) left and right; the picture moves as the wheel turns.
     const GlViewWindow& view = window_.view();
     const double notches = turn / 120.0;
-    const bool sideways = (angle.y() == 0 && angle.x() != 0) ||
-                          (event.modifiers() & Qt::ShiftModifier);
+    const bool sideways =
+        (angle.y() == 0 && angle.x() != 0) || (event.modifiers() & Qt::ShiftModifier);
     zoom_ = sideways ? panByPixels(zoom(), notches * kWheelPanPart * view.clientWidth(), 0.0,
                                    view.clientWidth(), view.clientHeight())
                      : panByPixels(zoom(), 0.0, notches * kWheelPanPart * view.clientHeight(),

@@ -13,8 +13,7 @@ ViewExtent extentFor(std::int32_t width, std::int32_t height) {
 }
 
 // Client pixel (x, y), y down, in unzoomed view units (y up).
-std::pair<double, double> viewUnitsAt(double x, double y, std::int32_t width,
-                                      std::int32_t height) {
+std::pair<double, double> viewUnitsAt(double x, double y, std::int32_t width, std::int32_t height) {
     const double w = width > 0 ? double(width) : 1.0;
     const double h = height > 0 ? double(height) : 1.0;
     const ViewExtent extent = extentFor(width, height);
@@ -23,8 +22,8 @@ std::pair<double, double> viewUnitsAt(double x, double y, std::int32_t width,
 
 } // namespace
 
-TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
-                            std::int32_t height, const ViewZoom& zoom) {
+TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                            const ViewZoom& zoom) {
     const auto [sx, sy] = viewUnitsAt(x, y, width, height);
     const double factor = zoom.factor > 0 ? double(zoom.factor) : 1.0;
     return {(zoom.left + sx / factor) / double(kViewUnitsWide),
@@ -74,8 +73,7 @@ ViewZoom panByPixels(const ViewZoom& zoom, double dx, double dy, std::int32_t wi
     return clampZoom(to, extent);
 }
 
-std::vector<double> texelEdges(double from, double to, double t0, double t1,
-                               std::uint32_t texels) {
+std::vector<double> texelEdges(double from, double to, double t0, double t1, std::uint32_t texels) {
     std::vector<double> edges;
     if (texels == 0 || t0 == t1 || !std::isfinite(t0) || !std::isfinite(t1))
         return edges;

@@ -33,8 +33,8 @@ struct TexturePoint {
     double u = 0.0;
     double v = 0.0;
 };
-TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
-                            std::int32_t height, const ViewZoom& zoom = {});
+TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                            const ViewZoom& zoom = {});
 
 // A texture coordinate moved to the nearest texel edge of an image `pixels`
 // wide (or high): a multiple of 1 / pixels. Unchanged when pixels is 0.
@@ -70,7 +70,6 @@ constexpr std::int32_t kMaxZoom = 16;
 constexpr std::int32_t kGridZoom = 4;
 constexpr double kGridMinPixels = 4.0;
 
-
 // The next factor in and out (doubled, halved), within 1 .. kMaxZoom.
 std::int32_t zoomedIn(std::int32_t factor);
 std::int32_t zoomedOut(std::int32_t factor);
@@ -95,8 +94,7 @@ ViewZoom panByPixels(const ViewZoom& zoom, double dx, double dy, std::int32_t wi
 // image `texels` wide (or high) along it. Gives the view-unit positions of
 // the texel edges from t0 to t1, both ends included; none when texels is 0,
 // t0 equals t1 or there would be more than 4096 of them.
-std::vector<double> texelEdges(double from, double to, double t0, double t1,
-                               std::uint32_t texels);
+std::vector<double> texelEdges(double from, double to, double t0, double t1, std::uint32_t texels);
 
 // ---- Editor pane layout ----------------------------------------------------
 

@@ -3,14 +3,14 @@
 // the unsaved-edits question.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
-#include <QCursor>
-#include <QMenu>
 
 #include <GL/gl.h>
 #include <sys/stat.h>
@@ -638,8 +638,7 @@ TEST_F(SingleFileWindow, SnapToPixelsPutsDraggedCornersOnTexelEdgesAndIsRemember
         for (int id : {EditorPane::boxX, EditorPane::boxY})
             EXPECT_EQ(readCoordinate(text(id).toStdString()), 8.0 / 32) << text(id).toStdString();
         for (int id : {EditorPane::boxX2, EditorPane::boxY2}) {
-            EXPECT_EQ(readCoordinate(text(id).toStdString()), 23.0 / 32)
-                << text(id).toStdString();
+            EXPECT_EQ(readCoordinate(text(id).toStdString()), 23.0 / 32) << text(id).toStdString();
             EXPECT_EQ(text(id), "0.71875") << "the exact value, not four digits";
         }
     }

@@ -78,6 +78,10 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
         if (program_ != nullptr)
             program_->mouseReleased(event);
     };
+    view->onWheel = [this](QWheelEvent& event) {
+        if (program_ != nullptr)
+            program_->wheelTurned(event);
+    };
     layOut();
 }
 

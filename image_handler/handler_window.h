@@ -14,6 +14,7 @@
 
 class QMouseEvent;
 class QUndoStack;
+class QWheelEvent;
 
 // Title of both image handlers' main window.
 constexpr char kHandlerTitle[] = "Tolm Image Handler 0.1";
@@ -34,6 +35,7 @@ public:
     virtual void mousePressed(QMouseEvent& event) { (void)event; }
     virtual void mouseMoved(QMouseEvent& event) { (void)event; }
     virtual void mouseReleased(QMouseEvent& event) { (void)event; }
+    virtual void wheelTurned(QWheelEvent& event) { (void)event; }
     // Keys the main window does not handle itself; true when used.
     virtual bool keyPressed(int key) {
         (void)key;

@@ -1,14 +1,18 @@
 #include "single_file_program.h"
 
+#include <QCursor>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <QShortcut>
+#include <QWheelEvent>
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -35,6 +39,22 @@ const char kSaveFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0";
 constexpr char kSettingsOrganisation[] = "tolm";
 constexpr char kSettingsApplication[] = "image_handler";
 constexpr char kSnapKey[] = "view/snapToPixels";
+
+// The zoom commands' keys, as the View menu shows them; Ctrl+= is Ctrl++
+// without Shift.
+constexpr AcceleratorEntry kZoomKeys[] = {
+    {"Ctrl++", kCommandZoomIn},
+    {"Ctrl+=", kCommandZoomIn},
+    {"Ctrl+-", kCommandZoomOut},
+    {"Ctrl+0", kCommandActualSize},
+};
+
+// The pixel grid's colour: a neutral grey that shows on light and dark
+// texels alike.
+constexpr GLubyte kGridGrey = 128;
+
+// A wheel notch pans a zoomed view by this part of its height (width).
+constexpr double kWheelPanPart = 0.1;
 
 QString titleFor(const std::string& path) {
     return QString("%1 : %2").arg(kHandlerTitle, shownName(fileNamePart(path.c_str())));
@@ -130,10 +150,13 @@ SingleFileProgram::SingleFileProgram(HandlerWindow& window) : window_(window) {
     snapToPixels_ = settings.value(kSnapKey, true).toBool();
     window_.menu().setChecked(kCommandSnapToPixels, snapToPixels_);
     recorded_ = pane.values();
+    zoomKeys_ = installAccelerators(window_, kZoomKeys, [this](int id) { window_.dispatch(id); });
     window_.setProgram(this);
 }
 
 SingleFileProgram::~SingleFileProgram() {
+    for (QShortcut* key : zoomKeys_)
+        delete key;
     window_.setProgram(nullptr);
     window_.undoStack().clear(); // its steps refer to this program
 }
@@ -160,7 +183,38 @@ bool SingleFileProgram::imageOpen() const {
     return image_.pixelWidth > 0 && image_.pixelHeight > 0;
 }
 
+const ViewZoom& SingleFileProgram::zoom() {
+    const GlViewWindow& view = window_.view();
+    zoom_ = clampZoom(zoom_, projectionExtent(std::uint32_t(view.clientWidth()),
+                                              std::uint32_t(view.clientHeight()), kViewUnitsWide,
+                                              kViewUnitsHigh));
+    return zoom_;
+}
+
+QPointF SingleFileProgram::clientPoint(const QPointF& position) const {
+    return position * window_.view().devicePixelRatio();
+}
+
+void SingleFileProgram::zoomTo(std::int32_t factor, QPointF at) {
+    const GlViewWindow& view = window_.view();
+    zoom_ = zoomAbout(zoom(), factor, at.x(), at.y(), view.clientWidth(), view.clientHeight());
+}
+
+QPointF SingleFileProgram::zoomAnchor() const {
+    const GlViewWindow& view = window_.view();
+    const QPoint pointer = view.mapFromGlobal(QCursor::pos());
+    if (QRect(QPoint(0, 0), view.size()).contains(pointer))
+        return clientPoint(QPointF(pointer));
+    return {view.clientWidth() / 2.0, view.clientHeight() / 2.0};
+}
+
 void SingleFileProgram::drawContent() {
+    // Everything of the pass, outlines included, goes through the zoom.
+    const ViewZoom& shown = zoom();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glScaled(shown.factor, shown.factor, 1.0);
+    glTranslated(-shown.left, -shown.bottom, 0.0);
     if (!imageOpen())
         return; // nothing is open: an empty view, not a white quad
     if (viewMode_ == kViewAnimate) {
@@ -173,8 +227,54 @@ void SingleFileProgram::drawContent() {
     drawWholeTexture(image_); // the whole texture, ignoring the frames
 }
 
+void SingleFileProgram::drawPixelGrid() {
+    if (!imageOpen() || zoom_.factor < kGridZoom)
+        return;
+    // The quad drawn and the part of the texture it shows.
+    double x0 = 0.0, y0 = 0.0, x1 = kViewUnitsWide, y1 = kViewUnitsHigh;
+    Frame shown;
+    shown.right = shown.top = 1.0;
+    if (viewMode_ == kViewAnimate) {
+        if (image_.frameCount == 0 || image_.currentFrame >= kMaxFrames)
+            return;
+        shown = image_.frames[image_.currentFrame];
+        x0 = image_.x;
+        y0 = image_.y;
+        x1 = x0 + image_.frameWidth;
+        y1 = y0 + image_.frameHeight;
+    }
+    const GlViewWindow& view = window_.view();
+    const ViewExtent extent =
+        projectionExtent(std::uint32_t(view.clientWidth()), std::uint32_t(view.clientHeight()),
+                         kViewUnitsWide, kViewUnitsHigh);
+    // Texels closer than a few pixels would hide the picture under the grid.
+    const auto apart = [&](double units, double coordinates, std::uint32_t texels,
+                           double pixelsPerUnit) {
+        const double texelPixels =
+            std::abs(units / (coordinates * texels)) * pixelsPerUnit * zoom_.factor;
+        return coordinates != 0.0 && texelPixels >= kGridMinPixels;
+    };
+    glColor3ub(kGridGrey, kGridGrey, kGridGrey);
+    glBegin(GL_LINES);
+    if (apart(x1 - x0, shown.right - shown.left, image_.pixelWidth,
+              view.clientWidth() / extent.right))
+        for (double x : texelEdges(x0, x1, shown.left, shown.right, image_.pixelWidth)) {
+            glVertex2d(x, y0);
+            glVertex2d(x, y1);
+        }
+    if (apart(y1 - y0, shown.top - shown.bottom, image_.pixelHeight,
+              view.clientHeight() / extent.top))
+        for (double y : texelEdges(y0, y1, shown.bottom, shown.top, image_.pixelHeight)) {
+            glVertex2d(x0, y);
+            glVertex2d(x1, y);
+        }
+    glEnd();
+}
+
 void SingleFileProgram::drawOutlines() {
+    drawPixelGrid();
     // The rectangle in the corner boxes, scaled to the 640 x 480 view.
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     const EditorPane& pane = window_.pane();
     const OutlineD outline = frameOutline(readCoordinate(pane.cornerText(EditorPane::boxX)),
                                           readCoordinate(pane.cornerText(EditorPane::boxY)),
@@ -190,11 +290,10 @@ void SingleFileProgram::drawOutlines() {
 }
 
 void SingleFileProgram::setCorner(int xBox, int yBox, QMouseEvent& event) {
-    GlViewWindow& view = window_.view();
-    const qreal ratio = view.devicePixelRatio();
+    const GlViewWindow& view = window_.view();
+    const QPointF at = clientPoint(event.position());
     TexturePoint point =
-        texturePointAt(int(event.position().x() * ratio), int(event.position().y() * ratio),
-                       view.clientWidth(), view.clientHeight());
+        texturePointAt(int(at.x()), int(at.y()), view.clientWidth(), view.clientHeight(), zoom());
     if (snapToPixels_ && imageOpen()) {
         // On the nearest texel edge, written out exactly (formatG4's four
         // digits would move 23/32 off the edge again).
@@ -209,6 +308,12 @@ void SingleFileProgram::setCorner(int xBox, int yBox, QMouseEvent& event) {
 }
 
 void SingleFileProgram::mousePressed(QMouseEvent& event) {
+    if (event.button() == Qt::RightButton) {
+        // The picture follows the pointer while the button is held.
+        panning_ = true;
+        panFrom_ = clientPoint(event.position());
+        return;
+    }
     if (event.button() != Qt::LeftButton)
         return;
     // No explicit pointer grab: the window system's own grab during the press
@@ -220,11 +325,46 @@ void SingleFileProgram::mousePressed(QMouseEvent& event) {
 }
 
 void SingleFileProgram::mouseMoved(QMouseEvent& event) {
+    if (panning_) {
+        const QPointF at = clientPoint(event.position());
+        const GlViewWindow& view = window_.view();
+        zoom_ = panByPixels(zoom(), at.x() - panFrom_.x(), at.y() - panFrom_.y(),
+                            view.clientWidth(), view.clientHeight());
+        panFrom_ = at;
+    }
     if (dragging_)
         setCorner(EditorPane::boxX2, EditorPane::boxY2, event);
 }
 
+void SingleFileProgram::wheelTurned(QWheelEvent& event) {
+    event.accept();
+    const QPoint angle = event.angleDelta();
+    const int turn = angle.y() != 0 ? angle.y() : angle.x();
+    if (event.modifiers() & Qt::ControlModifier) {
+        // A step a notch; finer wheels add up to a notch first.
+        wheelZoomTurn_ += turn;
+        const QPointF at = clientPoint(event.position());
+        for (; wheelZoomTurn_ >= 120; wheelZoomTurn_ -= 120)
+            zoomTo(zoomedIn(zoom().factor), at);
+        for (; wheelZoomTurn_ <= -120; wheelZoomTurn_ += 120)
+            zoomTo(zoomedOut(zoom().factor), at);
+        return;
+    }
+    // A zoomed view pans: the wheel up and down, Shift+wheel (or a sideways
+    // wheel) left and right; the picture moves as the wheel turns.
+    const GlViewWindow& view = window_.view();
+    const double notches = turn / 120.0;
+    const bool sideways =
+        (angle.y() == 0 && angle.x() != 0) || (event.modifiers() & Qt::ShiftModifier);
+    zoom_ = sideways ? panByPixels(zoom(), notches * kWheelPanPart * view.clientWidth(), 0.0,
+                                   view.clientWidth(), view.clientHeight())
+                     : panByPixels(zoom(), 0.0, notches * kWheelPanPart * view.clientHeight(),
+                                   view.clientWidth(), view.clientHeight());
+}
+
 void SingleFileProgram::mouseReleased(QMouseEvent& event) {
+    if (event.button() == Qt::RightButton)
+        panning_ = false;
     if (event.button() != Qt::LeftButton || !dragging_)
         return;
     dragging_ = false;
@@ -268,6 +408,15 @@ void SingleFileProgram::command(int id) {
     case kCommandRedo:
         window_.undoStack().redo();
         return;
+    case kCommandZoomIn:
+        zoomTo(zoomedIn(zoom().factor), zoomAnchor());
+        return;
+    case kCommandZoomOut:
+        zoomTo(zoomedOut(zoom().factor), zoomAnchor());
+        return;
+    case kCommandActualSize:
+        zoom_ = ViewZoom{};
+        return;
     case kCommandSnapToPixels: {
         snapToPixels_ = window_.menu().toggleChecked(kCommandSnapToPixels);
         QSettings settings(kSettingsOrganisation, kSettingsApplication);
@@ -298,6 +447,8 @@ bool SingleFileProgram::loadImageFile(const std::string& path) {
     // otherwise animate.
     image_ = Image{};
     dragging_ = false;
+    panning_ = false;
+    zoom_ = ViewZoom{};
     Notices notices;
     const Result loaded = loadImage(image_, path.c_str(), kImageHandlerLoading, &notices);
     logNotices(notices);

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QPointF>
+
 #include <string>
+#include <vector>
 
 #include "handler_window.h"
 #include "image.h"
+#include "view_rules.h"
+
+class QShortcut;
 
 // image_handler: one open image, cut into frames with the mouse and the
 // editor pane, saved as a .teif file.
@@ -21,6 +27,10 @@
 // of that moment and, for Add and Remove, the frame table is rebuilt as
 // those buttons do. Load Image starts an empty history; Save marks the
 // history's clean state.
+// The view zooms (View menu, Ctrl+wheel) about the pointer, in powers of two
+// up to 16x, with a grid on the texel edges from 4x; a zoomed view pans with
+// a right-button drag and with the wheel (Shift+wheel: sideways). A load
+// shows the image unzoomed.
 class SingleFileProgram : public HandlerProgram {
 public:
     explicit SingleFileProgram(HandlerWindow& window);
@@ -46,12 +56,15 @@ public:
     // Snap to Pixels (View menu): dragged corners land on texel edges. On
     // unless turned off; remembered between runs.
     bool snapsToPixels() const { return snapToPixels_; }
+    // The view's zoom, kept within the view for its present size.
+    const ViewZoom& zoom();
 
     void drawContent() override;
     void drawOutlines() override;
     void mousePressed(QMouseEvent& event) override;
     void mouseMoved(QMouseEvent& event) override;
     void mouseReleased(QMouseEvent& event) override;
+    void wheelTurned(QWheelEvent& event) override;
     void command(int id) override;
     bool hasUnsavedEdits() const override;
     bool saveEdits() override;
@@ -62,6 +75,14 @@ private:
     void load();
     bool save();
     void setCorner(int xBox, int yBox, QMouseEvent& event);
+    // The client pixel (device pixels, y down) under a mouse event.
+    QPointF clientPoint(const QPointF& position) const;
+    // Zooms to factor keeping the picture under client pixel `at` in place.
+    void zoomTo(std::int32_t factor, QPointF at);
+    // Where a zoom command zooms about: the pointer when it is over the
+    // view, else the view's middle.
+    QPointF zoomAnchor() const;
+    void drawPixelGrid();
     bool imageOpen() const;
     // An edit of the person's into the history (nothing when the values did
     // not change).
@@ -74,4 +95,9 @@ private:
     // The pane's values as the history last saw them.
     EditorPane::Values recorded_;
     bool snapToPixels_ = true;
+    ViewZoom zoom_;
+    bool panning_ = false;
+    QPointF panFrom_;
+    int wheelZoomTurn_ = 0; // eighths of a degree not yet used by Ctrl+wheel
+    std::vector<QShortcut*> zoomKeys_;
 };

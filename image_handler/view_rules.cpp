@@ -2,14 +2,90 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width,
-                            std::int32_t height) {
-    const std::uint32_t w = width > 0 ? std::uint32_t(width) : 1u;
-    const std::uint32_t h = height > 0 ? std::uint32_t(height) : 1u;
-    const ViewExtent extent = projectionExtent(w, h, kViewUnitsWide, kViewUnitsHigh);
-    return {double(x) / double(w) * extent.right / double(kViewUnitsWide),
-            (double(h) - double(y)) / double(h) * extent.top / double(kViewUnitsHigh)};
+namespace {
+
+ViewExtent extentFor(std::int32_t width, std::int32_t height) {
+    return projectionExtent(width > 0 ? std::uint32_t(width) : 1u,
+                            height > 0 ? std::uint32_t(height) : 1u, kViewUnitsWide,
+                            kViewUnitsHigh);
+}
+
+// Client pixel (x, y), y down, in unzoomed view units (y up).
+std::pair<double, double> viewUnitsAt(double x, double y, std::int32_t width, std::int32_t height) {
+    const double w = width > 0 ? double(width) : 1.0;
+    const double h = height > 0 ? double(height) : 1.0;
+    const ViewExtent extent = extentFor(width, height);
+    return {x / w * extent.right, (h - y) / h * extent.top};
+}
+
+} // namespace
+
+TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                            const ViewZoom& zoom) {
+    const auto [sx, sy] = viewUnitsAt(x, y, width, height);
+    const double factor = zoom.factor > 0 ? double(zoom.factor) : 1.0;
+    return {(zoom.left + sx / factor) / double(kViewUnitsWide),
+            (zoom.bottom + sy / factor) / double(kViewUnitsHigh)};
+}
+
+std::int32_t zoomedIn(std::int32_t factor) {
+    return std::clamp(factor * 2, 1, kMaxZoom);
+}
+
+std::int32_t zoomedOut(std::int32_t factor) {
+    return std::clamp(factor / 2, 1, kMaxZoom);
+}
+
+ViewZoom clampZoom(ViewZoom zoom, ViewExtent extent) {
+    std::int32_t factor = 1;
+    while (factor < kMaxZoom && factor * 2 <= zoom.factor)
+        factor *= 2;
+    zoom.factor = factor;
+    const double maxLeft = extent.right - extent.right / factor;
+    const double maxBottom = extent.top - extent.top / factor;
+    // NaN (a corner never set from numbers) goes to 0 as well.
+    zoom.left = zoom.left > 0.0 ? std::min(zoom.left, maxLeft) : 0.0;
+    zoom.bottom = zoom.bottom > 0.0 ? std::min(zoom.bottom, maxBottom) : 0.0;
+    return zoom;
+}
+
+ViewZoom zoomAbout(const ViewZoom& zoom, std::int32_t factor, double x, double y,
+                   std::int32_t width, std::int32_t height) {
+    const ViewExtent extent = extentFor(width, height);
+    const ViewZoom from = clampZoom(zoom, extent);
+    ViewZoom to = clampZoom({factor, 0.0, 0.0}, extent);
+    const auto [sx, sy] = viewUnitsAt(x, y, width, height);
+    to.left = from.left + sx / from.factor - sx / to.factor;
+    to.bottom = from.bottom + sy / from.factor - sy / to.factor;
+    return clampZoom(to, extent);
+}
+
+ViewZoom panByPixels(const ViewZoom& zoom, double dx, double dy, std::int32_t width,
+                     std::int32_t height) {
+    const ViewExtent extent = extentFor(width, height);
+    ViewZoom to = clampZoom(zoom, extent);
+    const double w = width > 0 ? double(width) : 1.0;
+    const double h = height > 0 ? double(height) : 1.0;
+    to.left -= dx / w * extent.right / to.factor;
+    to.bottom += dy / h * extent.top / to.factor;
+    return clampZoom(to, extent);
+}
+
+std::vector<double> texelEdges(double from, double to, double t0, double t1, std::uint32_t texels) {
+    std::vector<double> edges;
+    if (texels == 0 || t0 == t1 || !std::isfinite(t0) || !std::isfinite(t1))
+        return edges;
+    const double low = std::min(t0, t1) * texels;
+    const double high = std::max(t0, t1) * texels;
+    const double first = std::ceil(low);
+    const double last = std::floor(high);
+    if (!(last - first < 4096.0))
+        return edges;
+    for (double k = first; k <= last; k += 1.0)
+        edges.push_back(from + (k / texels - t0) / (t1 - t0) * (to - from));
+    return edges;
 }
 
 double snapToTexelEdge(double coordinate, std::uint32_t pixels) {

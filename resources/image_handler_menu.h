@@ -3,7 +3,8 @@
 #include "command_menu.h"
 
 // Menu 102 of the image handlers: the same layout in both programs, the File
-// entries named after what they load and save.
+// entries named after what they load and save. Only the single-file program
+// zooms: its View menu ends with the zoom commands (keys: its accelerators).
 
 namespace image_handler_resources {
 
@@ -20,6 +21,9 @@ enum MenuCommand {
     kCommandFullSprite = 40012,
     kCommandCurrentSelection = 40013,
     kCommandSnapToPixels = 40014,
+    kCommandZoomIn = 40015,
+    kCommandZoomOut = 40016,
+    kCommandActualSize = 40017,
     kCommandUndo = 40018,
     kCommandRedo = 40019,
 };
@@ -80,6 +84,9 @@ inline constexpr MenuEntry kSingleFileMenu[] = {
     {MenuEntry::Kind::item, "Stretch Fill", kCommandStretchFill},
     {MenuEntry::Kind::item, "View Full Sprite", kCommandFullSprite},
     {MenuEntry::Kind::item, "Snap to &Pixels", kCommandSnapToPixels},
+    {MenuEntry::Kind::item, "Zoom &In\tCtrl++", kCommandZoomIn},
+    {MenuEntry::Kind::item, "Zoom &Out\tCtrl+-", kCommandZoomOut},
+    {MenuEntry::Kind::item, "&Actual Size\tCtrl+0", kCommandActualSize},
     {MenuEntry::Kind::endPopup, "", 0},
     {MenuEntry::Kind::item, "&About...", kCommandAbout},
 };

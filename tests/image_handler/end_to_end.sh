@@ -46,6 +46,27 @@ image_handler)
     before=$(screen_pixels $(frame_list))
     click_pane 35 375 # Add
     wait_for_change "the frame list to show the added frame" "$before" $(frame_list)
+
+    # Zoomed in about the view's middle, by a Ctrl+wheel notch (2x) and then
+    # Ctrl++ (4x, with the texel grid): the view shows texels 12 to 20 of
+    # both axes, 80 x 60 view pixels each.
+    read -r x y < <(view_point 0.5 0.5)
+    xdotool mousemove --sync "$x" "$y" keydown ctrl click 4 keyup ctrl
+    before=$(screen_pixels "$view_x" "$view_y" "$view_width" "$view_height")
+    xdotool windowfocus --sync "$main" key ctrl+plus
+    wait_for_change "the zoomed view to show the texel grid" "$before" \
+        "$view_x" "$view_y" "$view_width" "$view_height"
+    # Two frames cut there, off the texel edges: x 12.4 to 14.4 and y 12.4
+    # to 15.6 (v up), then x 19.6 to 16.64 and y 16.8 to 19.2.
+    for rectangle in "0.05 0.95 0.3 0.55" "0.95 0.4 0.58 0.1"; do
+        before=$(screen_pixels $(corner_boxes))
+        drag_view $rectangle
+        wait_for_change "the corner boxes to show the zoomed drag" "$before" $(corner_boxes)
+        before=$(screen_pixels $(frame_list))
+        click_pane 35 375 # Add
+        wait_for_change "the frame list to show the added frame" "$before" $(frame_list)
+    done
+
     # Another drag leaves the frames alone; the keys after the Save As dialog
     # (Escape) must still reach the program although the view was pressed last.
     before=$(screen_pixels $(corner_boxes))
@@ -60,9 +81,14 @@ image_handler)
     info=$("$tolm" --root . image info teif/characters/cut.teif) || fail "cut.teif unreadable"
     echo "$info"
     grep -q "^pixel size: 32 x 32$" <<<"$info" || fail "pixel size"
-    grep -q "^frames: 1$" <<<"$info" || fail "frame count"
+    grep -q "^frames: 3$" <<<"$info" || fail "frame count"
     grep -qx "frame 0: left 0.25, bottom 0.25, right 0.75, top 0.75" <<<"$info" ||
         fail "frame rectangle not on the texel edges"
+    # The zoomed drags: texels 12 to 14 by 12 to 16, 17 to 20 by 17 to 19.
+    grep -qx "frame 1: left 0.375, bottom 0.375, right 0.4375, top 0.5" <<<"$info" ||
+        fail "first zoomed frame not on the texel edges"
+    grep -qx "frame 2: left 0.53125, bottom 0.53125, right 0.625, top 0.59375" <<<"$info" ||
+        fail "second zoomed frame not on the texel edges"
     cmp teif/characters/0_0.bmp "$demo/teif/characters/0_0.bmp" || fail "bitmap changed"
     ;;
 folder_image_handler)

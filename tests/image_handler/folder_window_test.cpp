@@ -172,6 +172,32 @@ TEST_F(FolderWindow, PickingACellShowsItsImageAndTypedValuesReachItOnTheNextPass
     EXPECT_EQ(program->selectedImage(), picked);
 }
 
+TEST_F(FolderWindow, PickingFollowsTheProjectionForEveryWindowShape) {
+    writeSolidBitmap(dir.file("teif/village/12_0.bmp"), 32, 32, {9, 9, 9});
+    ASSERT_TRUE(program->loadFolder("village"));
+    const int menu = window->menuBar()->height();
+    // In the wide window the projection is twice as wide as the view's 640
+    // units, in the tall one twelve times as high: the pointer over a cell
+    // picks that cell all the same.
+    for (const QSize size : {QSize(1000, 840), QSize(1280, 420), QSize(420, 1280)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        const int width = size.width() - 320, height = size.height() - menu;
+        ASSERT_TRUE(setViewSize(*window, width, height));
+        const ViewExtent extent =
+            projectionExtent(std::uint32_t(width), std::uint32_t(height), 640, 480);
+        for (const auto& [column, name] : {std::pair{12u, "teif\\village\\12_0.bmp"},
+                                           std::pair{1u, "teif\\village\\1_0.teif"}}) {
+            // The middle of the cell in the top row, in view units.
+            const double x = column * 32 + 16, y = 480 - 16;
+            clickView(QPoint(int(x / extent.right * width), int((1 - y / extent.top) * height)));
+            ASSERT_NE(program->selectedImage(), nullptr);
+            EXPECT_STREQ(program->selectedImage()->name, name);
+            EXPECT_EQ(program->selection(), cellOutline(program->grid(), column, 0));
+            EXPECT_EQ(program->hover(), program->selection());
+        }
+    }
+}
+
 TEST_F(FolderWindow, RightDragScrollsWithinTheWorldAndTheSelectionFollowsItsCell) {
     ASSERT_TRUE(program->loadFolder("village"));
     clickView({40, 10});

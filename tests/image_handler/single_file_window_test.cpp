@@ -3,9 +3,11 @@
 // Undo / Redo and the unsaved-edits question.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -131,6 +133,16 @@ protected:
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus != nullptr ? focus : window.get(), key, modifiers);
     }
+    // A wheel turn over view pixel `at` (angle in eighths of a degree, 120 a
+    // notch; positive: away from the user).
+    void turnWheel(QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWindow* view = &window->view();
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &event);
+    }
+    // The pixel at view pixel `at` after a pass.
+    QColor shownAt(QPoint at) { return window->view().lastFrame().pixelColor(at); }
     std::string bitmap(const std::string& relative, Rgb colour = {200, 100, 50}) {
         writeSolidBitmap(dir.file(relative), 64, 32, colour);
         return dir.file(relative);
@@ -617,16 +629,37 @@ TEST_F(SingleFileWindow, SnapToPixelsPutsDraggedCornersOnTexelEdgesAndIsRemember
     EXPECT_TRUE(snap->isChecked()) << "on by default";
     EXPECT_TRUE(program->snapsToPixels());
 
-    // 20 x 15 view pixels a texel: from texel 7.6 to 23.2 along both axes
-    // (v counts up from the bottom), released the other way round.
-    auto at = [](double u, double v) { return QPoint(int(u * 20), 480 - int(v * 15)); };
-    drag(at(23.2, 23.2), at(7.6, 7.6));
-    for (int id : {EditorPane::boxX, EditorPane::boxY})
-        EXPECT_EQ(readCoordinate(text(id).toStdString()), 8.0 / 32) << text(id).toStdString();
-    for (int id : {EditorPane::boxX2, EditorPane::boxY2}) {
-        EXPECT_EQ(readCoordinate(text(id).toStdString()), 23.0 / 32) << text(id).toStdString();
-        EXPECT_EQ(text(id), "0.71875") << "the exact value, not four digits";
+    // Unzoomed, 20 x 15 view pixels a texel; zoomed in one wheel notch about
+    // view pixel (300, 255), 40 x 30 from view unit (150, 112.5) on. From
+    // texel 7.6 to 23.2 along both axes (v counts up from the bottom),
+    // released the other way round.
+    const struct {
+        const char* name;
+        int notches;
+        ViewZoom zoom;
+    } cases[] = {
+        {"unzoomed", 0, {1, 0.0, 0.0}},
+        {"zoomed in about the pointer", 1, {2, 150.0, 112.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->dispatch(kCommandActualSize);
+        if (c.notches != 0)
+            turnWheel(QPoint(300, 255), 120 * c.notches, Qt::ControlModifier);
+        ASSERT_EQ(program->zoom(), c.zoom);
+        auto at = [&](double u, double v) {
+            return QPoint(int((u * 20 - c.zoom.left) * c.zoom.factor),
+                          480 - int((v * 15 - c.zoom.bottom) * c.zoom.factor));
+        };
+        drag(at(23.2, 23.2), at(7.6, 7.6));
+        for (int id : {EditorPane::boxX, EditorPane::boxY})
+            EXPECT_EQ(readCoordinate(text(id).toStdString()), 8.0 / 32) << text(id).toStdString();
+        for (int id : {EditorPane::boxX2, EditorPane::boxY2}) {
+            EXPECT_EQ(readCoordinate(text(id).toStdString()), 23.0 / 32) << text(id).toStdString();
+            EXPECT_EQ(text(id), "0.71875") << "the exact value, not four digits";
+        }
     }
+    window->dispatch(kCommandActualSize);
     // Added and saved, the frame keeps the exact edges.
     click(EditorPane::addButton);
     ASSERT_EQ(program->image().frameCount, 1u);
@@ -635,6 +668,7 @@ TEST_F(SingleFileWindow, SnapToPixelsPutsDraggedCornersOnTexelEdgesAndIsRemember
     // Turned off, the corners follow the pointer; the choice outlives the run.
     window->dispatch(kCommandSnapToPixels);
     EXPECT_FALSE(snap->isChecked());
+    auto at = [](double u, double v) { return QPoint(int(u * 20), 480 - int(v * 15)); };
     drag(at(7.6, 7.6), at(23.2, 23.2));
     EXPECT_EQ(text(EditorPane::boxX), "0.2375");
     window->view().makeCurrent();
@@ -809,6 +843,140 @@ TEST_F(SingleFileWindow, LoadingStartsAnEmptyHistory) {
     EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : other.bmp");
     window->dispatch(kCommandUndo);
     EXPECT_EQ(text(EditorPane::param0), "0") << "nothing of the previous image comes back";
+// A 32 x 32 bitmap whose every texel has a colour of its own: red from its
+// column, green from its row (counted from the top).
+QColor texelColour(int column, int row) {
+    return QColor(column * 8, row * 8, 100);
+}
+
+TEST_F(SingleFileWindow, ZoomMagnifiesAboutThePointerWithAPixelGridFrom4x) {
+    ASSERT_TRUE(setViewSize(*window, 640, 480));
+    writeBytes(dir.file("texels.bmp"), bitmapBytes(32, 32, [](std::uint32_t x, std::uint32_t y) {
+                   return Rgb{std::uint8_t(x * 8), std::uint8_t(y * 8), 100};
+               }));
+    ASSERT_TRUE(program->loadImageFile(dir.file("texels.bmp")));
+    // The zoom commands close the View menu.
+    const QList<QAction*> view = window->menuBar()->actions().at(1)->menu()->actions();
+    ASSERT_GE(view.size(), 3);
+    EXPECT_EQ(view.at(view.size() - 3)->text(), "Zoom &In\tCtrl++");
+    EXPECT_EQ(view.at(view.size() - 2)->text(), "Zoom &Out\tCtrl+-");
+    EXPECT_EQ(view.at(view.size() - 1)->text(), "&Actual Size\tCtrl+0");
+    EXPECT_EQ(view.at(view.size() - 1)->data().toInt(), kCommandActualSize);
+
+    // Unzoomed a texel covers 20 x 15 pixels; two notches about the middle
+    // make it 80 x 60, showing texels 12 to 19 from the left and rows 12 to
+    // 19 from the top, each in its own colour.
+    const QColor grid(128, 128, 128);
+    turnWheel(QPoint(320, 240), 120, Qt::ControlModifier);
+    EXPECT_EQ(program->zoom(), (ViewZoom{2, 160.0, 120.0}));
+    window->runPass();
+    // 2x: 40 x 30 pixels a texel from texel (8, 8) up, and no grid yet.
+    EXPECT_EQ(shownAt({20, 465}), texelColour(8, 23));
+    EXPECT_EQ(shownAt({39, 465}), texelColour(8, 23));
+    EXPECT_EQ(shownAt({40, 465}), texelColour(9, 23));
+    turnWheel(QPoint(320, 240), 120, Qt::ControlModifier);
+    EXPECT_EQ(program->zoom(), (ViewZoom{4, 240.0, 180.0}));
+    // The corner boxes' rectangle (texels 16 to 18) is outlined where the
+    // zoom shows it: from view pixel (320, 240) to (480, 120).
+    pane().setBoxText(EditorPane::boxX, "0.5");
+    pane().setBoxText(EditorPane::boxY, "0.5");
+    pane().setBoxText(EditorPane::boxX2, "0.5625");
+    pane().setBoxText(EditorPane::boxY2, "0.5625");
+    window->runPass();
+    for (QPoint p : {QPoint(40, 450), QPoint(120, 450), QPoint(40, 390), QPoint(600, 30)}) {
+        const int column = 12 + p.x() / 80, row = 19 - (479 - p.y()) / 60;
+        EXPECT_EQ(shownAt(p), texelColour(column, row)) << p.x() << "," << p.y();
+    }
+    // Grid lines on the texel edges: every 80 pixels across, every 60 down
+    // (each on one of the two pixels either side of the edge).
+    auto onLine = [&](QPoint a, QPoint b) { return shownAt(a) == grid || shownAt(b) == grid; };
+    for (int x : {80, 160, 560})
+        EXPECT_TRUE(onLine({x - 1, 450}, {x, 450})) << "no grid line at x " << x;
+    for (int y : {420, 60})
+        EXPECT_TRUE(onLine({40, y - 1}, {40, y})) << "no grid line at y " << y;
+    // The outline, drawn over the grid.
+    const QColor white(255, 255, 255);
+    EXPECT_TRUE(shownAt({440, 239}) == white || shownAt({440, 240}) == white);
+    EXPECT_TRUE(shownAt({479, 150}) == white || shownAt({480, 150}) == white);
+    EXPECT_EQ(shownAt({440, 150}), texelColour(17, 14));
+
+    // Up to 16x: a fifth notch changes nothing.
+    turnWheel(QPoint(320, 240), 3 * 120, Qt::ControlModifier);
+    EXPECT_EQ(program->zoom().factor, 16);
+    turnWheel(QPoint(320, 240), 120, Qt::ControlModifier);
+    EXPECT_EQ(program->zoom().factor, 16);
+
+    // The keys and the menu commands zoom about the middle when the pointer
+    // is not over the view; Actual Size shows the whole texture again.
+    QCursor::setPos(pane().mapToGlobal(QPoint(10, 10)));
+    window->activateWindow(); // the keys are the application's shortcuts
+    ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }, "the window to be active"));
+    QTest::keyClick(window.get(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(program->zoom(), (ViewZoom{8, 280.0, 210.0}));
+    window->dispatch(kCommandZoomOut);
+    window->dispatch(kCommandZoomOut);
+    EXPECT_EQ(program->zoom(), (ViewZoom{2, 160.0, 120.0}));
+    QTest::keyClick(window.get(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(program->zoom(), (ViewZoom{4, 240.0, 180.0}));
+    QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(program->zoom(), ViewZoom{});
+    window->dispatch(kCommandZoomOut);
+    EXPECT_EQ(program->zoom(), ViewZoom{});
+    window->runPass();
+    EXPECT_EQ(shownAt({5, 5}), texelColour(0, 0));
+    EXPECT_EQ(shownAt({25, 20}), texelColour(1, 1));
+    EXPECT_EQ(shownAt({635, 475}), texelColour(31, 31));
+}
+
+TEST_F(SingleFileWindow, AZoomedViewPansToEveryPartOfTheImage) {
+    ASSERT_TRUE(setViewSize(*window, 640, 480));
+    writeBytes(dir.file("texels.bmp"), bitmapBytes(32, 32, [](std::uint32_t x, std::uint32_t y) {
+                   return Rgb{std::uint8_t(x * 8), std::uint8_t(y * 8), 100};
+               }));
+    ASSERT_TRUE(program->loadImageFile(dir.file("texels.bmp")));
+    QWindow* view = &window->view();
+    // Unzoomed, neither the wheel nor a right-button drag moves the picture.
+    turnWheel(QPoint(320, 240), -120);
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, {300, 300});
+    QTest::mouseMove(view, {100, 100});
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, {100, 100});
+    EXPECT_EQ(program->zoom(), ViewZoom{});
+
+    // 16x about the middle: a texel covers 320 x 240 pixels.
+    turnWheel(QPoint(320, 240), 4 * 120, Qt::ControlModifier);
+    ASSERT_EQ(program->zoom(), (ViewZoom{16, 300.0, 225.0}));
+    // The picture follows a right-button drag, up to the image's corner.
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, {400, 200});
+    QTest::mouseMove(view, {240, 260}); // 160 pixels left, 60 down: 10 x 3.75 units
+    EXPECT_EQ(program->zoom(), (ViewZoom{16, 310.0, 228.75}));
+    for (int p : {0, -2000, -8000, -16000})
+        QTest::mouseMove(view, {p, p});
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, {-16000, -16000});
+    EXPECT_EQ(program->zoom(), (ViewZoom{16, 600.0, 0.0}));
+    window->runPass();
+    EXPECT_EQ(shownAt({630, 470}), texelColour(31, 31)); // inside the grid's border
+    // A left-button drag still sets the corners through the zoom.
+    drag({0, 479}, {639, 0});
+    EXPECT_EQ(text(EditorPane::boxX), "0.9375");
+    EXPECT_EQ(text(EditorPane::boxY), "0");
+    EXPECT_EQ(text(EditorPane::boxX2), "1");
+    EXPECT_EQ(text(EditorPane::boxY2), "0.0625");
+
+    // The wheel pans a tenth of the view a notch: up shows what is above,
+    // Shift+wheel down what is to the right.
+    turnWheel(QPoint(320, 240), 120);
+    EXPECT_EQ(program->zoom(), (ViewZoom{16, 600.0, 3.0}));
+    turnWheel(QPoint(320, 240), 120 * 200);
+    turnWheel(QPoint(320, 240), 120 * 200, Qt::ShiftModifier);
+    EXPECT_EQ(program->zoom(), (ViewZoom{16, 0.0, 450.0}));
+    window->runPass();
+    EXPECT_EQ(shownAt({10, 10}), texelColour(0, 0));
+    turnWheel(QPoint(320, 240), -120, Qt::ShiftModifier);
+    EXPECT_EQ(program->zoom(), (ViewZoom{16, 4.0, 450.0}));
+
+    // A load shows the next image unzoomed.
+    ASSERT_TRUE(program->loadImageFile(dir.file("texels.bmp")));
+    EXPECT_EQ(program->zoom(), ViewZoom{});
 }
 
 } // namespace

@@ -8,6 +8,11 @@ first, and prints per row the median ratio of wall times (ours / peer's) and
 the median peak memory (maximum resident set) of each.
 
     python3 bench/map_tools_bench.py [--tolm build-rel/tools/tolm/tolm] [--runs 5]
+    python3 bench/map_tools_bench.py --tolm NEW/tolm --baseline OLD/tolm
+
+With --baseline, each of tolm's map commands runs side by side with the same
+command of another tolm build (before and after a change) instead of the
+peer's, and the outputs of the two are compared byte for byte.
 
 Build tolm in Release first. The machine may be shared: the ratios come from
 runs made back to back, so both sides see the same load; rerun when they vary.
@@ -107,10 +112,12 @@ def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tolm", default=os.path.join(here, "..", "build-release", "tools", "tolm", "tolm"))
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--baseline", help="another tolm build to compare with instead of the peer's tools")
     parser.add_argument("--keep", action="store_true", help="keep the content root and print its path")
     arguments = parser.parse_args()
     tolm = os.path.abspath(arguments.tolm)
-    for tool in (tolm, shutil.which("tmxrasterizer"), shutil.which("tiled"), "/usr/bin/time"):
+    baseline = os.path.abspath(arguments.baseline) if arguments.baseline else None
+    for tool in (tolm, baseline or tolm, shutil.which("tmxrasterizer"), shutil.which("tiled"), "/usr/bin/time"):
         if not tool or not os.access(tool, os.X_OK):
             sys.exit(f"missing: {tool or 'tmxrasterizer / tiled (Debian package tiled)'}")
 
@@ -137,6 +144,20 @@ def main() -> None:
              [tolm, "--root", root, "map", "export-tmx", "bench.temf", os.path.join(out, "ours.tmx")],
              ["tiled", "--export-map", "tmx", peer_map, os.path.join(out, "peer.tmx")]),
         ]
+        if baseline:
+            rows = [
+                ("map render (full PNG) vs baseline",
+                 [tolm, "--root", root, "map", "render", "bench.temf", os.path.join(out, "ours.png")],
+                 [baseline, "--root", root, "map", "render", "bench.temf", os.path.join(out, "peer.png")]),
+                ("map check vs baseline",
+                 [tolm, "--root", root, "map", "check", "bench.temf"],
+                 [baseline, "--root", root, "map", "check", "bench.temf"]),
+                ("map export-tmx vs baseline",
+                 [tolm, "--root", root, "map", "export-tmx", "bench.temf", os.path.join(out, "new", "bench.tmx")],
+                 [baseline, "--root", root, "map", "export-tmx", "bench.temf", os.path.join(out, "base", "bench.tmx")]),
+            ]
+            os.makedirs(os.path.join(out, "new"))
+            os.makedirs(os.path.join(out, "base"))
         print(f"{SIZE} x {SIZE} map, 3 layers, every cell painted from {IMAGES} distinct "
               f"{TILE} x {TILE} bitmaps; {arguments.runs} alternating runs per row; "
               f"{os.cpu_count()} cores", flush=True)
@@ -159,6 +180,21 @@ def main() -> None:
             print(f"{name:44} {statistics.median(r['ratio']):6.2f} {statistics.median(r['ours']):7.2f} "
                   f"{statistics.median(r['peer']):7.2f} {statistics.median(r['ours_mem']):9.1f} "
                   f"{statistics.median(r['peer_mem']):9.1f}")
+        if baseline:
+            def contents(path):
+                """Every file below path (or path itself) by relative name, with its bytes."""
+                if os.path.isfile(path):
+                    with open(path, "rb") as f:
+                        return {"": f.read()}
+                found = {}
+                for folder, _, names in os.walk(path):
+                    for name in names:
+                        with open(os.path.join(folder, name), "rb") as f:
+                            found[os.path.relpath(os.path.join(folder, name), path)] = f.read()
+                return found
+            same_png = contents(os.path.join(out, "ours.png")) == contents(os.path.join(out, "peer.png"))
+            same_tmx = contents(os.path.join(out, "new")) == contents(os.path.join(out, "base"))
+            print(f"same bytes as the baseline: render PNG {same_png}, TMX map and tile images {same_tmx}")
         ours_png = os.path.getsize(os.path.join(out, "ours.png"))
         peer_png = os.path.getsize(os.path.join(out, "peer.png"))
         print(f"PNG size: ours {ours_png / 2**20:.1f} MiB, peer {peer_png / 2**20:.1f} MiB "

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -99,6 +100,40 @@ bool isBareFileName(const std::string& name) {
     return !name.empty() && name.size() < kPathSize &&
            name.find_first_of("/\\") == std::string::npos && name != "." && name != ".." &&
            name.find('\0') == std::string::npos;
+}
+
+int checkBareName(const std::string& name, const char* folder) {
+    if (isBareFileName(name))
+        return kExitOk;
+    printError(name, std::string("not a bare file name (it names a file in the content root's ") +
+                         folder + " folder, without a folder part)");
+    return kExitUsage;
+}
+
+int usageError(const std::string& text) {
+    clearProgressLine();
+    std::fprintf(stderr, "tolm: usage: %s\n", oneLine(text).c_str());
+    return kExitUsage;
+}
+
+std::vector<std::string> contentFiles(const char* folder, const std::string& extension,
+                                      const std::string& replacement) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator entry(fs::path(startDirectory) / folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!entry->is_regular_file(error) || name.size() <= extension.size() ||
+            name.find('.') != name.size() - extension.size() ||
+            name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+            continue;
+        names.push_back(replacement.empty()
+                            ? name
+                            : name.substr(0, name.size() - extension.size()) + replacement);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool outputIsAnInput(const std::string& output, const std::vector<std::string>& inputs) {

@@ -46,6 +46,19 @@ std::vector<std::string> splitList(const std::string& text);
 // A bare file name as the editor's file dialogs hand it on: not empty, at
 // most 259 characters, no folder part, not "." or "..".
 bool isBareFileName(const std::string& name);
+// A command's argument naming a map or script file: kExitOk for a bare file
+// name, else prints why and returns kExitUsage. folder is where the name
+// points (temf, tesf).
+int checkBareName(const std::string& name, const char* folder);
+
+// Writes "tolm: usage: <text>" as one line to standard error; kExitUsage.
+int usageError(const std::string& text);
+
+// The files of the content root's folder whose names end in extension and
+// have no other dot (the engine takes the extension from the first dot), by
+// name, with the extension replaced by replacement when that is not empty.
+std::vector<std::string> contentFiles(const char* folder, const std::string& extension,
+                                      const std::string& replacement);
 
 // An engine name (teif\forest\3_7.bmp) as a path relative to the content
 // root for messages: teif/forest/3_7.bmp.

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 
 namespace tolm {
 
@@ -104,8 +103,8 @@ struct HuffmanTable {
             std::uint32_t reversed = 0;
             for (unsigned bit = 0; bit < length; ++bit)
                 reversed |= ((value >> bit) & 1u) << (length - 1 - bit);
-            for (std::size_t index = reversed; index < entries.size(); index += std::size_t(1)
-                                                                               << length)
+            for (std::size_t index = reversed; index < entries.size();
+                 index += std::size_t(1) << length)
                 entries[index] = static_cast<std::uint32_t>(symbol) | (length << 16);
         }
         return true;
@@ -124,10 +123,10 @@ struct HuffmanTable {
 };
 
 constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,
-                                                        4, 4, 5, 5, 6, 6, 7,  7,  8,  8,
-                                                        9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                         4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                         9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                            11, 4,  12, 3, 13, 2, 14, 1, 15};
 
@@ -192,6 +191,24 @@ bool readDynamicTables(BitReader& bits, HuffmanTable& literals, HuffmanTable& di
            distances.build(lengths.data() + literalCount, distanceCount);
 }
 
+// libdeflate's compressors, one per level and thread, made when first used.
+libdeflate_compressor* threadCompressor(int level) {
+    struct Compressors {
+        std::array<libdeflate_compressor*, 13> byLevel{};
+        ~Compressors() {
+            for (libdeflate_compressor* compressor : byLevel)
+                if (compressor != nullptr)
+                    libdeflate_free_compressor(compressor);
+        }
+    };
+    thread_local Compressors compressors;
+    if (level < 0 || level > 12)
+        return nullptr;
+    if (compressors.byLevel[level] == nullptr)
+        compressors.byLevel[level] = libdeflate_alloc_compressor(level);
+    return compressors.byLevel[level];
+}
+
 } // namespace
 
 bool makeDeflateJoinable(std::vector<std::uint8_t>& stream) {
@@ -253,12 +270,11 @@ bool makeDeflateJoinable(std::vector<std::uint8_t>& stream) {
 std::vector<std::uint8_t> compressDeflateSegment(const std::uint8_t* data, std::size_t size,
                                                  int level, bool last) {
     std::vector<std::uint8_t> out;
-    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
-        libdeflate_alloc_compressor(level), libdeflate_free_compressor);
-    if (compressor) {
-        out.resize(libdeflate_deflate_compress_bound(compressor.get(), size) + 8);
+    libdeflate_compressor* compressor = threadCompressor(level);
+    if (compressor != nullptr) {
+        out.resize(libdeflate_deflate_compress_bound(compressor, size) + 8);
         const std::size_t written =
-            libdeflate_deflate_compress(compressor.get(), data, size, out.data(), out.size());
+            libdeflate_deflate_compress(compressor, data, size, out.data(), out.size());
         out.resize(written);
         if (written > 0 && (last || makeDeflateJoinable(out)))
             return out;

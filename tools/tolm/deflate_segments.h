@@ -8,6 +8,11 @@
 // and the pieces are written one after another, as a parallel gzip does.
 // Every segment but the last must end without the final-block mark and on a
 // byte boundary.
+//
+// libdeflate has no way to end a segment like that, so its streams are
+// rewritten here. On a 255 x 255 map render that takes about 30% less time
+// than zlib's level 1 with full flushes, for a 7% smaller file
+// (bench/tolm/png_deflate_bench).
 
 namespace tolm {
 

@@ -10,6 +10,11 @@ namespace tolm {
 
 enum class ReportFormat { text, json };
 
+// How the JSON records carry names that are not UTF-8, for --help.
+constexpr const char* kJsonNamesHelp =
+    "a name or reason that is not valid UTF-8 holds U+FFFD for each undecodable byte sequence "
+    "and its exact bytes in name_bytes / reason_bytes as lowercase hexadecimal";
+
 struct Problem {
     std::string kind;    // a short stable word, such as "missing-image"
     std::string subject; // what the text line names ("temf/x.temf", "teif/a/b.bmp")

@@ -1,10 +1,13 @@
 #include "image_commands.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <system_error>
 
@@ -196,6 +199,15 @@ int imageInfo(const std::string& file) {
     return kExitOk;
 }
 
+void registerImageInfoCommand(CLI::App& image, Commands& commands) {
+    auto file = std::make_shared<std::string>();
+    CLI::App* command = image.add_subcommand(
+        "info",
+        "Print what a .bmp or .teif file holds: sizes, id, flag, params, frame size, frames");
+    command->add_option("FILE", *file, "The image file")->required();
+    commands.push_back({command, nullptr, [file] { return imageInfo(*file); }});
+}
+
 int imageConvert(const std::string& input, const std::string& output,
                  const ConvertOptions& options) {
     // The single-file image handler: a bitmap brings no frames.
@@ -235,6 +247,54 @@ int imageConvert(const std::string& input, const std::string& output,
         return kExitBadInput;
     }
     return kExitOk;
+}
+
+void registerImageConvertCommand(CLI::App& image, Commands& commands) {
+    struct Arguments {
+        std::string input, output;
+        std::optional<std::string> id, flag, params, frameSize;
+        std::vector<std::string> frames;
+        ConvertOptions options;
+    };
+    auto arguments = std::make_shared<Arguments>();
+    CLI::App* command = image.add_subcommand(
+        "convert",
+        "Write a bitmap (or .teif file) as an engine image file, as the image handler saves it");
+    command->add_option("IN", arguments->input, "The input .bmp (or .teif) file")->required();
+    command->add_option("OUT", arguments->output, "The .teif file to write")->required();
+    command->add_option("--id", arguments->id, "Image id (default: the input's, 0 for a bitmap)")
+        ->type_name("N");
+    command
+        ->add_option("--flag", arguments->flag,
+                     "Flag 0 to 7 (default: the input's, 0 for a bitmap)")
+        ->type_name("N");
+    command
+        ->add_option("--params", arguments->params,
+                     "The four parameters (default: the input's, 0 for a bitmap)")
+        ->type_name("A,B,C,D");
+    command
+        ->add_option("--frame-size", arguments->frameSize,
+                     "Frame size, 0 to 255 each (default: the input's, 32,32 for a bitmap)")
+        ->type_name("W,H");
+    command
+        ->add_option("--frame", arguments->frames,
+                     "A frame in texture space (fractions 0 to 1), repeatable, in order; replaces "
+                     "the input's frames "
+                     "(a bitmap has none)")
+        ->type_name("L,B,R,T")
+        ->allow_extra_args(false);
+    auto check = [arguments] {
+        std::string usage;
+        if (!parseConvertOptions(arguments->id, arguments->flag, arguments->params,
+                                 arguments->frameSize, arguments->frames, arguments->options,
+                                 usage))
+            return usageError(usage);
+        return kExitOk;
+    };
+    commands.push_back({command, check, [arguments] {
+                            return imageConvert(arguments->input, arguments->output,
+                                                arguments->options);
+                        }});
 }
 
 namespace {
@@ -352,6 +412,27 @@ int imageExport(const std::string& input, const std::string& output,
     return kExitOk;
 }
 
+void registerImageExportCommand(CLI::App& image, Commands& commands) {
+    struct Arguments {
+        std::string input, output;
+        std::optional<std::int32_t> frame;
+    };
+    auto arguments = std::make_shared<Arguments>();
+    CLI::App* command = image.add_subcommand(
+        "export", "Write an engine image (or bitmap) as an RGBA PNG file, transparency kept: one "
+                  "frame, or the whole texture with every frame outlined");
+    command->add_option("IN", arguments->input, "The .teif (or .bmp) file")->required();
+    command->add_option("OUT", arguments->output, "The PNG file to write")->required();
+    command
+        ->add_option("--frame", arguments->frame,
+                     "Write only frame N (from 0); without it, the whole texture as a sheet")
+        ->type_name("N");
+    commands.push_back({command, nullptr, [arguments] {
+                            return imageExport(arguments->input, arguments->output,
+                                               arguments->frame);
+                        }});
+}
+
 int folderPack(const std::string& folder) {
     // Folder mode: every image keeps its own pixels for writing.
     const std::string folderShown = "teif/" + folder;
@@ -426,6 +507,22 @@ int folderPack(const std::string& folder) {
     }
     grid.unload();
     return result;
+}
+
+void registerFolderPackCommand(CLI::App& folder, Commands& commands) {
+    auto name = std::make_shared<std::string>();
+    CLI::App* command =
+        folder.add_subcommand("pack", "Write every bitmap of the image folder teif/FOLDER that "
+                                      "its grid shows as a .teif file beside it, "
+                                      "as folder mode's Save Dir does");
+    command->add_option("FOLDER", *name, "The image folder's name")->required();
+    auto check = [name] {
+        if (isBareFileName(*name))
+            return kExitOk;
+        printError(*name, "not the name of an image folder (a folder directly inside teif)");
+        return kExitUsage;
+    };
+    commands.push_back({command, check, [name] { return folderPack(*name); }});
 }
 
 } // namespace tolm

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "image.h"
 
 // tolm image info, tolm image convert and tolm folder pack.
@@ -35,17 +36,21 @@ bool parseConvertOptions(const std::optional<std::string>& id,
 
 // Prints what a .bmp or .teif file holds. Exit code.
 int imageInfo(const std::string& file);
+void registerImageInfoCommand(CLI::App& image, Commands& commands);
 // Writes input (.bmp or .teif) as a .teif file with the options applied, as
 // the single-file image handler saves it. Exit code.
 int imageConvert(const std::string& input, const std::string& output,
                  const ConvertOptions& options);
+void registerImageConvertCommand(CLI::App& image, Commands& commands);
 // Writes input (.teif or .bmp) as an RGBA PNG file, transparent pixels kept:
 // frame frameNumber as the map view shows it, or without one the whole
 // texture with every frame outlined in opaque green. Exit code.
 int imageExport(const std::string& input, const std::string& output,
                 const std::optional<std::int32_t>& frameNumber);
+void registerImageExportCommand(CLI::App& image, Commands& commands);
 // Loads the image folder teif/<folder> as folder mode does and writes every
 // bitmap image on its grid as <base>.teif beside the bitmap. Exit code.
 int folderPack(const std::string& folder);
+void registerFolderPackCommand(CLI::App& folder, Commands& commands);
 
 } // namespace tolm

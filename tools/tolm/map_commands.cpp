@@ -1,5 +1,7 @@
 #include "map_commands.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
@@ -20,8 +23,8 @@
 #include "map_raster.h"
 #include "map_textures.h"
 #include "offscreen_gl.h"
-#include "png_band_writer.h"
 #include "png_file.h"
+#include "png_writer.h"
 #include "progress.h"
 #include "script_loading.h"
 #include "tile_map.h"
@@ -76,6 +79,15 @@ int mapInfo(const std::string& name) {
     }
     map.unload();
     return loaded.problems.empty() ? kExitOk : kExitBadInput;
+}
+
+void registerMapInfoCommand(CLI::App& map, Commands& commands) {
+    auto name = std::make_shared<std::string>();
+    CLI::App* command = map.add_subcommand(
+        "info", "Print a map's size, settings, and per layer its images and cell counts");
+    command->add_option("NAME", *name, "The map's file name in temf")->required();
+    commands.push_back({command, [name] { return checkBareName(*name, "temf"); },
+                        [name] { return mapInfo(*name); }});
 }
 
 namespace {
@@ -195,8 +207,8 @@ int mapRender(const std::string& name, const std::string& output,
     // the memory and time a GL render takes. Otherwise, or when asked, they
     // are drawn on an offscreen GL context with the map view's rendering.
     SoftwareDrawing software;
-    const bool inMemory = renderer == MapRenderer::automatic &&
-                          prepareSoftwareDrawing(map, drawOrder, software);
+    const bool inMemory =
+        renderer == MapRenderer::automatic && prepareSoftwareDrawing(map, drawOrder, software);
     OffscreenGl gl;
     std::string reason;
     TextureOwner textures;
@@ -220,7 +232,8 @@ int mapRender(const std::string& name, const std::string& output,
     const std::uint32_t width = map.worldWidth;
     const std::uint32_t height = map.worldHeight;
     bandRows = std::clamp<std::uint32_t>(bandRows, 1, height);
-    PngBandWriter writer(width, height);
+    // RGB from RGBA bands, at the fastest level: the picture is large.
+    PngWriter writer(width, height, 3, 4, 1);
     if (!writer.open(output, reason)) {
         printError(output, "cannot be written: " + reason);
         return kExitBadInput;
@@ -262,7 +275,7 @@ int mapRender(const std::string& name, const std::string& output,
             }
             pixels = gl.readRows(reach, rows);
         }
-        if (!writer.addBand(std::move(pixels), rows, true, reason)) {
+        if (!writer.queueBand(std::move(pixels), rows, true, reason)) {
             printError(output, "cannot be written: " + reason);
             return kExitBadInput;
         }
@@ -276,6 +289,50 @@ int mapRender(const std::string& name, const std::string& output,
     }
     progress.done();
     return kExitOk;
+}
+
+void registerMapRenderCommand(CLI::App& map, Commands& commands) {
+    struct Arguments {
+        std::string name, output;
+        std::optional<std::string> layerText;
+        std::vector<std::uint32_t> layers{0, 1, 2};
+        std::uint32_t bandRows = kDefaultBandRows;
+        std::string renderer = "auto";
+    };
+    auto arguments = std::make_shared<Arguments>();
+    CLI::App* command =
+        map.add_subcommand("render", "Draw the whole map into a PNG file with the map view's "
+                                     "rendering (in memory, or on an offscreen GL context "
+                                     "that needs no display)");
+    command->add_option("NAME", arguments->name, "The map's file name in temf")->required();
+    command->add_option("OUT", arguments->output, "The PNG file to write")->required();
+    command->add_option("--layers", arguments->layerText, "The layers to draw (default: all three)")
+        ->type_name("0,1,2");
+    command
+        ->add_option("--band-rows", arguments->bandRows,
+                     "Pixel rows drawn and encoded at a time (default 32; more use more memory)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 1u << 20));
+    command
+        ->add_option("--renderer", arguments->renderer,
+                     "auto: draw in memory where that gives exactly the pixels of the map "
+                     "view's GL drawing (tile art at its own size always does), else with GL; "
+                     "gl: always on an offscreen GL context")
+        ->check(CLI::IsMember({"auto", "gl"}));
+    auto check = [arguments] {
+        if (checkBareName(arguments->name, "temf") != kExitOk)
+            return kExitUsage;
+        if (arguments->layerText && !parseLayerList(*arguments->layerText, arguments->layers))
+            return usageError("--layers: \"" + *arguments->layerText +
+                              "\" is not a list of layers 0 to 2 such as 0,2");
+        return kExitOk;
+    };
+    commands.push_back({command, check, [arguments] {
+                            return mapRender(arguments->name, arguments->output, arguments->layers,
+                                             arguments->bandRows,
+                                             arguments->renderer == "gl" ? MapRenderer::gl
+                                                                         : MapRenderer::automatic);
+                        }});
 }
 
 int mapCheck(const std::string& name, ReportFormat format) {
@@ -352,9 +409,9 @@ int mapCheck(const std::string& name, ReportFormat format) {
         }
         if (record.cellsOutside > 0)
             add("cells-outside", layerText(record.layer) + std::to_string(record.cellsOutside) +
-                               " cells of " + oneLine(record.name) + " lie outside the " +
-                               std::to_string(file.columns) + " x " + std::to_string(file.rows) +
-                               " map");
+                                     " cells of " + oneLine(record.name) + " lie outside the " +
+                                     std::to_string(file.columns) + " x " +
+                                     std::to_string(file.rows) + " map");
     }
     if (file.endedEarly)
         add("ended-early", "the file ends before its end marker");
@@ -362,10 +419,11 @@ int mapCheck(const std::string& name, ReportFormat format) {
         if (file.imageCounts[layer] != recordImages[layer] ||
             file.cellTotals[layer] != recordCells[layer])
             add("header-counts", layerText(std::int32_t(layer)) + "the header counts " +
-                               std::to_string(file.imageCounts[layer]) + " images and " +
-                               std::to_string(file.cellTotals[layer]) +
-                               " cells, the records hold " + std::to_string(recordImages[layer]) +
-                               " images and " + std::to_string(recordCells[layer]) + " cells");
+                                     std::to_string(file.imageCounts[layer]) + " images and " +
+                                     std::to_string(file.cellTotals[layer]) +
+                                     " cells, the records hold " +
+                                     std::to_string(recordImages[layer]) + " images and " +
+                                     std::to_string(recordCells[layer]) + " cells");
     }
     const std::string script = file.scriptName;
     if (!script.empty()) {
@@ -393,6 +451,53 @@ int mapCheck(const std::string& name, ReportFormat format) {
     std::printf("%s: %zu problem%s\n", escapedText(shown).c_str(), problems.size(),
                 problems.size() == 1 ? "" : "s");
     return kExitBadInput;
+}
+
+void registerMapCheckCommand(CLI::App& map, Commands& commands) {
+    struct Arguments {
+        std::vector<std::string> names;
+        std::string format = "text";
+    };
+    auto arguments = std::make_shared<Arguments>();
+    CLI::App* command =
+        map.add_subcommand("check", "List every problem of a map (missing or unreadable images, "
+                                    "names leaving the content root, cells "
+                                    "outside the map, header counts that disagree with the "
+                                    "records, a missing script); exit 1 when "
+                                    "there is one");
+    command->add_option("NAME", arguments->names,
+                        "The maps' file names in temf (default: every .temf file there)");
+    command
+        ->add_option("--format", arguments->format,
+                     std::string("text (problems on stderr, a count per map on stdout) or json "
+                                 "(one record per map on stdout; ") +
+                         kJsonNamesHelp + ")")
+        ->check(CLI::IsMember({"text", "json"}));
+    auto check = [arguments] {
+        for (const std::string& name : arguments->names)
+            if (checkBareName(name, "temf") != kExitOk)
+                return kExitUsage;
+        return kExitOk;
+    };
+    auto run = [arguments] {
+        const ReportFormat format =
+            arguments->format == "json" ? ReportFormat::json : ReportFormat::text;
+        std::vector<std::string> names = arguments->names;
+        if (names.size() == 1)
+            return mapCheck(names[0], format);
+        if (names.empty())
+            names = contentFiles("temf", ".temf", "");
+        // Each map in a run of its own, on every core.
+        std::vector<std::vector<std::string>> runs;
+        std::vector<std::string> shown;
+        for (const std::string& name : names) {
+            runs.push_back(
+                {"--root", startDirectory, "map", "check", "--format", arguments->format, name});
+            shown.push_back("temf/" + name);
+        }
+        return runEach(runs, shown, format);
+    };
+    commands.push_back({command, check, run});
 }
 
 } // namespace tolm

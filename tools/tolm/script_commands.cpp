@@ -1,8 +1,12 @@
 #include "script_commands.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "byte_io.h"
 #include "command_support.h"
@@ -162,6 +166,67 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     return problems.empty() ? kExitOk : kExitBadInput;
 }
 
+void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
+    struct Arguments {
+        std::vector<std::string> names;
+        bool check = false;
+        std::string format = "text";
+        std::optional<std::string> tokensFile;
+    };
+    auto arguments = std::make_shared<Arguments>();
+    CLI::App* command = script.add_subcommand(
+        "compile", "Compile tesf/BASE.txt and save NAME and its text as Save and Compile Script "
+                   "does; print the "
+                   "final status; unless it is \"Compilation: OK! \" save nothing and exit 1");
+    command->add_option("NAME", arguments->names,
+                        "The compiled script's file name in tesf (with --check: any "
+                        "number, default every script whose .txt source is in tesf)");
+    command->add_flag("--check", arguments->check,
+                      "Compile only: print the verdict and set the exit code, write nothing");
+    command
+        ->add_option("--format", arguments->format,
+                     std::string("text (the verdict on stdout) or json (one record per script on "
+                                 "stdout; ") +
+                         kJsonNamesHelp + ")")
+        ->check(CLI::IsMember({"text", "json"}));
+    command
+        ->add_option("--tokens", arguments->tokensFile,
+                     "The instruction table (default: the content root's tokens.txt)")
+        ->type_name("FILE");
+    auto check = [arguments] {
+        if (!arguments->check && arguments->names.size() != 1)
+            return usageError("script compile takes one NAME (several, or none for every "
+                              "script, only with --check)");
+        for (const std::string& name : arguments->names)
+            if (checkBareName(name, "tesf") != kExitOk)
+                return kExitUsage;
+        return kExitOk;
+    };
+    auto run = [arguments] {
+        const ReportFormat format =
+            arguments->format == "json" ? ReportFormat::json : ReportFormat::text;
+        std::vector<std::string> names = arguments->names;
+        if (names.size() == 1)
+            return scriptCompile(names[0], arguments->tokensFile, arguments->check, format);
+        if (names.empty())
+            names = contentFiles("tesf", ".txt", ".tesf");
+        // Each script in a run of its own, on every core.
+        std::vector<std::vector<std::string>> runs;
+        std::vector<std::string> shown;
+        for (const std::string& name : names) {
+            runs.push_back({"--root", startDirectory, "script", "compile", "--check", "--format",
+                            arguments->format, name});
+            if (arguments->tokensFile) {
+                runs.back().push_back("--tokens");
+                runs.back().push_back(*arguments->tokensFile);
+            }
+            shown.push_back("tesf/" + name);
+        }
+        return runEach(runs, shown, format);
+    };
+    commands.push_back({command, check, run});
+}
+
 int scriptDump(const std::string& name) {
     auto script = std::make_unique<Script>();
     TextEditorView view;
@@ -176,6 +241,15 @@ int scriptDump(const std::string& name) {
         if (script->modules[m].count > 0)
             dumpBlock(("module " + std::to_string(m)).c_str(), script->modules[m]);
     return loaded.damaged ? kExitBadInput : kExitOk;
+}
+
+void registerScriptDumpCommand(CLI::App& script, Commands& commands) {
+    auto name = std::make_shared<std::string>();
+    CLI::App* command =
+        script.add_subcommand("dump", "Print every block and instruction of a compiled script");
+    command->add_option("NAME", *name, "The compiled script's file name in tesf")->required();
+    commands.push_back({command, [name] { return checkBareName(*name, "tesf"); },
+                        [name] { return scriptDump(*name); }});
 }
 
 } // namespace tolm

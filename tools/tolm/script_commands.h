@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "command_line.h"
 #include "file_report.h"
 
 // tolm script compile and dump. Script names are bare file names in the
@@ -17,7 +18,11 @@ namespace tolm {
 // everything was saved.
 int scriptCompile(const std::string& name, const std::optional<std::string>& tokensFile,
                   bool checkOnly = false, ReportFormat format = ReportFormat::text);
+// With --check any number of names (none: every script with its source in
+// tesf), checked on every core.
+void registerScriptCompileCommand(CLI::App& script, Commands& commands);
 // Prints every block and instruction of tesf/<name>.
 int scriptDump(const std::string& name);
+void registerScriptDumpCommand(CLI::App& script, Commands& commands);
 
 } // namespace tolm

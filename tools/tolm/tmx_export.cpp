@@ -1,13 +1,15 @@
 // tolm map export-tmx: a map as a TMX map with one collection-of-images
 // tileset whose tiles are the map's images, each written as a PNG file.
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -18,13 +20,14 @@
 #include "command_support.h"
 #include "map_commands.h"
 #include "map_loading.h"
+#include "map_raster.h"
 #include "map_textures.h"
 #include "offscreen_gl.h"
 #include "png_file.h"
 #include "progress.h"
-#include "map_raster.h"
 #include "tile_map.h"
-#include "tmx_format.h"
+#include "tmx_map.h"
+#include "tmx_writer.h"
 
 namespace tolm {
 
@@ -93,11 +96,6 @@ bool copyTileImage(const Image& image, PngPicture& picture) {
 
 std::string position(const TilePos& pos) {
     return std::to_string(pos.x) + "," + std::to_string(pos.y);
-}
-
-std::string property(const std::string& indent, const std::string& name, const std::string& value) {
-    return indent + "<property name=\"" + xmlAttribute(name) + "\" value=\"" + xmlAttribute(value) +
-           "\"/>\n";
 }
 
 // What an export has created so far; removed again unless the export
@@ -178,6 +176,12 @@ int mapExportTmx(const std::string& name, const std::string& output) {
 
     const fs::path outputPath(output);
     const std::string imageFolder = outputPath.stem().string() + "_images";
+    // The map names its tile images by paths in this folder.
+    if (!isPlainUtf8(imageFolder)) {
+        printError(output, "its name is not plain UTF-8 text, which the TMX map's paths of its "
+                           "tile images cannot hold");
+        return kExitBadInput;
+    }
     const fs::path outputFolder =
         outputPath.parent_path().empty() ? fs::path(".") : outputPath.parent_path();
 
@@ -295,46 +299,39 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     }
     progress.done();
 
-    const std::string w = std::to_string(map.width);
-    const std::string h = std::to_string(map.height);
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    xml += std::string("<map version=\"") + kTmxFormatVersion + "\" tiledversion=\"" +
-           kTmxEditorVersion + "\" orientation=\"orthogonal\" renderorder=\"right-down\" width=\"" +
-           w + "\" height=\"" + h +
-           "\" tilewidth=\"32\" tileheight=\"32\" infinite=\"0\" nextlayerid=\"" +
-           std::to_string(kLayerCount + 1) + "\" nextobjectid=\"1\">\n";
-    // Properties in name order, as the editor writes them.
-    xml += " <properties>\n";
-    xml += property("  ", kMusicProperty, map.musicName);
+    TmxMap tmx;
+    tmx.width = map.width;
+    tmx.height = map.height;
+    tmx.tileWidth = kTileSize;
+    tmx.tileHeight = kTileSize;
+    tmx.properties.push_back({kMusicProperty, map.musicName});
     for (std::size_t i = 0; i < kStartCount; ++i)
-        xml +=
-            property("  ", kPlayerStartProperty + std::to_string(i), position(map.playerStarts[i]));
+        tmx.properties.push_back(
+            {kPlayerStartProperty + std::to_string(i), position(map.playerStarts[i])});
     for (std::size_t i = 0; i < kPortalCount; ++i)
-        xml += property("  ", kPortalProperty + std::to_string(i), position(map.portals[i]));
-    xml += property("  ", kScriptProperty, map.scriptName);
-    xml += " </properties>\n";
+        tmx.properties.push_back({kPortalProperty + std::to_string(i), position(map.portals[i])});
+    tmx.properties.push_back({kScriptProperty, map.scriptName});
     if (!tiles.empty()) {
-        xml += std::string(" <tileset firstgid=\"1\" name=\"") + kTmxTilesetName +
-               "\" tilewidth=\"" + std::to_string(tileWidth) + "\" tileheight=\"" +
-               std::to_string(tileHeight) + "\" tilecount=\"" + std::to_string(tiles.size()) +
-               "\" columns=\"0\">\n";
-        for (std::size_t i = 0; i < tiles.size(); ++i) {
-            const ExportTile& tile = tiles[i];
-            xml += "  <tile id=\"" + std::to_string(i) + "\">\n";
-            xml += "   <properties>\n";
-            xml += property("    ", kEngineImageProperty, tile.name);
-            xml += "   </properties>\n";
-            xml += "   <image width=\"" + std::to_string(tile.image->frameWidth) + "\" height=\"" +
-                   std::to_string(tile.image->frameHeight) + "\" source=\"" +
-                   xmlAttribute(tile.source) + "\"/>\n";
-            xml += "  </tile>\n";
+        TmxTileset& tileset = tmx.tilesets.emplace_back();
+        tileset.firstGid = 1;
+        tileset.name = kTmxTilesetName;
+        tileset.tileWidth = tileWidth;
+        tileset.tileHeight = tileHeight;
+        for (std::uint32_t i = 0; i < tiles.size(); ++i) {
+            TmxTile& tile = tileset.tiles[i];
+            tile.properties.push_back({kEngineImageProperty, tiles[i].name});
+            tile.hasImage = true;
+            tile.imageWidth = tiles[i].image->frameWidth;
+            tile.imageHeight = tiles[i].image->frameHeight;
+            tile.source = tiles[i].source;
         }
-        xml += " </tileset>\n";
     }
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
-        xml += " <layer id=\"" + std::to_string(layer + 1) + "\" name=\"" + tmxLayerName(layer) +
-               "\" width=\"" + w + "\" height=\"" + h + "\">\n";
-        xml += "  <data encoding=\"csv\">\n";
+        TmxLayer& data = tmx.layers.emplace_back();
+        data.name = tmxLayerName(layer);
+        data.width = map.width;
+        data.height = map.height;
+        data.gids.reserve(std::size_t(map.width) * map.height);
         for (std::uint32_t row = 0; row < map.height; ++row) {
             for (std::uint32_t column = 0; column < map.width; ++column) {
                 const Image* image = map.cell(layer, column, row);
@@ -342,18 +339,12 @@ int mapExportTmx(const std::string& name, const std::string& output) {
                 if (image != nullptr && image != &map.nullBrush &&
                     std::strcmp(image->name, kNullBrushName) != 0)
                     gid = tileOf.at(image->name) + 1;
-                xml += std::to_string(gid);
-                if (column + 1 < map.width || row + 1 < map.height)
-                    xml += ',';
+                data.gids.push_back(gid);
             }
-            xml += '\n';
         }
-        xml += "</data>\n";
-        xml += " </layer>\n";
     }
-    xml += "</map>\n";
 
-    const std::vector<std::uint8_t> bytes(xml.begin(), xml.end());
+    const std::vector<std::uint8_t> bytes = writeTmxMap(tmx);
     if (!writeOutputFile(output, bytes, &reason)) {
         printError(output, "cannot be written: " + reason);
         return kExitBadInput;
@@ -361,6 +352,19 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     created.keep();
     map.unload();
     return kExitOk;
+}
+
+void registerMapExportTmxCommand(CLI::App& map, Commands& commands) {
+    auto name = std::make_shared<std::string>();
+    auto output = std::make_shared<std::string>();
+    CLI::App* command = map.add_subcommand(
+        "export-tmx", "Write the map as a TMX map (orthogonal, 32 x 32 tiles, three CSV tile "
+                      "layers, one collection "
+                      "of images tileset), with every image as a PNG file beside it");
+    command->add_option("NAME", *name, "The map's file name in temf")->required();
+    command->add_option("OUT", *output, "The .tmx file to write")->required();
+    commands.push_back({command, [name] { return checkBareName(*name, "temf"); },
+                        [name, output] { return mapExportTmx(*name, *output); }});
 }
 
 } // namespace tolm

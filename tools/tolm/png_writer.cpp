@@ -1,0 +1,246 @@
+#include "png_writer.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <thread>
+
+#include "deflate_segments.h"
+
+namespace tolm {
+
+namespace {
+
+constexpr std::uint8_t kFilterUp = 2;
+// A chunk holds less than 2^31 bytes.
+constexpr std::size_t kMaxChunk = std::size_t(1) << 30;
+
+void putU32BE(std::uint8_t* out, std::uint32_t value) {
+    out[0] = static_cast<std::uint8_t>(value >> 24);
+    out[1] = static_cast<std::uint8_t>(value >> 16);
+    out[2] = static_cast<std::uint8_t>(value >> 8);
+    out[3] = static_cast<std::uint8_t>(value);
+}
+
+// The zlib stream's header: deflate with a 32 KiB window and the level's hint
+// (0 fastest ... 3 slowest), as libdeflate marks its own zlib streams.
+std::array<std::uint8_t, 2> zlibHeader(int level) {
+    const unsigned hint = level < 2 ? 0 : level < 6 ? 1 : level < 8 ? 2 : 3;
+    unsigned header = 0x7800 | hint << 6;
+    header |= 31 - header % 31;
+    return {static_cast<std::uint8_t>(header >> 8), static_cast<std::uint8_t>(header)};
+}
+
+} // namespace
+
+PngWriter::PngWriter(std::uint32_t width, std::uint32_t height, std::uint32_t channels,
+                     std::uint32_t sourceChannels, int level)
+    : width_(width), height_(height), channels_(channels), sourceChannels_(sourceChannels),
+      level_(level), previousRow_(std::size_t(width) * channels, 0) {
+    maxPending_ = std::max(2u, std::thread::hardware_concurrency());
+    const auto header = zlibHeader(level);
+    stream_.assign(header.begin(), header.end());
+}
+
+PngWriter::~PngWriter() {
+    abandon();
+}
+
+void PngWriter::abandon() {
+    for (auto& future : pending_)
+        if (future.valid())
+            future.wait();
+    pending_.clear();
+    output_.abandon();
+}
+
+bool PngWriter::fail(std::string& reason, const std::string& why) {
+    failed_ = true;
+    reason = why;
+    abandon();
+    return false;
+}
+
+bool PngWriter::writeRaw(std::span<const std::uint8_t> data) {
+    if (!toFile_) {
+        bytes_.insert(bytes_.end(), data.begin(), data.end());
+        return true;
+    }
+    return data.empty() || output_.write(data, &writeError_);
+}
+
+bool PngWriter::writeChunk(const char type[4], std::span<const std::uint8_t> data) {
+    std::uint8_t head[8];
+    putU32BE(head, static_cast<std::uint32_t>(data.size()));
+    std::memcpy(head + 4, type, 4);
+    std::uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+    if (!data.empty()) // libdeflate answers 0 for a null buffer
+        crc = libdeflate_crc32(crc, data.data(), data.size());
+    std::uint8_t tail[4];
+    putU32BE(tail, crc);
+    return writeRaw(head) && writeRaw(data) && writeRaw(tail);
+}
+
+bool PngWriter::writeHead() {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::uint8_t header[13] = {};
+    putU32BE(header, width_);
+    putU32BE(header + 4, height_);
+    header[8] = 8;                      // bits per channel
+    header[9] = channels_ == 4 ? 6 : 2; // RGBA or RGB
+    return writeRaw(kSignature) && writeChunk("IHDR", header);
+}
+
+// A part of the zlib stream: held for the one chunk in memory, its own
+// chunks in a file.
+bool PngWriter::writeStream(std::span<const std::uint8_t> data) {
+    if (!toFile_) {
+        stream_.insert(stream_.end(), data.begin(), data.end());
+        return true;
+    }
+    return writeIdat(data);
+}
+
+bool PngWriter::writeIdat(std::span<const std::uint8_t> data) {
+    for (std::size_t offset = 0; offset < data.size(); offset += kMaxChunk)
+        if (!writeChunk("IDAT", data.subspan(offset, std::min(kMaxChunk, data.size() - offset))))
+            return false;
+    return true;
+}
+
+bool PngWriter::open(const std::string& path, std::string& reason) {
+    if (failed_ || toFile_ || rowsAdded_ > 0)
+        return fail(reason, "the picture is already being written");
+    std::string why;
+    OutputRules rules;
+    rules.dashIsStandardOutput = true;
+    rules.specialFilesInPlace = true;
+    if (!output_.open(path, rules, &why))
+        return fail(reason, why);
+    toFile_ = true;
+    if (!writeHead() || !writeChunk("IDAT", stream_))
+        return fail(reason, writeError_);
+    stream_.clear();
+    return true;
+}
+
+PngWriter::Encoded PngWriter::encode(const std::uint8_t* pixels, std::uint32_t rows,
+                                     bool bottomRowFirst, std::uint32_t width,
+                                     std::uint32_t channels, std::uint32_t sourceChannels,
+                                     int level, bool last, std::vector<std::uint8_t> above) {
+    const std::size_t rowBytes = std::size_t(width) * channels;
+    std::vector<std::uint8_t> filtered((rowBytes + 1) * rows);
+    std::vector<std::uint8_t> row(rowBytes);
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        const std::uint8_t* source =
+            pixels + std::size_t(bottomRowFirst ? rows - 1 - y : y) * width * sourceChannels;
+        if (sourceChannels == channels) {
+            std::memcpy(row.data(), source, rowBytes);
+        } else {
+            for (std::size_t x = 0; x < width; ++x)
+                for (std::size_t c = 0; c < channels; ++c)
+                    row[x * channels + c] = source[x * sourceChannels + c];
+        }
+        std::uint8_t* out = filtered.data() + std::size_t(y) * (rowBytes + 1);
+        out[0] = kFilterUp;
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            out[1 + i] = static_cast<std::uint8_t>(row[i] - above[i]);
+        above.swap(row);
+    }
+    Encoded encoded;
+    encoded.filteredBytes = filtered.size();
+    encoded.adler = libdeflate_adler32(1, filtered.data(), filtered.size());
+    encoded.deflate = compressDeflateSegment(filtered.data(), filtered.size(), level, last);
+    return encoded;
+}
+
+bool PngWriter::acceptBand(const std::uint8_t* pixels, std::size_t size, std::uint32_t rows,
+                           bool bottomRowFirst, std::string& reason) {
+    if (failed_)
+        return fail(reason, "the file is not open");
+    if (rows == 0 || rows > height_ - rowsAdded_ ||
+        size != std::size_t(rows) * width_ * sourceChannels_)
+        return fail(reason, "band size and picture size disagree");
+    rowsAdded_ += rows;
+    // The next band filters its first row against this band's last one.
+    const std::uint8_t* lastRow =
+        pixels + std::size_t(bottomRowFirst ? 0 : rows - 1) * width_ * sourceChannels_;
+    for (std::size_t x = 0; x < width_; ++x)
+        for (std::size_t c = 0; c < channels_; ++c)
+            previousRow_[x * channels_ + c] = lastRow[x * sourceChannels_ + c];
+    return true;
+}
+
+bool PngWriter::writeEncoded(Encoded encoded) {
+    adler_ = static_cast<std::uint32_t>(
+        adler32_combine(adler_, encoded.adler, static_cast<z_off_t>(encoded.filteredBytes)));
+    return writeStream(encoded.deflate);
+}
+
+bool PngWriter::drainPending(std::size_t keep, std::string& reason) {
+    while (pending_.size() > keep) {
+        Encoded encoded = pending_.front().get();
+        pending_.pop_front();
+        if (!writeEncoded(std::move(encoded)))
+            return fail(reason, writeError_);
+    }
+    return true;
+}
+
+bool PngWriter::addBand(std::span<const std::uint8_t> pixels, std::uint32_t rows,
+                        bool bottomRowFirst, std::string& reason) {
+    std::vector<std::uint8_t> above = previousRow_;
+    if (!acceptBand(pixels.data(), pixels.size(), rows, bottomRowFirst, reason))
+        return false;
+    // Encoded while the workers finish the bands before it.
+    Encoded encoded = encode(pixels.data(), rows, bottomRowFirst, width_, channels_,
+                             sourceChannels_, level_, rowsAdded_ == height_, std::move(above));
+    if (!drainPending(0, reason))
+        return false;
+    if (!writeEncoded(std::move(encoded)))
+        return fail(reason, writeError_);
+    return true;
+}
+
+bool PngWriter::queueBand(std::vector<std::uint8_t> pixels, std::uint32_t rows, bool bottomRowFirst,
+                          std::string& reason) {
+    if (!failed_ && rows > 0 && rows == height_ - rowsAdded_)
+        return addBand(pixels, rows, bottomRowFirst, reason); // the last band: nothing follows
+    std::vector<std::uint8_t> above = previousRow_;
+    if (!acceptBand(pixels.data(), pixels.size(), rows, bottomRowFirst, reason))
+        return false;
+    pending_.push_back(std::async(
+        std::launch::async,
+        [pixels = std::move(pixels), above = std::move(above), rows, bottomRowFirst, width = width_,
+         channels = channels_, sourceChannels = sourceChannels_, level = level_]() mutable {
+            return encode(pixels.data(), rows, bottomRowFirst, width, channels, sourceChannels,
+                          level, false, std::move(above));
+        }));
+    return drainPending(maxPending_, reason);
+}
+
+bool PngWriter::finish(std::string& reason) {
+    if (failed_)
+        return fail(reason, "the file is not open");
+    if (!drainPending(0, reason))
+        return false;
+    if (rowsAdded_ != height_)
+        return fail(reason, "the picture's bands do not add up to its height");
+    std::uint8_t adler[4];
+    putU32BE(adler, adler_);
+    if (!writeStream(adler))
+        return fail(reason, writeError_);
+    if (!toFile_) // the header, then the whole stream as one chunk
+        return writeHead() && writeIdat(stream_) && writeChunk("IEND", {});
+    if (!writeChunk("IEND", {}))
+        return fail(reason, writeError_);
+    std::string why;
+    if (!output_.commit(&why))
+        return fail(reason, why);
+    return true;
+}
+
+} // namespace tolm

@@ -14,19 +14,18 @@
 #include "tile_map.h"
 #include "utilities.h"
 
-Script g_script;
 bool g_running = true;
 
-MainWindow* startEditor() {
+MainWindow* startEditor(TileMap& map, TileMap& palette, Script& script) {
     g_running = true;
-    auto* window = new MainWindow(g_map, g_palette, g_script);
+    auto* window = new MainWindow(map, palette, script);
     window->onClosed = [] { g_running = false; };
     window->show();
     return window;
 }
 
 void editorPass(MainWindow& window) {
-    editorPass(window, g_map, g_palette);
+    editorPass(window, window.map(), window.palette());
 }
 
 void editorPass(MainWindow& window, TileMap& map, TileMap& paletteMap) {
@@ -50,22 +49,23 @@ void editorPass(MainWindow& window, TileMap& map, TileMap& paletteMap) {
 }
 
 void teardownEditor(MainWindow* window) {
-    if (window != nullptr && window->mapView() != nullptr)
+    if (window == nullptr)
+        return;
+    if (window->mapView() != nullptr)
         window->mapView()->window()->makeCurrent();
-    if (window != nullptr && window->mapView() != nullptr)
-        unloadMap(g_map, window->mapView()->textures());
+    if (window->mapView() != nullptr)
+        unloadMap(window->map(), window->mapView()->textures());
     else
-        g_map.unload();
-    PaletteView* palette = window != nullptr && window->paletteDialog() != nullptr
-                               ? window->paletteDialog()->view()
-                               : nullptr;
+        window->map().unload();
+    PaletteView* palette =
+        window->paletteDialog() != nullptr ? window->paletteDialog()->view() : nullptr;
     if (palette != nullptr)
         palette->window()->makeCurrent();
     if (palette != nullptr)
-        unloadMap(g_palette, palette->textures());
+        unloadMap(window->palette(), palette->textures());
     else
-        g_palette.unload();
-    g_script.reset();
+        window->palette().unload();
+    window->script().reset();
     delete window;
 }
 
@@ -79,7 +79,7 @@ const ProgramCommandLine kCommandLine{
 
 } // namespace
 
-int runMapEditor(int argc, char** argv) {
+int runMapEditor(int argc, char** argv, TileMap& map, TileMap& palette, Script& script) {
     if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine))
         return *answered;
     g_clock.init();
@@ -90,7 +90,7 @@ int runMapEditor(int argc, char** argv) {
     if (start.exitNow)
         return start.exitCode;
 
-    MainWindow* window = startEditor();
+    MainWindow* window = startEditor(map, palette, script);
     if (!start.file.empty()) {
         const std::string name = nameInContentFolder(start.file, startDirectory, "temf");
         if (!name.empty())

@@ -4,26 +4,27 @@ class MainWindow;
 class Script;
 class TileMap;
 
-// The map editor's program-wide objects besides g_map and g_palette: the
-// script document and the main loop's running flag.
-extern Script g_script;
+// The main loop's running flag.
 extern bool g_running;
 
-// Creates the main window (which creates the map view, the palette dialog
-// and the script editor, and reads tokens.txt) and shows it. startDirectory
-// must be set. g_running is set, and cleared when the window closes.
-MainWindow* startEditor();
+// Creates the main window over the edited map, the palette and the script
+// document (the window creates the map view, the palette dialog and the
+// script editor, and reads tokens.txt) and shows it. startDirectory must be
+// set. g_running is set, and cleared when the window closes.
+MainWindow* startEditor(TileMap& map, TileMap& palette, Script& script);
 
 // One pass of the main loop: the clock tick for this pass's animation, then
 // the map view (context current through the main window, map, cursor
 // rectangle, swap), then the palette view the same way.
 void editorPass(MainWindow& window);
-// The same pass drawing map and palette (editorPass passes g_map and g_palette).
+// The same pass drawing other maps (editorPass passes the window's own).
 void editorPass(MainWindow& window, TileMap& map, TileMap& palette);
 
-// After the loop: both maps unloaded (their textures deleted with the
-// owning view's context current), the script reset, the windows destroyed.
+// After the loop: the window's map and palette unloaded (their textures
+// deleted with the owning view's context current), its script reset, the
+// windows destroyed. Nothing when window is null.
 void teardownEditor(MainWindow* window);
 
-// The whole program: start-up, the loop, teardown. Returns the exit code.
-int runMapEditor(int argc, char** argv);
+// The whole program over its map, palette and script: start-up, the loop,
+// teardown. Returns the exit code.
+int runMapEditor(int argc, char** argv, TileMap& map, TileMap& palette, Script& script);

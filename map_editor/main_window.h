@@ -32,6 +32,10 @@ public:
     MapView* mapView() const { return mapView_; }
     PaletteDialog* paletteDialog() const { return paletteDialog_; }
     ScriptEditorDialog* scriptEditor() const { return scriptEditor_; }
+    // The map, the palette and the script the window was made with.
+    TileMap& map() const { return map_; }
+    TileMap& palette() const { return palette_; }
+    Script& script() const { return script_; }
     const CommandMenu& menu() const { return menu_; }
 
     // Runs the command of a menu item or accelerator; ids outside 40001 to

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-constinit InstructionPool g_instructionPool;
-
 namespace {
 
 template <class Record> Instruction* takeFrom(Record (&records)[kPoolSize], std::int32_t& used) {
@@ -113,7 +111,7 @@ bool InstructionPool::hasRoom(std::int32_t shape) const {
 }
 
 Instruction* InstructionList::append(const InstructionPrototype& prototype) {
-    Instruction* record = g_instructionPool.allocate(prototype.shape);
+    Instruction* record = pool_->allocate(prototype.shape);
     if (record == nullptr) {
         return nullptr;
     }
@@ -131,5 +129,5 @@ Instruction* InstructionList::append(const InstructionPrototype& prototype) {
 
 void InstructionList::clear() {
     clearWith([](Instruction*) {});
-    g_instructionPool.reset();
+    pool_->reset();
 }

@@ -5,8 +5,8 @@
 
 #include "image_list.h"
 
-// Compiled instructions, the fixed program-wide pool they live in, and the
-// lists (blocks) that link them.
+// Compiled instructions, the fixed pool they live in, and the lists (blocks)
+// that link them.
 
 constexpr std::int32_t kPoolSize = 256;             // records per shape
 constexpr std::size_t kInstructionStringSize = 256; // at most 255 characters
@@ -91,28 +91,28 @@ private:
     std::int32_t used_[kShapeCount] = {};
 };
 
-// The one pool of the program. Every InstructionList takes its records from
-// it, and clearing any list resets it.
-extern InstructionPool g_instructionPool;
-
-// A block of compiled instructions: the ring list over pooled records. The
-// list does not own its records.
+// A block of compiled instructions: the ring list over records of the pool
+// it was made with. The list does not own its records; the pool must outlive
+// it.
 //
-// Gotcha: clear() resets the whole pool, so a program clears all its lists
+// Gotcha: clear() resets the whole pool, so the lists of one pool are cleared
 // together (as Script does with its 34 blocks), never one alone while others
 // still link records.
 struct InstructionList : RingList<Instruction> {
-    InstructionList() = default;
+    explicit InstructionList(InstructionPool& pool) : pool_(&pool) {}
     InstructionList(const InstructionList&) = delete;
     InstructionList& operator=(const InstructionList&) = delete;
 
-    // Takes a record of prototype.shape from g_instructionPool, copies the
+    // Takes a record of prototype.shape from the list's pool, copies the
     // opcode, the shape and the shape's payload into it and links it as the
     // new tail (current = it). Returns it; null, with the list unchanged, when
     // the shape is not 1 to 9 or its pool is exhausted.
     Instruction* append(const InstructionPrototype& prototype);
     // Unlinks the head; frees and releases nothing. Requires count >= 1.
     void removeHead() { unlinkHead(); }
-    // Unlinks every record, head first, then resets g_instructionPool.
+    // Unlinks every record, head first, then resets the list's pool.
     void clear();
+
+private:
+    InstructionPool* pool_;
 };

@@ -163,7 +163,7 @@ void Script::compile() {
         prototype.opcode = token.opcode;
         prototype.shape = token.shape;
         if (readArguments(line, prototype) != ArgumentStatus::ok ||
-            !g_instructionPool.hasRoom(token.shape)) {
+            !pool_->hasRoom(token.shape)) {
             fault(line);
             return;
         }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "instruction_list.h"
 #include "notices.h"
@@ -44,9 +46,21 @@ public:
     virtual void setStatusText(const std::string& text) = 0;
 };
 
+namespace script_detail {
+template <std::size_t> InstructionPool& samePool(InstructionPool& pool) {
+    return pool;
+}
+template <std::size_t... I>
+std::array<InstructionList, sizeof...(I)> listsOver(InstructionPool& pool,
+                                                    std::index_sequence<I...>) {
+    return {{InstructionList(samePool<I>(pool))...}};
+}
+} // namespace script_detail
+
 // The map editor keeps one Script for the whole run; any number may be
-// constructed (tests do), but all of them share g_instructionPool: compiling,
-// loading, resetting or destroying one clears the records of every other.
+// constructed (tests do). Each owns the pool its blocks take their records
+// from, so one script's compiling, loading or resetting leaves every other
+// alone.
 class Script {
 public:
     Script();
@@ -73,7 +87,7 @@ public:
     void compile();
 
     // currentBlock none, name and text emptied, all blocks cleared (and with
-    // them g_instructionPool).
+    // them the script's pool).
     void reset();
 
     // Writes the blocks to <startDirectory>/tesf/<fileName> and the editor's
@@ -112,13 +126,22 @@ public:
     // The 34 blocks in file order: 0 firstBlock, 1 secondBlock, 2 + m module m.
     // index must be 0 to 33.
     InstructionList& block(std::int32_t index);
+    // The records the blocks link: how many of each shape are in use.
+    const InstructionPool& pool() const { return *pool_; }
 
     ScriptEditorView* editWindow = nullptr;
     std::unique_ptr<char[]> text;    // kScriptTextSize bytes, always zero-terminated
     char name[kScriptNameSize] = {}; // document file name without folder; empty when unnamed
-    InstructionList firstBlock;
-    InstructionList secondBlock;
-    InstructionList modules[kModuleCount];
+
+private:
+    // Made before the blocks below and destroyed after them.
+    std::unique_ptr<InstructionPool> pool_ = std::make_unique<InstructionPool>();
+
+public:
+    InstructionList firstBlock{*pool_};
+    InstructionList secondBlock{*pool_};
+    std::array<InstructionList, kModuleCount> modules =
+        script_detail::listsOver(*pool_, std::make_index_sequence<kModuleCount>());
     InstructionList* currentBlock = nullptr; // receives the next compiled instruction
     TokenTable tokens;
 

@@ -273,9 +273,3 @@ private:
     mutable std::vector<std::uint32_t> slotSeen_;
     mutable std::uint32_t query_ = 0;
 };
-
-// The map editor's two maps: the map being edited and the palette of the
-// open image folder. Every operation works on any TileMap; only the programs
-// use these.
-extern TileMap g_map;
-extern TileMap g_palette;

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "map_view.h"
 #include "palette_window.h"
 #include "resources/map_editor_resources.h"
+#include "script.h"
 #include "test_support.h"
 #include "textures.h"
 #include "tile_map.h"
@@ -53,6 +55,10 @@ std::string imageName(int i) {
 struct World {
     fs::path root;
     QApplication* application = nullptr;
+    // The editor's own map, palette and script.
+    TileMap edited;
+    TileMap paletteMap;
+    std::unique_ptr<Script> script = std::make_unique<Script>();
     MainWindow* window = nullptr;
     TileMap big;
     TileMap small;
@@ -75,7 +81,7 @@ struct World {
                                      .string(),
                                  32, 32, {std::uint8_t(column * 20), std::uint8_t(row * 20), 0});
 
-        window = startEditor();
+        window = startEditor(edited, paletteMap, *script);
         window->mapView()->container()->setFixedSize(640, 480);
         window->command(map_editor_ids::kPalette);
         if (!QTest::qWaitForWindowExposed(window) ||
@@ -157,9 +163,9 @@ void BM_Pass(benchmark::State& state) {
     std::vector<double> ratios;
     for (auto _ : state) {
         const auto t0 = clock::now();
-        editorPass(*w.window, w.big, g_palette);
+        editorPass(*w.window, w.big, w.paletteMap);
         const auto t1 = clock::now();
-        editorPass(*w.window, w.small, g_palette);
+        editorPass(*w.window, w.small, w.paletteMap);
         const auto t2 = clock::now();
         const double b = std::chrono::duration<double, std::micro>(t1 - t0).count();
         const double s = std::chrono::duration<double, std::micro>(t2 - t1).count();
@@ -186,10 +192,10 @@ void BM_ModelWork(benchmark::State& state) {
     std::vector<double> big;
     std::vector<double> small;
     std::vector<double> ratios;
-    const auto pass = [](TileMap& map) {
+    const auto pass = [&w](TileMap& map) {
         g_clock.beginFrame();
         map.render();
-        g_palette.render();
+        w.paletteMap.render();
     };
     for (auto _ : state) {
         const auto t0 = clock::now();
@@ -228,15 +234,15 @@ BENCHMARK(BM_EmptyPass)->Unit(benchmark::kMicrosecond);
 void BM_MouseMove(benchmark::State& state) {
     World& w = world();
     MapView* view = w.window->mapView();
-    // The view works on g_map: paint it like the big map.
+    // The view works on the edited map: paint it like the big map.
     static bool painted = false;
     if (!painted) {
         view->setUp();
-        w.paint(g_map, 255, 255);
+        w.paint(w.edited, 255, 255);
         painted = true;
     }
-    g_map.cameraX = 255 * 32 - 640;
-    g_map.cameraY = 0; // the bottom-right corner: the last cells in column order
+    w.edited.cameraX = 255 * 32 - 640;
+    w.edited.cameraY = 0; // the bottom-right corner: the last cells in column order
     std::int32_t x = 600;
     for (auto _ : state) {
         view->mouseMove(x, 470);

@@ -192,7 +192,7 @@ void runCompile(benchmark::State& state, const std::vector<std::string>& words) 
     auto fixture = makeFixture(words);
     fixture->script->compile();
     for (int shape = 1; shape <= 9; ++shape) {
-        if (g_instructionPool.used(shape) != kPoolSize) {
+        if (fixture->script->pool().used(shape) != kPoolSize) {
             state.SkipWithError(
                 ("the script does not fill the pool: " + fixture->editor.status).c_str());
             return;

@@ -117,17 +117,7 @@ protected:
         fs::copy_file(fs::path(TOLM_DEMO_DIR) / "tokens.txt", start.path() / "tokens.txt");
         fs::copy_file(fs::path(TOLM_DEMO_DIR) / "IniScriptText.txt",
                       start.path() / "IniScriptText.txt");
-        for (bool& visible : g_map.layerVisible)
-            visible = true;
-        for (TilePos& position : g_map.playerStarts)
-            position = {};
-        for (TilePos& position : g_map.portals)
-            position = {};
-        g_map.cameraX = g_map.cameraY = 0;
-        g_map.musicName[0] = '\0';
-        g_map.scriptName[0] = '\0';
-
-        window = startEditor();
+        window = startEditor(editedMap, paletteMap, script);
         // The tool windows' places are kept in the start directory, not in
         // the user's settings.
         window->setSettingsFile(QString::fromStdString(start.file("editor_settings.ini")));
@@ -185,7 +175,7 @@ protected:
         const auto found = list->findItems("tiles", Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         list->setCurrentItem(found[0]);
-        ASSERT_TRUE(g_palette.loaded);
+        ASSERT_TRUE(paletteMap.loaded);
         ASSERT_TRUE(waitFor([&] { return isExposed(palette->view()->window()); },
                             "the palette view to be exposed"));
     }
@@ -197,8 +187,8 @@ protected:
         const int w = paletteWindow->width();
         const int h = paletteWindow->height();
         // Centre of the cell in world units, back to client pixels.
-        const double worldX = column * 32 + 16 - static_cast<std::int32_t>(g_palette.cameraX);
-        const double worldY = (31 - row) * 32 + 16 - static_cast<std::int32_t>(g_palette.cameraY);
+        const double worldX = column * 32 + 16 - static_cast<std::int32_t>(paletteMap.cameraX);
+        const double worldY = (31 - row) * 32 + 16 - static_cast<std::int32_t>(paletteMap.cameraY);
         const QPoint client(static_cast<int>(worldX * w / 384.0),
                             static_cast<int>(h - worldY * h / 320.0));
         QTest::mouseClick(paletteWindow, Qt::LeftButton, Qt::NoModifier, client);
@@ -218,6 +208,10 @@ protected:
     }
 
     TempStartDirectory start;
+    // The objects the editor works on, new for every test.
+    TileMap editedMap;
+    TileMap paletteMap;
+    Script script;
     MainWindow* window = nullptr;
     MapView* view = nullptr;
 };

@@ -52,9 +52,9 @@ TEST_F(EditorTest, LayerButtonsShowTheFirstLayerAfterNewAndLoad) {
     };
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     controls.itemAs<QRadioButton>(kLayerButton2)->click();
-    ASSERT_EQ(g_map.currentLayer, 1u);
+    ASSERT_EQ(editedMap.currentLayer, 1u);
     ASSERT_NO_FATAL_FAILURE(newMap("12", "12"));
-    EXPECT_EQ(g_map.currentLayer, 0u);
+    EXPECT_EQ(editedMap.currentLayer, 0u);
     EXPECT_EQ(checkedLayer(), kLayerButton1) << "after New";
 
     {
@@ -63,13 +63,13 @@ TEST_F(EditorTest, LayerButtonsShowTheFirstLayerAfterNewAndLoad) {
         ASSERT_EQ(answers.seen(), 1);
     }
     controls.itemAs<QRadioButton>(kLayerButton3)->click();
-    ASSERT_EQ(g_map.currentLayer, 2u);
+    ASSERT_EQ(editedMap.currentLayer, 2u);
     ModalAnswers answers({typeFileName(QString::fromStdString(start.file("temf/layers.temf")))});
     key(Qt::Key_L, Qt::ControlModifier);
     ASSERT_EQ(answers.seen(), 1);
-    ASSERT_TRUE(g_map.loaded);
-    ASSERT_EQ(g_map.width, 12u);
-    EXPECT_EQ(g_map.currentLayer, 0u);
+    ASSERT_TRUE(editedMap.loaded);
+    ASSERT_EQ(editedMap.width, 12u);
+    EXPECT_EQ(editedMap.currentLayer, 0u);
     EXPECT_EQ(checkedLayer(), kLayerButton1) << "after Load";
 }
 
@@ -152,7 +152,7 @@ TEST_F(EditorTest, PointerMapsOntoTheCellDrawnUnderItInEveryWindowShape) {
     ASSERT_NO_FATAL_FAILURE(newMap("30", "20"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(1, 0); // green
-    Image* green = g_map.brushImage;
+    Image* green = editedMap.brushImage;
     view->window()->setKeepLastFrame(true);
     const double ratio = view->window()->devicePixelRatio();
     for (const Case& c : cases) {
@@ -170,7 +170,7 @@ TEST_F(EditorTest, PointerMapsOntoTheCellDrawnUnderItInEveryWindowShape) {
                   "Mouse pos :(" + std::to_string(c.column) + "," + std::to_string(c.row) + ")")
             << what;
         QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, c.pointer);
-        EXPECT_EQ(g_map.cell(0, std::uint32_t(c.column), std::uint32_t(c.row)), green) << what;
+        EXPECT_EQ(editedMap.cell(0, std::uint32_t(c.column), std::uint32_t(c.row)), green) << what;
         editorPass(*window);
         const QImage frame = view->window()->lastFrame();
         EXPECT_EQ(frame.pixelColor(int(c.pointer.x() * ratio), int(c.pointer.y() * ratio)),
@@ -202,11 +202,11 @@ TEST_F(EditorTest, AFastDragPaintsEveryCellOnItsLineWithEachBrush) {
         window->setMapModified(false);
         ASSERT_NO_FATAL_FAILURE(newMap("20", "15")); // 640 x 480: one logical pixel per unit
         pick(1, 0);                                  // green
-        Image* green = g_map.brushImage;
+        Image* green = editedMap.brushImage;
         if (c.erases)
             for (int column = 0; column < 20; ++column)
                 for (int row = 0; row < 15; ++row)
-                    g_map.paintTile(column, row);
+                    editedMap.paintTile(column, row);
         QTest::mouseClick(palette->controls().itemAs<QPushButton>(c.button), Qt::LeftButton);
         // Cell (2, 2) to cell (12, 12) in one pointer move.
         QTest::mousePress(view->window(), Qt::LeftButton, Qt::NoModifier,
@@ -220,7 +220,7 @@ TEST_F(EditorTest, AFastDragPaintsEveryCellOnItsLineWithEachBrush) {
                 bool onLine = false;
                 for (int t = 2; t <= 12; ++t)
                     onLine = onLine || (std::abs(column - t) <= c.reach && std::abs(row - t) <= c.reach);
-                const bool painted = g_map.cell(0, std::uint32_t(column), std::uint32_t(row)) == green;
+                const bool painted = editedMap.cell(0, std::uint32_t(column), std::uint32_t(row)) == green;
                 if (painted != (onLine != c.erases)) {
                     ++wrong;
                     ADD_FAILURE() << "button " << c.button << ": cell " << column << "," << row
@@ -236,7 +236,7 @@ TEST_F(EditorTest, WheelScrollsRowsAndShiftWheelColumnsWithinTheMap) {
     // corner (x 0, y 480).
     ASSERT_NO_FATAL_FAILURE(newMap("50", "30"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
-    ASSERT_EQ(g_map.cameraY, 480u);
+    ASSERT_EQ(editedMap.cameraY, 480u);
     const int cells = QApplication::wheelScrollLines();
     const QPoint at(320, 240);
     const auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
@@ -246,22 +246,22 @@ TEST_F(EditorTest, WheelScrollsRowsAndShiftWheelColumnsWithinTheMap) {
         QApplication::sendEvent(view->window(), &event);
     };
     wheel(-1, Qt::NoModifier); // towards the user: down the map
-    EXPECT_EQ(g_map.cameraY, 480u - 32u * cells);
-    EXPECT_EQ(g_map.cameraX, 0u);
+    EXPECT_EQ(editedMap.cameraY, 480u - 32u * cells);
+    EXPECT_EQ(editedMap.cameraX, 0u);
     EXPECT_EQ(paletteLine(kCameraLine),
               "Cam Pos: (0," + std::to_string((480 - 32 * cells) / 32) + ")");
     wheel(5, Qt::NoModifier); // up past the top: clamped
-    EXPECT_EQ(g_map.cameraY, 480u);
+    EXPECT_EQ(editedMap.cameraY, 480u);
     wheel(-100, Qt::NoModifier); // down past the bottom
-    EXPECT_EQ(g_map.cameraY, 0u);
+    EXPECT_EQ(editedMap.cameraY, 0u);
 
     wheel(-2, Qt::ShiftModifier); // columns to the right
-    EXPECT_EQ(g_map.cameraX, 64u * cells);
-    EXPECT_EQ(g_map.cameraY, 0u);
+    EXPECT_EQ(editedMap.cameraX, 64u * cells);
+    EXPECT_EQ(editedMap.cameraY, 0u);
     wheel(-100, Qt::ShiftModifier);
-    EXPECT_EQ(g_map.cameraX, 960u);
+    EXPECT_EQ(editedMap.cameraX, 960u);
     wheel(100, Qt::ShiftModifier);
-    EXPECT_EQ(g_map.cameraX, 0u);
+    EXPECT_EQ(editedMap.cameraX, 0u);
 
     // The cell under the pointer follows the camera.
     wheel(-1, Qt::ShiftModifier);
@@ -271,10 +271,10 @@ TEST_F(EditorTest, WheelScrollsRowsAndShiftWheelColumnsWithinTheMap) {
     // A map no larger than the view does not scroll.
     window->setMapModified(false);
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
-    const std::uint32_t x = g_map.cameraX;
-    const std::uint32_t y = g_map.cameraY;
+    const std::uint32_t x = editedMap.cameraX;
+    const std::uint32_t y = editedMap.cameraY;
     wheel(-3, Qt::NoModifier);
     wheel(-3, Qt::ShiftModifier);
-    EXPECT_EQ(g_map.cameraX, x);
-    EXPECT_EQ(g_map.cameraY, y);
+    EXPECT_EQ(editedMap.cameraX, x);
+    EXPECT_EQ(editedMap.cameraY, y);
 }

@@ -50,7 +50,7 @@ TEST_F(EditorTest, StartsWithTheTitleHiddenDialogsAndTheirFirstTexts) {
     EXPECT_EQ(scriptLine(kCompileStatusLine), "Compile message : <none>");
     EXPECT_EQ(scriptLine(kPlayerCharLine), "Player Char # : 0");
     EXPECT_EQ(window->scriptEditor()->editorText().substr(0, 6), "# New ");
-    EXPECT_GT(g_script.tokens.count, 0);
+    EXPECT_GT(script.tokens.count, 0);
     const QStringList expected{"&New...\tCtrl+N", "&Save\tCtrl+S", "Save &As..",
                                "Sa&ve and Compile All", "&Load...\tCtrl+L"};
     for (int i = 0; i < 5; ++i)
@@ -134,13 +134,13 @@ TEST_F(EditorTest, SaveAsNamesTheFileInTheTitleOnlyOnceItIsSaved) {
 
 TEST_F(EditorTest, LayerAcceleratorTogglesTheLayerAndItsCheckMark) {
     key(Qt::Key_2, Qt::AltModifier);
-    EXPECT_FALSE(g_map.layerVisible[1]);
+    EXPECT_FALSE(editedMap.layerVisible[1]);
     EXPECT_TRUE(window->menu().isChecked(kLayer2));
     key(Qt::Key_2, Qt::AltModifier);
-    EXPECT_TRUE(g_map.layerVisible[1]);
+    EXPECT_TRUE(editedMap.layerVisible[1]);
     EXPECT_FALSE(window->menu().isChecked(kLayer2));
     window->menu().action(kLayer3)->trigger(); // the menu item does the same
-    EXPECT_FALSE(g_map.layerVisible[2]);
+    EXPECT_FALSE(editedMap.layerVisible[2]);
     EXPECT_TRUE(window->menu().isChecked(kLayer3));
 }
 
@@ -169,24 +169,24 @@ TEST_F(EditorTest, WindowTogglesAndCloseBoxesKeepTheCheckMarksInStep) {
 }
 
 TEST_F(EditorTest, NewMapDialogClampsSizesAndReadsEmptyEditsAsZero) {
-    g_map.scriptName[0] = 'x';
-    g_map.scriptName[1] = '\0';
+    editedMap.scriptName[0] = 'x';
+    editedMap.scriptName[1] = '\0';
     ASSERT_NO_FATAL_FAILURE(newMap("40", "300"));
-    EXPECT_EQ(g_map.width, 40u);
-    EXPECT_EQ(g_map.height, 255u);
-    EXPECT_STREQ(g_map.scriptName, "");
+    EXPECT_EQ(editedMap.width, 40u);
+    EXPECT_EQ(editedMap.height, 255u);
+    EXPECT_STREQ(editedMap.scriptName, "");
     EXPECT_EQ(window->windowTitle(), "Tolm  Editor 2.1");
     ASSERT_NO_FATAL_FAILURE(newMap("", ""));
-    EXPECT_TRUE(g_map.loaded);
-    EXPECT_EQ(g_map.width, 0u);
-    EXPECT_EQ(g_map.height, 0u);
+    EXPECT_TRUE(editedMap.loaded);
+    EXPECT_EQ(editedMap.width, 0u);
+    EXPECT_EQ(editedMap.height, 0u);
 
     // Opening: "32" in both edits when the teif folder exists; cancelled changes nothing
     // but the script editor still gets the template.
     ASSERT_NO_FATAL_FAILURE(newMap("5", "6"));
     window->scriptEditor()->edit()->setPlainText("typed");
     window->scriptEditor()->setModified(false);
-    std::strcpy(g_script.name, "kept.tesf");
+    std::strcpy(script.name, "kept.tesf");
     QString columns;
     ModalAnswers answers({[&](QWidget* modal) {
         columns = modal->findChildren<QLineEdit*>()[0]->text();
@@ -195,8 +195,8 @@ TEST_F(EditorTest, NewMapDialogClampsSizesAndReadsEmptyEditsAsZero) {
     }});
     window->command(kNew);
     EXPECT_EQ(columns, "32");
-    EXPECT_EQ(g_map.width, 5u);
-    EXPECT_STREQ(g_script.name, "");
+    EXPECT_EQ(editedMap.width, 5u);
+    EXPECT_STREQ(script.name, "");
     EXPECT_EQ(window->scriptEditor()->editorText().substr(0, 6), "# New ");
 }
 
@@ -220,8 +220,8 @@ TEST(MapDialogEntries, FollowTheirParsingRules) {
 
 TEST_F(EditorTest, SetUpStoresClampedPositionsAndNamesOnlyOnOk) {
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
-    g_map.playerStarts[1] = {3, 4};
-    std::strcpy(g_map.musicName, "village.midi");
+    editedMap.playerStarts[1] = {3, 4};
+    std::strcpy(editedMap.musicName, "village.midi");
     auto answer = [](std::function<void(SetUpDialog*)> fill, bool ok) {
         return [fill, ok](QWidget* modal) {
             auto* dialog = dynamic_cast<SetUpDialog*>(modal);
@@ -250,25 +250,25 @@ TEST_F(EditorTest, SetUpStoresClampedPositionsAndNamesOnlyOnOk) {
         window->command(kSetUp);
         ASSERT_EQ(answers.seen(), 1);
     }
-    EXPECT_EQ(g_map.playerStarts[0].x, 255);
-    EXPECT_EQ(g_map.playerStarts[0].y, 0);
-    EXPECT_EQ(g_map.playerStarts[1].x, 12);
-    EXPECT_EQ(g_map.playerStarts[1].y, 4);
-    EXPECT_EQ(g_map.portals[0].y, 254);
-    EXPECT_STREQ(g_map.scriptName, "town.tesf");
+    EXPECT_EQ(editedMap.playerStarts[0].x, 255);
+    EXPECT_EQ(editedMap.playerStarts[0].y, 0);
+    EXPECT_EQ(editedMap.playerStarts[1].x, 12);
+    EXPECT_EQ(editedMap.playerStarts[1].y, 4);
+    EXPECT_EQ(editedMap.portals[0].y, 254);
+    EXPECT_STREQ(editedMap.scriptName, "town.tesf");
     EXPECT_TRUE(window->mapModified());
     {
         ModalAnswers answers({answer(
             [](SetUpDialog* dialog) { dialog->controls().setItemText(1001, "7"); }, false)});
         window->command(kSetUp);
     }
-    EXPECT_EQ(g_map.playerStarts[0].x, 255);
+    EXPECT_EQ(editedMap.playerStarts[0].x, 255);
 }
 
 TEST_F(EditorTest, MouseMovesWriteTheStatusLinesAndTheCursorRectangle) {
     ASSERT_NO_FATAL_FAILURE(newMap("30", "20"));
-    g_map.cameraX = 0;
-    g_map.cameraY = 0;
+    editedMap.cameraX = 0;
+    editedMap.cameraY = 0;
     view->resize(800, 600);
     view->mouseMove(400, 300);
     EXPECT_EQ(paletteLine(kMouseLine), "Mouse pos :(10,12)");
@@ -308,13 +308,13 @@ TEST_F(EditorTest, MapViewProjectionFollowsTheClientShape) {
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
         EXPECT_NEAR(2.0 / projection[0], c.right, 0.01) << c.width << "x" << c.height;
         EXPECT_NEAR(2.0 / projection[5], c.top, 0.01) << c.width << "x" << c.height;
-        EXPECT_EQ(g_map.viewWidth, 640u);
-        EXPECT_EQ(g_map.viewHeight, 480u);
-        EXPECT_EQ(g_map.clientWidth, c.width == 0 ? 1u : static_cast<std::uint32_t>(c.width));
+        EXPECT_EQ(editedMap.viewWidth, 640u);
+        EXPECT_EQ(editedMap.viewHeight, 480u);
+        EXPECT_EQ(editedMap.clientWidth, c.width == 0 ? 1u : static_cast<std::uint32_t>(c.width));
     }
     // 1300 x 600 shows 1280 units across, and the pointer maps onto them.
     view->resize(1300, 600);
-    EXPECT_EQ(clientToWorld(g_map, 1300, 0).x, 1280u);
+    EXPECT_EQ(clientToWorld(editedMap, 1300, 0).x, 1280u);
 }
 
 struct BrushCase {
@@ -331,7 +331,7 @@ TEST_P(Brushes, PaintAtTheMapCornerOnlyInsideTheMap) {
     ASSERT_NO_FATAL_FAILURE(openPalette());
     window->paletteDialog()->controls().itemAs<QRadioButton>(kLayerButton2)->click();
     pick(1, 0);
-    Image* green = g_map.brushImage;
+    Image* green = editedMap.brushImage;
     ASSERT_EQ(nameOf(green), "teif\\tiles\\1_0.bmp");
     // Pre-paint (0, 0) so that the eraser has something to take away.
     clickMap(5, 5);
@@ -343,10 +343,10 @@ TEST_P(Brushes, PaintAtTheMapCornerOnlyInsideTheMap) {
     int greenCells = 0;
     for (std::uint32_t column = 0; column < 10; ++column)
         for (std::uint32_t row = 0; row < 10; ++row)
-            greenCells += g_map.cell(1, column, row) == green ? 1 : 0;
+            greenCells += editedMap.cell(1, column, row) == green ? 1 : 0;
     EXPECT_EQ(greenCells, c.greenCells);
     if (c.greenCells > 0) {
-        EXPECT_EQ(g_map.cell(1, static_cast<std::uint32_t>(c.greenCells == 1 ? 0 : 1), 0), green);
+        EXPECT_EQ(editedMap.cell(1, static_cast<std::uint32_t>(c.greenCells == 1 ? 0 : 1), 0), green);
     }
     EXPECT_EQ(green->useCount, c.greenCells);
     EXPECT_EQ(scriptLine(kPlayerCharLine), "Player Char #: " + std::to_string(green->useCount));
@@ -383,7 +383,7 @@ TEST_F(EditorTest, PaintingWithoutABrushImageOrAMapChangesNothing) {
     }
     for (std::uint32_t column = 0; column < 4; ++column)
         for (std::uint32_t row = 0; row < 3; ++row)
-            EXPECT_EQ(g_map.cell(0, column, row), &g_map.nullBrush);
+            EXPECT_EQ(editedMap.cell(0, column, row), &editedMap.nullBrush);
     EXPECT_FALSE(window->mapModified());
 }
 
@@ -391,19 +391,19 @@ TEST_F(EditorTest, PaintingFollowsTheHeldButtonUntilTheViewIsLeft) {
     ASSERT_NO_FATAL_FAILURE(newMap("20", "15"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 0);
-    Image* red = g_map.brushImage;
+    Image* red = editedMap.brushImage;
     QCursor::setPos(view->window()->mapToGlobal(QPoint(5, 5)));
     QTest::mousePress(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mouseMove(view->window(), QPoint(40, 5));
     QTest::mouseMove(view->window(), QPoint(72, 5));
-    EXPECT_EQ(g_map.cell(0, 1, 0), red);
-    EXPECT_EQ(g_map.cell(0, 2, 0), red);
+    EXPECT_EQ(editedMap.cell(0, 1, 0), red);
+    EXPECT_EQ(editedMap.cell(0, 2, 0), red);
     // The pointer leaves: at the next timer tick painting stops for good.
     QCursor::setPos(window->mapToGlobal(QPoint(-50, -50)));
     ASSERT_TRUE(waitFor([&] { return !view->painting(); }, "painting to stop once the pointer left"));
     QCursor::setPos(view->window()->mapToGlobal(QPoint(104, 5)));
     QTest::mouseMove(view->window(), QPoint(104, 5));
-    EXPECT_EQ(g_map.cell(0, 3, 0), &g_map.nullBrush);
+    EXPECT_EQ(editedMap.cell(0, 3, 0), &editedMap.nullBrush);
     QTest::mouseRelease(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(104, 5));
 }
 
@@ -411,7 +411,7 @@ TEST_F(EditorTest, InkDropPicksTheTileAndReleasesAllFiveButtons) {
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 1); // blue
-    Image* blue = g_map.brushImage;
+    Image* blue = editedMap.brushImage;
     clickMap(40, 40); // column 1, row 1
     pick(0, 0);
     PaletteDialog* palette = window->paletteDialog();
@@ -419,13 +419,13 @@ TEST_F(EditorTest, InkDropPicksTheTileAndReleasesAllFiveButtons) {
     EXPECT_TRUE(palette->buttonShownPressed(kInkDrop));
     EXPECT_FALSE(palette->buttonShownPressed(kBrush1x1));
     EXPECT_EQ(view->brushMode(), BrushMode::InkDrop);
-    Image* before = g_map.brushImage;
+    Image* before = editedMap.brushImage;
     clickMap(600, 400); // outside the 10 x 10 map: the brush stays
-    EXPECT_EQ(g_map.brushImage, before);
+    EXPECT_EQ(editedMap.brushImage, before);
     EXPECT_EQ(view->brushMode(), BrushMode::Brush1x1);
     QTest::mouseClick(palette->controls().itemAs<QPushButton>(kInkDrop), Qt::LeftButton);
     clickMap(40, 40);
-    EXPECT_EQ(g_map.brushImage, blue);
+    EXPECT_EQ(editedMap.brushImage, blue);
     EXPECT_EQ(view->brushMode(), BrushMode::Brush1x1);
     EXPECT_FALSE(view->painting());
     for (int id : {kInkDrop, kEraser, kBrush1x1, kBrush3x3, kBrush5x5})
@@ -451,13 +451,13 @@ TEST_F(EditorTest, EraserStaysTheBrushAfterChoosingOneByOne) {
     EXPECT_TRUE(palette->buttonShownPressed(kBrush1x1));
     EXPECT_FALSE(palette->buttonShownPressed(kEraser));
     clickMap(40, 5);
-    EXPECT_EQ(g_map.cell(0, 0, 0), &g_map.nullBrush);
-    EXPECT_EQ(g_map.cell(0, 1, 0), &g_map.nullBrush);
+    EXPECT_EQ(editedMap.cell(0, 0, 0), &editedMap.nullBrush);
+    EXPECT_EQ(editedMap.cell(0, 1, 0), &editedMap.nullBrush);
 }
 
 TEST_F(EditorTest, RightDragScrollsWithinTheMapAndWritesTheCameraLine) {
     ASSERT_NO_FATAL_FAILURE(newMap("30", "20")); // world 960 x 640, view 640 x 480: camera y starts at 160
-    ASSERT_EQ(g_map.cameraY, 160u);
+    ASSERT_EQ(editedMap.cameraY, 160u);
     window->paletteDialog()->setStatusLine(kCameraLine, "Static");
     const auto drag = [this](QPoint from, QPoint to) {
         view->mouseMove(from.x(), from.y());
@@ -466,30 +466,30 @@ TEST_F(EditorTest, RightDragScrollsWithinTheMapAndWritesTheCameraLine) {
         view->rightButtonUp();
     };
     drag({100, 100}, {90, 100}); // left 10: camera x + 10
-    EXPECT_EQ(g_map.cameraX, 10u);
+    EXPECT_EQ(editedMap.cameraX, 10u);
     EXPECT_EQ(paletteLine(kCameraLine), "Cam Pos: (0,5)");
     drag({100, 100}, {120, 100}); // right 20: clamped at 0
-    EXPECT_EQ(g_map.cameraX, 0u);
+    EXPECT_EQ(editedMap.cameraX, 0u);
     drag({100, 100}, {100, 110}); // down 10: camera y + 10, up to 160
-    EXPECT_EQ(g_map.cameraY, 160u);
+    EXPECT_EQ(editedMap.cameraY, 160u);
     drag({100, 100}, {100, 50}); // up 50
-    EXPECT_EQ(g_map.cameraY, 110u);
+    EXPECT_EQ(editedMap.cameraY, 110u);
     drag({100, 100}, {-600, 400}); // far: clamped to world - view
-    EXPECT_EQ(g_map.cameraX, 320u);
-    EXPECT_EQ(g_map.cameraY, 160u);
+    EXPECT_EQ(editedMap.cameraX, 320u);
+    EXPECT_EQ(editedMap.cameraY, 160u);
     EXPECT_EQ(paletteLine(kCameraLine), "Cam Pos: (10,5)");
 
     // With a client of 1280 x 960 the camera still moves by client pixels.
     view->resize(1280, 960);
     drag({100, 100}, {110, 100});
-    EXPECT_EQ(g_map.cameraX, 310u);
+    EXPECT_EQ(editedMap.cameraX, 310u);
     view->resize(640, 480);
 
     // A map smaller than the view neither scrolls nor writes.
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     window->paletteDialog()->setStatusLine(kCameraLine, "Static");
     drag({100, 100}, {50, 50});
-    EXPECT_EQ(g_map.cameraX, 0u);
+    EXPECT_EQ(editedMap.cameraX, 0u);
     EXPECT_EQ(paletteLine(kCameraLine), "Static");
 }
 
@@ -498,25 +498,25 @@ TEST_F(EditorTest, PalettePickLoadsAnImageOncePerLayer) {
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(1, 0);
     pick(1, 0);
-    EXPECT_EQ(g_map.layerImages[0].count, 1);
-    EXPECT_EQ(nameOf(g_map.brushImage), "teif\\tiles\\1_0.bmp");
+    EXPECT_EQ(editedMap.layerImages[0].count, 1);
+    EXPECT_EQ(nameOf(editedMap.brushImage), "teif\\tiles\\1_0.bmp");
     // A texture for the map was made in the map view's context.
-    EXPECT_NE(g_map.brushImage->texture, 0u);
+    EXPECT_NE(editedMap.brushImage->texture, 0u);
     window->paletteDialog()->controls().itemAs<QRadioButton>(kLayerButton2)->click();
-    EXPECT_EQ(g_map.currentLayer, 1u);
+    EXPECT_EQ(editedMap.currentLayer, 1u);
     pick(1, 0);
-    EXPECT_EQ(g_map.layerImages[1].count, 1);
-    EXPECT_EQ(g_map.brushImage,
-              g_map.layerImages[1].head ? &g_map.layerImages[1].head->image : nullptr);
+    EXPECT_EQ(editedMap.layerImages[1].count, 1);
+    EXPECT_EQ(editedMap.brushImage,
+              editedMap.layerImages[1].head ? &editedMap.layerImages[1].head->image : nullptr);
     // An empty palette cell or a point off the grid keeps the brush, and asks for 1x1.
     sendUserMessage(window, MainWindowMessage::brush3x3);
-    Image* brush = g_map.brushImage;
+    Image* brush = editedMap.brushImage;
     pick(5, 5);
-    EXPECT_EQ(g_map.brushImage, brush);
+    EXPECT_EQ(editedMap.brushImage, brush);
     EXPECT_EQ(view->brushMode(), BrushMode::Brush1x1);
     QTest::mouseClick(window->paletteDialog()->view()->window(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(3, 0));
-    EXPECT_EQ(g_map.brushImage, brush);
+    EXPECT_EQ(editedMap.brushImage, brush);
 }
 
 TEST_F(EditorTest, PaletteDragScrollsWithinThePalette) {
@@ -525,12 +525,12 @@ TEST_F(EditorTest, PaletteDragScrollsWithinThePalette) {
     palette->mouseMove(200, 200);
     palette->rightButtonDown();
     palette->mouseMove(-5000, 5000);
-    EXPECT_EQ(g_palette.cameraX, 640u);
-    EXPECT_EQ(g_palette.cameraY, 704u);
+    EXPECT_EQ(paletteMap.cameraX, 640u);
+    EXPECT_EQ(paletteMap.cameraY, 704u);
     EXPECT_EQ(paletteLine(kCameraLine), "Cam Pos: (20,22)");
     palette->mouseMove(5000, -5000);
-    EXPECT_EQ(g_palette.cameraX, 0u);
-    EXPECT_EQ(g_palette.cameraY, 0u);
+    EXPECT_EQ(paletteMap.cameraX, 0u);
+    EXPECT_EQ(paletteMap.cameraY, 0u);
     palette->rightButtonUp();
 }
 
@@ -555,7 +555,7 @@ TEST_F(EditorTest, ScriptEditorCompilesAndSavesThroughTheMainWindow) {
                           Qt::LeftButton);
         EXPECT_EQ(answers.seen(), 1);
     }
-    EXPECT_STREQ(g_script.name, "town.tesf");
+    EXPECT_STREQ(script.name, "town.tesf");
     EXPECT_TRUE(fs::exists(start.path() / "tesf" / "town.tesf"));
     EXPECT_EQ(readBytes(start.file("tesf/town.txt")), readBytes(start.file("IniScriptText.txt")));
 
@@ -598,7 +598,7 @@ TEST_F(EditorTest, ScriptEditorCompilesAndSavesThroughTheMainWindow) {
     }
     EXPECT_NE(editor->editorText().find("NoSuchInstruction"), std::string::npos);
     key(Qt::Key_M, Qt::ControlModifier);
-    EXPECT_STREQ(g_script.name, "");
+    EXPECT_STREQ(script.name, "");
     EXPECT_EQ(editor->editorText().find("NoSuchInstruction"), std::string::npos);
 }
 
@@ -607,7 +607,7 @@ TEST_F(EditorTest, StartsWithoutTokensOrTemplateAndSaysSoInTheLogOnly) {
     fs::remove(start.path() / "tokens.txt");
     fs::remove(start.path() / "IniScriptText.txt");
     start.clearLog();
-    window = startEditor();
+    window = startEditor(editedMap, paletteMap, script);
     ASSERT_TRUE(waitFor([&] { return isExposed(window); }, "the editor window to be exposed"));
     view = window->mapView();
     const std::string log = start.log();
@@ -618,7 +618,7 @@ TEST_F(EditorTest, StartsWithoutTokensOrTemplateAndSaysSoInTheLogOnly) {
     EXPECT_NE(log.find("Coult not open file: " + start.file("IniScriptText.txt") + "\r\n"),
               std::string::npos);
     EXPECT_EQ(window->scriptEditor()->editorText(), "");
-    EXPECT_EQ(g_script.tokens.count, 0);
+    EXPECT_EQ(script.tokens.count, 0);
     editorPass(*window); // drawing works
 }
 
@@ -688,7 +688,7 @@ TEST_F(EditorTest, TemplateIsReadLikeEveryOtherInput) {
         fs::remove(path);
         c.make(path);
         start.clearLog();
-        window = startEditor();
+        window = startEditor(editedMap, paletteMap, script);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         view = window->mapView();
         EXPECT_NE(start.log().find("Coult not open file: " + path.string() + "\r\n"),
@@ -732,7 +732,7 @@ TEST_P(UnsavedChanges, EscapeAsksBeforeThePaintedMapIsLost) {
     EXPECT_EQ(g_running, !c.closes);
     EXPECT_EQ(window->isVisible(), !c.closes);
     EXPECT_EQ(fs::exists(start.path() / "temf" / "kept.temf"), c.written);
-    EXPECT_EQ(g_map.cell(0, 0, 0)->name, std::string("teif\\tiles\\0_0.bmp")); // nothing undone
+    EXPECT_EQ(editedMap.cell(0, 0, 0)->name, std::string("teif\\tiles\\0_0.bmp")); // nothing undone
     if (c.written) {
         TileMap reread;
         ASSERT_TRUE(reread.load("kept.temf", kMapEditorLoading));
@@ -757,8 +757,8 @@ TEST_F(EditorTest, ReplacingAChangedMapOrScriptAsksFirst) {
         key(Qt::Key_N, Qt::ControlModifier);
         EXPECT_EQ(answers.seen(), 1);
     }
-    EXPECT_EQ(g_map.width, 10u);
-    EXPECT_EQ(g_map.cell(0, 0, 0)->name, std::string("teif\\tiles\\0_0.bmp"));
+    EXPECT_EQ(editedMap.width, 10u);
+    EXPECT_EQ(editedMap.cell(0, 0, 0)->name, std::string("teif\\tiles\\0_0.bmp"));
     // Ctrl+L: Save whose Save As is cancelled keeps everything too (no open dialog follows).
     {
         ModalAnswers answers({pressButton(QMessageBox::Save), cancelDialog(), cancelDialog()});
@@ -790,19 +790,19 @@ TEST_F(EditorTest, LoadingMapsAndScriptsThatFailSaysSo) {
     }
     EXPECT_TRUE(message.contains("broken.temf")) << message.toStdString();
     EXPECT_EQ(window->windowTitle(), "Tolm Engine 2.1") << "no map is open";
-    EXPECT_FALSE(g_map.loaded);
+    EXPECT_FALSE(editedMap.loaded);
 
     // A map that loads and names a script that does not exist.
     ASSERT_NO_FATAL_FAILURE(newMap("3", "3"));
-    std::strcpy(g_map.scriptName, "gone.tesf");
-    ASSERT_TRUE(g_map.save("named.temf"));
+    std::strcpy(editedMap.scriptName, "gone.tesf");
+    ASSERT_TRUE(editedMap.save("named.temf"));
     {
         ModalAnswers answers({typeFileName(QString::fromStdString(start.file("temf/named.temf"))),
                               pressButton(QMessageBox::Ok, &message)});
         window->command(kLoad);
         EXPECT_EQ(answers.seen(), 2);
     }
-    EXPECT_TRUE(g_map.loaded);
+    EXPECT_TRUE(editedMap.loaded);
     EXPECT_TRUE(message.contains("gone.tesf")) << message.toStdString();
     EXPECT_NE(start.log().find("Couldn't load script file gone.tesf"), std::string::npos);
 }
@@ -819,9 +819,9 @@ TEST_F(EditorTest, LoadingAMapBringsItsScriptAlong) {
     ModalAnswers answers({typeFileName(QString::fromStdString(start.file("temf/demo.temf")))});
     key(Qt::Key_L, Qt::ControlModifier);
     ASSERT_EQ(answers.seen(), 1);
-    EXPECT_TRUE(g_map.loaded);
-    EXPECT_EQ(g_map.width, 40u);
-    EXPECT_STREQ(g_script.name, "demo.tesf");
+    EXPECT_TRUE(editedMap.loaded);
+    EXPECT_EQ(editedMap.width, 40u);
+    EXPECT_STREQ(script.name, "demo.tesf");
     const std::vector<std::uint8_t> source = readBytes(start.file("tesf/demo.txt"));
     EXPECT_EQ(window->scriptEditor()->editorText(), std::string(source.begin(), source.end()));
     EXPECT_FALSE(window->mapModified());
@@ -887,15 +887,15 @@ TEST_F(EditorTest, CellsOfUnreadableImagesAreKeptShownAsMissingAndSavedUnchanged
     EXPECT_TRUE(message.startsWith("1 images could not be read; their cells are kept:"))
         << message.toStdString();
     EXPECT_TRUE(message.contains("teif\\tiles\\0_0.bmp (does not exist)")) << message.toStdString();
-    ASSERT_TRUE(g_map.loaded);
+    ASSERT_TRUE(editedMap.loaded);
     EXPECT_EQ(window->windowTitle(), "Tolm Editor 2.1 -- kept.temf");
-    ASSERT_EQ(g_map.unreadableImages().size(), 1u);
-    Image* missing = g_map.cell(0, 1, 1);
+    ASSERT_EQ(editedMap.unreadableImages().size(), 1u);
+    Image* missing = editedMap.cell(0, 1, 1);
     ASSERT_NE(missing, nullptr);
-    EXPECT_TRUE(g_map.isUnreadable(missing));
+    EXPECT_TRUE(editedMap.isUnreadable(missing));
     EXPECT_STREQ(missing->name, "teif\\tiles\\0_0.bmp");
     EXPECT_EQ(missing->useCount, 2);
-    EXPECT_TRUE(g_map.isUnreadable(g_map.cell(1, 3, 2)));
+    EXPECT_TRUE(editedMap.isUnreadable(editedMap.cell(1, 3, 2)));
 
     // Drawn as a marker: magenta off its black cross, the readable image as it is.
     view->window()->setKeepLastFrame(true);
@@ -914,13 +914,13 @@ TEST_F(EditorTest, CellsOfUnreadableImagesAreKeptShownAsMissingAndSavedUnchanged
     EXPECT_EQ(readBytes(start.file("temf/kept.temf")), original);
 
     // Painting over a kept cell moves its use like any image's.
-    Image* green = g_map.cell(0, 0, 0);
-    g_map.setCell(0, 1, 1, green);
+    Image* green = editedMap.cell(0, 0, 0);
+    editedMap.setCell(0, 1, 1, green);
     EXPECT_EQ(missing->useCount, 1);
     EXPECT_EQ(green->useCount, 2);
-    g_map.setCell(0, 2, 0, green);
-    g_map.setCell(1, 3, 2, &g_map.nullBrush);
-    ASSERT_TRUE(g_map.save("painted.temf"));
+    editedMap.setCell(0, 2, 0, green);
+    editedMap.setCell(1, 3, 2, &editedMap.nullBrush);
+    ASSERT_TRUE(editedMap.save("painted.temf"));
     const std::vector<std::uint8_t> painted = readBytes(start.file("temf/painted.temf"));
     const std::string text(painted.begin(), painted.end());
     EXPECT_EQ(text.find("0_0.bmp"), std::string::npos) << "no cell of it is left";
@@ -996,7 +996,7 @@ TEST_F(EditorTest, ASourceThatCannotBeLoadedWholeIsSaidAndNeverSavedOver) {
         window->command(kSaveScriptAs);
         ASSERT_EQ(answers.seen(), 1);
     }
-    ASSERT_STREQ(g_script.name, "good.tesf");
+    ASSERT_STREQ(script.name, "good.tesf");
     const std::vector<std::uint8_t> goodText = readBytes(start.file("tesf/good.txt"));
 
     const BadSourceCase cases[] = {
@@ -1037,7 +1037,7 @@ TEST_F(EditorTest, ASourceThatCannotBeLoadedWholeIsSaidAndNeverSavedOver) {
         EXPECT_TRUE(message.contains(QString::fromStdString(base + ".tesf")))
             << message.toStdString();
         EXPECT_TRUE(message.contains(c.said)) << message.toStdString();
-        EXPECT_STREQ(g_script.name, "") << "no name goes with text that is not its own";
+        EXPECT_STREQ(script.name, "") << "no name goes with text that is not its own";
 
         // Save and Compile now asks for a name instead of writing over the source.
         {

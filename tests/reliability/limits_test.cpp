@@ -97,13 +97,13 @@ TEST(Limits, AScriptFillingThePoolCompilesSavesAndLoads) {
                            "show 1 \"s\""};
     std::string text = "first\r\n";
     for (int shape = 1; shape <= 9; ++shape)
-        for (int i = g_instructionPool.used(shape); i < kPoolSize; ++i)
+        for (int i = script->pool().used(shape); i < kPoolSize; ++i)
             text += std::string(lines[shape - 1]) + "\r\n";
     editor.text = text;
     script->compile();
     ASSERT_EQ(editor.status(), "Compilation: OK! ");
     for (int shape = 1; shape <= 9; ++shape)
-        EXPECT_EQ(g_instructionPool.used(shape), kPoolSize) << shape;
+        EXPECT_EQ(script->pool().used(shape), kPoolSize) << shape;
     ASSERT_TRUE(script->save("full.tesf"));
     const std::string compiled = describeBlocks(*script);
     script->reset();

@@ -22,14 +22,13 @@ InstructionPrototype prototype(int opcode, int shape, std::initializer_list<int>
 
 class InstructionListTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_instructionPool.reset(); }
-    void TearDown() override { g_instructionPool.reset(); }
+    InstructionPool pool;
 };
 
 } // namespace
 
 TEST_F(InstructionListTest, AppendCopiesTheShapesPayloadIntoAPooledRecord) {
-    InstructionList list;
+    InstructionList list(pool);
     list.append(prototype(10, 1, {7}, "ignored"));
     list.append(prototype(11, 3, {1, 2, 3}, "ignored"));
     list.append(prototype(12, 7, {1, 2, 3, 4, 5, 6}));
@@ -38,13 +37,13 @@ TEST_F(InstructionListTest, AppendCopiesTheShapesPayloadIntoAPooledRecord) {
     EXPECT_EQ(describe(list), "10/1 11/3[1,2] 12/7[1,2,3,4,5,6] 13/8\"text\" 14/9[42]\"more\"");
     EXPECT_EQ(list.current, last);
     EXPECT_TRUE(ringIsConsistent(list));
-    EXPECT_EQ(g_instructionPool.used(1), 1);
-    EXPECT_EQ(g_instructionPool.used(9), 1);
-    EXPECT_EQ(g_instructionPool.used(2), 0);
+    EXPECT_EQ(pool.used(1), 1);
+    EXPECT_EQ(pool.used(9), 1);
+    EXPECT_EQ(pool.used(2), 0);
 }
 
 TEST_F(InstructionListTest, AppendRefusesBadShapesAndAFullPool) {
-    InstructionList list;
+    InstructionList list(pool);
     EXPECT_EQ(list.append(prototype(1, 0)), nullptr);
     EXPECT_EQ(list.append(prototype(1, 10)), nullptr);
     for (int i = 0; i < kPoolSize; ++i) {
@@ -58,7 +57,7 @@ TEST_F(InstructionListTest, AppendRefusesBadShapesAndAFullPool) {
 }
 
 TEST_F(InstructionListTest, RemoveHeadOnlyUnlinks) {
-    InstructionList list;
+    InstructionList list(pool);
     for (int opcode : {1, 2, 3}) {
         list.append(prototype(opcode, 1));
     }
@@ -67,7 +66,7 @@ TEST_F(InstructionListTest, RemoveHeadOnlyUnlinks) {
     EXPECT_EQ(describe(list), "2/1 3/1");
     EXPECT_TRUE(ringIsConsistent(list));
     EXPECT_EQ(first->opcode, 1) << "the record is neither freed nor cleared";
-    EXPECT_EQ(g_instructionPool.used(1), 3);
+    EXPECT_EQ(pool.used(1), 3);
     list.removeHead();
     EXPECT_EQ(list.head, list.tail);
     EXPECT_EQ(list.head->next, list.head);
@@ -77,8 +76,8 @@ TEST_F(InstructionListTest, RemoveHeadOnlyUnlinks) {
 }
 
 TEST_F(InstructionListTest, ClearEmptiesTheListAndResetsEveryPool) {
-    InstructionList a;
-    InstructionList b;
+    InstructionList a(pool);
+    InstructionList b(pool);
     a.append(prototype(1, 1));
     a.append(prototype(2, 8, {}, "x"));
     b.append(prototype(3, 5, {1, 2, 3, 4}));
@@ -87,6 +86,6 @@ TEST_F(InstructionListTest, ClearEmptiesTheListAndResetsEveryPool) {
     EXPECT_EQ(a.count, 0);
     EXPECT_EQ(a.head, nullptr);
     for (int shape = 1; shape <= kShapeCount; ++shape) {
-        EXPECT_EQ(g_instructionPool.used(shape), 0) << shape;
+        EXPECT_EQ(pool.used(shape), 0) << shape;
     }
 }

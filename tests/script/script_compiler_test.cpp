@@ -272,3 +272,27 @@ TEST(TokenIndex, ChoosesWhatALinearSearchInTableOrderChooses) {
         }
     }
 }
+
+TEST_F(CompileTest, EachScriptKeepsItsOwnRecords) {
+    // A second script compiling, filling its pool and being reset leaves the
+    // first one's blocks and pool untouched.
+    ASSERT_EQ(compile(crlf({"first", "stop", "wait 5", "module 2", "say \"kept\""})),
+              Statuses{kOk});
+    const std::string before = allBlocks();
+    FakeEditor otherEditor;
+    auto other = std::make_unique<Script>();
+    other->editWindow = &otherEditor;
+    setStandardTokens(other->tokens);
+    std::string full = "first\r\n";
+    for (int i = 0; i < kPoolSize; ++i)
+        full += "wait 1\r\n";
+    otherEditor.text = full;
+    other->compile();
+    EXPECT_EQ(other->pool().used(2), kPoolSize);
+    EXPECT_EQ(script->pool().used(2), 2);
+    other->reset();
+    other.reset();
+    EXPECT_EQ(allBlocks(), before);
+    EXPECT_EQ(script->pool().used(1), 2);
+    EXPECT_TRUE(ringIsConsistent(script->firstBlock));
+}

@@ -36,7 +36,7 @@ public:
     // OK, or an empty string (Cancel, or OK with no folder selected).
     std::string askFolder();
 
-    void drawContent() override;
+    std::int64_t drawContent(std::int64_t tick) override;
     void drawOutlines() override;
     void mousePressed(QMouseEvent& event) override;
     void mouseMoved(QMouseEvent& event) override;
@@ -49,8 +49,9 @@ public:
     void shutDown() override;
 
 private:
-    // The pane's values into the selected image (marks the folder edited when they differ).
-    void commitPane();
+    // The pane's values into the selected image (marks the folder edited
+    // when they differ); true when they differed.
+    bool commitPane();
     void pick(std::int32_t x, std::int32_t y);
 
     HandlerWindow& window_;

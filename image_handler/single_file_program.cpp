@@ -69,17 +69,18 @@ bool SingleFileProgram::imageOpen() const {
     return image_.pixelWidth > 0 && image_.pixelHeight > 0;
 }
 
-void SingleFileProgram::drawContent() {
+std::int64_t SingleFileProgram::drawContent(std::int64_t tick) {
     if (!imageOpen())
-        return; // nothing is open: an empty view, not a white quad
+        return kNoFrameChange; // nothing is open: an empty view, not a white quad
     if (viewMode_ == kViewAnimate) {
         if (image_.frameCount == 0)
-            return; // no frame to animate (a bitmap before its first Add)
-        image_.stepAnimation();
+            return kNoFrameChange; // no frame to animate (a bitmap before its first Add)
+        image_.stepAnimation(tick);
         image_.drawFrame(image_.currentFrame);
-        return;
+        return image_.nextFrameChange();
     }
     drawWholeTexture(image_); // the whole texture, ignoring the frames
+    return kNoFrameChange;
 }
 
 void SingleFileProgram::drawOutlines() {

@@ -36,7 +36,7 @@ public:
     // unless turned off; remembered between runs.
     bool snapsToPixels() const { return snapToPixels_; }
 
-    void drawContent() override;
+    std::int64_t drawContent(std::int64_t tick) override;
     void drawOutlines() override;
     void mousePressed(QMouseEvent& event) override;
     void mouseMoved(QMouseEvent& event) override;

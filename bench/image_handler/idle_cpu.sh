@@ -43,9 +43,9 @@ ticks() { # utime + stime of a process, in clock ticks
 rss() { # resident memory of a process, MB
     awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"
 }
-xserver=$(pgrep -n Xvfb)
+xserver=$(pgrep -f "^Xvfb ${DISPLAY%.*} " | head -1) # this display's server
 hz=$(getconf CLK_TCK)
-seconds=10
+seconds=${TOLM_IDLE_SECONDS:-10}
 
 # Samples the program's CPU over the period; keeps it running.
 sample() {

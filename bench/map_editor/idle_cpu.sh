@@ -29,9 +29,9 @@ source "$repo/image_handler/scripts/drive.sh"
 ticks() { # utime + stime of a process, in clock ticks
     awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
-xserver=$(pgrep -n Xvfb)
+xserver=$(pgrep -f "^Xvfb ${DISPLAY%.*} " | head -1) # this display's server
 hz=$(getconf CLK_TCK)
-seconds=10
+seconds=${TOLM_IDLE_SECONDS:-10}
 
 sample() {
     sleep 2

@@ -25,10 +25,10 @@ void Image::release() {
         param = 0;
 }
 
-bool Image::stepAnimation() {
+bool Image::stepAnimation(std::int64_t tick) {
     bool finished = false;
-    if (g_clock.seconds(lastTick, g_clock.frameTick) > frameDelay) {
-        lastTick = g_clock.frameTick;
+    if (g_clock.seconds(lastTick, tick) > frameDelay) {
+        lastTick = tick;
         ++currentFrame;
     }
     if (currentFrame >= endFrame) {
@@ -36,4 +36,17 @@ bool Image::stepAnimation() {
         currentFrame = firstFrame;
     }
     return finished;
+}
+
+std::int64_t Image::nextFrameChange() const {
+    if (currentFrame >= endFrame) // the next step goes back to firstFrame
+        return currentFrame != firstFrame ? lastTick : kNoFrameChange;
+    const std::uint32_t next = currentFrame + 1 >= endFrame ? firstFrame : currentFrame + 1;
+    if (next == currentFrame || !(frameDelay < 1e6))
+        return kNoFrameChange;
+    if (frameDelay < 0.0)
+        return lastTick; // every step moves on
+    // The first count at which more than frameDelay seconds have passed.
+    const double counts = frameDelay * static_cast<double>(g_clock.frequency);
+    return lastTick + static_cast<std::int64_t>(counts) + 1;
 }

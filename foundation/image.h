@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "utilities.h"
 
@@ -9,6 +10,10 @@
 // image handlers edit.
 
 constexpr std::uint32_t kMaxFrames = 64;
+
+// Ticks are readings of the program clock (g_clock's counter). A tick no
+// animation reaches: the picture never changes by itself.
+constexpr std::int64_t kNoFrameChange = std::numeric_limits<std::int64_t>::max();
 
 // A rectangle of texture space, fractions of the texture (0.0 to 1.0).
 // Memory order is top, bottom, left, right; text and file forms use
@@ -57,14 +62,22 @@ struct Image {
     // zeroes frameCount, pixel size, id and params. useCount and the frame
     // table stay.
     void release();
-    // One animation step against g_clock.frameTick; true when the range end
-    // was reached on this call (currentFrame is then back at firstFrame).
-    bool stepAnimation();
-    // stepAnimation, then drawFrame(currentFrame). Requires the current GL
-    // context to be the one that made the texture, with texturing and
+    // One animation step at tick (the pass's clock reading): the next frame
+    // once more than frameDelay seconds have passed since lastTick; true when
+    // the range end was reached on this call (currentFrame is then back at
+    // firstFrame).
+    bool stepAnimation(std::int64_t tick);
+    // The earliest tick at which stepAnimation would show another frame than
+    // currentFrame; a tick at or before lastTick when the next step comes at
+    // once, kNoFrameChange when the frame never changes (a range of one
+    // frame or none, a delay that is not a number or beyond a million
+    // seconds).
+    std::int64_t nextFrameChange() const;
+    // stepAnimation(tick), then drawFrame(currentFrame). Requires the current
+    // GL context to be the one that made the texture, with texturing and
     // blending set up by the view (setUpViewState, view_state.h). The drawing
     // functions live in the foundation_gl library.
-    bool draw();
+    bool draw(std::int64_t tick);
     // Draws frames[index] as one textured quad at (x, y). An index at or above
     // kMaxFrames draws nothing.
     void drawFrame(std::uint32_t index);

@@ -28,8 +28,8 @@ void drawQuad(const Image& image, const Frame& f) {
 
 } // namespace
 
-bool Image::draw() {
-    const bool finished = stepAnimation();
+bool Image::draw(std::int64_t tick) {
+    const bool finished = stepAnimation(tick);
     drawFrame(currentFrame);
     return finished;
 }

@@ -101,25 +101,30 @@ Outline FolderProgram::hover() const {
     return {rect.left, rect.bottom, rect.right, rect.top};
 }
 
-void FolderProgram::drawContent() {
+std::int64_t FolderProgram::drawContent(std::int64_t tick) {
     if (!grid_.loaded)
-        return;
-    grid_.render();
+        return kNoFrameChange;
+    const std::int64_t next = grid_.render(tick);
     // The pane's values go into the selected image on every pass, so what is
-    // typed shows on the next one.
-    commitPane();
+    // typed shows on the next one, which a change asks for.
+    if (commitPane())
+        window_.view().requestPass();
+    return next;
 }
 
-void FolderProgram::commitPane() {
+bool FolderProgram::commitPane() {
     // Only into an image the pane shows: the empty image of the empty cells
     // is never edited.
     Image* selected = grid_.brushImage;
     if (selected != nullptr && selected != &grid_.nullBrush) {
         const Values before = Values::of(*selected);
-        if (window_.pane().commitEditor(*selected))
+        if (window_.pane().commitEditor(*selected)) {
             window_.undoStack().push(
                 new ImageStep(*this, *selected, selectionCount_, before, Values::of(*selected)));
+            return true;
+        }
     }
+    return false;
 }
 
 void FolderProgram::drawOutlines() {

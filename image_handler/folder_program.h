@@ -42,7 +42,7 @@ public:
     // OK, or an empty string (Cancel, or OK with no folder selected).
     std::string askFolder();
 
-    void drawContent() override;
+    std::int64_t drawContent(std::int64_t tick) override;
     void drawOutlines() override;
     void mousePressed(QMouseEvent& event) override;
     void mouseMoved(QMouseEvent& event) override;
@@ -70,8 +70,8 @@ public:
 
 private:
     // The pane's values into the selected image (a step of the history when
-    // they differ).
-    void commitPane();
+    // they differ); true when they differed.
+    bool commitPane();
     void pick(std::int32_t x, std::int32_t y);
 
     HandlerWindow& window_;

@@ -91,6 +91,7 @@ HandlerWindow::~HandlerWindow() = default;
 void HandlerWindow::setProgram(HandlerProgram* program) {
     program_ = program;
     showUnsavedState();
+    view().requestPass(); // the view shows the values of the step now
 }
 
 void HandlerWindow::setTitle(const QString& title) {
@@ -144,25 +145,35 @@ void HandlerWindow::layOut() {
 }
 
 void HandlerWindow::runPass() {
+    view().passDrawn();
     if (!running_ || !view().makeCurrent())
         return;
-    g_clock.beginFrame();
+    const std::int64_t tick = g_clock.read();
     textures().deleteRetired();
+    std::int64_t next = kNoFrameChange;
     drawViewPass(
-        [this] {
+        [&] {
             if (program_ != nullptr)
-                program_->drawContent();
+                next = program_->drawContent(tick);
         },
         [this] {
             if (program_ != nullptr)
                 program_->drawOutlines();
         });
+    if (next != kNoFrameChange)
+        view().requestPassAt(next);
     view().swapBuffers();
 }
 
 void HandlerWindow::runLoop() {
-    runPacedLoop(
-        running_, [this] { runPass(); }, 16);
+    PassScheduler scheduler([this] { return std::vector<GlViewWindow*>{&view()}; });
+    scheduler.run(running_, [this] {
+        // Hidden or minimised: nothing to draw; being shown asks again.
+        if (view().isExposed())
+            runPass();
+        else
+            view().passDrawn();
+    });
 }
 
 bool HandlerWindow::settleUnsavedEdits() {

@@ -26,8 +26,11 @@ public:
     virtual ~HandlerProgram() = default;
 
     // One pass: content with texturing and blending on, then the outlines
-    // with both off. The view's context is current.
-    virtual void drawContent() = 0;
+    // with both off. The view's context is current. Animations step at tick
+    // (a clock reading, utilities.h); drawContent returns the tick at which
+    // the content would show another animation frame (kNoFrameChange: it
+    // does not change by itself).
+    virtual std::int64_t drawContent(std::int64_t tick) = 0;
     virtual void drawOutlines() = 0;
 
     // View input (the window's mouse events; tileView().clientPointOf gives
@@ -94,10 +97,13 @@ public:
     // Cleared when the window closes; the render loop runs while it is set.
     const bool& running() const { return running_; }
 
-    // One pass: clock tick, clear, content, outlines, swap.
+    // One pass: clock tick, clear, content, outlines, swap; the content's
+    // next animation frame becomes the view's pass deadline.
     void runPass();
-    // Runs passes until the window closes, paced to about 60 a second (or
-    // the display's refresh), handling every pending event before each pass.
+    // Runs until the window closes, drawing a pass only when the picture
+    // would change (input, pane values, the next animation frame), at most
+    // one a display refresh and none while the view is not exposed
+    // (PassScheduler, main_loop.h).
     void runLoop();
 
     // Asks whether to save edits not yet saved (Save, Discard, Cancel) and

@@ -208,7 +208,7 @@ QPointF SingleFileProgram::zoomAnchor() const {
     return {view.clientWidth() / 2.0, view.clientHeight() / 2.0};
 }
 
-void SingleFileProgram::drawContent() {
+std::int64_t SingleFileProgram::drawContent(std::int64_t tick) {
     // Everything of the pass, outlines included, goes through the zoom.
     const ViewZoom& shown = zoom();
     glMatrixMode(GL_MODELVIEW);
@@ -216,15 +216,16 @@ void SingleFileProgram::drawContent() {
     glScaled(shown.factor, shown.factor, 1.0);
     glTranslated(-shown.left, -shown.bottom, 0.0);
     if (!imageOpen())
-        return; // nothing is open: an empty view, not a white quad
+        return kNoFrameChange; // nothing is open: an empty view, not a white quad
     if (viewMode_ == kViewAnimate) {
         if (image_.frameCount == 0)
-            return; // no frame to animate (a bitmap before its first Add)
-        image_.stepAnimation();
+            return kNoFrameChange; // no frame to animate (a bitmap before its first Add)
+        image_.stepAnimation(tick);
         image_.drawFrame(image_.currentFrame);
-        return;
+        return image_.nextFrameChange();
     }
     drawWholeTexture(image_); // the whole texture, ignoring the frames
+    return kNoFrameChange;
 }
 
 void SingleFileProgram::drawPixelGrid() {

@@ -59,7 +59,7 @@ public:
     // The view's zoom, kept within the view for its present size.
     const ViewZoom& zoom();
 
-    void drawContent() override;
+    std::int64_t drawContent(std::int64_t tick) override;
     void drawOutlines() override;
     void mousePressed(QMouseEvent& event) override;
     void mouseMoved(QMouseEvent& event) override;

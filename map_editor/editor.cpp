@@ -28,24 +28,61 @@ void editorPass(MainWindow& window) {
     editorPass(window, window.map(), window.palette());
 }
 
-void editorPass(MainWindow& window, TileMap& map, TileMap& paletteMap) {
-    g_clock.beginFrame();
+namespace {
 
+// One view's pass: set up, map and cursor, swap; the next animation frame
+// becomes the view's deadline. With dueOnly, only a view that wants a pass
+// is handled, and one not exposed is only marked as done (being shown again
+// asks for a pass).
+template <typename View>
+void passOfView(View* view, TileMap& map, std::int64_t tick, bool dueOnly) {
+    if (view == nullptr)
+        return;
+    GlViewWindow& window = *view->window();
+    if (dueOnly && !window.passDue(tick))
+        return;
+    window.passDrawn();
+    if (dueOnly && !window.isExposed())
+        return;
     // Each view is made current and set up directly; nothing is drawn into
     // another view's context.
-    if (MapView* view = window.mapView(); view != nullptr && view->setUp()) {
-        const ViewRect& cursor = view->cursorRect();
-        drawMapView(map, cursor.left, cursor.top, cursor.right, cursor.bottom);
-        view->window()->swapBuffers();
-    }
+    if (!view->setUp())
+        return;
+    const ViewRect& cursor = view->cursorRect();
+    const std::int64_t next =
+        drawMapView(map, cursor.left, cursor.top, cursor.right, cursor.bottom, tick);
+    if (next != kNoFrameChange)
+        window.requestPassAt(next);
+    window.swapBuffers();
+}
 
-    PaletteView* palette =
-        window.paletteDialog() != nullptr ? window.paletteDialog()->view() : nullptr;
-    if (palette != nullptr && palette->setUp()) {
-        const ViewRect& cursor = palette->cursorRect();
-        drawMapView(paletteMap, cursor.left, cursor.top, cursor.right, cursor.bottom);
-        palette->window()->swapBuffers();
-    }
+PaletteView* paletteViewOf(MainWindow& window) {
+    return window.paletteDialog() != nullptr ? window.paletteDialog()->view() : nullptr;
+}
+
+void editorTurn(MainWindow& window, TileMap& map, TileMap& paletteMap, bool dueOnly) {
+    const std::int64_t tick = g_clock.read();
+    passOfView(window.mapView(), map, tick, dueOnly);
+    passOfView(paletteViewOf(window), paletteMap, tick, dueOnly);
+}
+
+} // namespace
+
+void editorPass(MainWindow& window, TileMap& map, TileMap& paletteMap) {
+    editorTurn(window, map, paletteMap, false);
+}
+
+void editorDuePass(MainWindow& window) {
+    editorTurn(window, window.map(), window.palette(), true);
+}
+
+std::vector<GlViewWindow*> editorViews(MainWindow& window) {
+    std::vector<GlViewWindow*> views;
+    if (window.mapView() != nullptr)
+        views.push_back(window.mapView()->window());
+    if (PaletteView* palette = paletteViewOf(window))
+        views.push_back(palette->window());
+    return views;
 }
 
 void teardownEditor(MainWindow* window) {
@@ -101,7 +138,8 @@ int runMapEditor(int argc, char** argv, TileMap& map, TileMap& palette, Script& 
                                          .arg(QString::fromStdString(start.file.string()),
                                               QString::fromLocal8Bit(startDirectory)));
     }
-    runBlockingLoop(g_running, [window] { editorPass(*window); });
+    PassScheduler scheduler([window] { return editorViews(*window); });
+    scheduler.run(g_running, [window] { editorDuePass(*window); });
     teardownEditor(window);
     return 0;
 }

@@ -30,13 +30,15 @@ std::string pathBelowStartDirectory(const std::string& path) {
 
 } // namespace
 
-void drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
-                 std::int32_t bottom) {
-    drawViewPass([&] { map.render(); },
+std::int64_t drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
+                         std::int32_t bottom, std::int64_t tick) {
+    std::int64_t next = kNoFrameChange;
+    drawViewPass([&] { next = map.render(tick); },
                  [&] {
                      glColor4f(1, 1, 1, 1);
                      drawOutline(left, bottom, right, top);
                  });
+    return next;
 }
 
 void createMap(TileMap& map, TextureOwner& textures, std::uint32_t columns, std::uint32_t rows) {

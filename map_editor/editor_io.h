@@ -20,8 +20,10 @@ struct IoOutcome {
 
 // Clears to opaque black, draws the map's visible cells, then the cursor
 // rectangle in white. The view's context must be current and set up.
-void drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
-                 std::int32_t bottom);
+// Animations step at tick; returns the tick of the next frame change
+// (TileMap::render).
+std::int64_t drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
+                         std::int32_t bottom, std::int64_t tick);
 
 // These run with the context of the view that shows map current; textures
 // go to that view's owner.

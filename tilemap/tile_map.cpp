@@ -240,7 +240,8 @@ Result TileMap::selectBrushImage(const char* name, std::uint32_t layer,
     return added;
 }
 
-void TileMap::forEachDrawnImage(const std::function<void(Image&)>& draw) {
+void TileMap::forEachDrawnImage(const std::function<void(Image&)>& draw,
+                                const std::function<void(std::uint32_t layer)>& layerDone) {
     if (!loaded || gridWidth_ == 0 || gridHeight_ == 0)
         return;
     // The camera may sit below the origin (a map lower or narrower than the
@@ -274,5 +275,7 @@ void TileMap::forEachDrawnImage(const std::function<void(Image&)>& draw) {
                 draw(*image);
             }
         }
+        if (layerDone)
+            layerDone(layer);
     }
 }

@@ -153,12 +153,18 @@ public:
     // the cost depends on the view, not on the map. Cells on the Null Brush
     // (transparent) are not drawn. Needs the view's context current with
     // texturing and blending set up. Draws nothing unless loaded.
-    void render();
+    // Every drawn image steps its animation at tick (Image::draw); the
+    // quads go to GL in batches (map_textures.h), with the pixels one quad a
+    // cell would give. Returns the earliest tick at which a drawn image
+    // would show another frame (kNoFrameChange: none).
+    std::int64_t render(std::int64_t tick);
     // What render draws, without GL: calls draw for each image render would
     // draw, in the same order, with the image's x and y set to its position
     // in the view. draw does what drawing means to the caller (render calls
-    // Image::draw). Visits nothing unless loaded.
-    void forEachDrawnImage(const std::function<void(Image&)>& draw);
+    // Image::draw). layerDone, when given, is called after each visible
+    // layer's cells with the layer. Visits nothing unless loaded.
+    void forEachDrawnImage(const std::function<void(Image&)>& draw,
+                           const std::function<void(std::uint32_t layer)>& layerDone = {});
 
     // The cell under client point (x, y) (y grows downwards), in unsigned
     // 32-bit arithmetic: may lie outside the map; callers check. The client

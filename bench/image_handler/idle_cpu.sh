@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # CPU use of an idle image handler window under Xvfb: each program is started
-# in a copy of the demo with a demo image (or folder) open, left alone for
-# 2 s, then its CPU time (user + system, from /proc) is sampled over 10 s.
-# Prints the share of one core used by the program and by the X server.
+# in a copy of the demo with an image (or folder) open, left alone for 2 s,
+# then its CPU time (user + system, from /proc) is sampled over 10 s. Prints
+# the share of one core used by the program and by the X server, and the
+# program's resident memory.
+#
+# Cases: an image in View Full Sprite; a strip of four frames animating in
+# Stretch x2; the latter with the window unmapped; folder mode with a folder
+# of 600 bitmaps (30 x 20 cells) filling the view.
 #
 # usage: bench/image_handler/idle_cpu.sh [BUILD_DIR]   (default build-release)
 set -euo pipefail
@@ -21,33 +26,83 @@ cp -r "$repo/demo" "$work/content"
 cd "$work/content"
 source "$repo/image_handler/scripts/drive.sh"
 
+# A strip of four frames (quarters of a demo tile) and a folder of 600
+# bitmaps named by their cells.
+"$build/tools/tolm/tolm" --root . image convert teif/terrain/0_0.bmp teif/terrain/strip.teif \
+    --frame 0,0,0.25,1 --frame 0.25,0,0.5,1 --frame 0.5,0,0.75,1 --frame 0.75,0,1,1 >/dev/null
+mkdir -p teif/many
+for ((column = 0; column < 30; ++column)); do
+    for ((row = 0; row < 20; ++row)); do
+        cp "teif/terrain/$(((column + row) % 4))_0.bmp" "teif/many/${column}_${row}.bmp"
+    done
+done
+
 ticks() { # utime + stime of a process, in clock ticks
     awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
-xserver=$(pgrep -n Xvfb)
+rss() { # resident memory of a process, MB
+    awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"
+}
+xserver=$(pgrep -f "^Xvfb ${DISPLAY%.*} " | head -1) # this display's server
 hz=$(getconf CLK_TCK)
-seconds=10
+seconds=${TOLM_IDLE_SECONDS:-10}
 
-measure() {
+# Samples the program's CPU over the period; keeps it running.
+sample() {
     sleep 2
     local p0 x0 p1 x1
     p0=$(ticks "$pid") x0=$(ticks "$xserver")
     sleep "$seconds"
     p1=$(ticks "$pid") x1=$(ticks "$xserver")
-    awk -v name="$1" -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" \
-        'BEGIN { printf "%-22s program %5.1f %% of a core, X server %5.1f %%\n", name, 100 * p / (hz * s), 100 * x / (hz * s) }'
+    awk -v name="$1" -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" -v m="$(rss "$pid")" \
+        'BEGIN { printf "%-34s program %5.1f %% of a core, X server %5.1f %%, RSS %4d MB\n", name, 100 * p / (hz * s), 100 * x / (hz * s), m }'
+}
+stop() {
     kill "$pid"
     wait "$pid" 2>/dev/null || true
+}
+
+menu_view() { # the N-th item of the View menu (0: the first)
+    local before
+    before=$(visible_windows)
+    xdotool windowfocus --sync "$main" key alt+v
+    wait_until "the View menu to open" more_windows_than "$before"
+    local i
+    for ((i = 0; i < $1; ++i)); do xdotool key Down; done
+    xdotool key Return
+}
+# The pointer rests in the middle of the view.
+rest_on_view() {
+    local x y
+    read -r x y < <(view_point 0.5 0.5)
+    xdotool mousemove --sync "$x" "$y"
 }
 
 start_handler "$build/image_handler/image_handler"
 menu_file 2
 file_dialog teif/terrain/4_0.teif
 find_window "^Tolm Image Handler 0.1 : 4_0.teif$" >/dev/null || fail "image not loaded"
-measure image_handler
+menu_view 5 # View Full Sprite
+rest_on_view
+sample "image_handler, View Full Sprite"
+stop
+
+start_handler "$build/image_handler/image_handler"
+menu_file 2
+file_dialog teif/terrain/strip.teif
+find_window "^Tolm Image Handler 0.1 : strip.teif$" >/dev/null || fail "strip not loaded"
+menu_view 2 # Stretch x2
+rest_on_view
+sample "image_handler, Stretch x2 animating"
+xdotool windowunmap --sync "$main"
+sample "image_handler, animating, unmapped"
+stop
 
 start_handler "$build/image_handler/folder_image_handler"
+before=$(rss "$pid")
 menu_file 1
-choose_folder t
-click_view 0.225 0.0333
-measure folder_image_handler
+choose_folder many
+rest_on_view
+sample "folder_image_handler, 600 images"
+echo "folder_image_handler RSS before Load Dir: $before MB"
+stop

@@ -158,18 +158,25 @@ void BM_RenderPass(benchmark::State& state) {
     EditorPane pane(EditorPane::Mode::folder);
     grid.brushImage = grid.cell(0, 5, 5);
     pane.showImage(*grid.brushImage);
+    const bool batched = state.range(0) == 1;
+    MapBatch batch;
     for (auto _ : state) {
         if (world().gl)
             world().gl->clear();
-        g_clock.beginFrame();
-        grid.render();
+        if (batched)
+            batch.draw(grid, g_clock.read());
+        else
+            drawMapQuadByQuad(grid, g_clock.read());
         benchmark::DoNotOptimize(pane.commitEditor(*grid.brushImage));
         if (world().gl)
             world().gl->rgba(0, 0); // waits until the frame is drawn
     }
     state.counters["gl"] = world().gl ? 1 : 0;
 }
-BENCHMARK(BM_RenderPass)->Unit(benchmark::kMicrosecond);
+// 0: one immediate-mode quad a cell (as drawn before batching); 1: the
+// batches the program draws (vertex arrays; a grid of distinct images has
+// one texture a cell, so a draw call a cell remains).
+BENCHMARK(BM_RenderPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

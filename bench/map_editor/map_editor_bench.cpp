@@ -29,10 +29,13 @@
 #include <string>
 #include <vector>
 
+#include <GL/gl.h>
+
 #include "editor.h"
 #include "editor_io.h"
 #include "gl_view_window.h"
 #include "main_window.h"
+#include "map_textures.h"
 #include "map_view.h"
 #include "palette_window.h"
 #include "resources/map_editor_resources.h"
@@ -41,6 +44,7 @@
 #include "textures.h"
 #include "tile_map.h"
 #include "utilities.h"
+#include "view_state.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +66,7 @@ struct World {
     MainWindow* window = nullptr;
     TileMap big;
     TileMap small;
+    TileMap terrain; // 255 x 255 from 16 images, as terrain is painted
 
     World() {
         static int argc = 1;
@@ -95,6 +100,7 @@ struct World {
         window->mapView()->setUp();
         paint(big, 255, 255);
         paint(small, 20, 15);
+        paint(terrain, 255, 255, 16);
     }
 
     void settle() {
@@ -104,26 +110,27 @@ struct World {
         }
     }
 
-    // Every cell of every layer on one of the 1,000 images, shuffled.
-    void paint(TileMap& map, std::uint32_t width, std::uint32_t height) {
+    // Every cell of every layer on one of the first `images` of the 1,000
+    // images, shuffled.
+    void paint(TileMap& map, std::uint32_t width, std::uint32_t height, int images = kImages) {
         TextureOwner& textures = window->mapView()->textures();
         map.viewWidth = 640;
         map.viewHeight = 480;
         map.clientWidth = 640;
         map.clientHeight = 480;
         createMap(map, textures, width, height);
-        std::vector<Image*> images[kLayerCount];
+        std::vector<Image*> chosen[kLayerCount];
         for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
-            for (int i = 0; i < kImages; ++i) {
+            for (int i = 0; i < images; ++i) {
                 selectBrush(map, textures, imageName(i).c_str(), layer);
-                images[layer].push_back(map.brushImage);
+                chosen[layer].push_back(map.brushImage);
             }
         std::mt19937 random(21);
         for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
             map.currentLayer = layer;
             for (std::uint32_t column = 0; column < width; ++column)
                 for (std::uint32_t row = 0; row < height; ++row) {
-                    map.brushImage = images[layer][random() % kImages];
+                    map.brushImage = chosen[layer][random() % std::uint32_t(images)];
                     map.paintTile(static_cast<std::int32_t>(column),
                                   static_cast<std::int32_t>(row));
                 }
@@ -181,6 +188,84 @@ void BM_Pass(benchmark::State& state) {
 }
 BENCHMARK(BM_Pass)->Arg(640)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// Both views' pass on a 255 x 255 map drawn quad by quad (one immediate-mode
+// quad a cell, as before batching) and in batches, alternating; the ratio is
+// the median of batched / quad by quad per pair. Arguments: the view's
+// extent in multiples of 640 x 480 units (1: zoom 1; 8: the whole map, as
+// zoom 1/8 shows it) and the number of distinct images on the map (16:
+// terrain; 1,000: a draw call for nearly every cell either way).
+void BM_ViewPass(benchmark::State& state) {
+    World& w = world();
+    w.setClientSize(640, 480);
+    const std::uint32_t scale = static_cast<std::uint32_t>(state.range(0));
+    TileMap& map = state.range(1) == 16 ? w.terrain : w.big;
+    const std::uint32_t cameraX = map.cameraX;
+    const std::uint32_t cameraY = map.cameraY;
+    map.viewWidth = 640 * scale;
+    map.viewHeight = 480 * scale;
+    if (scale > 1)
+        map.cameraX = map.cameraY = 0;
+    MapBatch mapBatch;
+    MapBatch paletteBatch;
+    const auto pass = [&](bool batched) {
+        const std::int64_t tick = g_clock.read();
+        const auto draw = [&](TileMap& m, MapBatch& batch) {
+            return batched ? batch.draw(m, tick) : drawMapQuadByQuad(m, tick);
+        };
+        MapView* view = w.window->mapView();
+        view->setUp();
+        setUpViewState(view->clientWidth(), view->clientHeight(),
+                       {640.0 * scale, 480.0 * scale});
+        drawViewPass([&] { draw(map, mapBatch); },
+                     [&] {
+                         glColor4f(1, 1, 1, 1);
+                         drawOutline(64, 64, 96, 96);
+                     });
+        view->window()->swapBuffers();
+        PaletteView* palette = w.window->paletteDialog()->view();
+        palette->setUp();
+        drawViewPass([&] { draw(w.paletteMap, paletteBatch); },
+                     [&] {
+                         glColor4f(1, 1, 1, 1);
+                         drawOutline(0, 0, 32, 32);
+                     });
+        palette->window()->swapBuffers();
+        glFinish();
+    };
+    using clock = std::chrono::steady_clock;
+    std::vector<double> quads;
+    std::vector<double> batches;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        pass(false);
+        const auto t1 = clock::now();
+        pass(true);
+        const auto t2 = clock::now();
+        const double q = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        const double b = std::chrono::duration<double, std::micro>(t2 - t1).count();
+        quads.push_back(q);
+        batches.push_back(b);
+        ratios.push_back(b / q);
+        state.SetIterationTime((q + b) / 2e6);
+    }
+    state.counters["quads_us"] = median(quads);
+    state.counters["batched_us"] = median(batches);
+    state.counters["ratio"] = median(ratios);
+    map.viewWidth = 640;
+    map.viewHeight = 480;
+    map.cameraX = cameraX;
+    map.cameraY = cameraY;
+}
+BENCHMARK(BM_ViewPass)
+    ->Args({1, 16})
+    ->Args({8, 16})
+    ->Args({1, 1000})
+    ->Args({8, 1000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
+
 // The model work of a pass without the driver: the same cell visits,
 // animation steps and quads of both views with no GL context current (the
 // GL calls go nowhere), big and small map alternating.
@@ -193,9 +278,9 @@ void BM_ModelWork(benchmark::State& state) {
     std::vector<double> small;
     std::vector<double> ratios;
     const auto pass = [&w](TileMap& map) {
-        g_clock.beginFrame();
-        map.render();
-        w.paletteMap.render();
+        const std::int64_t tick = g_clock.read();
+        map.render(tick);
+        w.paletteMap.render(tick);
     };
     for (auto _ : state) {
         const auto t0 = clock::now();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QExposeEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -140,11 +141,13 @@ bool GlViewWindow::event(QEvent* event) {
 }
 
 void GlViewWindow::mousePressEvent(QMouseEvent* event) {
+    requestPass();
     if (onMousePress)
         onMousePress(*event);
 }
 
 void GlViewWindow::mouseReleaseEvent(QMouseEvent* event) {
+    requestPass();
     if (onMouseRelease)
         onMouseRelease(*event);
 }
@@ -155,17 +158,27 @@ void GlViewWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void GlViewWindow::mouseMoveEvent(QMouseEvent* event) {
+    requestPass();
     if (onMouseMove)
         onMouseMove(*event);
 }
 
 void GlViewWindow::wheelEvent(QWheelEvent* event) {
+    requestPass();
     if (onWheel)
         onWheel(*event);
 }
 
 void GlViewWindow::resizeEvent(QResizeEvent* event) {
     QWindow::resizeEvent(event);
+    requestPass();
     if (onResize)
         onResize(clientWidth(), clientHeight());
+}
+
+void GlViewWindow::exposeEvent(QExposeEvent* event) {
+    QWindow::exposeEvent(event);
+    // Shown again (or first shown): what the window shows must be drawn.
+    if (isExposed())
+        requestPass();
 }

@@ -3,9 +3,13 @@
 #include <QImage>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
+class QExposeEvent;
 class QMouseEvent;
 class QOpenGLContext;
 class QTimer;
@@ -68,6 +72,23 @@ public:
     void setKeepLastFrame(bool keep) { keepLastFrame_ = keep; }
     const QImage& lastFrame() const { return lastFrame_; }
 
+    // Passes on demand (PassScheduler, main_loop.h): a pass is wanted once
+    // requested (input in the view, a resize, becoming exposed, or any caller
+    // whose change shows in the picture) or once the deadline (a clock tick,
+    // utilities.h) of the next animation frame has come. A new view wants
+    // its first pass. passDrawn() clears both after a pass.
+    void requestPass() { passRequested_ = true; }
+    void requestPassAt(std::int64_t tick) { passDeadline_ = std::min(passDeadline_, tick); }
+    bool passRequested() const { return passRequested_; }
+    // The animation deadline; kNoPassDeadline when there is none.
+    std::int64_t passDeadline() const { return passDeadline_; }
+    bool passDue(std::int64_t now) const { return passRequested_ || passDeadline_ <= now; }
+    void passDrawn() {
+        passRequested_ = false;
+        passDeadline_ = kNoPassDeadline;
+    }
+    static constexpr std::int64_t kNoPassDeadline = std::numeric_limits<std::int64_t>::max();
+
     void restartLeaveTimer(int milliseconds = 5);
     void stopLeaveTimer();
     bool leaveTimerActive() const;
@@ -90,6 +111,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
 
 private:
     void checkLeave();
@@ -99,4 +121,6 @@ private:
     QTimer* leaveTimer_ = nullptr;
     bool keepLastFrame_ = false;
     QImage lastFrame_;
+    bool passRequested_ = true;
+    std::int64_t passDeadline_ = kNoPassDeadline;
 };

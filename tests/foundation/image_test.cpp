@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "image.h"
@@ -17,9 +18,9 @@ struct Step {
 void expectSteps(Image& image, const std::vector<Step>& steps) {
     const std::int64_t start = image.lastTick;
     for (const Step& step : steps) {
-        g_clock.frameTick =
+        const std::int64_t tick =
             start + static_cast<std::int64_t>(step.at * static_cast<double>(g_clock.frequency));
-        const bool finished = image.stepAnimation();
+        const bool finished = image.stepAnimation(tick);
         EXPECT_EQ(image.currentFrame, step.frame) << "at " << step.at;
         EXPECT_EQ(finished, step.finished) << "at " << step.at;
     }
@@ -89,4 +90,46 @@ TEST(Animation, EmptyRangeAlwaysFinishesAtFirstFrame) {
     image.endFrame = 2;
     image.currentFrame = 7;
     expectSteps(image, {{0.0, 2, true}});
+}
+
+// When the next step shows another frame: the moment more than frameDelay
+// seconds have passed, unless the range holds one frame.
+TEST(ImageRecord, NextFrameChangeIsTheFirstTickAStepMovesTheFrame) {
+    struct Case {
+        const char* what;
+        std::uint32_t first, end, current;
+        double delay;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"four frames", 0, 4, 1, 0.25, true},
+        {"last frame back to the first", 2, 6, 5, 0.5, true},
+        {"a range of one frame", 3, 4, 3, 0.25, false},
+        {"an empty range", 0, 0, 0, 0.25, false},
+        {"a frame past the range: back to the first at once", 1, 3, 5, 0.25, true},
+        {"a delay that is not a number", 0, 4, 0, std::nan(""), false},
+        {"a delay beyond any run", 0, 4, 0, 1e12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image;
+        image.firstFrame = c.first;
+        image.endFrame = c.end;
+        image.currentFrame = c.current;
+        image.frameDelay = c.delay;
+        const std::int64_t change = image.nextFrameChange();
+        if (!c.changes) {
+            EXPECT_EQ(change, kNoFrameChange);
+            continue;
+        }
+        ASSERT_NE(change, kNoFrameChange);
+        const std::uint32_t before = image.currentFrame;
+        if (change > image.lastTick) {
+            Image early = image;
+            early.stepAnimation(change - 1);
+            EXPECT_EQ(early.currentFrame, before) << "one count before, the frame stays";
+        }
+        image.stepAnimation(change);
+        EXPECT_NE(image.currentFrame, before) << "at the tick, the frame moves on";
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -12,14 +13,20 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "command_menu.h"
 #include "dialog_template.h"
 #include "gl_context.h"
 #include "gl_view_window.h"
+#include "loop_script.h"
+#include "main_loop.h"
 #include "message_boxes.h"
 #include "user_message.h"
+#include "utilities.h"
 #include "wait_for.h"
 
 namespace {
@@ -278,4 +285,68 @@ TEST(MessageBoxes, AListBoxShowsAFewEntriesAndTheRestInItsDetails) {
         EXPECT_EQ(details, c.details ? list.join('\n') : QString()) << c.count;
         EXPECT_LT(height, 400) << "the box stays small with " << c.count << " entries";
     }
+}
+
+TEST(PassScheduler, DrawsAPassOnlyWhenInputOrADeadlineAsksForOne) {
+    ensureGuiApplication();
+    KeyReceiver top;
+    top.resize(200, 150);
+    auto* view = new GlViewWindow();
+    view->createContainer(&top)->setGeometry(10, 10, 120, 100);
+    top.show();
+    ASSERT_TRUE(waitFor([&] { return view->isExposed(); }, "the view to be exposed"));
+
+    PassScheduler scheduler([&] { return std::vector<GlViewWindow*>{view}; });
+    int passes = 0;
+    std::int64_t passTick = 0;
+    int seen = 0;
+    std::int64_t deadline = 0;
+    QElapsedTimer idle;
+    const auto passesGrew = [&] { return passes > seen; };
+    bool running = true;
+    LoopScript script(
+        running,
+        {{"the first pass", nullptr, passesGrew},
+         {"the pointer moved onto the view (a move there asks for a pass)",
+          [&] {
+              QCursor::setPos(view->mapToGlobal(QPoint(60, 50)));
+              idle.start();
+          },
+          [&] { return idle.elapsed() >= 300; }},
+         {"a wait with the pointer resting on the view",
+          [&] {
+              seen = passes;
+              // The leave check ticks every 5 ms meanwhile: timers alone
+              // change no picture.
+              view->restartLeaveTimer(5);
+              idle.start();
+          },
+          [&] { return idle.elapsed() >= 400; }},
+         {"a key press", [&] {
+              EXPECT_EQ(passes, seen) << "no pass while nothing changed";
+              EXPECT_TRUE(view->leaveTimerActive());
+              QTest::keyClick(&top, Qt::Key_A);
+          },
+          passesGrew},
+         {"a mouse move in the view",
+          [&] {
+              seen = passes;
+              QTest::mouseMove(view, QPoint(30, 30));
+          },
+          passesGrew},
+         {"the next animation frame",
+          [&] {
+              seen = passes;
+              deadline = g_clock.read() + 50'000'000;
+              view->requestPassAt(deadline);
+          },
+          passesGrew}});
+    scheduler.run(running, [&] {
+        ++passes;
+        passTick = g_clock.read();
+        view->passDrawn();
+    });
+    EXPECT_EQ(script.failure, "");
+    EXPECT_GE(passTick, deadline) << "the frame's pass came no sooner than its deadline";
+    EXPECT_EQ(scheduler.passes(), std::uint64_t(passes));
 }

@@ -44,7 +44,7 @@ protected:
     Rgb drawnAt(int x, int y) {
         gl.clear();
         uploadTextures(map, textures, kMapEditorLoading); // as the view does after a change
-        map.render();
+        map.render(g_clock.frameTick);
         const TestGlContext::Rgba c = gl.rgba(x, y);
         return {c.r, c.g, c.b};
     }
@@ -427,7 +427,7 @@ TEST_F(RenderTest, InMemoryDrawingGivesTheViewsPixels) {
         std::vector<std::uint8_t> pixels(std::size_t(640) * rows * 4, 0);
         RasterBand band{pixels.data(), 640, rows, bottom};
         map.forEachDrawnImage([&](Image& image) {
-            image.stepAnimation();
+            image.stepAnimation(g_clock.frameTick);
             const FrameSamples& samples = cache.samples(image, image.currentFrame);
             ASSERT_TRUE(samples.exact) << image.name;
             drawFrameInto(image, image.pixels, samples, band);
@@ -442,7 +442,7 @@ TEST_F(RenderTest, InMemoryDrawingGivesTheViewsPixels) {
 
     gl.clear();
     uploadTextures(map, textures, kMapEditorLoading);
-    map.render();
+    map.render(g_clock.frameTick);
     const std::vector<std::uint8_t> drawn = readFramebuffer(640, 480);
     const auto expectSame = [&](const std::vector<std::uint8_t>& pixels, std::uint32_t bottom,
                                 std::uint32_t rows) {
@@ -462,5 +462,88 @@ TEST_F(RenderTest, InMemoryDrawingGivesTheViewsPixels) {
     for (std::size_t i = 0; i < std::size(bands); ++i) {
         SCOPED_TRACE("band from " + std::to_string(bands[i].first));
         expectSame(banded[i], bands[i].first, bands[i].second);
+    }
+}
+
+// The batches (vertex arrays, a draw call for each texture of a layer, or
+// for each run where quads overlap) give the pixels of one quad a cell.
+TEST_F(RenderTest, BatchesGiveThePixelsOfOneQuadACell) {
+    struct Art {
+        const char* name;
+        std::uint8_t frameWidth, frameHeight;
+        std::uint32_t width, height;
+        std::array<double, 4> frame;
+    };
+    const Art art[] = {
+        {"mirror", 32, 32, 32, 32, {1, 1, 0, 0}},
+        {"half", 32, 32, 64, 32, {0.5, 0, 1, 1}},
+        {"magnified", 32, 32, 16, 16, {0.2426, 0.1, 0.93, 1}},
+        {"odd", 24, 20, 24, 20, {0, 0, 1, 1}},
+        {"big", 48, 40, 48, 40, {0, 0, 1, 1}}, // overlaps the next cells
+    };
+    std::vector<std::string> names;
+    std::uint32_t seed = 7;
+    for (const Art& a : art) {
+        writeBytes(dir.file(std::string("teif/t/") + a.name + ".teif"),
+                   teifBytes(a.frameWidth, a.frameHeight, a.width, a.height, {a.frame},
+                             [seed](std::uint32_t x, std::uint32_t y) {
+                                 return varied(x, y, seed);
+                             }));
+        names.push_back(std::string("teif\\t\\") + a.name + ".teif");
+        ++seed;
+    }
+    struct Case {
+        const char* what;
+        std::size_t sprites; // how many of art the second and third layers use
+        double extent;       // the projection's width (height: three quarters)
+    };
+    const Case cases[] = {
+        {"tiles that fit their cells, one bucket a texture", 4, 640},
+        {"sprites larger than their cells, in order", 5, 640},
+        {"the whole map in view, quads smaller than pixels", 5, 640 * 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        map.unload();
+        map.create(40, 30);
+        for (int column = 0; column < 40; ++column)
+            for (int row = 0; row < 30; ++row) {
+                paint((column + row) % 2 == 0 ? red : green, 0, column, row);
+                if ((column * 3 + row) % 4 != 0)
+                    paint(names[std::size_t(column + 2 * row) % c.sprites], 1, column, row);
+                if ((column + row) % 3 == 0)
+                    paint(names[std::size_t(column * row + 1) % c.sprites], 2, column, row);
+            }
+        map.viewWidth = std::uint32_t(c.extent);
+        map.viewHeight = std::uint32_t(c.extent * 3 / 4);
+        map.cameraX = c.extent > 640 ? 0 : 13;
+        map.cameraY = c.extent > 640 ? 0 : 229;
+        uploadTextures(map, textures, kMapEditorLoading);
+        setUpViewState(640, 480, {c.extent, c.extent * 3 / 4});
+        const std::int64_t tick = g_clock.read();
+
+        gl.clear();
+        const std::int64_t quadsNext = drawMapQuadByQuad(map, tick);
+        const std::vector<std::uint8_t> quads = readFramebuffer(640, 480);
+        gl.clear();
+        MapBatch batch;
+        const std::int64_t batchNext = batch.draw(map, tick);
+        const std::vector<std::uint8_t> batched = readFramebuffer(640, 480);
+        EXPECT_EQ(batchNext, quadsNext);
+
+        int wrong = 0;
+        for (std::size_t i = 0; i < quads.size(); ++i)
+            if (quads[i] != batched[i] && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << (i / 4) % 640 << ", " << i / 4 / 640 << " channel "
+                              << i % 4 << ": " << int(batched[i]) << ", quad by quad "
+                              << int(quads[i]);
+        EXPECT_EQ(wrong, 0);
+        int lit = 0;
+        for (std::size_t i = 0; i < quads.size(); i += 4)
+            lit += quads[i] != 0 || quads[i + 1] != 0 || quads[i + 2] != 0;
+        // The map (1,280 x 960 units) covers the view at 640 units, a
+        // sixteenth of it at 5,120.
+        EXPECT_GE(lit, int(640 * 480 * (640 / c.extent) * (640 / c.extent) * 0.9))
+            << "the map is drawn";
     }
 }

@@ -165,7 +165,7 @@ bool prepareSoftwareDrawing(TileMap& map, const std::vector<std::uint32_t>& draw
     for (std::uint32_t layer : drawOrder) {
         showOnly(map, layer);
         map.forEachDrawnImage([&](Image& image) {
-            image.stepAnimation();
+            image.stepAnimation(g_clock.frameTick);
             exact = exact && drawing.texels.count(&image) != 0 &&
                     drawing.samples.samples(image, image.currentFrame).exact;
         });
@@ -255,7 +255,7 @@ int mapRender(const std::string& name, const std::string& output,
             for (std::uint32_t layer : drawOrder) {
                 showOnly(map, layer);
                 map.forEachDrawnImage([&](Image& image) {
-                    image.stepAnimation();
+                    image.stepAnimation(g_clock.frameTick);
                     drawFrameInto(image, software.texels.at(&image),
                                   software.samples.samples(image, image.currentFrame), band);
                 });
@@ -270,7 +270,7 @@ int mapRender(const std::string& name, const std::string& output,
             // otherwise cost far more memory than the band.
             for (std::uint32_t layer : drawOrder) {
                 showOnly(map, layer);
-                map.render();
+                map.render(g_clock.frameTick);
                 gl.flush();
             }
             pixels = gl.readRows(reach, rows);

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# CPU use of an idle map editor under Xvfb: started in a copy of the demo,
+# the pointer put somewhere and left alone for 2 s, then the program's CPU
+# time (user + system, from /proc) sampled over 10 s. Prints the share of one
+# core used by the program and by the X server.
+#
+# Cases: the demo map with the pointer resting on the map view, on the
+# palette view, and off both views; a new 255 x 255 map zoomed out as far as
+# the View menu goes (Ctrl+- three times: 1/8 where there is zoom) with the
+# pointer resting on the map view.
+#
+# usage: bench/map_editor/idle_cpu.sh [BUILD_DIR]   (default build-release)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+
+if [[ -z "${TOLM_IDLE_DISPLAY:-}" ]]; then
+    export TOLM_IDLE_DISPLAY=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+build=$(cd "${1:-$repo/build-release}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$repo/demo" "$work/content"
+cd "$work/content"
+source "$repo/image_handler/scripts/drive.sh"
+
+ticks() { # utime + stime of a process, in clock ticks
+    awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+xserver=$(pgrep -f "^Xvfb ${DISPLAY%.*} " | head -1) # this display's server
+hz=$(getconf CLK_TCK)
+seconds=${TOLM_IDLE_SECONDS:-10}
+
+sample() {
+    sleep 2
+    local p0 x0 p1 x1
+    p0=$(ticks "$pid") x0=$(ticks "$xserver")
+    sleep "$seconds"
+    p1=$(ticks "$pid") x1=$(ticks "$xserver")
+    awk -v name="$1" -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" \
+        'BEGIN { printf "%-40s program %5.1f %% of a core, X server %5.1f %%\n", name, 100 * p / (hz * s), 100 * x / (hz * s) }'
+}
+# Moves the pointer to (X, Y) of a window's client area.
+point_at() { # WINDOW X Y
+    local x y
+    read -r x y < <(window_origin "$1")
+    xdotool mousemove --sync $((x + $2)) $((y + $3))
+}
+
+"$build/map_editor/map_editor" demo.temf &
+pid=$!
+main=$(find_window "^Tolm Editor 2.1 -- demo.temf$") || fail "the demo map did not load"
+xdotool windowfocus --sync "$main" key F1
+palette=$(find_window "^Pallete$") || fail "F1 showed no palette"
+sleep 1
+point_at "$main" 320 260
+sample "demo map, pointer on the map view"
+point_at "$palette" 250 300
+sample "demo map, pointer on the palette view"
+xdotool mousemove --sync 1270 1010
+sample "demo map, pointer off the views"
+
+# A new 255 x 255 map: the New dialog's two number boxes.
+xdotool windowfocus --sync "$main" key ctrl+n
+dialog=$(find_window "^New TEMF$") || fail "Ctrl+N opened no new-map dialog"
+xdotool windowfocus --sync "$dialog"
+for box in 1 2; do
+    xdotool key Tab ctrl+a
+    xdotool type 255
+done
+xdotool key Return
+wait_until "the new map" find_window "^Tolm  Editor 2.1$"
+xdotool windowfocus --sync "$main" key ctrl+minus ctrl+minus ctrl+minus
+point_at "$main" 320 260
+sample "255 x 255 map zoomed out, pointer on the map"
+kill "$pid"
+wait "$pid" 2>/dev/null || true

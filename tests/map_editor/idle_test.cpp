@@ -33,7 +33,7 @@ TEST_F(EditorTest, TheLoopDrawsForInputAndAnimationAndRestsOtherwise) {
                                 [&] { return idle.elapsed() >= 400; }};
     };
     bool running = true;
-    LoopScript script(
+    LoopScript steps(
         running,
         {{"the first passes", nullptr, passesGrew},
          {"a move onto the map view",
@@ -78,5 +78,5 @@ TEST_F(EditorTest, TheLoopDrawsForInputAndAnimationAndRestsOtherwise) {
          {"the check", [&] { EXPECT_EQ(scheduler.passes(), seen) << "no pass once still"; },
           [] { return true; }}});
     scheduler.run(running, [this] { editorDuePass(*window); });
-    EXPECT_EQ(script.failure, "");
+    EXPECT_EQ(steps.failure, "");
 }

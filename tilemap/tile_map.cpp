@@ -61,6 +61,9 @@ void TileMap::unload() {
 }
 
 void TileMap::clearGrid() {
+    ++grid_;
+    recording_ = false;
+    record_ = {};
     cells_ = {};
     slotImages_ = {};
     slotNames_ = {};
@@ -89,6 +92,10 @@ void TileMap::resetNullBrush() {
 }
 
 void TileMap::fillNullBrush() {
+    // The slot table starts afresh: records taken before no longer apply.
+    ++grid_;
+    recording_ = false;
+    record_ = {};
     // Every cell gives its use back before the slot table starts afresh.
     if (!slotImages_.empty())
         for (std::uint32_t slot : cells_)
@@ -134,7 +141,67 @@ Image* TileMap::cell(std::uint32_t layer, std::uint32_t column, std::uint32_t ro
 void TileMap::setCell(std::uint32_t layer, std::uint32_t column, std::uint32_t row, Image* image) {
     if (layer >= kLayerCount || !contains(column, row) || image == nullptr)
         return;
-    setCellSlot(cellIndex(layer, column, row), slotFor(image));
+    const std::size_t index = cellIndex(layer, column, row);
+    const std::uint32_t slot = slotFor(image);
+    const std::uint32_t old = cells_[index];
+    if (old == slot)
+        return; // the same image: no use moves
+    if (recording_) {
+        std::vector<CellChanges::Run>& runs = record_.runs_;
+        if (runs.empty() || runs.back().layer != layer || runs.back().newSlot != slot)
+            runs.push_back({runs.empty() ? 0 : runs.back().end, layer, slot});
+        record_.cells_.push_back(static_cast<std::uint16_t>(column * gridHeight_ + row));
+        record_.oldSlots_.push_back(old);
+        ++runs.back().end;
+    }
+    setCellSlot(index, slot);
+}
+
+void TileMap::startRecording() {
+    record_ = {};
+    record_.map_ = this;
+    record_.grid_ = grid_;
+    recording_ = loaded;
+}
+
+CellChanges TileMap::finishRecording() {
+    const bool wasRecording = recording_;
+    recording_ = false;
+    CellChanges record = std::move(record_);
+    record_ = {};
+    if (!wasRecording)
+        return {};
+    record.cells_.shrink_to_fit();
+    record.oldSlots_.shrink_to_fit();
+    record.runs_.shrink_to_fit();
+    return record;
+}
+
+bool TileMap::undoChanges(const CellChanges& changes) {
+    if (changes.map_ != this || changes.grid_ != grid_ || !loaded)
+        return false;
+    const std::size_t layerCells = std::size_t(gridWidth_) * gridHeight_;
+    for (std::size_t r = changes.runs_.size(); r-- > 0;) {
+        const CellChanges::Run& run = changes.runs_[r];
+        const std::size_t first = r == 0 ? 0 : changes.runs_[r - 1].end;
+        const std::size_t base = run.layer * layerCells;
+        for (std::size_t i = run.end; i-- > first;)
+            setCellSlot(base + changes.cells_[i], changes.oldSlots_[i]);
+    }
+    return true;
+}
+
+bool TileMap::redoChanges(const CellChanges& changes) {
+    if (changes.map_ != this || changes.grid_ != grid_ || !loaded)
+        return false;
+    const std::size_t layerCells = std::size_t(gridWidth_) * gridHeight_;
+    std::size_t i = 0;
+    for (const CellChanges::Run& run : changes.runs_) {
+        const std::size_t base = run.layer * layerCells;
+        for (; i < run.end; ++i)
+            setCellSlot(base + changes.cells_[i], run.newSlot);
+    }
+    return true;
 }
 
 void TileMap::setCellSlot(std::size_t index, std::uint32_t slot) {

@@ -80,6 +80,41 @@ struct UnreadableImage {
 // "Player Char #: %d" with count: the status line paintTile's result feeds.
 std::string playerCountText(std::int32_t count);
 
+// The cells a run of edits changed (TileMap::startRecording to
+// finishRecording), each with the image it held before, in the order they
+// changed, so that TileMap::undoChanges puts back exactly what was there and
+// redoChanges replays the run. A cell painted with the image it already holds
+// is no change. Six bytes per changed cell: a layer has at most 255 x 255
+// cells, so a cell is numbered within its layer in two bytes, and the image
+// it held is its slot in the map's table. The images the changes name stay
+// alive with the map's layer lists; a record applies only to the grid it was
+// taken on (a map created or loaded since makes it inert).
+class CellChanges {
+public:
+    bool empty() const { return cells_.empty(); }
+    // Changed cells.
+    std::size_t size() const { return cells_.size(); }
+    // Memory the record holds, in bytes.
+    std::size_t bytes() const {
+        return sizeof *this + cells_.capacity() * sizeof(std::uint16_t) +
+               oldSlots_.capacity() * sizeof(std::uint32_t) + runs_.capacity() * sizeof(Run);
+    }
+
+private:
+    friend class TileMap;
+    // Changes [previous run's end, end) went to newSlot on layer.
+    struct Run {
+        std::uint32_t end = 0;
+        std::uint32_t layer = 0;
+        std::uint32_t newSlot = 0;
+    };
+    const void* map_ = nullptr;
+    std::uint64_t grid_ = 0;
+    std::vector<std::uint16_t> cells_;    // column * height + row
+    std::vector<std::uint32_t> oldSlots_; // the image each cell held before
+    std::vector<Run> runs_;
+};
+
 class TileMap {
 public:
     // Map settings (the map's set-up): kept by unload, written by load.
@@ -236,6 +271,20 @@ public:
     // for a layer above 2 or a null image.
     void setCell(std::uint32_t layer, std::uint32_t column, std::uint32_t row, Image* image);
 
+    // Recording: from startRecording on, every cell that setCell or
+    // paintTile changes is added to a record, which finishRecording hands
+    // back (empty when nothing changed). Creating, loading or unloading the
+    // map ends a recording. Starting again drops an unfinished record.
+    void startRecording();
+    CellChanges finishRecording();
+    bool recording() const { return recording_; }
+    // Every cell of changes back to the image it held before them (last
+    // change first) / to the image the changes gave it (first change first),
+    // moving one use per cell. False, and nothing changed, for a record taken
+    // on another map or on a grid that has been rebuilt since.
+    bool undoChanges(const CellChanges& changes);
+    bool redoChanges(const CellChanges& changes);
+
 private:
     // Cells hold a dense slot number per distinct image, so that numbering
     // and saving group cells without comparing names cell by cell.
@@ -258,6 +307,11 @@ private:
 
     std::uint32_t gridWidth_ = 0;
     std::uint32_t gridHeight_ = 0;
+    // Counts the grids built, so that a record knows its own.
+    std::uint64_t grid_ = 0;
+    bool recording_ = false;
+    CellChanges record_;
+
     std::vector<std::uint32_t> cells_; // [layer][column][row] -> slot
     std::vector<Image*> slotImages_;   // slot -> image
     // slot -> name class: slots of equal names share one; kEmptyClass for

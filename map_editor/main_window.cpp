@@ -1,16 +1,19 @@
 #include "main_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QUndoStack>
 #include <QWidget>
 
 #include <cstring>
 #include <string>
 
+#include "edit_history.h"
 #include "editor_io.h"
 #include "file_dialog.h"
 #include "gl_view_window.h"
@@ -37,7 +40,9 @@ constexpr char kScriptFilter[] = "Tolm Editor Script File (*.tesf)\0*.tesf\0";
 
 MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
     : map_(map), palette_(palette), script_(script) {
-    setWindowTitle("Tolm Engine 2.1");
+    undoStack_ = new QUndoStack(this);
+    undoStack_->setUndoLimit(kHistorySteps);
+    setTitle("Tolm Engine 2.1");
     resize(800, 640);
 
     mapView_ = new MapView(map_, this, this);
@@ -64,15 +69,48 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
         paletteDialog_->setStatusLine(id, text);
     };
     mapView_->writePlayerLine = [this](const QString& text) { scriptEditor_->setPlayerLine(text); };
-    mapView_->onMapPainted = [this] { mapModified_ = true; };
+    mapView_->onStrokeStarted = [this] {
+        lineBeforeStroke_ = scriptEditor_->controls().itemText(kPlayerCharLine);
+    };
+    mapView_->onStrokeFinished = [this](CellChanges&& changes) {
+        undoStack_->push(new StrokeCommand(
+            map_, std::move(changes), lineBeforeStroke_,
+            scriptEditor_->controls().itemText(kPlayerCharLine),
+            [this](const QString& line) { scriptEditor_->setPlayerLine(line); }));
+    };
+    connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { showTitle(); });
+    connect(undoStack_, &QUndoStack::indexChanged, this, [this] { updateEditMenu(); });
+    updateEditMenu();
 
     const std::string tokens = std::string(startDirectory) + "/tokens.txt";
     loadTokens(script_, tokens.c_str());
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The stack's own teardown must not reach a window that is half gone.
+    undoStack_->disconnect(this);
+    delete undoStack_;
+}
 
 void MainWindow::command(int id) {
+    switch (id) {
+    case kNew:
+    case kNewAccelerator:
+    case kLoad:
+    case kLoadAccelerator:
+    case kSave:
+    case kSaveAccelerator:
+    case kSaveAs:
+    case kSetUp:
+    case kSaveAndCompileAll:
+    case kUndo:
+    case kRedo:
+        // A stroke still being painted is a step of its own before any of these.
+        mapView_->endStroke();
+        break;
+    default:
+        break;
+    }
     switch (id) {
     case kNew:
     case kNewAccelerator:
@@ -93,11 +131,18 @@ void MainWindow::command(int id) {
         close();
         break;
     case kSetUp: {
+        const MapSettings before = MapSettings::of(map_);
         SetUpDialog dialog(map_, this);
         if (dialog.exec() == QDialog::Accepted && dialog.changed() && map_.loaded)
-            mapModified_ = true;
+            undoStack_->push(new SetUpCommand(map_, before, MapSettings::of(map_)));
         break;
     }
+    case kUndo:
+        undoStack_->undo();
+        break;
+    case kRedo:
+        undoStack_->redo();
+        break;
     case kSaveAndCompileAll:
         command(kSave);
         command(kSaveAndCompileScript);
@@ -152,14 +197,48 @@ void MainWindow::newMap() {
     sendUserMessage(this, MainWindowMessage::setUpMapView);
     NewMapDialog dialog(map_, mapView_->textures(), this);
     if (dialog.exec() == QDialog::Accepted)
-        mapModified_ = false;
+        undoStack_->clear();
     paletteDialog_->showCurrentLayer();
-    setWindowTitle("Tolm  Editor 2.1");
+    setTitle("Tolm  Editor 2.1");
     scriptEditor_->loadTemplate();
 }
 
 void MainWindow::setFileTitle(const char* name) {
-    setWindowTitle(QString("Tolm Editor 2.1 -- %1").arg(shownName(name)));
+    setTitle(QString("Tolm Editor 2.1 -- %1").arg(shownName(name)));
+}
+
+void MainWindow::setTitle(const QString& base) {
+    titleBase_ = base;
+    showTitle();
+}
+
+void MainWindow::showTitle() {
+    setWindowTitle(mapModified() ? titleBase_ + " *" : titleBase_);
+}
+
+bool MainWindow::mapModified() const {
+    return map_.loaded && !undoStack_->isClean();
+}
+
+void MainWindow::setMapModified(bool modified) {
+    if (modified)
+        undoStack_->resetClean();
+    else
+        undoStack_->setClean();
+    showTitle();
+}
+
+void MainWindow::updateEditMenu() {
+    const auto show = [this](int id, bool enabled, const char* verb, const QString& step,
+                             const char* keys) {
+        if (QAction* action = menu_.action(id)) {
+            action->setEnabled(enabled);
+            action->setText(QString("&%1%2\t%3")
+                                .arg(verb, step.isEmpty() ? QString() : " " + step, keys));
+        }
+    };
+    show(kUndo, undoStack_->canUndo(), "Undo", undoStack_->undoText(), "Ctrl+Z");
+    show(kRedo, undoStack_->canRedo(), "Redo", undoStack_->redoText(), "Ctrl+Y");
 }
 
 void MainWindow::reportFailure(const QString& what, const char* name, const std::string& reason) {
@@ -180,14 +259,14 @@ void MainWindow::openMap(const char* name) {
     const IoOutcome map = ::loadMap(map_, mapView_->textures(), name);
     paletteDialog_->showCurrentLayer();
     // The title names a file only once it is open; a failed load leaves no map.
+    undoStack_->clear();
     if (map.ok)
         setFileTitle(name);
     else
-        setWindowTitle("Tolm Engine 2.1");
+        setTitle("Tolm Engine 2.1");
     if (!map.ok)
         reportFailure("Could not load the map", name, map.reason);
     reportUnreadableImages();
-    mapModified_ = false;
     // The map names its script; it is loaded whatever became of the map.
     const std::string scriptName = map_.scriptName;
     const IoOutcome script = ::loadScript(script_, scriptName.c_str());
@@ -206,7 +285,7 @@ void MainWindow::saveMap() {
     const std::string name = map_.fileName;
     const IoOutcome outcome = ::saveMap(map_, name.c_str());
     if (outcome.ok)
-        mapModified_ = false;
+        setMapModified(false);
     else
         reportFailure("Could not save the map", name.c_str(), outcome.reason);
 }
@@ -221,8 +300,8 @@ void MainWindow::saveMapAs() {
     if (outcome.ok) {
         // The title names a file only once it is saved: a refused Save As
         // keeps the title of the file that is still the map's.
+        setMapModified(false);
         setFileTitle(nameBuffer_);
-        mapModified_ = false;
     } else {
         reportFailure("Could not save the map", nameBuffer_, outcome.reason);
     }
@@ -350,12 +429,12 @@ bool MainWindow::scriptModified() const {
 }
 
 bool MainWindow::settleMapChanges() {
-    if (!mapModified_ || !map_.loaded)
+    if (!mapModified())
         return true;
     switch (askSaveChanges(this, "The map has changes that are not saved. Save them?")) {
     case SaveChangesAnswer::save:
         command(kSave);
-        return !mapModified_; // a cancelled or failed save keeps everything as it was
+        return !mapModified(); // a cancelled or failed save keeps everything as it was
     case SaveChangesAnswer::discard:
         return true;
     case SaveChangesAnswer::cancel:

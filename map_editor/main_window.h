@@ -15,6 +15,7 @@ class PaletteDialog;
 class Script;
 class ScriptEditorDialog;
 class TileMap;
+class QUndoStack;
 
 // The editor's main window ("Tolm Engine 2.1"): the hub that owns the map
 // view (its client area), the palette dialog and the script editor, carries
@@ -34,17 +35,21 @@ public:
     ScriptEditorDialog* scriptEditor() const { return scriptEditor_; }
     const CommandMenu& menu() const { return menu_; }
 
-    // Runs the command of a menu item or accelerator; ids outside 40001 to
-    // 40031 are ignored.
+    // Runs the command of a menu item or accelerator; unknown ids are ignored.
     void command(int id);
 
     // Load's steps after its file dialog: loads temf/<name> and the script
     // it names (the command line's MAP comes here too).
     void openMap(const char* name);
 
-    // The map was changed since it was created, loaded or saved.
-    bool mapModified() const { return mapModified_; }
-    void setMapModified(bool modified) { mapModified_ = modified; }
+    // The map was changed since it was created, loaded or saved: its history
+    // is away from the step last saved (undoing back to it means no changes).
+    bool mapModified() const;
+    // false: the map's present state counts as saved; true: as changed
+    // whatever the history says.
+    void setMapModified(bool modified);
+    // The map's history of strokes and Set Up changes (Edit, Undo / Redo).
+    QUndoStack* undoStack() const { return undoStack_; }
 
     // Called once the window has been closed for good (the main loop stops).
     std::function<void()> onClosed;
@@ -74,6 +79,10 @@ private:
     void toggleWindow(int menuId, QWidget* window);
     void toggleLayer(int menuId, int layer);
     void setFileTitle(const char* name);
+    // The title: base, then " *" while the map has unsaved changes.
+    void setTitle(const QString& base);
+    void showTitle();
+    void updateEditMenu();
     void showOnFirstUse(QWidget* window, bool beside);
     // Keeps where a shown tool window is for the next run.
     void rememberPlace(QWidget* window);
@@ -93,7 +102,9 @@ private:
     PaletteDialog* paletteDialog_ = nullptr;
     ScriptEditorDialog* scriptEditor_ = nullptr;
     CommandMenu menu_;
-    bool mapModified_ = false;
+    QUndoStack* undoStack_ = nullptr;
+    QString titleBase_;
+    QString lineBeforeStroke_; // the player line as a stroke starts
     bool closed_ = false;
     bool palettePlaced_ = false;
     bool scriptEditorPlaced_ = false;

@@ -6,7 +6,12 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -22,6 +27,7 @@
 #include "map_view.h"
 #include "message_boxes.h"
 #include "palette_window.h"
+#include "recovery.h"
 #include "resources/map_editor_resources.h"
 #include "script.h"
 #include "script_editor.h"
@@ -79,8 +85,21 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
             [this](const QString& line) { scriptEditor_->setPlayerLine(line); }));
     };
     connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { showTitle(); });
-    connect(undoStack_, &QUndoStack::indexChanged, this, [this] { updateEditMenu(); });
+    connect(undoStack_, &QUndoStack::indexChanged, this, [this] {
+        updateEditMenu();
+        scheduleSnapshot();
+    });
     updateEditMenu();
+
+    snapshotTimer_ = new QTimer(this);
+    snapshotTimer_->setObjectName("snapshotTimer");
+    snapshotTimer_->setSingleShot(true);
+    snapshotTimer_->setInterval(3000);
+    connect(snapshotTimer_, &QTimer::timeout, this, [this] { writeSnapshotNow(); });
+    snapshotWriter_ = std::make_unique<QThreadPool>();
+    snapshotWriter_->setMaxThreadCount(1);
+    connect(scriptEditor_->edit()->document(), &QTextDocument::contentsChanged, this,
+            [this] { scheduleSnapshot(); });
 
     const std::string tokens = std::string(startDirectory) + "/tokens.txt";
     loadTokens(script_, tokens.c_str());
@@ -90,6 +109,8 @@ MainWindow::~MainWindow() {
     // The stack's own teardown must not reach a window that is half gone.
     undoStack_->disconnect(this);
     delete undoStack_;
+    snapshotTimer_->stop();
+    waitForSnapshots();
 }
 
 void MainWindow::command(int id) {
@@ -226,6 +247,7 @@ void MainWindow::setMapModified(bool modified) {
     else
         undoStack_->setClean();
     showTitle();
+    scheduleSnapshot();
 }
 
 void MainWindow::updateEditMenu() {
@@ -284,9 +306,10 @@ void MainWindow::saveMap() {
     }
     const std::string name = map_.fileName;
     const IoOutcome outcome = ::saveMap(map_, name.c_str());
-    if (outcome.ok)
+    if (outcome.ok) {
         setMapModified(false);
-    else
+        scheduleSnapshot();
+    } else
         reportFailure("Could not save the map", name.c_str(), outcome.reason);
 }
 
@@ -302,6 +325,7 @@ void MainWindow::saveMapAs() {
         // keeps the title of the file that is still the map's.
         setMapModified(false);
         setFileTitle(nameBuffer_);
+        scheduleSnapshot();
     } else {
         reportFailure("Could not save the map", nameBuffer_, outcome.reason);
     }
@@ -327,9 +351,10 @@ void MainWindow::saveAndCompileScript() {
     const std::string name = script_.name;
     script_.compile();
     const IoOutcome outcome = ::saveScript(script_, name.c_str());
-    if (outcome.ok)
+    if (outcome.ok) {
         scriptEditor_->setModified(false);
-    else
+        scheduleSnapshot();
+    } else
         reportFailure("Could not save the script", name.c_str(), outcome.reason);
 }
 
@@ -339,9 +364,10 @@ void MainWindow::saveScriptAs() {
         return;
     script_.compile();
     const IoOutcome outcome = ::saveScript(script_, nameBuffer_);
-    if (outcome.ok)
+    if (outcome.ok) {
         scriptEditor_->setModified(false);
-    else
+        scheduleSnapshot();
+    } else
         reportFailure("Could not save the script", nameBuffer_, outcome.reason);
 }
 
@@ -436,6 +462,7 @@ bool MainWindow::settleMapChanges() {
         command(kSave);
         return !mapModified(); // a cancelled or failed save keeps everything as it was
     case SaveChangesAnswer::discard:
+        dropSnapshot();
         return true;
     case SaveChangesAnswer::cancel:
         return false;
@@ -451,6 +478,7 @@ bool MainWindow::settleScriptChanges() {
         command(kSaveAndCompileScript);
         return !scriptModified();
     case SaveChangesAnswer::discard:
+        dropSnapshot();
         return true;
     case SaveChangesAnswer::cancel:
         return false;
@@ -513,10 +541,147 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     closed_ = true;
     event->accept();
+    snapshotTimer_->stop();
+    dropSnapshot(); // a clean quit leaves nothing to recover
     rememberPlace(paletteDialog_);
     rememberPlace(scriptEditor_);
     paletteDialog_->hide();
     scriptEditor_->hide();
     if (onClosed)
         onClosed();
+}
+
+void MainWindow::setSnapshotDelay(int milliseconds) {
+    snapshotTimer_->setInterval(milliseconds);
+}
+
+void MainWindow::waitForSnapshots() {
+    snapshotWriter_->waitForDone();
+}
+
+void MainWindow::scheduleSnapshot() {
+    if (closed_)
+        return;
+    if (!mapModified() && !scriptModified()) {
+        snapshotTimer_->stop();
+        dropSnapshot();
+        return;
+    }
+    snapshotTimer_->start(); // from the last edit on
+}
+
+void MainWindow::dropSnapshot() {
+    if (snapshotName_.empty())
+        return;
+    snapshotWriter_->start([name = snapshotName_] { removeSnapshot(name); });
+    snapshotName_.clear();
+}
+
+void MainWindow::writeSnapshotNow() {
+    if (mapView_->painting()) {
+        snapshotTimer_->start(); // never half a stroke
+        return;
+    }
+    if (!mapModified() && !scriptModified()) {
+        dropSnapshot();
+        return;
+    }
+    // What the snapshot holds is taken here, between two edits; encoding and
+    // writing it are the worker's.
+    auto snapshot = std::make_shared<RecoverySnapshot>();
+    snapshot->hasMap = map_.loaded;
+    if (map_.loaded) {
+        snapshot->mapName = map_.fileName;
+        snapshot->mapFile = map_.fileBytes();
+    }
+    snapshot->scriptName = script_.name;
+    snapshot->scriptText = scriptEditor_->editorText();
+    snapshot->scriptModified = scriptModified();
+
+    // A snapshot left for later keeps its file: this one takes another name.
+    const std::string base = snapshotFileName(snapshot->mapName);
+    std::string name = base;
+    for (int n = 2; keptSnapshots_.contains(name); ++n)
+        name = std::to_string(n) + "-" + base;
+    if (!snapshotName_.empty() && snapshotName_ != name)
+        dropSnapshot();
+    snapshotName_ = name;
+    snapshotWriter_->start([this, name, snapshot] {
+        const Result written = writeSnapshot(name, encodeSnapshot(*snapshot));
+        if (!written)
+            QMetaObject::invokeMethod(
+                this,
+                [name, reason = written.reason()] {
+                    DebugLog("Could not write the recovery snapshot recovery/%s: %s", name.c_str(),
+                             reason.c_str());
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+bool MainWindow::offerRecovery() {
+    bool restored = false;
+    for (const std::string& name : listSnapshots()) {
+        if (restored) {
+            keptSnapshots_.insert(name);
+            continue;
+        }
+        RecoverySnapshot snapshot;
+        if (const Result read = readSnapshot(name, snapshot); !read) {
+            DebugLog("Could not read the recovery snapshot recovery/%s: %s", name.c_str(),
+                     read.reason().c_str());
+            showErrorMessage(this, QString("The recovery snapshot recovery/%1 cannot be restored: "
+                                           "%2. It is left as it is.")
+                                       .arg(shownName(name), shownName(read.reason())));
+            keptSnapshots_.insert(name);
+            continue;
+        }
+        QMessageBox box(QMessageBox::Question, "Recovery",
+                        QString("Changes that were not saved were found (%1). Restore them?")
+                            .arg(snapshot.hasMap ? (snapshot.mapName.empty()
+                                                        ? QString("an untitled map")
+                                                        : "the map " + shownName(snapshot.mapName))
+                                                 : QString("a script")),
+                        QMessageBox::NoButton, this);
+        QPushButton* restore = box.addButton("Restore", QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton("Discard", QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton("Later", QMessageBox::RejectRole);
+        box.setDefaultButton(restore);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == restore) {
+            restoreSnapshot(snapshot, name);
+            restored = true;
+        } else if (box.clickedButton() == discard) {
+            removeSnapshot(name);
+        } else {
+            keptSnapshots_.insert(name);
+        }
+    }
+    return restored;
+}
+
+void MainWindow::restoreSnapshot(const RecoverySnapshot& snapshot, const std::string& fileName) {
+    if (snapshot.hasMap) {
+        sendUserMessage(this, MainWindowMessage::setUpMapView);
+        const IoOutcome map = restoreMap(map_, mapView_->textures(), snapshot.mapFile,
+                                         snapshot.mapName.c_str());
+        paletteDialog_->showCurrentLayer();
+        undoStack_->clear();
+        if (snapshot.mapName.empty())
+            setTitle("Tolm  Editor 2.1");
+        else
+            setFileTitle(snapshot.mapName.c_str());
+        if (!map.ok)
+            reportFailure("Could not restore the map", snapshot.mapName.c_str(), map.reason);
+        reportUnreadableImages();
+        // Unsaved changes to the named map, whatever the history says.
+        setMapModified(true);
+    }
+    script_.reset();
+    copyName(script_.name, sizeof script_.name, snapshot.scriptName.c_str());
+    scriptEditor_->setEditorText(snapshot.scriptText);
+    scriptEditor_->setModified(snapshot.scriptModified);
+    snapshotName_ = fileName; // replaced by the next snapshot, removed by Save
+    scheduleSnapshot();
 }

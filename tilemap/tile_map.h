@@ -234,6 +234,8 @@ public:
     // notice), the name is not a bare file name of at most 259 characters,
     // or the write fails. Reads no image file.
     Result save(const char* name, Notices* notices = nullptr);
+    // The bytes save writes (empty when nothing is loaded).
+    std::vector<std::uint8_t> fileBytes();
     // Replaces the map with <start>/temf/<name> (readMapFile, map_file.h,
     // then the description applied). The old map is unloaded first: a file
     // that cannot be read or whose header is incomplete leaves no map loaded

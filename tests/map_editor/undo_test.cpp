@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QUndoStack>
 
@@ -102,6 +103,19 @@ TEST_F(UndoTest, CtrlZTakesBackAThreeByThreeStrokeAtTheCornerAndCtrlYPutsItBack)
     EXPECT_EQ(green->useCount, 0);
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(layer(1), after);
+
+    // Ctrl+Z typed into the script editor undoes the typing, not the map.
+    window->command(kScriptEditor);
+    ASSERT_TRUE(waitFor([&] { return isExposed(window->scriptEditor()); }, "the script editor"));
+    QPlainTextEdit* edit = window->scriptEditor()->edit();
+    QApplication::setActiveWindow(window->scriptEditor());
+    edit->setFocus();
+    const QString text = edit->toPlainText();
+    QTest::keyClicks(edit, "typed");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->toPlainText(), text);
+    EXPECT_EQ(layer(1), after);
+    EXPECT_TRUE(window->undoStack()->canUndo());
 
     // The Eraser's stroke is a step like any other.
     sendUserMessage(window, MainWindowMessage::eraser);

@@ -306,10 +306,9 @@ void MainWindow::saveMap() {
     }
     const std::string name = map_.fileName;
     const IoOutcome outcome = ::saveMap(map_, name.c_str());
-    if (outcome.ok) {
+    if (outcome.ok)
         setMapModified(false);
-        scheduleSnapshot();
-    } else
+    else
         reportFailure("Could not save the map", name.c_str(), outcome.reason);
 }
 
@@ -325,7 +324,6 @@ void MainWindow::saveMapAs() {
         // keeps the title of the file that is still the map's.
         setMapModified(false);
         setFileTitle(nameBuffer_);
-        scheduleSnapshot();
     } else {
         reportFailure("Could not save the map", nameBuffer_, outcome.reason);
     }
@@ -535,6 +533,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    mapView_->endStroke(); // its cells count as changes to ask about
     if (!settleMapChanges() || !settleScriptChanges()) {
         event->ignore();
         return;

@@ -22,7 +22,7 @@ void MapSettings::applyTo(TileMap& map) const {
 
 StrokeCommand::StrokeCommand(TileMap& map, CellChanges changes, QString lineBefore,
                              QString lineAfter, std::function<void(const QString&)> writeLine)
-    : QUndoCommand("Paint"), map_(map), changes_(std::move(changes)),
+    : QUndoCommand(QStringLiteral("Paint")), map_(map), changes_(std::move(changes)),
       lineBefore_(std::move(lineBefore)), lineAfter_(std::move(lineAfter)),
       writeLine_(std::move(writeLine)) {}
 
@@ -43,4 +43,4 @@ void StrokeCommand::redo() {
 }
 
 SetUpCommand::SetUpCommand(TileMap& map, const MapSettings& before, const MapSettings& after)
-    : QUndoCommand("Set Up"), map_(map), before_(before), after_(after) {}
+    : QUndoCommand(QStringLiteral("Set Up")), map_(map), before_(before), after_(after) {}

@@ -63,7 +63,9 @@ void TileMap::unload() {
 void TileMap::clearGrid() {
     ++grid_;
     recording_ = false;
-    record_ = {};
+    recordCells_ = {};
+    recordOld_ = {};
+    recordRuns_ = {};
     cells_ = {};
     slotImages_ = {};
     slotNames_ = {};
@@ -95,7 +97,9 @@ void TileMap::fillNullBrush() {
     // The slot table starts afresh: records taken before no longer apply.
     ++grid_;
     recording_ = false;
-    record_ = {};
+    recordCells_ = {};
+    recordOld_ = {};
+    recordRuns_ = {};
     // Every cell gives its use back before the slot table starts afresh.
     if (!slotImages_.empty())
         for (std::uint32_t slot : cells_)
@@ -147,46 +151,85 @@ void TileMap::setCell(std::uint32_t layer, std::uint32_t column, std::uint32_t r
     if (old == slot)
         return; // the same image: no use moves
     if (recording_) {
-        std::vector<CellChanges::Run>& runs = record_.runs_;
+        std::vector<CellChanges::Run>& runs = recordRuns_;
         if (runs.empty() || runs.back().layer != layer || runs.back().newSlot != slot)
             runs.push_back({runs.empty() ? 0 : runs.back().end, layer, slot});
-        record_.cells_.push_back(static_cast<std::uint16_t>(column * gridHeight_ + row));
-        record_.oldSlots_.push_back(old);
+        recordCells_.push_back(static_cast<std::uint16_t>(column * gridHeight_ + row));
+        recordOld_.push_back(old);
         ++runs.back().end;
     }
     setCellSlot(index, slot);
 }
 
 void TileMap::startRecording() {
-    record_ = {};
-    record_.map_ = this;
-    record_.grid_ = grid_;
+    // The buffers keep their room from stroke to stroke: recording a small
+    // stroke allocates nothing until it is handed out.
+    recordCells_.clear();
+    recordOld_.clear();
+    recordRuns_.clear();
+    recordMap_ = this;
+    recordGrid_ = grid_;
     recording_ = loaded;
 }
 
 CellChanges TileMap::finishRecording() {
     const bool wasRecording = recording_;
     recording_ = false;
-    CellChanges record = std::move(record_);
-    record_ = {};
+    CellChanges record;
     if (!wasRecording)
-        return {};
-    record.cells_.shrink_to_fit();
-    record.oldSlots_.shrink_to_fit();
-    record.runs_.shrink_to_fit();
+        return record;
+    record.map_ = recordMap_;
+    record.grid_ = recordGrid_;
+    if (recordCells_.empty())
+        return record;
+    // One block exactly as large as the changes.
+    record.size_ = recordCells_.size();
+    record.runCount_ = recordRuns_.size();
+    record.data_.resize(record.runCount_ * CellChanges::kRunWords +
+                        record.size_ * CellChanges::kChangeWords);
+    std::uint16_t* out = record.data_.data();
+    for (const CellChanges::Run& run : recordRuns_) {
+        *out++ = static_cast<std::uint16_t>(run.end);
+        *out++ = static_cast<std::uint16_t>(run.end >> 16);
+        *out++ = static_cast<std::uint16_t>(run.layer);
+        *out++ = static_cast<std::uint16_t>(run.newSlot);
+        *out++ = static_cast<std::uint16_t>(run.newSlot >> 16);
+    }
+    for (std::size_t i = 0; i < record.size_; ++i) {
+        *out++ = recordCells_[i];
+        *out++ = static_cast<std::uint16_t>(recordOld_[i]);
+        *out++ = static_cast<std::uint16_t>(recordOld_[i] >> 16);
+    }
+    recordCells_.clear();
+    recordOld_.clear();
+    recordRuns_.clear();
     return record;
 }
+
+namespace {
+
+CellChanges::Run runAt(const std::uint16_t* words) {
+    return {words[0] | std::uint32_t(words[1]) << 16, words[2],
+            words[3] | std::uint32_t(words[4]) << 16};
+}
+
+} // namespace
 
 bool TileMap::undoChanges(const CellChanges& changes) {
     if (changes.map_ != this || changes.grid_ != grid_ || !loaded)
         return false;
     const std::size_t layerCells = std::size_t(gridWidth_) * gridHeight_;
-    for (std::size_t r = changes.runs_.size(); r-- > 0;) {
-        const CellChanges::Run& run = changes.runs_[r];
-        const std::size_t first = r == 0 ? 0 : changes.runs_[r - 1].end;
+    const std::uint16_t* runs = changes.data_.data();
+    const std::uint16_t* entries = runs + changes.runCount_ * CellChanges::kRunWords;
+    for (std::size_t r = changes.runCount_; r-- > 0;) {
+        const CellChanges::Run run = runAt(runs + r * CellChanges::kRunWords);
+        const std::size_t first =
+            r == 0 ? 0 : runAt(runs + (r - 1) * CellChanges::kRunWords).end;
         const std::size_t base = run.layer * layerCells;
-        for (std::size_t i = run.end; i-- > first;)
-            setCellSlot(base + changes.cells_[i], changes.oldSlots_[i]);
+        for (std::size_t i = run.end; i-- > first;) {
+            const std::uint16_t* entry = entries + i * CellChanges::kChangeWords;
+            setCellSlot(base + entry[0], entry[1] | std::uint32_t(entry[2]) << 16);
+        }
     }
     return true;
 }
@@ -195,11 +238,14 @@ bool TileMap::redoChanges(const CellChanges& changes) {
     if (changes.map_ != this || changes.grid_ != grid_ || !loaded)
         return false;
     const std::size_t layerCells = std::size_t(gridWidth_) * gridHeight_;
+    const std::uint16_t* runs = changes.data_.data();
+    const std::uint16_t* entries = runs + changes.runCount_ * CellChanges::kRunWords;
     std::size_t i = 0;
-    for (const CellChanges::Run& run : changes.runs_) {
+    for (std::size_t r = 0; r < changes.runCount_; ++r) {
+        const CellChanges::Run run = runAt(runs + r * CellChanges::kRunWords);
         const std::size_t base = run.layer * layerCells;
         for (; i < run.end; ++i)
-            setCellSlot(base + changes.cells_[i], run.newSlot);
+            setCellSlot(base + entries[i * CellChanges::kChangeWords], run.newSlot);
     }
     return true;
 }

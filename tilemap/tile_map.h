@@ -91,28 +91,30 @@ std::string playerCountText(std::int32_t count);
 // taken on (a map created or loaded since makes it inert).
 class CellChanges {
 public:
-    bool empty() const { return cells_.empty(); }
+    bool empty() const { return size_ == 0; }
     // Changed cells.
-    std::size_t size() const { return cells_.size(); }
+    std::size_t size() const { return size_; }
     // Memory the record holds, in bytes.
-    std::size_t bytes() const {
-        return sizeof *this + cells_.capacity() * sizeof(std::uint16_t) +
-               oldSlots_.capacity() * sizeof(std::uint32_t) + runs_.capacity() * sizeof(Run);
-    }
+    std::size_t bytes() const { return sizeof *this + data_.capacity() * sizeof(std::uint16_t); }
 
-private:
-    friend class TileMap;
     // Changes [previous run's end, end) went to newSlot on layer.
     struct Run {
         std::uint32_t end = 0;
         std::uint32_t layer = 0;
         std::uint32_t newSlot = 0;
     };
+
+private:
+    friend class TileMap;
+    static constexpr std::size_t kRunWords = 5;   // end (2), layer, new slot (2)
+    static constexpr std::size_t kChangeWords = 3; // cell, old slot (2)
     const void* map_ = nullptr;
     std::uint64_t grid_ = 0;
-    std::vector<std::uint16_t> cells_;    // column * height + row
-    std::vector<std::uint32_t> oldSlots_; // the image each cell held before
-    std::vector<Run> runs_;
+    std::size_t size_ = 0;
+    std::size_t runCount_ = 0;
+    // One block: the runs, then per change its cell (column * height + row)
+    // and the slot of the image it held before.
+    std::vector<std::uint16_t> data_;
 };
 
 class TileMap {
@@ -312,7 +314,12 @@ private:
     // Counts the grids built, so that a record knows its own.
     std::uint64_t grid_ = 0;
     bool recording_ = false;
-    CellChanges record_;
+    // The recording's buffers (kept from stroke to stroke).
+    const void* recordMap_ = nullptr;
+    std::uint64_t recordGrid_ = 0;
+    std::vector<std::uint16_t> recordCells_;
+    std::vector<std::uint32_t> recordOld_;
+    std::vector<CellChanges::Run> recordRuns_;
 
     std::vector<std::uint32_t> cells_; // [layer][column][row] -> slot
     std::vector<Image*> slotImages_;   // slot -> image

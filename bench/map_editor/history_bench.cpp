@@ -106,7 +106,7 @@ BENCHMARK(BM_RedoFullLayerStroke)->Unit(benchmark::kMillisecond);
 // strokes pushed on the editor's undo stack, in alternating order, each block
 // with another brush so that every cell changes. Reports the median of
 // recorded time / plain time.
-void BM_Paint5x5RecordedAgainstPlain(benchmark::State& state) {
+void paint5x5(benchmark::State& state, bool pushed) {
     TileMap map;
     map.create(kSize, kSize);
     const std::vector<Image*> brushes = world().load(map);
@@ -126,8 +126,10 @@ void BM_Paint5x5RecordedAgainstPlain(benchmark::State& state) {
             for (int j = 0; j < 5; ++j)
                 players += map.paintTile(column + i, row + j).value_or(0);
         benchmark::DoNotOptimize(players);
-        if (recorded)
+        if (recorded && pushed)
             stack.push(new StrokeCommand(map, map.finishRecording(), {}, {}, {}));
+        else if (recorded)
+            benchmark::DoNotOptimize(map.finishRecording());
     };
     constexpr int kBlocks = 50;
     std::vector<double> ratios;
@@ -147,7 +149,19 @@ void BM_Paint5x5RecordedAgainstPlain(benchmark::State& state) {
     std::sort(ratios.begin(), ratios.end());
     state.counters["median_recorded_over_plain"] = ratios[ratios.size() / 2];
 }
+
+// The tile map's recording alone.
+void BM_Paint5x5RecordedAgainstPlain(benchmark::State& state) {
+    paint5x5(state, false);
+}
 BENCHMARK(BM_Paint5x5RecordedAgainstPlain)->Unit(benchmark::kMillisecond);
+
+// Recording and the step pushed on the undo stack (at its limit of steps,
+// the oldest step is deleted with every push).
+void BM_Paint5x5RecordedAndPushedAgainstPlain(benchmark::State& state) {
+    paint5x5(state, true);
+}
+BENCHMARK(BM_Paint5x5RecordedAndPushedAgainstPlain)->Unit(benchmark::kMillisecond);
 
 // The largest map, all three layers painted from every image.
 TileMap& largestMap() {

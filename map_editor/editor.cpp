@@ -128,7 +128,10 @@ int runMapEditor(int argc, char** argv, TileMap& map, TileMap& palette, Script& 
         return start.exitCode;
 
     MainWindow* window = startEditor(map, palette, script);
-    if (!start.file.empty()) {
+    // Restored work is what the person asked for: the map named on the
+    // command line is then not opened over it.
+    const bool restored = window->offerRecovery();
+    if (!restored && !start.file.empty()) {
         const std::string name = nameInContentFolder(start.file, startDirectory, "temf");
         if (!name.empty())
             window->openMap(name.c_str());

@@ -5,6 +5,7 @@
 #include "image.h"
 #include "image_files.h"
 #include "image_folders.h"
+#include "map_file.h"
 #include "map_textures.h"
 #include "notices.h"
 #include "script.h"
@@ -54,6 +55,19 @@ IoOutcome loadMap(TileMap& map, TextureOwner& textures, const char* name) {
     const Result result = map.load(name, options, &notices);
     uploadTextures(map, textures, kMapEditorLoading);
     return outcomeOf(result, notices);
+}
+
+IoOutcome restoreMap(TileMap& map, TextureOwner& textures, std::span<const std::uint8_t> file,
+                     const char* name) {
+    MapFileDescription description;
+    if (Result parsed = parseMapFile(file, description); !parsed)
+        return {false, parsed.reason()};
+    Notices notices;
+    LoaderOptions options = kMapEditorLoading;
+    options.keepUnreadableImages = true;
+    map.apply(description, name, options, &notices);
+    uploadTextures(map, textures, kMapEditorLoading);
+    return outcomeOf(Result::success(), notices);
 }
 
 IoOutcome saveMap(TileMap& map, const char* name) {

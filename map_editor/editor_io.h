@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ void createMap(TileMap& map, TextureOwner& textures, std::uint32_t columns, std:
 // Keeps the cells of images that cannot be read (map.unreadableImages()).
 IoOutcome loadMap(TileMap& map, TextureOwner& textures, const char* name);
 IoOutcome saveMap(TileMap& map, const char* name);
+// Replaces map with the map file's bytes (a recovery snapshot's map), named
+// name as if loaded from temf/<name>.
+IoOutcome restoreMap(TileMap& map, TextureOwner& textures, std::span<const std::uint8_t> file,
+                     const char* name);
 bool selectBrush(TileMap& map, TextureOwner& textures, const char* imageName, std::uint32_t layer);
 bool listFolders(std::vector<std::string>& folders);
 bool loadPalette(TileMap& palette, TextureOwner& textures, const char* folderName);

@@ -1,16 +1,24 @@
 #include "main_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUndoStack>
 #include <QWidget>
 
 #include <cstring>
 #include <string>
 
+#include "edit_history.h"
 #include "editor_io.h"
 #include "file_dialog.h"
 #include "gl_view_window.h"
@@ -19,6 +27,7 @@
 #include "map_view.h"
 #include "message_boxes.h"
 #include "palette_window.h"
+#include "recovery.h"
 #include "resources/map_editor_resources.h"
 #include "script.h"
 #include "script_editor.h"
@@ -37,7 +46,9 @@ constexpr char kScriptFilter[] = "Tolm Editor Script File (*.tesf)\0*.tesf\0";
 
 MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
     : map_(map), palette_(palette), script_(script) {
-    setWindowTitle("Tolm Engine 2.1");
+    undoStack_ = new QUndoStack(this);
+    undoStack_->setUndoLimit(kHistorySteps);
+    setTitle("Tolm Engine 2.1");
     resize(800, 640);
 
     mapView_ = new MapView(map_, this, this);
@@ -64,15 +75,63 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
         paletteDialog_->setStatusLine(id, text);
     };
     mapView_->writePlayerLine = [this](const QString& text) { scriptEditor_->setPlayerLine(text); };
-    mapView_->onMapPainted = [this] { mapModified_ = true; };
+    mapView_->onStrokeStarted = [this] {
+        lineBeforeStroke_ = scriptEditor_->controls().itemText(kPlayerCharLine);
+    };
+    mapView_->onStrokeFinished = [this](CellChanges&& changes) {
+        undoStack_->push(new StrokeCommand(
+            map_, std::move(changes), lineBeforeStroke_,
+            scriptEditor_->controls().itemText(kPlayerCharLine),
+            [this](const QString& line) { scriptEditor_->setPlayerLine(line); }));
+    };
+    connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { showTitle(); });
+    connect(undoStack_, &QUndoStack::indexChanged, this, [this] {
+        updateEditMenu();
+        scheduleSnapshot();
+    });
+    updateEditMenu();
+
+    snapshotTimer_ = new QTimer(this);
+    snapshotTimer_->setObjectName("snapshotTimer");
+    snapshotTimer_->setSingleShot(true);
+    snapshotTimer_->setInterval(3000);
+    connect(snapshotTimer_, &QTimer::timeout, this, [this] { writeSnapshotNow(); });
+    snapshotWriter_ = std::make_unique<QThreadPool>();
+    snapshotWriter_->setMaxThreadCount(1);
+    connect(scriptEditor_->edit()->document(), &QTextDocument::contentsChanged, this,
+            [this] { scheduleSnapshot(); });
 
     const std::string tokens = std::string(startDirectory) + "/tokens.txt";
     loadTokens(script_, tokens.c_str());
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The stack's own teardown must not reach a window that is half gone.
+    undoStack_->disconnect(this);
+    delete undoStack_;
+    snapshotTimer_->stop();
+    waitForSnapshots();
+}
 
 void MainWindow::command(int id) {
+    switch (id) {
+    case kNew:
+    case kNewAccelerator:
+    case kLoad:
+    case kLoadAccelerator:
+    case kSave:
+    case kSaveAccelerator:
+    case kSaveAs:
+    case kSetUp:
+    case kSaveAndCompileAll:
+    case kUndo:
+    case kRedo:
+        // A stroke still being painted is a step of its own before any of these.
+        mapView_->endStroke();
+        break;
+    default:
+        break;
+    }
     switch (id) {
     case kNew:
     case kNewAccelerator:
@@ -93,11 +152,18 @@ void MainWindow::command(int id) {
         close();
         break;
     case kSetUp: {
+        const MapSettings before = MapSettings::of(map_);
         SetUpDialog dialog(map_, this);
         if (dialog.exec() == QDialog::Accepted && dialog.changed() && map_.loaded)
-            mapModified_ = true;
+            undoStack_->push(new SetUpCommand(map_, before, MapSettings::of(map_)));
         break;
     }
+    case kUndo:
+        undoStack_->undo();
+        break;
+    case kRedo:
+        undoStack_->redo();
+        break;
     case kSaveAndCompileAll:
         command(kSave);
         command(kSaveAndCompileScript);
@@ -152,14 +218,49 @@ void MainWindow::newMap() {
     sendUserMessage(this, MainWindowMessage::setUpMapView);
     NewMapDialog dialog(map_, mapView_->textures(), this);
     if (dialog.exec() == QDialog::Accepted)
-        mapModified_ = false;
+        undoStack_->clear();
     paletteDialog_->showCurrentLayer();
-    setWindowTitle("Tolm  Editor 2.1");
+    setTitle("Tolm  Editor 2.1");
     scriptEditor_->loadTemplate();
 }
 
 void MainWindow::setFileTitle(const char* name) {
-    setWindowTitle(QString("Tolm Editor 2.1 -- %1").arg(shownName(name)));
+    setTitle(QString("Tolm Editor 2.1 -- %1").arg(shownName(name)));
+}
+
+void MainWindow::setTitle(const QString& base) {
+    titleBase_ = base;
+    showTitle();
+}
+
+void MainWindow::showTitle() {
+    setWindowTitle(mapModified() ? titleBase_ + " *" : titleBase_);
+}
+
+bool MainWindow::mapModified() const {
+    return map_.loaded && !undoStack_->isClean();
+}
+
+void MainWindow::setMapModified(bool modified) {
+    if (modified)
+        undoStack_->resetClean();
+    else
+        undoStack_->setClean();
+    showTitle();
+    scheduleSnapshot();
+}
+
+void MainWindow::updateEditMenu() {
+    const auto show = [this](int id, bool enabled, const char* verb, const QString& step,
+                             const char* keys) {
+        if (QAction* action = menu_.action(id)) {
+            action->setEnabled(enabled);
+            action->setText(QString("&%1%2\t%3")
+                                .arg(verb, step.isEmpty() ? QString() : " " + step, keys));
+        }
+    };
+    show(kUndo, undoStack_->canUndo(), "Undo", undoStack_->undoText(), "Ctrl+Z");
+    show(kRedo, undoStack_->canRedo(), "Redo", undoStack_->redoText(), "Ctrl+Y");
 }
 
 void MainWindow::reportFailure(const QString& what, const char* name, const std::string& reason) {
@@ -180,14 +281,14 @@ void MainWindow::openMap(const char* name) {
     const IoOutcome map = ::loadMap(map_, mapView_->textures(), name);
     paletteDialog_->showCurrentLayer();
     // The title names a file only once it is open; a failed load leaves no map.
+    undoStack_->clear();
     if (map.ok)
         setFileTitle(name);
     else
-        setWindowTitle("Tolm Engine 2.1");
+        setTitle("Tolm Engine 2.1");
     if (!map.ok)
         reportFailure("Could not load the map", name, map.reason);
     reportUnreadableImages();
-    mapModified_ = false;
     // The map names its script; it is loaded whatever became of the map.
     const std::string scriptName = map_.scriptName;
     const IoOutcome script = ::loadScript(script_, scriptName.c_str());
@@ -206,7 +307,7 @@ void MainWindow::saveMap() {
     const std::string name = map_.fileName;
     const IoOutcome outcome = ::saveMap(map_, name.c_str());
     if (outcome.ok)
-        mapModified_ = false;
+        setMapModified(false);
     else
         reportFailure("Could not save the map", name.c_str(), outcome.reason);
 }
@@ -221,8 +322,8 @@ void MainWindow::saveMapAs() {
     if (outcome.ok) {
         // The title names a file only once it is saved: a refused Save As
         // keeps the title of the file that is still the map's.
+        setMapModified(false);
         setFileTitle(nameBuffer_);
-        mapModified_ = false;
     } else {
         reportFailure("Could not save the map", nameBuffer_, outcome.reason);
     }
@@ -248,9 +349,10 @@ void MainWindow::saveAndCompileScript() {
     const std::string name = script_.name;
     script_.compile();
     const IoOutcome outcome = ::saveScript(script_, name.c_str());
-    if (outcome.ok)
+    if (outcome.ok) {
         scriptEditor_->setModified(false);
-    else
+        scheduleSnapshot();
+    } else
         reportFailure("Could not save the script", name.c_str(), outcome.reason);
 }
 
@@ -260,9 +362,10 @@ void MainWindow::saveScriptAs() {
         return;
     script_.compile();
     const IoOutcome outcome = ::saveScript(script_, nameBuffer_);
-    if (outcome.ok)
+    if (outcome.ok) {
         scriptEditor_->setModified(false);
-    else
+        scheduleSnapshot();
+    } else
         reportFailure("Could not save the script", nameBuffer_, outcome.reason);
 }
 
@@ -350,13 +453,14 @@ bool MainWindow::scriptModified() const {
 }
 
 bool MainWindow::settleMapChanges() {
-    if (!mapModified_ || !map_.loaded)
+    if (!mapModified())
         return true;
     switch (askSaveChanges(this, "The map has changes that are not saved. Save them?")) {
     case SaveChangesAnswer::save:
         command(kSave);
-        return !mapModified_; // a cancelled or failed save keeps everything as it was
+        return !mapModified(); // a cancelled or failed save keeps everything as it was
     case SaveChangesAnswer::discard:
+        dropSnapshot();
         return true;
     case SaveChangesAnswer::cancel:
         return false;
@@ -372,6 +476,7 @@ bool MainWindow::settleScriptChanges() {
         command(kSaveAndCompileScript);
         return !scriptModified();
     case SaveChangesAnswer::discard:
+        dropSnapshot();
         return true;
     case SaveChangesAnswer::cancel:
         return false;
@@ -428,16 +533,154 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    mapView_->endStroke(); // its cells count as changes to ask about
     if (!settleMapChanges() || !settleScriptChanges()) {
         event->ignore();
         return;
     }
     closed_ = true;
     event->accept();
+    snapshotTimer_->stop();
+    dropSnapshot(); // a clean quit leaves nothing to recover
     rememberPlace(paletteDialog_);
     rememberPlace(scriptEditor_);
     paletteDialog_->hide();
     scriptEditor_->hide();
     if (onClosed)
         onClosed();
+}
+
+void MainWindow::setSnapshotDelay(int milliseconds) {
+    snapshotTimer_->setInterval(milliseconds);
+}
+
+void MainWindow::waitForSnapshots() {
+    snapshotWriter_->waitForDone();
+}
+
+void MainWindow::scheduleSnapshot() {
+    if (closed_)
+        return;
+    if (!mapModified() && !scriptModified()) {
+        snapshotTimer_->stop();
+        dropSnapshot();
+        return;
+    }
+    snapshotTimer_->start(); // from the last edit on
+}
+
+void MainWindow::dropSnapshot() {
+    if (snapshotName_.empty())
+        return;
+    snapshotWriter_->start([name = snapshotName_] { removeSnapshot(name); });
+    snapshotName_.clear();
+}
+
+void MainWindow::writeSnapshotNow() {
+    if (mapView_->painting()) {
+        snapshotTimer_->start(); // never half a stroke
+        return;
+    }
+    if (!mapModified() && !scriptModified()) {
+        dropSnapshot();
+        return;
+    }
+    // What the snapshot holds is taken here, between two edits; encoding and
+    // writing it are the worker's.
+    auto snapshot = std::make_shared<RecoverySnapshot>();
+    snapshot->hasMap = map_.loaded;
+    if (map_.loaded) {
+        snapshot->mapName = map_.fileName;
+        snapshot->mapFile = map_.fileBytes();
+    }
+    snapshot->scriptName = script_.name;
+    snapshot->scriptText = scriptEditor_->editorText();
+    snapshot->scriptModified = scriptModified();
+
+    // A snapshot left for later keeps its file: this one takes another name.
+    const std::string base = snapshotFileName(snapshot->mapName);
+    std::string name = base;
+    for (int n = 2; keptSnapshots_.contains(name); ++n)
+        name = std::to_string(n) + "-" + base;
+    if (!snapshotName_.empty() && snapshotName_ != name)
+        dropSnapshot();
+    snapshotName_ = name;
+    snapshotWriter_->start([this, name, snapshot] {
+        const Result written = writeSnapshot(name, encodeSnapshot(*snapshot));
+        if (!written)
+            QMetaObject::invokeMethod(
+                this,
+                [name, reason = written.reason()] {
+                    DebugLog("Could not write the recovery snapshot recovery/%s: %s", name.c_str(),
+                             reason.c_str());
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+bool MainWindow::offerRecovery() {
+    bool restored = false;
+    for (const std::string& name : listSnapshots()) {
+        if (restored) {
+            keptSnapshots_.insert(name);
+            continue;
+        }
+        RecoverySnapshot snapshot;
+        if (const Result read = readSnapshot(name, snapshot); !read) {
+            DebugLog("Could not read the recovery snapshot recovery/%s: %s", name.c_str(),
+                     read.reason().c_str());
+            showErrorMessage(this, QString("The recovery snapshot recovery/%1 cannot be restored: "
+                                           "%2. It is left as it is.")
+                                       .arg(shownName(name), shownName(read.reason())));
+            keptSnapshots_.insert(name);
+            continue;
+        }
+        QMessageBox box(QMessageBox::Question, "Recovery",
+                        QString("Changes that were not saved were found (%1). Restore them?")
+                            .arg(snapshot.hasMap ? (snapshot.mapName.empty()
+                                                        ? QString("an untitled map")
+                                                        : "the map " + shownName(snapshot.mapName))
+                                                 : QString("a script")),
+                        QMessageBox::NoButton, this);
+        QPushButton* restore = box.addButton("Restore", QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton("Discard", QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton("Later", QMessageBox::RejectRole);
+        box.setDefaultButton(restore);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == restore) {
+            restoreSnapshot(snapshot, name);
+            restored = true;
+        } else if (box.clickedButton() == discard) {
+            removeSnapshot(name);
+        } else {
+            keptSnapshots_.insert(name);
+        }
+    }
+    return restored;
+}
+
+void MainWindow::restoreSnapshot(const RecoverySnapshot& snapshot, const std::string& fileName) {
+    if (snapshot.hasMap) {
+        sendUserMessage(this, MainWindowMessage::setUpMapView);
+        const IoOutcome map = restoreMap(map_, mapView_->textures(), snapshot.mapFile,
+                                         snapshot.mapName.c_str());
+        paletteDialog_->showCurrentLayer();
+        undoStack_->clear();
+        if (snapshot.mapName.empty())
+            setTitle("Tolm  Editor 2.1");
+        else
+            setFileTitle(snapshot.mapName.c_str());
+        if (!map.ok)
+            reportFailure("Could not restore the map", snapshot.mapName.c_str(), map.reason);
+        reportUnreadableImages();
+        // Unsaved changes to the named map, whatever the history says.
+        setMapModified(true);
+    }
+    script_.reset();
+    copyName(script_.name, sizeof script_.name, snapshot.scriptName.c_str());
+    scriptEditor_->setEditorText(snapshot.scriptText);
+    scriptEditor_->setModified(snapshot.scriptModified);
+    snapshotName_ = fileName; // replaced by the next snapshot, removed by Save
+    scheduleSnapshot();
 }

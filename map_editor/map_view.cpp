@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <utility>
+
 #include "editor_io.h"
 #include "gl_view_window.h"
 #include "main_window_messages.h"
@@ -37,7 +39,7 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
             rightButtonUp();
     };
     view_->onMove = [this](QMouseEvent&, QPoint position) { mouseMove(position.x(), position.y()); };
-    view_->onLeave = [this] { painting_ = false; };
+    view_->onLeave = [this] { endStroke(); };
     view_->onScrolled = [this](ScrollAxis, bool, std::int32_t) {
         if (writePaletteLine)
             writePaletteLine(kCameraLine, QString::fromStdString(cameraPositionText(map_)));
@@ -177,6 +179,10 @@ void MapView::leftButtonDown(std::int32_t x, std::int32_t y) {
     case BrushMode::Brush1x1:
     case BrushMode::Brush3x3:
     case BrushMode::Brush5x5: {
+        endStroke();
+        if (onStrokeStarted)
+            onStrokeStarted();
+        map_.startRecording();
         const TileIndex cell = tileOfWorld(map_, view_->worldAt(ux, uy));
         paintBrushAt(cell);
         strokeCell_ = cell;
@@ -200,8 +206,17 @@ void MapView::leftButtonDown(std::int32_t x, std::int32_t y) {
 }
 
 void MapView::mouseLeave() {
-    painting_ = false;
+    endStroke();
     view_->endDrag();
+}
+
+void MapView::endStroke() {
+    if (!painting_)
+        return;
+    painting_ = false;
+    CellChanges changes = map_.finishRecording();
+    if (!changes.empty() && onStrokeFinished)
+        onStrokeFinished(std::move(changes));
 }
 
 bool MapView::event(QEvent* event) {

@@ -10,6 +10,7 @@
 
 class GlViewWindow;
 class QWidget;
+class CellChanges;
 class TileMap;
 class TileView;
 class TextureOwner;
@@ -64,6 +65,12 @@ public:
     std::function<void(const QString& text)> writePlayerLine;
     // Called after painting set a cell (the map then has unsaved changes).
     std::function<void()> onMapPainted;
+    // A stroke (left button down in a painting mode until it is released, the
+    // view is left or endStroke is called) is recorded by the map: called as
+    // it starts, and as it ends with the cells it changed (not called when it
+    // changed none).
+    std::function<void()> onStrokeStarted;
+    std::function<void(CellChanges&& changes)> onStrokeFinished;
     // Makes the map view's context current before a texture is made for the
     // map; also what MapViewMessage::setUp does.
     bool setUp();
@@ -71,10 +78,12 @@ public:
     void resize(int width, int height);
     void mouseMove(std::int32_t x, std::int32_t y);
     void leftButtonDown(std::int32_t x, std::int32_t y);
-    void leftButtonUp() { painting_ = false; }
+    void leftButtonUp() { endStroke(); }
     void rightButtonDown();
     void rightButtonUp();
     void mouseLeave();
+    // Ends the stroke being painted, if any.
+    void endStroke();
 
     BrushMode brushMode() const { return brushMode_; }
     void setBrushMode(BrushMode mode) { brushMode_ = mode; }

@@ -119,7 +119,10 @@ bool ScriptEditorDialog::eventFilter(QObject* watched, QEvent* event) {
         // bindings (Ctrl+K would otherwise delete to the end of the line).
         auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
+        // Undo and Redo are the exception: typed here, they undo the typing.
         for (const AcceleratorEntry& accelerator : mapEditorAccelerators()) {
+            if (accelerator.id == map_editor_ids::kUndo || accelerator.id == map_editor_ids::kRedo)
+                continue;
             if (QKeySequence(QString::fromUtf8(accelerator.key)) == pressed) {
                 event->ignore();
                 return true;

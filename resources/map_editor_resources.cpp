@@ -14,6 +14,10 @@ constexpr MenuEntry kMenu[] = {
     {Kind::separator, nullptr, 0},
     {Kind::item, "&Quit", 40005},
     {Kind::endPopup, nullptr, 0},
+    {Kind::popup, "&Edit", 0},
+    {Kind::item, "&Undo\tCtrl+Z", 40036},
+    {Kind::item, "&Redo\tCtrl+Y", 40037},
+    {Kind::endPopup, nullptr, 0},
     {Kind::item, "&Set Up...", 40012},
     {Kind::popup, "View", 0},
     {Kind::item, "&Pallete\tF1", 40010},
@@ -37,6 +41,7 @@ constexpr AcceleratorEntry kAccelerators[] = {
     {"Alt+1", 40027},  {"Alt+2", 40028},  {"Alt+3", 40029},  {"Ctrl+D", 40021},
     {"Ctrl+K", 40022}, {"Ctrl+L", 40018}, {"Ctrl+M", 40031}, {"Ctrl+N", 40014},
     {"Ctrl+S", 40016}, {"F1", 40015},     {"F2", 40017},     {"F5", 40019},
+    {"Ctrl+Z", 40036}, {"Ctrl+Y", 40037}, {"Ctrl+Shift+Z", 40037},
 };
 
 constexpr ControlTemplate kNewMapControls[] = {

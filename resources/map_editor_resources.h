@@ -44,6 +44,8 @@ enum Command : int {
     kLayer3Accelerator = 40029,
     kNewScript = 40030,
     kNewScriptAccelerator = 40031,
+    kUndo = 40036, // also its accelerators Ctrl+Z
+    kRedo = 40037, // and Ctrl+Y, Ctrl+Shift+Z
 };
 constexpr int kFirstCommand = 40001;
 constexpr int kLastCommand = 40031;

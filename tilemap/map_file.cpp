@@ -118,6 +118,13 @@ Result TileMap::save(const char* name, Notices* notices) {
     return Result::success();
 }
 
+std::vector<std::uint8_t> TileMap::fileBytes() {
+    std::vector<std::uint8_t> bytes;
+    if (loaded)
+        writeMapFile(bytes);
+    return bytes;
+}
+
 void TileMap::writeMapFile(std::vector<std::uint8_t>& bytes) {
     ByteWriter writer;
     const std::size_t cellsPerLayer = std::size_t(gridWidth_) * gridHeight_;

@@ -61,6 +61,11 @@ void TileMap::unload() {
 }
 
 void TileMap::clearGrid() {
+    ++grid_;
+    recording_ = false;
+    recordCells_ = {};
+    recordOld_ = {};
+    recordRuns_ = {};
     cells_ = {};
     slotImages_ = {};
     slotNames_ = {};
@@ -89,6 +94,12 @@ void TileMap::resetNullBrush() {
 }
 
 void TileMap::fillNullBrush() {
+    // The slot table starts afresh: records taken before no longer apply.
+    ++grid_;
+    recording_ = false;
+    recordCells_ = {};
+    recordOld_ = {};
+    recordRuns_ = {};
     // Every cell gives its use back before the slot table starts afresh.
     if (!slotImages_.empty())
         for (std::uint32_t slot : cells_)
@@ -134,7 +145,109 @@ Image* TileMap::cell(std::uint32_t layer, std::uint32_t column, std::uint32_t ro
 void TileMap::setCell(std::uint32_t layer, std::uint32_t column, std::uint32_t row, Image* image) {
     if (layer >= kLayerCount || !contains(column, row) || image == nullptr)
         return;
-    setCellSlot(cellIndex(layer, column, row), slotFor(image));
+    const std::size_t index = cellIndex(layer, column, row);
+    const std::uint32_t slot = slotFor(image);
+    const std::uint32_t old = cells_[index];
+    if (old == slot)
+        return; // the same image: no use moves
+    if (recording_) {
+        std::vector<CellChanges::Run>& runs = recordRuns_;
+        if (runs.empty() || runs.back().layer != layer || runs.back().newSlot != slot)
+            runs.push_back({runs.empty() ? 0 : runs.back().end, layer, slot});
+        recordCells_.push_back(static_cast<std::uint16_t>(column * gridHeight_ + row));
+        recordOld_.push_back(old);
+        ++runs.back().end;
+    }
+    setCellSlot(index, slot);
+}
+
+void TileMap::startRecording() {
+    // The buffers keep their room from stroke to stroke: recording a small
+    // stroke allocates nothing until it is handed out.
+    recordCells_.clear();
+    recordOld_.clear();
+    recordRuns_.clear();
+    recordMap_ = this;
+    recordGrid_ = grid_;
+    recording_ = loaded;
+}
+
+CellChanges TileMap::finishRecording() {
+    const bool wasRecording = recording_;
+    recording_ = false;
+    CellChanges record;
+    if (!wasRecording)
+        return record;
+    record.map_ = recordMap_;
+    record.grid_ = recordGrid_;
+    if (recordCells_.empty())
+        return record;
+    // One block exactly as large as the changes.
+    record.size_ = recordCells_.size();
+    record.runCount_ = recordRuns_.size();
+    record.data_.resize(record.runCount_ * CellChanges::kRunWords +
+                        record.size_ * CellChanges::kChangeWords);
+    std::uint16_t* out = record.data_.data();
+    for (const CellChanges::Run& run : recordRuns_) {
+        *out++ = static_cast<std::uint16_t>(run.end);
+        *out++ = static_cast<std::uint16_t>(run.end >> 16);
+        *out++ = static_cast<std::uint16_t>(run.layer);
+        *out++ = static_cast<std::uint16_t>(run.newSlot);
+        *out++ = static_cast<std::uint16_t>(run.newSlot >> 16);
+    }
+    for (std::size_t i = 0; i < record.size_; ++i) {
+        *out++ = recordCells_[i];
+        *out++ = static_cast<std::uint16_t>(recordOld_[i]);
+        *out++ = static_cast<std::uint16_t>(recordOld_[i] >> 16);
+    }
+    recordCells_.clear();
+    recordOld_.clear();
+    recordRuns_.clear();
+    return record;
+}
+
+namespace {
+
+CellChanges::Run runAt(const std::uint16_t* words) {
+    return {words[0] | std::uint32_t(words[1]) << 16, words[2],
+            words[3] | std::uint32_t(words[4]) << 16};
+}
+
+} // namespace
+
+bool TileMap::undoChanges(const CellChanges& changes) {
+    if (changes.map_ != this || changes.grid_ != grid_ || !loaded)
+        return false;
+    const std::size_t layerCells = std::size_t(gridWidth_) * gridHeight_;
+    const std::uint16_t* runs = changes.data_.data();
+    const std::uint16_t* entries = runs + changes.runCount_ * CellChanges::kRunWords;
+    for (std::size_t r = changes.runCount_; r-- > 0;) {
+        const CellChanges::Run run = runAt(runs + r * CellChanges::kRunWords);
+        const std::size_t first =
+            r == 0 ? 0 : runAt(runs + (r - 1) * CellChanges::kRunWords).end;
+        const std::size_t base = run.layer * layerCells;
+        for (std::size_t i = run.end; i-- > first;) {
+            const std::uint16_t* entry = entries + i * CellChanges::kChangeWords;
+            setCellSlot(base + entry[0], entry[1] | std::uint32_t(entry[2]) << 16);
+        }
+    }
+    return true;
+}
+
+bool TileMap::redoChanges(const CellChanges& changes) {
+    if (changes.map_ != this || changes.grid_ != grid_ || !loaded)
+        return false;
+    const std::size_t layerCells = std::size_t(gridWidth_) * gridHeight_;
+    const std::uint16_t* runs = changes.data_.data();
+    const std::uint16_t* entries = runs + changes.runCount_ * CellChanges::kRunWords;
+    std::size_t i = 0;
+    for (std::size_t r = 0; r < changes.runCount_; ++r) {
+        const CellChanges::Run run = runAt(runs + r * CellChanges::kRunWords);
+        const std::size_t base = run.layer * layerCells;
+        for (; i < run.end; ++i)
+            setCellSlot(base + entries[i * CellChanges::kChangeWords], run.newSlot);
+    }
+    return true;
 }
 
 void TileMap::setCellSlot(std::size_t index, std::uint32_t slot) {

@@ -80,6 +80,43 @@ struct UnreadableImage {
 // "Player Char #: %d" with count: the status line paintTile's result feeds.
 std::string playerCountText(std::int32_t count);
 
+// The cells a run of edits changed (TileMap::startRecording to
+// finishRecording), each with the image it held before, in the order they
+// changed, so that TileMap::undoChanges puts back exactly what was there and
+// redoChanges replays the run. A cell painted with the image it already holds
+// is no change. Six bytes per changed cell: a layer has at most 255 x 255
+// cells, so a cell is numbered within its layer in two bytes, and the image
+// it held is its slot in the map's table. The images the changes name stay
+// alive with the map's layer lists; a record applies only to the grid it was
+// taken on (a map created or loaded since makes it inert).
+class CellChanges {
+public:
+    bool empty() const { return size_ == 0; }
+    // Changed cells.
+    std::size_t size() const { return size_; }
+    // Memory the record holds, in bytes.
+    std::size_t bytes() const { return sizeof *this + data_.capacity() * sizeof(std::uint16_t); }
+
+    // Changes [previous run's end, end) went to newSlot on layer.
+    struct Run {
+        std::uint32_t end = 0;
+        std::uint32_t layer = 0;
+        std::uint32_t newSlot = 0;
+    };
+
+private:
+    friend class TileMap;
+    static constexpr std::size_t kRunWords = 5;   // end (2), layer, new slot (2)
+    static constexpr std::size_t kChangeWords = 3; // cell, old slot (2)
+    const void* map_ = nullptr;
+    std::uint64_t grid_ = 0;
+    std::size_t size_ = 0;
+    std::size_t runCount_ = 0;
+    // One block: the runs, then per change its cell (column * height + row)
+    // and the slot of the image it held before.
+    std::vector<std::uint16_t> data_;
+};
+
 class TileMap {
 public:
     // Map settings (the map's set-up): kept by unload, written by load.
@@ -205,6 +242,8 @@ public:
     // notice), the name is not a bare file name of at most 259 characters,
     // or the write fails. Reads no image file.
     Result save(const char* name, Notices* notices = nullptr);
+    // The bytes save writes (empty when nothing is loaded).
+    std::vector<std::uint8_t> fileBytes();
     // Replaces the map with <start>/temf/<name> (readMapFile, map_file.h,
     // then the description applied). The old map is unloaded first: a file
     // that cannot be read or whose header is incomplete leaves no map loaded
@@ -242,6 +281,20 @@ public:
     // for a layer above 2 or a null image.
     void setCell(std::uint32_t layer, std::uint32_t column, std::uint32_t row, Image* image);
 
+    // Recording: from startRecording on, every cell that setCell or
+    // paintTile changes is added to a record, which finishRecording hands
+    // back (empty when nothing changed). Creating, loading or unloading the
+    // map ends a recording. Starting again drops an unfinished record.
+    void startRecording();
+    CellChanges finishRecording();
+    bool recording() const { return recording_; }
+    // Every cell of changes back to the image it held before them (last
+    // change first) / to the image the changes gave it (first change first),
+    // moving one use per cell. False, and nothing changed, for a record taken
+    // on another map or on a grid that has been rebuilt since.
+    bool undoChanges(const CellChanges& changes);
+    bool redoChanges(const CellChanges& changes);
+
 private:
     // Cells hold a dense slot number per distinct image, so that numbering
     // and saving group cells without comparing names cell by cell.
@@ -264,6 +317,16 @@ private:
 
     std::uint32_t gridWidth_ = 0;
     std::uint32_t gridHeight_ = 0;
+    // Counts the grids built, so that a record knows its own.
+    std::uint64_t grid_ = 0;
+    bool recording_ = false;
+    // The recording's buffers (kept from stroke to stroke).
+    const void* recordMap_ = nullptr;
+    std::uint64_t recordGrid_ = 0;
+    std::vector<std::uint16_t> recordCells_;
+    std::vector<std::uint32_t> recordOld_;
+    std::vector<CellChanges::Run> recordRuns_;
+
     std::vector<std::uint32_t> cells_; // [layer][column][row] -> slot
     std::vector<Image*> slotImages_;   // slot -> image
     // slot -> name class: slots of equal names share one; kEmptyClass for

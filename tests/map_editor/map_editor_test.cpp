@@ -350,7 +350,8 @@ TEST_P(Brushes, PaintAtTheMapCornerOnlyInsideTheMap) {
     }
     EXPECT_EQ(green->useCount, c.greenCells);
     EXPECT_EQ(scriptLine(kPlayerCharLine), "Player Char #: " + std::to_string(green->useCount));
-    EXPECT_TRUE(window->mapModified());
+    // The 1x1 brush paints (0, 0) with the image it already holds: no change.
+    EXPECT_EQ(window->mapModified(), c.button != kBrush1x1);
 }
 
 INSTANTIATE_TEST_SUITE_P(, Brushes,

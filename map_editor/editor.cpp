@@ -36,7 +36,8 @@ void editorPass(MainWindow& window, TileMap& map, TileMap& paletteMap) {
     // another view's context.
     if (MapView* view = window.mapView(); view != nullptr && view->setUp()) {
         const ViewRect& cursor = view->cursorRect();
-        drawMapView(map, cursor.left, cursor.top, cursor.right, cursor.bottom);
+        drawMapView(map, cursor.left, cursor.top, cursor.right, cursor.bottom,
+                    MapViewLines{true, view->gridShown()});
         view->window()->swapBuffers();
     }
 

@@ -5,6 +5,7 @@
 #include "image.h"
 #include "image_files.h"
 #include "image_folders.h"
+#include "map_lines.h"
 #include "map_textures.h"
 #include "notices.h"
 #include "script.h"
@@ -31,9 +32,10 @@ std::string pathBelowStartDirectory(const std::string& path) {
 } // namespace
 
 void drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
-                 std::int32_t bottom) {
+                 std::int32_t bottom, MapViewLines lines) {
     drawViewPass([&] { map.render(); },
                  [&] {
+                     drawMapLines(map, lines.edge, lines.cells);
                      glColor4f(1, 1, 1, 1);
                      drawOutline(left, bottom, right, top);
                  });

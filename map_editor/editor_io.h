@@ -18,10 +18,18 @@ struct IoOutcome {
     std::string reason; // empty when ok
 };
 
-// Clears to opaque black, draws the map's visible cells, then the cursor
-// rectangle in white. The view's context must be current and set up.
+// Lines the map view draws over the cells (map_lines.h): the map's outer
+// edge and the lines between cells. The palette view draws neither.
+struct MapViewLines {
+    bool edge = false;
+    bool cells = false;
+};
+
+// Clears to opaque black, draws the map's visible cells, the lines asked
+// for, then the cursor rectangle in white. The view's context must be
+// current and set up.
 void drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
-                 std::int32_t bottom);
+                 std::int32_t bottom, MapViewLines lines = {});
 
 // These run with the context of the view that shows map current; textures
 // go to that view's owner.

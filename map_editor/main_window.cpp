@@ -141,6 +141,18 @@ void MainWindow::command(int id) {
     case kLayer3Accelerator:
         toggleLayer(kLayer3, 2);
         break;
+    case kZoomIn:
+        mapView_->zoomBy(1);
+        break;
+    case kZoomOut:
+        mapView_->zoomBy(-1);
+        break;
+    case kActualSize:
+        mapView_->setZoomLevel(0);
+        break;
+    case kGrid:
+        mapView_->setGridShown(menu_.toggleChecked(kGrid));
+        break;
     default: // 40011, 40020 and unknown ids do nothing
         break;
     }

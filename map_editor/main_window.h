@@ -35,7 +35,7 @@ public:
     const CommandMenu& menu() const { return menu_; }
 
     // Runs the command of a menu item or accelerator; ids outside 40001 to
-    // 40031 are ignored.
+    // 40035 are ignored.
     void command(int id);
 
     // Load's steps after its file dialog: loads temf/<name> and the script

@@ -68,6 +68,8 @@ TEST_F(ZoomTest, PointerMapsOntoTheCellDrawnUnderItAtEveryZoomAndWindowShape) {
         {1300, 600, 0, {500, 300}, 25, 227},    {1300, 600, 2, {500, 300}, 13, 233},
         {600, 1300, -3, {300, 1000}, 90, 179},  {600, 1300, 0, {300, 1000}, 20, 228},
         {600, 1300, 2, {300, 1000}, 12, 233},
+        // Beyond the view extent in the widened part of the window: drawn too.
+        {1300, 600, 0, {1200, 300}, 46, 227},   {600, 1300, 0, {300, 100}, 20, 207},
     };
     ASSERT_NO_FATAL_FAILURE(newMap("255", "255"));
     ASSERT_NO_FATAL_FAILURE(openPalette());

@@ -30,6 +30,11 @@ void editorPass(MainWindow& window) {
 
 namespace {
 
+// The map view draws the map's edge and, with the grid on, the cell lines;
+// the palette neither.
+MapViewLines linesOf(const MapView& view) { return {true, view.gridShown()}; }
+MapViewLines linesOf(const PaletteView&) { return {}; }
+
 // One view's pass: set up, map and cursor, swap; the next animation frame
 // becomes the view's deadline. With dueOnly, only a view that wants a pass
 // is handled, and one not exposed is only marked as done (being shown again
@@ -50,7 +55,8 @@ void passOfView(View* view, TileMap& map, std::int64_t tick, bool dueOnly) {
         return;
     const ViewRect& cursor = view->cursorRect();
     const std::int64_t next =
-        drawMapView(map, cursor.left, cursor.top, cursor.right, cursor.bottom, tick);
+        drawMapView(map, cursor.left, cursor.top, cursor.right, cursor.bottom, tick,
+                    linesOf(*view));
     if (next != kNoFrameChange)
         window.requestPassAt(next);
     window.swapBuffers();

@@ -6,6 +6,7 @@
 #include "image_files.h"
 #include "image_folders.h"
 #include "map_file.h"
+#include "map_lines.h"
 #include "map_textures.h"
 #include "notices.h"
 #include "script.h"
@@ -32,10 +33,12 @@ std::string pathBelowStartDirectory(const std::string& path) {
 } // namespace
 
 std::int64_t drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
-                         std::int32_t bottom, std::int64_t tick) {
+                         std::int32_t bottom, std::int64_t tick,
+                         MapViewLines lines) {
     std::int64_t next = kNoFrameChange;
     drawViewPass([&] { next = map.render(tick); },
                  [&] {
+                     drawMapLines(map, lines.edge, lines.cells);
                      glColor4f(1, 1, 1, 1);
                      drawOutline(left, bottom, right, top);
                  });

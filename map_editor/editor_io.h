@@ -19,12 +19,19 @@ struct IoOutcome {
     std::string reason; // empty when ok
 };
 
-// Clears to opaque black, draws the map's visible cells, then the cursor
-// rectangle in white. The view's context must be current and set up.
-// Animations step at tick; returns the tick of the next frame change
-// (TileMap::render).
+// Lines the map view draws over the cells (map_lines.h): the map's outer
+// edge and the lines between cells. The palette view draws neither.
+struct MapViewLines {
+    bool edge = false;
+    bool cells = false;
+};
+
+// Clears to opaque black, draws the map's visible cells, the lines asked
+// for, then the cursor rectangle in white. The view's context must be
+// current and set up. Animations step at tick; returns the tick of the next
+// frame change (TileMap::render).
 std::int64_t drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
-                         std::int32_t bottom, std::int64_t tick);
+                         std::int32_t bottom, std::int64_t tick, MapViewLines lines = {});
 
 // These run with the context of the view that shows map current; textures
 // go to that view's owner.

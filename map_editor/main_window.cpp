@@ -132,6 +132,11 @@ void MainWindow::command(int id) {
     default:
         break;
     }
+    // Whatever a command changes shows in the next pass of both views.
+    if (mapView_ != nullptr)
+        mapView_->window()->requestPass();
+    if (paletteDialog_ != nullptr && paletteDialog_->view() != nullptr)
+        paletteDialog_->view()->window()->requestPass();
     switch (id) {
     case kNew:
     case kNewAccelerator:
@@ -206,6 +211,18 @@ void MainWindow::command(int id) {
     case kLayer3:
     case kLayer3Accelerator:
         toggleLayer(kLayer3, 2);
+        break;
+    case kZoomIn:
+        mapView_->zoomBy(1);
+        break;
+    case kZoomOut:
+        mapView_->zoomBy(-1);
+        break;
+    case kActualSize:
+        mapView_->setZoomLevel(0);
+        break;
+    case kGrid:
+        mapView_->setGridShown(menu_.toggleChecked(kGrid));
         break;
     default: // 40011, 40020 and unknown ids do nothing
         break;

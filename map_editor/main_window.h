@@ -44,7 +44,8 @@ public:
     Script& script() const { return script_; }
     const CommandMenu& menu() const { return menu_; }
 
-    // Runs the command of a menu item or accelerator; unknown ids are ignored.
+    // Runs the command of a menu item or accelerator; ids outside 40001 to
+    // 40037 are ignored.
     void command(int id);
 
     // Load's steps after its file dialog: loads temf/<name> and the script

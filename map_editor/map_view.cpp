@@ -25,6 +25,7 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
     view_->showMap(&map_);
     view_->setLeaveTracking(true);
     view_->setWheelScrolling(true);
+    view_->setZooming(true);
     view_->window()->keyTarget = owner;
     view_->onPress = [this](QMouseEvent& event, QPoint position) {
         if (event.button() == Qt::LeftButton)
@@ -44,6 +45,25 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
         if (writePaletteLine)
             writePaletteLine(kCameraLine, QString::fromStdString(cameraPositionText(map_)));
     };
+    view_->onZoomed = [this] {
+        if (writePaletteLine)
+            writePaletteLine(kCameraLine, QString::fromStdString(cameraPositionText(map_)));
+        // The pointer now rests over another cell.
+        const QPoint pointer = view_->lastPointer();
+        showPointer(pointer.x(), pointer.y());
+    };
+}
+
+int MapView::zoomLevel() const {
+    return view_->zoomLevel();
+}
+
+void MapView::zoomBy(int steps) {
+    view_->zoomBy(steps, view_->clientCentre());
+}
+
+void MapView::setZoomLevel(int level) {
+    view_->setZoomLevel(level, view_->clientCentre());
 }
 
 MapView::~MapView() = default;
@@ -96,7 +116,10 @@ void MapView::mouseMove(std::int32_t x, std::int32_t y) {
     view_->pointerMoved(x, y); // scrolls while dragging
     if (painting_)
         continueStroke(x, y);
+    showPointer(x, y);
+}
 
+void MapView::showPointer(std::int32_t x, std::int32_t y) {
     const WorldPoint world = view_->worldAt(messageCoordinate(x), messageCoordinate(y));
     const TileIndex tile = tileOfWorld(map_, world);
     if (writePaletteLine) {

@@ -85,6 +85,17 @@ public:
     // Ends the stroke being painted, if any.
     void endStroke();
 
+    // Zoom (TileView::setZoomLevel): menu and keyboard zooms centre on the
+    // middle of the view, Ctrl+wheel on the pointer. The status lines and
+    // the cursor rectangle follow at once.
+    int zoomLevel() const;
+    void zoomBy(int steps);
+    void setZoomLevel(int level);
+    // Lines between the cells over the map (off at first); the map's outer
+    // edge is drawn whatever this says.
+    bool gridShown() const { return gridShown_; }
+    void setGridShown(bool shown) { gridShown_ = shown; }
+
     BrushMode brushMode() const { return brushMode_; }
     void setBrushMode(BrushMode mode) { brushMode_ = mode; }
     bool painting() const { return painting_; }
@@ -104,6 +115,9 @@ private:
     // from the last position's cell (strokeCells, view_math.h).
     void continueStroke(std::int32_t x, std::int32_t y);
     bool insideClient(std::int32_t x, std::int32_t y) const;
+    // The status lines and the cursor rectangle for the pointer at client
+    // pixel (x, y).
+    void showPointer(std::int32_t x, std::int32_t y);
 
     TileMap& map_;
     QObject* owner_;
@@ -112,6 +126,7 @@ private:
     TileIndex strokeCell_{0, 0}; // the cell of the stroke's last position
     bool strokeAnchored_ = false;
     BrushMode brushMode_ = BrushMode::Brush1x1;
+    bool gridShown_ = false;
 };
 
 // A mouse position as the engine's messages carry it: the low 16 bits of

@@ -26,6 +26,10 @@ constexpr MenuEntry kMenu[] = {
     {Kind::item, "Layer 1\tAlt+1", 40024},
     {Kind::item, "Layer 2\tAlt+2", 40025},
     {Kind::item, "Layer 3\tAlt+3", 40026},
+    {Kind::item, "Zoom &In\tCtrl++", 40032},
+    {Kind::item, "Zoom &Out\tCtrl+-", 40033},
+    {Kind::item, "&Actual Size\tCtrl+0", 40034},
+    {Kind::item, "&Grid\tCtrl+G", 40035},
     {Kind::endPopup, nullptr, 0},
     {Kind::popup, "&Script", 0},
     {Kind::item, "&New Script\tCtrl+M", 40030},
@@ -42,6 +46,10 @@ constexpr AcceleratorEntry kAccelerators[] = {
     {"Ctrl+K", 40022}, {"Ctrl+L", 40018}, {"Ctrl+M", 40031}, {"Ctrl+N", 40014},
     {"Ctrl+S", 40016}, {"F1", 40015},     {"F2", 40017},     {"F5", 40019},
     {"Ctrl+Z", 40036}, {"Ctrl+Y", 40037}, {"Ctrl+Shift+Z", 40037},
+    // The view's zoom and grid: the menu items' own ids. Ctrl+= is Ctrl++
+    // without Shift on keyboards that put + over =.
+    {"Ctrl++", 40032}, {"Ctrl+=", 40032}, {"Ctrl+-", 40033}, {"Ctrl+0", 40034},
+    {"Ctrl+G", 40035},
 };
 
 constexpr ControlTemplate kNewMapControls[] = {

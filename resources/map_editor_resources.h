@@ -44,11 +44,17 @@ enum Command : int {
     kLayer3Accelerator = 40029,
     kNewScript = 40030,
     kNewScriptAccelerator = 40031,
+    // The View menu's zoom and grid items; their accelerators carry the
+    // same ids.
+    kZoomIn = 40032,
+    kZoomOut = 40033,
+    kActualSize = 40034,
+    kGrid = 40035,
     kUndo = 40036, // also its accelerators Ctrl+Z
     kRedo = 40037, // and Ctrl+Y, Ctrl+Shift+Z
 };
 constexpr int kFirstCommand = 40001;
-constexpr int kLastCommand = 40031;
+constexpr int kLastCommand = 40037;
 
 // Dialog buttons.
 constexpr int kOk = 1;

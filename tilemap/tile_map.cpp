@@ -359,13 +359,16 @@ void TileMap::forEachDrawnImage(const std::function<void(Image&)>& draw,
         return;
     // The camera may sit below the origin (a map lower or narrower than the
     // view); it is a signed position. Visit the columns and rows (counted from
-    // the bottom) that intersect the view, clipped to the grid.
+    // the bottom) that intersect what the client shows (the view extent,
+    // widened as the projection is in a window at least twice as wide as
+    // high or high as wide), clipped to the grid.
+    const ShownExtent shown = shownExtent(*this);
     const std::int64_t cx = static_cast<std::int32_t>(cameraX);
     const std::int64_t cy = static_cast<std::int32_t>(cameraY);
     const std::int64_t firstColumn = std::max<std::int64_t>(0, cx >> 5);
-    const std::int64_t endColumn = std::min<std::int64_t>(gridWidth_, (cx + viewWidth + 31) >> 5);
+    const std::int64_t endColumn = std::min<std::int64_t>(gridWidth_, (cx + shown.width + 31) >> 5);
     const std::int64_t firstLine = std::max<std::int64_t>(0, cy >> 5);
-    const std::int64_t endLine = std::min<std::int64_t>(gridHeight_, (cy + viewHeight + 31) >> 5);
+    const std::int64_t endLine = std::min<std::int64_t>(gridHeight_, (cy + shown.height + 31) >> 5);
     if (firstColumn >= endColumn || firstLine >= endLine)
         return;
 

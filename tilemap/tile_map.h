@@ -183,8 +183,10 @@ public:
     // every cell of every layer refers to it.
     void resetNullBrush();
 
-    // Draws the cells of the visible layers that lie in the view (camera plus
-    // viewWidth x viewHeight), bottom layer first, each layer column by
+    // Draws the cells of the visible layers that lie in what the client
+    // shows (camera plus shownExtent, view_mapping.h: the view extent,
+    // widened in a window at least twice as wide as high or high as wide),
+    // bottom layer first, each layer column by
     // column left to right and top row first, each cell's image at its world
     // position minus the camera. Only cells inside the grid are visited, so
     // the cost depends on the view, not on the map. Cells on the Null Brush

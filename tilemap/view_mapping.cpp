@@ -1,6 +1,7 @@
 #include "view_mapping.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 std::int32_t clientExtent(std::int32_t logical, double devicePixelRatio) {
@@ -24,6 +25,22 @@ WorldPoint clientToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y) {
     const std::uint32_t h = map.clientHeight == 0 ? 1 : map.clientHeight;
     const ShownExtent shown = shownExtent(map);
     return {shown.width * x / w + map.cameraX, shown.height - shown.height * y / h + map.cameraY};
+}
+
+WorldPoint clientCentreToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y) {
+    const std::uint64_t w = map.clientWidth == 0 ? 1 : map.clientWidth;
+    const std::uint64_t h = map.clientHeight == 0 ? 1 : map.clientHeight;
+    const ShownExtent shown = shownExtent(map);
+    // Half pixels: the centre of pixel x is (2x + 1) / 2; y counts upwards
+    // from the bottom edge, and the centre of row y lies 2h - 2y - 1 half
+    // pixels above it (below the bottom edge for rows beyond it).
+    const std::int64_t upward = std::int64_t(2 * h) - 2 * std::int64_t(y) - 1;
+    const std::int64_t worldY =
+        upward >= 0 ? std::int64_t(shown.height * std::uint64_t(upward) / (2 * h))
+                    : -std::int64_t((shown.height * std::uint64_t(-upward) + 2 * h - 1) / (2 * h));
+    return {static_cast<std::uint32_t>(shown.width * (2 * std::uint64_t(x) + 1) / (2 * w) +
+                                       map.cameraX),
+            static_cast<std::uint32_t>(worldY + static_cast<std::int32_t>(map.cameraY))};
 }
 
 namespace {
@@ -95,4 +112,63 @@ void wheelScroll(TileMap& map, double notches, std::int32_t cellsPerNotch, bool 
         if (scrolled)
             scrolled(ScrollAxis::y, moved, step);
     }
+}
+
+int clampZoomLevel(int level) {
+    return std::clamp(level, kMinZoomLevel, kMaxZoomLevel);
+}
+
+std::uint32_t zoomedExtent(std::uint32_t base, int level) {
+    level = clampZoomLevel(level);
+    return level >= 0 ? base >> level : base << -level;
+}
+
+std::int32_t unitsOfPixels(std::int32_t pixels, int level) {
+    level = clampZoomLevel(level);
+    if (level <= 0)
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(std::int64_t(pixels) << -level, INT32_MIN, INT32_MAX));
+    const std::int32_t divisor = 1 << level;
+    return pixels >= 0 ? pixels / divisor : -((-std::int64_t(pixels) + divisor - 1) / divisor);
+}
+
+namespace {
+
+// The camera along one axis: kept in 0 .. world - view when the world is
+// larger than the view, else `fits`.
+std::uint32_t clampedAxis(std::int64_t camera, std::uint32_t view, std::uint32_t world,
+                          std::int64_t fits) {
+    if (view >= world)
+        return static_cast<std::uint32_t>(fits);
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(camera, 0, std::int64_t(world) - view));
+}
+
+} // namespace
+
+void clampCamera(TileMap& map) {
+    map.cameraX = clampedAxis(static_cast<std::int32_t>(map.cameraX), map.viewWidth,
+                              map.worldWidth, 0);
+    map.cameraY = clampedAxis(static_cast<std::int32_t>(map.cameraY), map.viewHeight,
+                              map.worldHeight, std::int64_t(map.worldHeight) - map.viewHeight);
+}
+
+void zoomAbout(TileMap& map, std::uint32_t viewWidth, std::uint32_t viewHeight, std::uint32_t x,
+               std::uint32_t y) {
+    const std::int64_t w = map.clientWidth == 0 ? 1 : map.clientWidth;
+    const std::int64_t h = map.clientHeight == 0 ? 1 : map.clientHeight;
+    const ShownExtent before = shownExtent(map);
+    // The world point under the pointer, signed (the camera may sit below
+    // the origin).
+    const std::int64_t worldX = before.width * std::int64_t(x) / w +
+                                static_cast<std::int32_t>(map.cameraX);
+    const std::int64_t worldY = before.height - before.height * std::int64_t(y) / h +
+                                static_cast<std::int32_t>(map.cameraY);
+    map.viewWidth = viewWidth;
+    map.viewHeight = viewHeight;
+    const ShownExtent after = shownExtent(map);
+    const std::int64_t cameraX = worldX - after.width * std::int64_t(x) / w;
+    const std::int64_t cameraY = worldY - (after.height - after.height * std::int64_t(y) / h);
+    map.cameraX = static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraX, INT32_MIN, INT32_MAX));
+    map.cameraY = static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraY, INT32_MIN, INT32_MAX));
+    clampCamera(map);
 }

@@ -45,6 +45,11 @@ struct WorldPoint {
     std::uint32_t y;
 };
 WorldPoint clientToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y);
+// The world point under the centre of client pixel (x, y): where the
+// picture shows that pixel. A zoomed-out view draws a cell over a pixel or
+// two, and the pixel's centre (not its corner) says which cell the person
+// points at.
+WorldPoint clientCentreToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y);
 
 // The cell under a world point: columns and rows as signed numbers (the
 // world point read as signed, rounded down), so that a point below, above
@@ -92,3 +97,27 @@ void dragScroll(TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32
 // would have (x against the camera, y with it).
 void wheelScroll(TileMap& map, double notches, std::int32_t cellsPerNotch, bool columns,
                  const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);
+
+// Zoom: at level n a view shows its base extent scaled by 2^-n, so that
+// cells are drawn 2^n times as large as at level 0 (the views' own picture).
+// From 1/32 (a 255 x 255 map, 8,160 units square, wholly within the
+// 20,480 x 15,360 units of the map view) to 4x.
+constexpr int kMinZoomLevel = -5;
+constexpr int kMaxZoomLevel = 2;
+int clampZoomLevel(int level);
+// One side of the view extent at a zoom level: base * 2^-level.
+std::uint32_t zoomedExtent(std::uint32_t base, int level);
+// A distance of `pixels` client pixels as world units at a zoom level
+// (pixels * 2^-level, rounded down), as drags and the wheel move the map.
+std::int32_t unitsOfPixels(std::int32_t pixels, int level);
+
+// Keeps the camera within the world along each axis on which the world is
+// larger than the view (0 .. world - view). Along an axis the view covers
+// wholly, the map hangs from the view's left and top edges, as create puts
+// it (x 0, y world - view).
+void clampCamera(TileMap& map);
+
+// A new view extent for the map (a zoom): the camera moves so that the
+// world point under client pixel (x, y) stays under it, then clampCamera.
+void zoomAbout(TileMap& map, std::uint32_t viewWidth, std::uint32_t viewHeight, std::uint32_t x,
+               std::uint32_t y);

@@ -81,6 +81,25 @@ QImage pixels(const std::string& window, const QRect& area) {
     return waitFor([&] { return pixels(window, area) != before; }, awaited);
 }
 
+// The map editor's own colour for the map's outer edge (the grey of
+// map_lines.h).
+const QColor kEdge(128, 128, 128);
+
+// Where the map view shows the edge right of and below a map that hangs
+// from its top-left corner: the first edge pixel met scanning leftwards
+// from the window's right side along row `along`, and upwards from its
+// bottom along column `down` (-1 where none is met).
+QPoint edgeSeen(const QImage& shown, int along, int down) {
+    QPoint edge(-1, -1);
+    for (int x = shown.width() - 1; x >= 0 && edge.x() < 0; --x)
+        if (shown.pixelColor(x, along) == kEdge)
+            edge.setX(x);
+    for (int y = shown.height() - 1; y >= 0 && edge.y() < 0; --y)
+        if (shown.pixelColor(down, y) == kEdge)
+            edge.setY(y);
+    return edge;
+}
+
 } // namespace
 
 TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
@@ -173,4 +192,106 @@ TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
     }
     EXPECT_STREQ(map.cell(0, 2, 0)->name, kNullBrushName);
     EXPECT_STREQ(map.cell(0, 0, 1)->name, kNullBrushName);
+}
+
+TEST(MapEditorEndToEnd, ZoomedOutToAWholeLargeMapOneClickPaintsItsFarCorner) {
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    int argc = 1;
+    char name[] = "end_to_end_test";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv); // reads the editor's pixels
+
+    TempStartDirectory start;
+    fs::copy(TOLM_DEMO_DIR, start.path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove(start.path() / "debug.txt");
+    {
+        // A new 255 x 255 map: black to its edges.
+        TileMap large;
+        large.create(255, 255);
+        ASSERT_TRUE(large.save("large.temf"));
+    }
+
+    QProcess editor;
+    editor.setWorkingDirectory(QString::fromStdString(start.path().string()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME",
+                       QString::fromStdString((start.path() / "config").string()));
+    editor.setProcessEnvironment(environment);
+    editor.setProcessChannelMode(QProcess::ForwardedChannels);
+    editor.start(TOLM_MAP_EDITOR, {"large.temf"});
+    ASSERT_TRUE(editor.waitForStarted(10000));
+    struct Stop {
+        QProcess& editor;
+        ~Stop() {
+            if (editor.state() != QProcess::NotRunning) {
+                editor.kill();
+                editor.waitForFinished(5000);
+            }
+        }
+    } stop{editor};
+
+    const std::string main = waitForWindow("^Tolm Editor 2.1 -- large.temf$");
+    ASSERT_FALSE(main.empty()) << "the main window did not come up with the map";
+    focus(main);
+    keys({"F1"});
+    const std::string palette = waitForWindow("^Pallete$");
+    ASSERT_FALSE(palette.empty()) << "F1 showed no palette";
+    focus(palette);
+    const QRect firstCell(0, 120, 40, 40); // the palette view's top-left cell
+    const QImage empty = pixels(palette, firstCell);
+    click(palette, 30, 20); // the first folder of the list ...
+    keys({"End"});          // ... and down to the last, terrain
+    ASSERT_TRUE(waitForChange(palette, firstCell, empty, "the palette to show a folder"));
+    click(palette, 15, 135); // the palette view's top-left cell: terrain 0_0
+    focus(main);
+    keys({"F1"}); // the palette away again: it would cover part of the map view
+    ASSERT_TRUE(waitFor([] { return visibleWindow("^Pallete$").empty(); }, "the palette to hide"));
+
+    // Zoomed all the way out (more presses than levels do no harm), the
+    // whole map shows: its edge right of it and below it, inside the window.
+    focus(main);
+    keys({"ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus"});
+    const QRect window(QPoint(0, 0), pixels(main, QRect(0, 0, -1, -1)).size());
+    ASSERT_FALSE(window.isEmpty());
+    const int along = 100; // a row of the map, under the menu
+    QPoint edge(-1, -1);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QImage shown = pixels(main, window);
+            edge = edgeSeen(shown, along, 10);
+            // Once both are there, the column below must meet the same bottom edge.
+            return edge.x() > 10 && edge.y() > along &&
+                   edgeSeen(shown, edge.y() - 5, edge.x() / 2).y() == edge.y();
+        },
+        "the whole map to show, its edge right of it and below it"));
+    EXPECT_LT(edge.x(), window.width() - 1);
+    EXPECT_LT(edge.y(), window.height() - 1);
+
+    // One click on the map's last pixel: the far corner's cell.
+    const QRect corner(edge.x() - 8, edge.y() - 8, 8, 8);
+    const QImage unpainted = pixels(main, corner);
+    click(main, edge.x() - 1, edge.y() - 1);
+    ASSERT_TRUE(waitForChange(main, corner, unpainted, "the far corner to show the tile"));
+
+    // Saved to its file (Escape would ask about unsaved changes otherwise).
+    keys({"ctrl+s", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return editor.state() == QProcess::NotRunning; },
+                        "the editor to save and end on Escape"));
+
+    TileMap map;
+    ASSERT_TRUE(map.load("large.temf", kMapEditorLoading)) << "no map written";
+    ASSERT_EQ(map.width, 255u);
+    ASSERT_EQ(map.height, 255u);
+    int painted = 0;
+    for (std::uint32_t column = 0; column < 255; ++column)
+        for (std::uint32_t row = 0; row < 255; ++row)
+            if (std::string(map.cell(0, column, row)->name) != kNullBrushName) {
+                ++painted;
+                EXPECT_EQ(column * 1000 + row, 254u * 1000 + 254u)
+                    << "painted: column " << column << ", row " << row;
+            }
+    EXPECT_EQ(painted, 1);
+    EXPECT_STREQ(map.cell(0, 254, 254)->name, "teif\\terrain\\0_0.bmp");
 }

@@ -101,3 +101,87 @@ TEST(ViewMapping, PointerPositionsRoundToTheDevicePixelTheyCameFrom) {
         for (int pixel = -3; pixel < 50; ++pixel)
             EXPECT_EQ(clientPixel(pixel / ratio, ratio), pixel) << pixel << " at " << ratio;
 }
+
+namespace {
+
+// A map of columns x rows shown at 640 x 480 client pixels with a view
+// extent of 640 x 480 units scaled for a zoom level.
+void showZoomed(TileMap& map, std::uint32_t columns, std::uint32_t rows, int level) {
+    map.create(columns, rows);
+    map.clientWidth = 640;
+    map.clientHeight = 480;
+    map.viewWidth = zoomedExtent(640, level);
+    map.viewHeight = zoomedExtent(480, level);
+}
+
+} // namespace
+
+TEST(ViewMapping, ZoomKeepsThePointUnderThePointerAndTheCameraWithinTheMap) {
+    struct Case {
+        const char* what;
+        std::uint32_t columns, rows;
+        std::int32_t cameraX, cameraY;
+        int from, to;                 // zoom levels
+        std::uint32_t x, y;           // the pointer (client pixels)
+        std::int32_t wantX, wantY;    // the camera afterwards
+    };
+    const Case cases[] = {
+        // World point (3300, 4100) stays under (100, 380).
+        {"in", 255, 255, 3200, 4000, 0, 2, 100, 380, 3275, 4075},
+        {"out", 255, 255, 3200, 4000, 0, -1, 100, 380, 3100, 3900},
+        // Out about the middle near the lower-left corner: held at the
+        // map's edges.
+        {"out at the corner", 255, 255, 10, 10, 0, -3, 320, 240, 0, 0},
+        // Out near the upper-right corner: at most world - view.
+        {"out at the far corner", 255, 255, 7520, 7680, 0, -2, 600, 40, 8160 - 2560, 8160 - 1920},
+        // The whole map in the view: it hangs from the top-left corner.
+        {"whole map", 255, 255, 3200, 4000, 0, kMinZoomLevel, 320, 240, 0, 8160 - 15360},
+        {"small map", 10, 10, 0, -160, 0, -1, 320, 240, 0, 320 - 960},
+        // In on a small map until it is larger than the view: the point
+        // beside the map is held at the map's right edge.
+        {"small map in", 10, 10, 0, -160, 0, 2, 600, 20, 160, 185},
+    };
+    for (const Case& c : cases) {
+        TileMap map;
+        showZoomed(map, c.columns, c.rows, c.from);
+        map.cameraX = static_cast<std::uint32_t>(c.cameraX);
+        map.cameraY = static_cast<std::uint32_t>(c.cameraY);
+        zoomAbout(map, zoomedExtent(640, c.to), zoomedExtent(480, c.to), c.x, c.y);
+        EXPECT_EQ(map.viewWidth, zoomedExtent(640, c.to)) << c.what;
+        EXPECT_EQ(static_cast<std::int32_t>(map.cameraX), c.wantX) << c.what;
+        EXPECT_EQ(static_cast<std::int32_t>(map.cameraY), c.wantY) << c.what;
+    }
+}
+
+TEST(ViewMapping, ZoomedOutAPixelMeansTheCellItsCentreShows) {
+    // At 1/32 in an 800 x 600 client a pixel spans 25.6 units: pixel 6
+    // spans 153.6 to 179.2, its centre (166.4) in cell 5 where its corner
+    // is in cell 4. Row 0 (from the top) of a 15,360-unit-high view shows
+    // 15,347.2 to 15,360 and lies in line 479 (15,328 .. 15,360).
+    TileMap map;
+    map.create(255, 255);
+    map.clientWidth = 800;
+    map.clientHeight = 600;
+    map.viewWidth = zoomedExtent(640, kMinZoomLevel);
+    map.viewHeight = zoomedExtent(480, kMinZoomLevel);
+    map.cameraX = 0;
+    map.cameraY = 0;
+    EXPECT_EQ(clientToWorld(map, 6, 0).x / 32, 4u);
+    EXPECT_EQ(clientCentreToWorld(map, 6, 0).x / 32, 5u);
+    EXPECT_EQ(clientCentreToWorld(map, 6, 0).y / 32, 479u);
+    EXPECT_EQ(clientToWorld(map, 6, 0).y / 32, 480u) << "the top edge of the view";
+    // Rows below the client lie below the view (negative world y).
+    map.cameraY = 64;
+    EXPECT_EQ(static_cast<std::int32_t>(clientCentreToWorld(map, 0, 600).y), 64 - 13);
+}
+
+TEST(ViewMapping, PointerDistancesScaleWithTheZoom) {
+    struct Case {
+        std::int32_t pixels;
+        int level;
+        std::int32_t units;
+    };
+    for (const Case& c : {Case{40, 0, 40}, Case{40, -3, 320}, Case{-5, -5, -160}, Case{3, 2, 0},
+                          Case{-3, 2, -1}, Case{9, 2, 2}, Case{-9, 1, -5}})
+        EXPECT_EQ(unitsOfPixels(c.pixels, c.level), c.units) << c.pixels << " at " << c.level;
+}

@@ -5,6 +5,9 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 #include "gl_view_window.h"
 #include "textures.h"
 #include "tile_map.h"
@@ -13,8 +16,8 @@
 TileView::TileView(QWidget* parent, std::uint32_t viewWidth, std::uint32_t viewHeight,
                    int swapInterval)
     : QObject(parent), window_(new GlViewWindow(swapInterval)),
-      textures_(std::make_unique<TextureOwner>()), viewWidth_(viewWidth),
-      viewHeight_(viewHeight) {
+      textures_(std::make_unique<TextureOwner>()), baseWidth_(viewWidth),
+      baseHeight_(viewHeight) {
     window_->createContainer(parent);
     window_->onResize = [this](int width, int height) { resize(width, height); };
     window_->onMousePress = [this](QMouseEvent& event) {
@@ -60,14 +63,14 @@ void TileView::recordInMap() {
         return;
     map_->clientWidth = clientWidth_;
     map_->clientHeight = clientHeight_;
-    map_->viewWidth = viewWidth_;
-    map_->viewHeight = viewHeight_;
+    map_->viewWidth = viewWidth();
+    map_->viewHeight = viewHeight();
 }
 
 bool TileView::setUp() {
     if (!window_->makeCurrent())
         return false;
-    setUpView(*textures_, clientWidth_, clientHeight_, viewWidth_, viewHeight_);
+    setUpView(*textures_, clientWidth_, clientHeight_, viewWidth(), viewHeight());
     recordInMap();
     return true;
 }
@@ -87,18 +90,32 @@ QPoint TileView::clientPointOf(const QMouseEvent& event) const {
 }
 
 WorldPoint TileView::worldAt(std::uint32_t x, std::uint32_t y) const {
-    return map_ != nullptr ? clientToWorld(*map_, x, y) : WorldPoint{0, 0};
+    if (map_ == nullptr)
+        return WorldPoint{0, 0};
+    // Zoomed, a pixel spans a large part of a cell (or several pixels one
+    // cell): the pixel's centre is what the picture shows there. At zoom 0
+    // the mapping is the one the views have always had.
+    return zoomLevel_ != 0 ? clientCentreToWorld(*map_, x, y) : clientToWorld(*map_, x, y);
 }
 
 void TileView::startDrag(std::int32_t x, std::int32_t y) {
     dragging_ = true;
     lastX_ = x;
     lastY_ = y;
+    dragStart_ = QPoint(x, y);
+    dragMoved_ = QPoint(0, 0);
 }
 
 void TileView::pointerMoved(std::int32_t x, std::int32_t y) {
-    if (dragging_ && map_ != nullptr)
-        dragScroll(*map_, lastX_, lastY_, x, y, onScrolled);
+    if (dragging_ && map_ != nullptr) {
+        // The pointer's distance from the drag's start in world units at
+        // this zoom; the map moves by what that adds to the last move.
+        const QPoint moved(unitsOfPixels(x - dragStart_.x(), zoomLevel_),
+                           unitsOfPixels(y - dragStart_.y(), zoomLevel_));
+        const QPoint step = moved - dragMoved_;
+        dragMoved_ = moved;
+        dragScroll(*map_, 0, 0, step.x(), step.y(), onScrolled);
+    }
     lastX_ = x;
     lastY_ = y;
     if (trackLeave_)
@@ -115,18 +132,57 @@ void TileView::setWheelScrolling(bool on) {
         return;
     }
     window_->onWheel = [this](QWheelEvent& event) {
-        wheelTurned(event.angleDelta(), event.modifiers());
+        const double ratio = window_->devicePixelRatio();
+        wheelTurned(event.angleDelta(), event.modifiers(),
+                    QPoint(clientPixel(event.position().x(), ratio),
+                           clientPixel(event.position().y(), ratio)));
         event.accept();
     };
 }
 
-void TileView::wheelTurned(QPoint angleDelta, Qt::KeyboardModifiers modifiers) {
+void TileView::wheelTurned(QPoint angleDelta, Qt::KeyboardModifiers modifiers, QPoint at) {
     if (map_ == nullptr)
         return;
+    if (zooming_ && (modifiers & Qt::ControlModifier)) {
+        // Fine-grained wheels send parts of a notch: a level per whole notch.
+        zoomWheelRest_ += angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();
+        const int steps = zoomWheelRest_ / 120;
+        zoomWheelRest_ -= steps * 120;
+        if (steps != 0)
+            zoomBy(steps, at);
+        return;
+    }
     // A sideways wheel scrolls the columns; so does the wheel with Shift
     // (some systems turn that into a sideways turn themselves).
     const bool sideways = angleDelta.y() == 0 && angleDelta.x() != 0;
     const bool columns = sideways || (modifiers & Qt::ShiftModifier);
     const int delta = angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();
-    wheelScroll(*map_, delta / 120.0, QApplication::wheelScrollLines(), columns, onScrolled);
+    // As far on the screen at every zoom: more cells when zoomed out.
+    wheelScroll(*map_, delta / 120.0 * std::ldexp(1.0, -zoomLevel_),
+                QApplication::wheelScrollLines(), columns, onScrolled);
+}
+
+QPoint TileView::clientCentre() const {
+    return QPoint(static_cast<int>(clientWidth_ / 2), static_cast<int>(clientHeight_ / 2));
+}
+
+bool TileView::setZoomLevel(int level, QPoint at) {
+    level = clampZoomLevel(level);
+    if (level == zoomLevel_)
+        return false;
+    zoomLevel_ = level;
+    zoomWheelRest_ = 0;
+    if (map_ != nullptr) {
+        map_->clientWidth = clientWidth_;
+        map_->clientHeight = clientHeight_;
+        zoomAbout(*map_, viewWidth(), viewHeight(), static_cast<std::uint32_t>(std::max(0, at.x())),
+                  static_cast<std::uint32_t>(std::max(0, at.y())));
+    }
+    // A drag goes on from here at the new zoom.
+    if (dragging_)
+        startDrag(lastX_, lastY_);
+    window_->requestPass();
+    if (onZoomed)
+        onZoomed();
+    return true;
 }

@@ -51,8 +51,9 @@ public:
     void showMap(TileMap* map);
     TileMap* map() const { return map_; }
 
-    std::uint32_t viewWidth() const { return viewWidth_; }
-    std::uint32_t viewHeight() const { return viewHeight_; }
+    // The view extent at the current zoom (the base extent at zoom 0).
+    std::uint32_t viewWidth() const { return zoomedExtent(baseWidth_, zoomLevel_); }
+    std::uint32_t viewHeight() const { return zoomedExtent(baseHeight_, zoomLevel_); }
     std::uint32_t clientWidth() const { return clientWidth_; }
     std::uint32_t clientHeight() const { return clientHeight_; }
 
@@ -67,14 +68,15 @@ public:
     // The client pixel under the pointer of a mouse event.
     QPoint clientPointOf(const QMouseEvent& event) const;
     // The world point under client pixel (x, y) of the map shown (unsigned,
-    // as the engine computes it).
+    // as the engine computes it): clientToWorld at zoom 0, else
+    // clientCentreToWorld.
     WorldPoint worldAt(std::uint32_t x, std::uint32_t y) const;
 
     // Right-button drag: startDrag() keeps the last pointer position as the
     // drag's start, startDrag(x, y) starts at (x, y). While dragging,
     // pointerMoved scrolls the map (dragScroll, view_mapping.h) and calls
     // onScrolled after each scrolled axis.
-    void startDrag() { dragging_ = true; }
+    void startDrag() { startDrag(lastX_, lastY_); }
     void startDrag(std::int32_t x, std::int32_t y);
     void endDrag() { dragging_ = false; }
     bool dragging() const { return dragging_; }
@@ -98,8 +100,26 @@ public:
     // drag does. Off by default: the window's onWheel is left alone.
     void setWheelScrolling(bool on);
     // One wheel turn as an event brings it: angle deltas in eighths of a
-    // degree (120 a notch).
-    void wheelTurned(QPoint angleDelta, Qt::KeyboardModifiers modifiers);
+    // degree (120 a notch), the pointer at client pixel `at`. A notch
+    // scrolls as far on the screen at every zoom (wheelScrollLines() cells
+    // at zoom 0). With zooming on, Ctrl+wheel zooms about `at` instead, a
+    // level a notch (away from the user: in).
+    void wheelTurned(QPoint angleDelta, Qt::KeyboardModifiers modifiers, QPoint at);
+
+    // Zoom (view_mapping.h): level 0 (the default) shows the base extent;
+    // level n shows it scaled by 2^-n. A new level is recorded in the map
+    // with the camera moved so that the world point under client pixel `at`
+    // stays there (zoomAbout); drags then move the map by the pointer's
+    // distance at that zoom. True when the level changed; onZoomed follows.
+    int zoomLevel() const { return zoomLevel_; }
+    bool setZoomLevel(int level, QPoint at);
+    bool zoomBy(int steps, QPoint at) { return setZoomLevel(zoomLevel_ + steps, at); }
+    // The middle of the client, where menu and keyboard zooms centre.
+    QPoint clientCentre() const;
+    // Ctrl+wheel zooms (with wheel scrolling on). Off by default.
+    void setZooming(bool on) { zooming_ = on; }
+    // The last pointer position the view saw (client pixels).
+    QPoint lastPointer() const { return QPoint(lastX_, lastY_); }
 
     // Input for the owning view: the event and its position in client
     // pixels.
@@ -109,6 +129,8 @@ public:
     std::function<void()> onLeave;
     // After each axis a drag scrolled (dragScroll, view_mapping.h).
     std::function<void(ScrollAxis axis, bool moved, std::int32_t step)> onScrolled;
+    // After the zoom level changed (camera and extent already recorded).
+    std::function<void()> onZoomed;
     // After a resize has been recorded and set up.
     std::function<void(std::uint32_t width, std::uint32_t height)> onResized;
 
@@ -118,12 +140,20 @@ private:
     GlViewWindow* window_;
     std::unique_ptr<TextureOwner> textures_;
     TileMap* map_ = nullptr;
-    std::uint32_t viewWidth_;
-    std::uint32_t viewHeight_;
+    std::uint32_t baseWidth_;
+    std::uint32_t baseHeight_;
+    int zoomLevel_ = 0;
+    bool zooming_ = false;
+    int zoomWheelRest_ = 0; // eighths of a degree towards the next level
     std::uint32_t clientWidth_ = 1;
     std::uint32_t clientHeight_ = 1;
     std::int32_t lastX_ = 0;
     std::int32_t lastY_ = 0;
+    // Where the drag started (client pixels) and how far it has moved the
+    // map so far (world units): at a zoom above 1 a pixel is less than a
+    // unit, and the fractions add up.
+    QPoint dragStart_;
+    QPoint dragMoved_;
     bool dragging_ = false;
     bool trackLeave_ = false;
     ViewRect cursorRect_{0, 0, 0, 0};

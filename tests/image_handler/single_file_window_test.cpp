@@ -843,6 +843,8 @@ TEST_F(SingleFileWindow, LoadingStartsAnEmptyHistory) {
     EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : other.bmp");
     window->dispatch(kCommandUndo);
     EXPECT_EQ(text(EditorPane::param0), "0") << "nothing of the previous image comes back";
+}
+
 // A 32 x 32 bitmap whose every texel has a colour of its own: red from its
 // column, green from its row (counted from the top).
 QColor texelColour(int column, int row) {

@@ -74,7 +74,7 @@ TEST_F(ZoomTest, PointerMapsOntoTheCellDrawnUnderItAtEveryZoomAndWindowShape) {
     ASSERT_NO_FATAL_FAILURE(newMap("255", "255"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(1, 0); // green
-    Image* green = g_map.brushImage;
+    Image* green = editedMap.brushImage;
     const double ratio = view->window()->devicePixelRatio();
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
@@ -82,15 +82,15 @@ TEST_F(ZoomTest, PointerMapsOntoTheCellDrawnUnderItAtEveryZoomAndWindowShape) {
         ASSERT_NO_FATAL_FAILURE(sizeView(c.width, c.height));
         view->setZoomLevel(c.level);
         ASSERT_EQ(view->zoomLevel(), c.level);
-        g_map.cameraX = 320;
-        g_map.cameraY = 640;
+        editedMap.cameraX = 320;
+        editedMap.cameraY = 640;
         QTest::mouseMove(view->window(), QPoint(1, 1)); // a move to the same place is dropped
         QTest::mouseMove(view->window(), c.pointer);
         EXPECT_EQ(paletteLine(kMouseLine),
                   "Mouse pos :(" + std::to_string(c.column) + "," + std::to_string(c.row) + ")")
             << what;
         QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, c.pointer);
-        EXPECT_EQ(g_map.cell(0, std::uint32_t(c.column), std::uint32_t(c.row)), green) << what;
+        EXPECT_EQ(editedMap.cell(0, std::uint32_t(c.column), std::uint32_t(c.row)), green) << what;
         // The cursor rectangle away from the cell: its outline would cover
         // the cell's first pixel.
         QTest::mouseMove(view->window(), QPoint(1, 1));
@@ -98,43 +98,43 @@ TEST_F(ZoomTest, PointerMapsOntoTheCellDrawnUnderItAtEveryZoomAndWindowShape) {
         EXPECT_EQ(shown.pixelColor(int(c.pointer.x() * ratio), int(c.pointer.y() * ratio)),
                   QColor(0, 255, 0))
             << what << ": the painted cell is drawn under the pointer";
-        g_map.setCell(0, std::uint32_t(c.column), std::uint32_t(c.row), &g_map.nullBrush);
+        editedMap.setCell(0, std::uint32_t(c.column), std::uint32_t(c.row), &editedMap.nullBrush);
     }
 }
 
 TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointerAndTheViewMenuAboutTheMiddle) {
     ASSERT_NO_FATAL_FAILURE(newMap("255", "255"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
-    g_map.cameraX = 3200;
-    g_map.cameraY = 4000;
+    editedMap.cameraX = 3200;
+    editedMap.cameraY = 4000;
     const QPoint at(100, 380);
     QTest::mouseMove(view->window(), at);
     const std::string under = paletteLine(kMouseLine);
 
     wheel(at, 120, Qt::ControlModifier); // away from the user: in
     EXPECT_EQ(view->zoomLevel(), 1);
-    EXPECT_EQ(g_map.viewWidth, 320u);
-    EXPECT_EQ(g_map.viewHeight, 240u);
+    EXPECT_EQ(editedMap.viewWidth, 320u);
+    EXPECT_EQ(editedMap.viewHeight, 240u);
     EXPECT_EQ(paletteLine(kMouseLine), under) << "the cell under the pointer stays";
-    EXPECT_EQ(paletteLine(kCameraLine), cameraPositionText(g_map));
+    EXPECT_EQ(paletteLine(kCameraLine), cameraPositionText(editedMap));
     wheel(at, -60, Qt::ControlModifier); // half notches of a fine wheel add up
     EXPECT_EQ(view->zoomLevel(), 1);
     wheel(at, -60, Qt::ControlModifier);
     EXPECT_EQ(view->zoomLevel(), 0);
     EXPECT_EQ(paletteLine(kMouseLine), under);
-    EXPECT_EQ(g_map.cameraX, 3200u) << "in and out again: back where it was";
-    EXPECT_EQ(g_map.cameraY, 4000u);
+    EXPECT_EQ(editedMap.cameraX, 3200u) << "in and out again: back where it was";
+    EXPECT_EQ(editedMap.cameraY, 4000u);
 
     // All the way out: the whole map, hanging from the top-left corner,
     // where the wheel has nothing to scroll.
     wheel(at, -120 * 20, Qt::ControlModifier);
     EXPECT_EQ(view->zoomLevel(), kMinZoomLevel);
-    EXPECT_GE(g_map.viewWidth, g_map.worldWidth);
-    EXPECT_GE(g_map.viewHeight, g_map.worldHeight);
-    EXPECT_EQ(g_map.cameraX, 0u);
-    EXPECT_EQ(std::int32_t(g_map.cameraY), std::int32_t(8160 - g_map.viewHeight));
+    EXPECT_GE(editedMap.viewWidth, editedMap.worldWidth);
+    EXPECT_GE(editedMap.viewHeight, editedMap.worldHeight);
+    EXPECT_EQ(editedMap.cameraX, 0u);
+    EXPECT_EQ(std::int32_t(editedMap.cameraY), std::int32_t(8160 - editedMap.viewHeight));
     wheel(at, -360, Qt::NoModifier);
-    EXPECT_EQ(std::int32_t(g_map.cameraY), std::int32_t(8160 - g_map.viewHeight));
+    EXPECT_EQ(std::int32_t(editedMap.cameraY), std::int32_t(8160 - editedMap.viewHeight));
 
     // The accelerators and the menu: Ctrl+= is Ctrl++ without Shift; 4x
     // is the end.
@@ -150,8 +150,8 @@ TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointerAndTheViewMenuAboutTheMiddle) {
     EXPECT_EQ(view->zoomLevel(), 1);
     window->menu().action(kActualSize)->trigger();
     EXPECT_EQ(view->zoomLevel(), 0);
-    EXPECT_EQ(g_map.viewWidth, 640u);
-    EXPECT_EQ(g_map.viewHeight, 480u);
+    EXPECT_EQ(editedMap.viewWidth, 640u);
+    EXPECT_EQ(editedMap.viewHeight, 480u);
 
     // The View menu ends with the new items, after the layers.
     auto* viewMenu = qobject_cast<QMenu*>(window->menu().action(kLayer3)->parent());
@@ -175,8 +175,8 @@ TEST_F(ZoomTest, DragsAndTheWheelMoveTheMapAsFarOnTheScreenAtEveryZoom) {
     };
     for (const Case& c : {Case{2, 10}, Case{0, 40}, Case{-3, 320}}) {
         view->setZoomLevel(c.level);
-        g_map.cameraX = 2000;
-        g_map.cameraY = 3000;
+        editedMap.cameraX = 2000;
+        editedMap.cameraY = 3000;
         const QPoint from(300, 200);
         QTest::mouseMove(view->window(), from);
         QTest::mousePress(view->window(), Qt::RightButton, Qt::NoModifier, from);
@@ -186,13 +186,13 @@ TEST_F(ZoomTest, DragsAndTheWheelMoveTheMapAsFarOnTheScreenAtEveryZoom) {
         QTest::mouseRelease(view->window(), Qt::RightButton, Qt::NoModifier,
                             from + QPoint(40, 40));
         // The map follows the pointer: right and down.
-        EXPECT_EQ(std::int32_t(g_map.cameraX), 2000 - r * c.unitsPer40Pixels) << c.level;
-        EXPECT_EQ(std::int32_t(g_map.cameraY), 3000 + r * c.unitsPer40Pixels) << c.level;
-        EXPECT_EQ(paletteLine(kCameraLine), cameraPositionText(g_map));
+        EXPECT_EQ(std::int32_t(editedMap.cameraX), 2000 - r * c.unitsPer40Pixels) << c.level;
+        EXPECT_EQ(std::int32_t(editedMap.cameraY), 3000 + r * c.unitsPer40Pixels) << c.level;
+        EXPECT_EQ(paletteLine(kCameraLine), cameraPositionText(editedMap));
 
-        g_map.cameraY = 3000;
+        editedMap.cameraY = 3000;
         wheel(from, -120, Qt::NoModifier); // a notch down the map
-        EXPECT_EQ(std::int32_t(g_map.cameraY),
+        EXPECT_EQ(std::int32_t(editedMap.cameraY),
                   3000 - std::int32_t(std::ldexp(32.0 * cells, -c.level)))
             << c.level;
     }
@@ -205,8 +205,8 @@ TEST_F(ZoomTest, GridLinesShowWhenAskedAndTheMapEdgeAlways) {
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 0); // red
-    g_map.paintTile(0, 0);
-    g_map.paintTile(1, 0);
+    editedMap.paintTile(0, 0);
+    editedMap.paintTile(1, 0);
     const int r = int(view->window()->devicePixelRatio());
     const QColor black(0, 0, 0), red(255, 0, 0);
     const QColor edge = colourOf(kMapEdgeColour), line = colourOf(kCellLineColour);
@@ -258,8 +258,8 @@ TEST_F(ZoomTest, GridLinesShowWhenAskedAndTheMapEdgeAlways) {
     const QImage whole = frame();
     EXPECT_EQ(linePixels(whole), 0);
     // The whole map shows, framed by its edge on the right and below.
-    const int right = int(std::ceil(8160.0 * whole.width() / g_map.viewWidth - 0.5));
-    const int below = int(std::floor(8160.0 * whole.height() / g_map.viewHeight + 0.5));
+    const int right = int(std::ceil(8160.0 * whole.width() / editedMap.viewWidth - 0.5));
+    const int below = int(std::floor(8160.0 * whole.height() / editedMap.viewHeight + 0.5));
     EXPECT_EQ(whole.pixelColor(right, below / 2), edge);
     EXPECT_EQ(whole.pixelColor(right / 2, below), edge);
 }

@@ -858,7 +858,10 @@ TEST_F(SingleFileWindow, ZoomMagnifiesAboutThePointerWithAPixelGridFrom4x) {
                }));
     ASSERT_TRUE(program->loadImageFile(dir.file("texels.bmp")));
     // The zoom commands close the View menu.
-    const QList<QAction*> view = window->menuBar()->actions().at(1)->menu()->actions();
+    QList<QAction*> view;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->text() == "&View")
+            view = menu->menu()->actions();
     ASSERT_GE(view.size(), 3);
     EXPECT_EQ(view.at(view.size() - 3)->text(), "Zoom &In\tCtrl++");
     EXPECT_EQ(view.at(view.size() - 2)->text(), "Zoom &Out\tCtrl+-");

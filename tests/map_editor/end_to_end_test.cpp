@@ -21,65 +21,13 @@
 #include "test_support.h"
 #include "tile_map.h"
 #include "wait_for.h"
+#include "x_input.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs xdotool with arguments; its standard output, trimmed.
-std::string xdotool(const QStringList& arguments, int timeoutMs = 30000) {
-    QProcess process;
-    process.start("xdotool", arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return QString::fromLocal8Bit(process.readAllStandardOutput())
-        .trimmed()
-        .section('\n', 0, 0)
-        .toStdString();
-}
-
-std::string visibleWindow(const QString& pattern) {
-    return xdotool({"search", "--onlyvisible", "--name", pattern});
-}
-
-// The id of the first window whose name matches pattern, once it is there
-// ("" when it did not come within the wait limit).
-std::string waitForWindow(const QString& pattern) {
-    std::string id;
-    (void)QTest::qWaitFor([&] { return !(id = visibleWindow(pattern)).empty(); }, kWaitLimitMs);
-    return id;
-}
-
-void focus(const std::string& window) {
-    xdotool({"windowfocus", "--sync", QString::fromStdString(window)});
-}
-
-void click(const std::string& window, int x, int y) {
-    xdotool({"mousemove", "--sync", "--window", QString::fromStdString(window),
-             QString::number(x), QString::number(y), "click", "1"});
-}
-
-void keys(const QStringList& names) {
-    QStringList arguments{"key", "--delay", "50"};
-    arguments += names;
-    xdotool(arguments);
-}
-
-// What a window shows in a rectangle of its own pixels.
-QImage pixels(const std::string& window, const QRect& area) {
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(WId(std::stoull(window)), area.x(), area.y(), area.width(), area.height())
-        .toImage();
-}
-
-// Waits until the window shows something else in area than before.
-::testing::AssertionResult waitForChange(const std::string& window, const QRect& area,
-                                         const QImage& before, const std::string& awaited) {
-    return waitFor([&] { return pixels(window, area) != before; }, awaited);
-}
+using namespace x_input;
 
 // The map editor's own colour for the map's outer edge (the grey of
 // map_lines.h).

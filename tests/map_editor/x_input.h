@@ -20,7 +20,7 @@
 namespace x_input {
 
 // Runs xdotool with arguments; its standard output's first line, trimmed.
-inline std::string xdotool(const QStringList& arguments, int timeoutMs = 10000) {
+inline std::string xdotool(const QStringList& arguments, int timeoutMs = 30000) {
     QProcess process;
     process.start("xdotool", arguments);
     if (!process.waitForFinished(timeoutMs)) {

@@ -571,9 +571,16 @@ TEST_F(SingleFileWindow, ABitmapLoadedAfterATeifKeepsNothingOfIt) {
 
 TEST_F(SingleFileWindow, EscapeInATextBoxStaysThereAndElsewhereCloses) {
     QLineEdit* id = pane().box(EditorPane::idBox);
-    window->activateWindow();
-    id->setFocus();
-    ASSERT_TRUE(waitFor([&] { return id->hasFocus(); }, "the id box to have the focus"));
+    // Other tests share the display and may take the active window meanwhile:
+    // ask again until the window is active and the box has the focus.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!window->isActiveWindow())
+                window->activateWindow();
+            id->setFocus();
+            return id->hasFocus();
+        },
+        "the id box to have the focus"));
     QTest::keyClick(id, Qt::Key_Escape);
     EXPECT_TRUE(window->running());
     EXPECT_TRUE(window->isVisible());
@@ -773,9 +780,16 @@ TEST_F(SingleFileWindow, EachKindOfEditIsAStepNamedInTheEditMenu) {
     // Ctrl+Z in a box undoes the program's step, not the box's typing; after
     // Return the next typing is a step of its own.
     QLineEdit* id = pane().box(EditorPane::idBox);
-    window->activateWindow();
-    id->setFocus();
-    ASSERT_TRUE(waitFor([&] { return id->hasFocus(); }, "the id box to have the focus"));
+    // Other tests share the display and may take the active window meanwhile:
+    // ask again until the window is active and the box has the focus.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (!window->isActiveWindow())
+                window->activateWindow();
+            id->setFocus();
+            return id->hasFocus();
+        },
+        "the id box to have the focus"));
     QTest::keyClicks(id, "5");
     QTest::keyClick(id, Qt::Key_Return);
     QTest::keyClicks(id, "6");

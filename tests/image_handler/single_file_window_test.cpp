@@ -127,6 +127,19 @@ protected:
     QAction* redo() { return window->menu().action(kCommandRedo); }
     // The Edit menu's keys, pressed where the focus is (shortcuts need an
     // active window).
+    // Gives box the keyboard focus. Other tests share the display and may
+    // take the active window meanwhile: ask again until the window is active
+    // and the box has the focus.
+    ::testing::AssertionResult focusOn(QWidget* box) {
+        return waitFor(
+            [&] {
+                if (!window->isActiveWindow())
+                    window->activateWindow();
+                box->setFocus();
+                return box->hasFocus();
+            },
+            "the box to have the focus");
+    }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         window->activateWindow();
         EXPECT_TRUE(waitFor([&] { return window->isActiveWindow(); }, "the window to be active"));
@@ -571,16 +584,7 @@ TEST_F(SingleFileWindow, ABitmapLoadedAfterATeifKeepsNothingOfIt) {
 
 TEST_F(SingleFileWindow, EscapeInATextBoxStaysThereAndElsewhereCloses) {
     QLineEdit* id = pane().box(EditorPane::idBox);
-    // Other tests share the display and may take the active window meanwhile:
-    // ask again until the window is active and the box has the focus.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (!window->isActiveWindow())
-                window->activateWindow();
-            id->setFocus();
-            return id->hasFocus();
-        },
-        "the id box to have the focus"));
+    ASSERT_TRUE(focusOn(id));
     QTest::keyClick(id, Qt::Key_Escape);
     EXPECT_TRUE(window->running());
     EXPECT_TRUE(window->isVisible());
@@ -780,16 +784,7 @@ TEST_F(SingleFileWindow, EachKindOfEditIsAStepNamedInTheEditMenu) {
     // Ctrl+Z in a box undoes the program's step, not the box's typing; after
     // Return the next typing is a step of its own.
     QLineEdit* id = pane().box(EditorPane::idBox);
-    // Other tests share the display and may take the active window meanwhile:
-    // ask again until the window is active and the box has the focus.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (!window->isActiveWindow())
-                window->activateWindow();
-            id->setFocus();
-            return id->hasFocus();
-        },
-        "the id box to have the focus"));
+    ASSERT_TRUE(focusOn(id));
     QTest::keyClicks(id, "5");
     QTest::keyClick(id, Qt::Key_Return);
     QTest::keyClicks(id, "6");

@@ -127,6 +127,17 @@ protected:
     QAction* redo() { return window->menu().action(kCommandRedo); }
     // The Edit menu's keys, pressed where the focus is (shortcuts need an
     // active window).
+    // Makes the window the active one. Other tests share the display and may
+    // take the active window meanwhile: ask again until it is active.
+    ::testing::AssertionResult activate() {
+        return waitFor(
+            [&] {
+                if (!window->isActiveWindow())
+                    window->activateWindow();
+                return window->isActiveWindow();
+            },
+            "the window to be active");
+    }
     // Gives box the keyboard focus. Other tests share the display and may
     // take the active window meanwhile: ask again until the window is active
     // and the box has the focus.
@@ -141,8 +152,7 @@ protected:
             "the box to have the focus");
     }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
-        window->activateWindow();
-        EXPECT_TRUE(waitFor([&] { return window->isActiveWindow(); }, "the window to be active"));
+        EXPECT_TRUE(activate());
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus != nullptr ? focus : window.get(), key, modifiers);
     }
@@ -923,8 +933,7 @@ TEST_F(SingleFileWindow, ZoomMagnifiesAboutThePointerWithAPixelGridFrom4x) {
     // The keys and the menu commands zoom about the middle when the pointer
     // is not over the view; Actual Size shows the whole texture again.
     QCursor::setPos(pane().mapToGlobal(QPoint(10, 10)));
-    window->activateWindow(); // the keys are the application's shortcuts
-    ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }, "the window to be active"));
+    ASSERT_TRUE(activate()); // the keys are the application's shortcuts
     QTest::keyClick(window.get(), Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_EQ(program->zoom(), (ViewZoom{8, 280.0, 210.0}));
     window->dispatch(kCommandZoomOut);

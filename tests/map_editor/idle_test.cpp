@@ -30,7 +30,17 @@ TEST_F(EditorTest, TheLoopDrawsForInputAndAnimationAndRestsOtherwise) {
                                     seen = scheduler.passes();
                                     idle.start();
                                 },
-                                [&] { return idle.elapsed() >= 400; }};
+                                // Input still in flight on a busy machine may
+                                // bring a late pass: rest means 400 ms with no
+                                // pass at all (a loop that keeps drawing never
+                                // gets there, and the wait fails).
+                                [&] {
+                                    if (scheduler.passes() > seen) {
+                                        seen = scheduler.passes();
+                                        idle.restart();
+                                    }
+                                    return idle.elapsed() >= 400;
+                                }};
     };
     bool running = true;
     LoopScript steps(

@@ -169,7 +169,7 @@ void HandlerWindow::runLoop() {
     PassScheduler scheduler([this] { return std::vector<GlViewWindow*>{&view()}; });
     scheduler.run(running_, [this] {
         // Hidden or minimised: nothing to draw; being shown asks again.
-        if (view().isExposed())
+        if (view().isShowing())
             runPass();
         else
             view().passDrawn();

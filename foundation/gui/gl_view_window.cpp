@@ -79,6 +79,17 @@ void GlViewWindow::swapBuffers() {
     context_->swapBuffers(this);
 }
 
+bool GlViewWindow::isShowing() const {
+    return isExposed() && topLevelWindow()->isExposed();
+}
+
+const QWindow* GlViewWindow::topLevelWindow() const {
+    const QWindow* top = this;
+    while (top->parent() != nullptr)
+        top = top->parent();
+    return top;
+}
+
 int GlViewWindow::clientWidth() const {
     return std::max(1, static_cast<int>(width() * devicePixelRatio()));
 }

@@ -58,6 +58,14 @@ public:
     // Shows the back buffer. Skipped while the window is not exposed (hidden
     // or minimised): there is nothing to show.
     void swapBuffers();
+    // Exposed, and so is the top-level window it lies in. A top-level window
+    // unmapped from outside (minimised, or by another client) is not
+    // exposed, but the views inside it are not told and stay exposed as far
+    // as they know.
+    bool isShowing() const;
+    // The top-level window the view lies in (the view itself when it has no
+    // parent window).
+    const QWindow* topLevelWindow() const;
 
     // The client size in device pixels; at least 1 x 1.
     int clientWidth() const;

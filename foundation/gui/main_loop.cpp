@@ -49,6 +49,14 @@ void PassScheduler::requestAll() {
             view->requestPass();
 }
 
+std::vector<GlViewWindow*> PassScheduler::showingViews() const {
+    // A view not showing wants nothing: its request and its next frame wait
+    // until it shows again, and the loop sleeps meanwhile.
+    std::vector<GlViewWindow*> views = views_();
+    std::erase_if(views, [](GlViewWindow* view) { return view == nullptr || !view->isShowing(); });
+    return views;
+}
+
 bool PassScheduler::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -65,6 +73,13 @@ bool PassScheduler::eventFilter(QObject* watched, QEvent* event) {
         // asks for its own pass.
         if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton)
             requestAll();
+        break;
+    case QEvent::Expose:
+        // A top-level window shown again: the views in it draw what they
+        // show (they are not always told themselves).
+        for (GlViewWindow* view : views_())
+            if (view != nullptr && view->topLevelWindow() == watched)
+                view->requestPass();
         break;
     default:
         if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser)
@@ -86,8 +101,8 @@ void PassScheduler::run(const bool& running, const std::function<void()>& pass) 
             break;
         std::int64_t now = nowTick();
         bool due = false;
-        for (GlViewWindow* view : views_())
-            due = due || (view != nullptr && view->passDue(now));
+        for (GlViewWindow* view : showingViews())
+            due = due || view->passDue(now);
         if (due && now - lastPass >= period) {
             lastPass = now;
             ++passes_;
@@ -97,9 +112,7 @@ void PassScheduler::run(const bool& running, const std::function<void()>& pass) 
         // When must the loop look again? A request waits for the period's
         // end; a deadline for itself.
         std::int64_t next = GlViewWindow::kNoPassDeadline;
-        for (GlViewWindow* view : views_()) {
-            if (view == nullptr)
-                continue;
+        for (GlViewWindow* view : showingViews()) {
             if (view->passRequested())
                 next = std::min(next, lastPass + period);
             next = std::min(next, std::max(view->passDeadline(), lastPass + period));
@@ -111,7 +124,8 @@ void PassScheduler::run(const bool& running, const std::function<void()>& pass) 
         const std::int64_t wait = std::max<std::int64_t>(0, next - now);
         // Whole milliseconds, rounded up: the loop wakes at or after the
         // moment, never just before it.
-        wake_.start(static_cast<int>(std::min<std::int64_t>((wait + 999'999) / 1'000'000, 1 << 30)));
+        wake_.start(
+            static_cast<int>(std::min<std::int64_t>((wait + 999'999) / 1'000'000, 1 << 30)));
     }
     wake_.stop();
 }

@@ -20,7 +20,10 @@ class GlViewWindow;
 // shows, so it asks every view for a pass. The loop blocks while no view
 // wants one and none has a deadline; a timer wakes it at the earliest
 // deadline. Passes come at most once every refresh period (the display's,
-// else 1/60 s): one wanted sooner waits for the period's end.
+// else 1/60 s): one wanted sooner waits for the period's end. A view that is
+// not showing (GlViewWindow::isShowing) wants no pass and sets no timer: its
+// request and deadline wait until its window is exposed again, which asks
+// for a pass too.
 class PassScheduler : public QObject {
 public:
     // views: the views the program draws (asked for at every turn, so that
@@ -50,6 +53,7 @@ protected:
 
 private:
     void requestAll();
+    std::vector<GlViewWindow*> showingViews() const;
 
     std::function<std::vector<GlViewWindow*>()> views_;
     QTimer wake_;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -24,6 +26,7 @@
 #include "handler_test_support.h"
 #include "image_files.h"
 #include "image_handler_menu.h"
+#include "loop_script.h"
 #include "single_file_program.h"
 #include "test_support.h"
 #include "view_rules.h"
@@ -1000,6 +1003,74 @@ TEST_F(SingleFileWindow, AZoomedViewPansToEveryPartOfTheImage) {
     // A load shows the next image unzoomed.
     ASSERT_TRUE(program->loadImageFile(dir.file("texels.bmp")));
     EXPECT_EQ(program->zoom(), ViewZoom{});
+}
+
+// A window unmapped from outside (minimised, or by another X client) draws
+// nothing, its animation included, until it is mapped again; then it is
+// drawn at once and the animation goes on.
+TEST_F(SingleFileWindow, AnUnmappedWindowDrawsNothingUntilMappedAgain) {
+    writeBytes(dir.file("strip.teif"), teifBytes({frame(0, 0, 0.25, 1), frame(0.25, 0, 0.5, 1),
+                                                  frame(0.5, 0, 0.75, 1), frame(0.75, 0, 1, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("strip.teif")));
+    window->dispatch(kCommandStretch2);
+    program->image().frameDelay = 0.05;
+    const QString id = QString::number(window->winId());
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess process;
+        process.start("xdotool", arguments);
+        return process.waitForFinished(kWaitLimitMs) && process.exitCode() == 0;
+    };
+
+    // Every pass swaps, and every swap keeps a new picture: its key tells
+    // the passes apart.
+    const auto shown = [&] { return window->view().lastFrame().cacheKey(); };
+    qint64 last = shown();
+    int drawn = 0;
+    const auto count = [&] {
+        if (shown() != last) {
+            last = shown();
+            ++drawn;
+        }
+        return drawn;
+    };
+    int mark = 0;
+    qint64 hiddenPicture = 0;
+    QElapsedTimer rest;
+    bool scripted = true;
+    LoopScript script(
+        scripted,
+        {{"the animation's passes", [&] { mark = count(); }, [&] { return count() >= mark + 2; }},
+         {"the window to be unmapped",
+          [&] {
+              EXPECT_TRUE(xdotool({"windowunmap", "--sync", id}));
+          },
+          [&] { return !window->windowHandle()->isExposed(); }},
+         {"a rest of ten animation frames",
+          [&] {
+              count();
+              hiddenPicture = shown();
+              mark = drawn;
+              rest.start();
+          },
+          [&] { return rest.elapsed() >= 500; }},
+         {"a pass after the window is mapped again",
+          [&] {
+              EXPECT_EQ(count(), mark) << "passes drawn while the window was unmapped";
+              EXPECT_EQ(shown(), hiddenPicture);
+              EXPECT_TRUE(xdotool({"windowmap", "--sync", id}));
+          },
+          [&] { return count() > mark; }},
+         {"the animation going on", [&] { mark = count(); }, [&] { return count() >= mark + 2; }}});
+    // The loop runs until the window closes: closed once the script ends
+    // (or gives up).
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!scripted)
+            window->close();
+    });
+    closer.start(10);
+    window->runLoop();
+    EXPECT_EQ(script.failure, "");
 }
 
 } // namespace

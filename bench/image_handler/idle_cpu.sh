@@ -20,29 +20,8 @@ if [[ -z "${TOLM_IDLE_DISPLAY:-}" ]]; then
 fi
 
 build=$(cd "${1:-$repo/build-release}" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$repo/demo" "$work/content"
-cd "$work/content"
-source "$repo/image_handler/scripts/drive.sh"
+source "$here/setup.sh"
 
-# A strip of four frames (quarters of a demo tile) and a folder of 600
-# bitmaps named by their cells.
-"$build/tools/tolm/tolm" --root . image convert teif/terrain/0_0.bmp teif/terrain/strip.teif \
-    --frame 0,0,0.25,1 --frame 0.25,0,0.5,1 --frame 0.5,0,0.75,1 --frame 0.75,0,1,1 >/dev/null
-mkdir -p teif/many
-for ((column = 0; column < 30; ++column)); do
-    for ((row = 0; row < 20; ++row)); do
-        cp "teif/terrain/$(((column + row) % 4))_0.bmp" "teif/many/${column}_${row}.bmp"
-    done
-done
-
-ticks() { # utime + stime of a process, in clock ticks
-    awk '{ print $14 + $15 }' "/proc/$1/stat"
-}
-rss() { # resident memory of a process, MB
-    awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"
-}
 xserver=$(pgrep -f "^Xvfb ${DISPLAY%.*} " | head -1) # this display's server
 hz=$(getconf CLK_TCK)
 seconds=${TOLM_IDLE_SECONDS:-10}
@@ -56,26 +35,6 @@ sample() {
     p1=$(ticks "$pid") x1=$(ticks "$xserver")
     awk -v name="$1" -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" -v m="$(rss "$pid")" \
         'BEGIN { printf "%-34s program %5.1f %% of a core, X server %5.1f %%, RSS %4d MB\n", name, 100 * p / (hz * s), 100 * x / (hz * s), m }'
-}
-stop() {
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-}
-
-menu_view() { # the N-th item of the View menu (0: the first)
-    local before
-    before=$(visible_windows)
-    xdotool windowfocus --sync "$main" key alt+v
-    wait_until "the View menu to open" more_windows_than "$before"
-    local i
-    for ((i = 0; i < $1; ++i)); do xdotool key Down; done
-    xdotool key Return
-}
-# The pointer rests in the middle of the view.
-rest_on_view() {
-    local x y
-    read -r x y < <(view_point 0.5 0.5)
-    xdotool mousemove --sync "$x" "$y"
 }
 
 start_handler "$build/image_handler/image_handler"

@@ -1,4 +1,4 @@
-#include "image_list.h"
+#include "foundation/image_list.h"
 
 #include <cstring>
 

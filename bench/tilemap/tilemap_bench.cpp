@@ -17,12 +17,12 @@
 #include <string>
 
 #include "gl_context.h"
-#include "image_folders.h"
-#include "map_textures.h"
+#include "tilemap/image_folders.h"
+#include "tilemap_gl/map_textures.h"
 #include "test_support.h"
-#include "tile_map.h"
-#include "utilities.h"
-#include "view_state.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
+#include "foundation_gl/view_state.h"
 
 namespace fs = std::filesystem;
 

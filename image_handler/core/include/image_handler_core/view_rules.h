@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/image.h"
-#include "foundation_gl/view_state.h"
+#include "foundation/view_extent.h"
 
 // Coordinate rules of the image handlers' view and editor pane, as plain
 // functions over numbers: the windows call them, the tests call them too.

@@ -24,8 +24,8 @@ void ImageList::removeHead() {
     delete old;
 }
 
-void ImageList::clear() {
-    clearWith([](ImageNode* node) {
+std::int32_t ImageList::clear() {
+    return clearWith([](ImageNode* node) {
         node->image.release();
         delete node;
     });

@@ -45,6 +45,8 @@ std::vector<std::string> debugLines(const Notice& notice) {
         return {"Script source " + subject + ": " + reason};
     case NoticeKind::tokenLineSkipped:
         return {"Skipped line " + std::to_string(notice.line) + " of " + subject + ": " + reason};
+    case NoticeKind::listEmptyingFailed:
+        return {"Error in List Emptying"};
     }
     return {};
 }

@@ -221,7 +221,7 @@ std::int64_t SingleFileProgram::drawContent(std::int64_t tick) {
         if (image_.frameCount == 0)
             return kNoFrameChange; // no frame to animate (a bitmap before its first Add)
         image_.stepAnimation(tick);
-        image_.drawFrame(image_.currentFrame);
+        drawImageFrame(image_, image_.currentFrame);
         return image_.nextFrameChange();
     }
     drawWholeTexture(image_); // the whole texture, ignoring the frames

@@ -6,7 +6,7 @@
 #include "foundation/image_files.h"
 #include "tilemap/image_folders.h"
 #include "tilemap/map_file.h"
-#include "tilemap/map_lines.h"
+#include "tilemap_gl/map_lines_gl.h"
 #include "tilemap_gl/map_textures.h"
 #include "foundation/notices.h"
 #include "script/script.h"
@@ -14,6 +14,7 @@
 #include "tilemap/tile_map.h"
 #include "foundation/utilities.h"
 #include "foundation_gl/view_state.h"
+#include "foundation_gl/image_draw.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::int64_t drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std:
                          std::int32_t bottom, std::int64_t tick,
                          MapViewLines lines) {
     std::int64_t next = kNoFrameChange;
-    drawViewPass([&] { next = map.render(tick); },
+    drawViewPass([&] { next = renderMap(map, tick); },
                  [&] {
                      drawMapLines(map, lines.edge, lines.cells);
                      glColor4f(1, 1, 1, 1);

@@ -323,7 +323,7 @@ Result readMapFile(const char* name, MapFileDescription& description) {
 }
 
 Result TileMap::load(const char* name, const LoaderOptions& options, Notices* notices) {
-    unload();
+    unload(notices);
     MapFileDescription file;
     if (Result read = readMapFile(name, file); !read) {
         addNotice(notices, NoticeKind::mapUnreadable, mapFilePath(name), read.reason());
@@ -335,7 +335,7 @@ Result TileMap::load(const char* name, const LoaderOptions& options, Notices* no
 
 void TileMap::apply(const MapFileDescription& file, const char* name, const LoaderOptions& options,
                     Notices* notices) {
-    unload();
+    unload(notices);
     const std::string path = mapFilePath(name);
     std::copy(std::begin(file.playerStarts), std::end(file.playerStarts), playerStarts);
     std::copy(std::begin(file.portals), std::end(file.portals), portals);

@@ -45,11 +45,12 @@ void TileMap::buildGrid(std::uint32_t columns, std::uint32_t rows) {
     resetNullBrush();
 }
 
-void TileMap::unload() {
+void TileMap::unload(Notices* notices) {
     if (!loaded)
         return;
     for (ImageList& list : layerImages)
-        list.clear();
+        if (list.clear() > 0)
+            addNotice(notices, NoticeKind::listEmptyingFailed, {});
     clearGrid();
     nullBrush.release();
     brushImage = nullptr;

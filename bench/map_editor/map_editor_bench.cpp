@@ -45,6 +45,7 @@
 #include "tilemap/tile_map.h"
 #include "foundation/utilities.h"
 #include "foundation_gl/view_state.h"
+#include "foundation_gl/image_draw.h"
 
 namespace fs = std::filesystem;
 
@@ -279,8 +280,8 @@ void BM_ModelWork(benchmark::State& state) {
     std::vector<double> ratios;
     const auto pass = [&w](TileMap& map) {
         const std::int64_t tick = g_clock.read();
-        map.render(tick);
-        w.paletteMap.render(tick);
+        renderMap(map, tick);
+        renderMap(w.paletteMap, tick);
     };
     for (auto _ : state) {
         const auto t0 = clock::now();

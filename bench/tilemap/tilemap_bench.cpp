@@ -184,7 +184,7 @@ void BM_Render(benchmark::State& state) {
     for (auto _ : state) {
         if (world().gl)
             world().gl->clear();
-        map.render(g_clock.read());
+        renderMap(map, g_clock.read());
         if (world().gl)
             world().gl->rgba(0, 0); // waits until the frame is drawn
     }

@@ -28,16 +28,16 @@ void drawQuad(const Image& image, const Frame& f) {
 
 } // namespace
 
-bool Image::draw(std::int64_t tick) {
-    const bool finished = stepAnimation(tick);
-    drawFrame(currentFrame);
+bool drawImage(Image& image, std::int64_t tick) {
+    const bool finished = image.stepAnimation(tick);
+    drawImageFrame(image, image.currentFrame);
     return finished;
 }
 
-void Image::drawFrame(std::uint32_t index) {
+void drawImageFrame(const Image& image, std::uint32_t index) {
     if (index >= kMaxFrames)
         return;
-    drawQuad(*this, frames[index]);
+    drawQuad(image, image.frames[index]);
 }
 
 void drawWholeTexture(const Image& image) {

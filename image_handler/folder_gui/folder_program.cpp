@@ -17,6 +17,7 @@
 #include "foundation/notices.h"
 #include "tilemap_gui/tile_view.h"
 #include "foundation/utilities.h"
+#include "foundation_gl/image_draw.h"
 
 using namespace image_handler_resources;
 
@@ -104,7 +105,7 @@ Outline FolderProgram::hover() const {
 std::int64_t FolderProgram::drawContent(std::int64_t tick) {
     if (!grid_.loaded)
         return kNoFrameChange;
-    const std::int64_t next = grid_.render(tick);
+    const std::int64_t next = renderMap(grid_, tick);
     // The pane's values go into the selected image on every pass, so what is
     // typed shows on the next one, which a change asks for.
     if (commitPane())

@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include "foundation_gl/image_draw.h"
 #include "tilemap/tile_map.h"
 
 void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options) {
@@ -58,7 +59,7 @@ std::int64_t drawMapQuadByQuad(TileMap& map, std::int64_t tick) {
             drawMissingImage(image, image.x, image.y);
             return;
         }
-        image.draw(tick);
+        drawImage(image, tick);
         next = std::min(next, image.nextFrameChange());
     });
     return next;
@@ -174,7 +175,7 @@ void MapBatch::flush() {
     ordered_ = false;
 }
 
-std::int64_t TileMap::render(std::int64_t tick) {
+std::int64_t renderMap(TileMap& map, std::int64_t tick) {
     MapBatch batch;
-    return batch.draw(*this, tick);
+    return batch.draw(map, tick);
 }

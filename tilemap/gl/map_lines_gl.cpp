@@ -1,7 +1,7 @@
 // Drawing the map's lines: each run is a one-pixel-wide quad in a client
 // pixel projection, so that it covers exactly its pixels.
 
-#include "tilemap/map_lines.h"
+#include "tilemap_gl/map_lines_gl.h"
 
 #include <vector>
 

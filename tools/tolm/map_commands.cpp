@@ -270,7 +270,7 @@ int mapRender(const std::string& name, const std::string& output,
             // otherwise cost far more memory than the band.
             for (std::uint32_t layer : drawOrder) {
                 showOnly(map, layer);
-                map.render(g_clock.frameTick);
+                renderMap(map, g_clock.frameTick);
                 gl.flush();
             }
             pixels = gl.readRows(reach, rows);

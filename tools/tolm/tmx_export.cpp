@@ -28,6 +28,7 @@
 #include "tilemap/tile_map.h"
 #include "formats/tmx_map.h"
 #include "formats/tmx_writer.h"
+#include "foundation_gl/image_draw.h"
 
 namespace tolm {
 
@@ -49,7 +50,7 @@ bool renderTileImage(OffscreenGl& gl, Image& image, PngPicture& picture, std::st
         return false;
     image.x = 0;
     image.y = 0;
-    image.drawFrame(0);
+    drawImageFrame(image, 0);
     picture.width = image.frameWidth;
     picture.height = image.frameHeight;
     picture.channels = 4;

@@ -7,7 +7,7 @@
 
 // The drawable image record: a texture, the frames cut out of it, the size
 // at which a frame is drawn, a small looping animation and the values the
-// image handlers edit.
+// image handlers edit. Drawing an image is the GL library's (image_draw.h).
 
 constexpr std::uint32_t kMaxFrames = 64;
 
@@ -73,16 +73,4 @@ struct Image {
     // frame or none, a delay that is not a number or beyond a million
     // seconds).
     std::int64_t nextFrameChange() const;
-    // stepAnimation(tick), then drawFrame(currentFrame). Requires the current
-    // GL context to be the one that made the texture, with texturing and
-    // blending set up by the view (setUpViewState, view_state.h). The drawing
-    // functions live in the foundation_gl library.
-    bool draw(std::int64_t tick);
-    // Draws frames[index] as one textured quad at (x, y). An index at or above
-    // kMaxFrames draws nothing.
-    void drawFrame(std::uint32_t index);
 };
-
-// Outline of the rectangle with corners (x0, y0), (x1, y1) as one line strip
-// in the current colour. The caller disables texturing and blending first.
-void drawOutline(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);

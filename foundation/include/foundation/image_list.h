@@ -87,18 +87,21 @@ template <class Node> struct RingList {
 
     // Unlinks every entry head first, handing each to dispose(Node*), with
     // cursor = 0 and current = head before each. A head missing while entries
-    // remain logs "Error in List Emptying" and stops. count ends at 0.
-    template <class Dispose> void clearWith(Dispose dispose) {
+    // remain stops the emptying. count ends at 0. Returns the entries that
+    // could not be reached (0 when the list emptied whole); the programs
+    // report a broken list (NoticeKind::listEmptyingFailed).
+    template <class Dispose> std::int32_t clearWith(Dispose dispose) {
         if (count <= 0) {
             count = 0;
-            return;
+            return 0;
         }
+        std::int32_t unreached = 0;
         const std::int32_t start = count;
         for (std::int32_t i = 0; i < start; ++i) {
             cursor = 0;
             current = head;
             if (head == nullptr) {
-                DebugLog("Error in List Emptying");
+                unreached = start - i;
                 break;
             }
             dispose(unlinkHead());
@@ -106,6 +109,7 @@ template <class Node> struct RingList {
         count = 0;
         cursor = 0;
         current = nullptr;
+        return unreached;
     }
 };
 
@@ -131,8 +135,9 @@ struct ImageList : RingList<ImageNode> {
     Image* findByName(const char* name);
     // Releases and frees the head. Requires count >= 1.
     void removeHead();
-    // Releases and frees every entry, head first.
-    void clear();
+    // Releases and frees every entry, head first; returns the entries a
+    // broken list left unreached (clearWith).
+    std::int32_t clear();
 };
 
 // Reads the image at relativePath (engine form, below the start directory)

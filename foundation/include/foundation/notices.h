@@ -26,6 +26,7 @@ enum class NoticeKind {
     scriptTextLoadFailed,   // subject: source text path; reason
     scriptTextRefused,      // subject: source text path; reason (read, but not loadable)
     tokenLineSkipped,       // subject: token file path; line: its line number; reason
+    listEmptyingFailed,     // a list's links broke while it was emptied (RingList::clearWith)
 };
 
 struct Notice {

@@ -110,8 +110,9 @@ struct InstructionList : RingList<Instruction> {
     Instruction* append(const InstructionPrototype& prototype);
     // Unlinks the head; frees and releases nothing. Requires count >= 1.
     void removeHead() { unlinkHead(); }
-    // Unlinks every record, head first, then resets the list's pool.
-    void clear();
+    // Unlinks every record, head first, then resets the list's pool. Returns
+    // the records a broken list left unreached (RingList::clearWith).
+    std::int32_t clear();
 
 private:
     InstructionPool* pool_;

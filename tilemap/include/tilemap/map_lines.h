@@ -39,8 +39,3 @@ struct LineColour {
 };
 constexpr LineColour kMapEdgeColour{128, 128, 128};
 constexpr LineColour kCellLineColour{80, 80, 80};
-
-// Draws, as asked, cellLineRuns and then mapEdgeRuns over them, in the
-// current GL context set up for the map's view (tilemap_gl). Leaves the
-// projection and model-view as they were, texturing and blending off.
-void drawMapLines(const TileMap& map, bool edge, bool cellLines);

@@ -38,7 +38,8 @@
 //   names are numbered and saved together).
 // - layerImages are emptied only by unload(): cells would otherwise refer to
 //   freed images.
-// - Nothing here calls GL except render (tilemap_gl library). Operations that
+// - Nothing here calls GL: drawing a map is renderMap (map_textures.h, the
+//   tilemap_gl library). Operations that
 //   bring in images (create, load, selectBrushImage, resetNullBrush, the
 //   palette folder load) leave them with pixels and no texture; the program
 //   then calls uploadTextures (map_textures.h) with the view's context current.
@@ -176,31 +177,19 @@ public:
     void buildGrid(std::uint32_t columns, std::uint32_t rows);
     // Empties the three lists (textures deleted), frees the grid, releases
     // nullBrush; brushImage = null, loaded = false, currentLayer = 0,
-    // fileName empty. Settings, layerVisible, camera and extents stay.
-    void unload();
+    // fileName empty. Settings, layerVisible, camera and extents stay. A
+    // layer list whose links broke adds listEmptyingFailed to notices.
+    void unload(Notices* notices = nullptr);
     // nullBrush becomes a 32 x 32 fully transparent image named "Null Brush"
     // (its old texture released; the new one is made by uploadTextures) and
     // every cell of every layer refers to it.
     void resetNullBrush();
 
-    // Draws the cells of the visible layers that lie in what the client
-    // shows (camera plus shownExtent, view_mapping.h: the view extent,
-    // widened in a window at least twice as wide as high or high as wide),
-    // bottom layer first, each layer column by
-    // column left to right and top row first, each cell's image at its world
-    // position minus the camera. Only cells inside the grid are visited, so
-    // the cost depends on the view, not on the map. Cells on the Null Brush
-    // (transparent) are not drawn. Needs the view's context current with
-    // texturing and blending set up. Draws nothing unless loaded.
-    // Every drawn image steps its animation at tick (Image::draw); the
-    // quads go to GL in batches (map_textures.h), with the pixels one quad a
-    // cell would give. Returns the earliest tick at which a drawn image
-    // would show another frame (kNoFrameChange: none).
-    std::int64_t render(std::int64_t tick);
-    // What render draws, without GL: calls draw for each image render would
-    // draw, in the same order, with the image's x and y set to its position
-    // in the view. draw does what drawing means to the caller (render calls
-    // Image::draw). layerDone, when given, is called after each visible
+    // What the map's drawing (renderMap, map_textures.h) draws, without GL:
+    // calls draw for each image it would draw, in the same order, with the
+    // image's x and y set to its position in the view. draw does what drawing
+    // means to the caller (renderMap draws the image, stepping its animation:
+    // drawImage, image_draw.h). layerDone, when given, is called after each visible
     // layer's cells with the layer. Visits nothing unless loaded.
     void forEachDrawnImage(const std::function<void(Image&)>& draw,
                            const std::function<void(std::uint32_t layer)>& layerDone = {});
@@ -267,7 +256,7 @@ public:
     // the file names them; emptied by unload.
     const std::vector<UnreadableImage>& unreadableImages() const { return unreadable_; }
     // image is a record kept for an image that could not be read: it has no
-    // pixels and no texture; render draws it as a "missing image" marker,
+    // pixels and no texture; renderMap draws it as a "missing image" marker,
     // save writes its cells under its name like any image's.
     bool isUnreadable(const Image* image) const {
         return !unreadableRecords_.empty() && unreadableRecords_.contains(image);

@@ -19,6 +19,20 @@ class TileMap;
 // lists without moving their cursors.
 void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options);
 
+// Draws the cells of map's visible layers that lie in what the client shows
+// (camera plus shownExtent, view_mapping.h: the view extent, widened in a
+// window at least twice as wide as high or high as wide), bottom layer
+// first, each layer column by column left to right and top row first, each
+// cell's image at its world position minus the camera. Only cells inside the
+// grid are visited, so the cost depends on the view, not on the map. Cells
+// on the Null Brush (transparent) are not drawn. Needs the view's context
+// current with texturing and blending set up. Draws nothing unless the map
+// is loaded. Every drawn image steps its animation at tick (drawImage,
+// image_draw.h); the quads go to GL in batches (MapBatch), with the pixels
+// one quad a cell would give. Returns the earliest tick at which a drawn
+// image would show another frame (kNoFrameChange: none).
+std::int64_t renderMap(TileMap& map, std::int64_t tick);
+
 // Draws a map's cells in batches: the quads of a layer go to GL as vertex
 // arrays, one draw call for each texture of the layer where its images fit
 // their cells (no quad overlaps another, so the order between them changes
@@ -29,7 +43,7 @@ void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& opti
 // texturing and blending set up (setUpViewState, view_state.h).
 class MapBatch {
 public:
-    // Draws map as TileMap::render does; returns the same tick.
+    // Draws map as renderMap does; returns the same tick.
     std::int64_t draw(TileMap& map, std::int64_t tick);
 
 private:
@@ -52,6 +66,6 @@ private:
     std::unordered_map<std::uint32_t, std::size_t> bucketOf_;
 };
 
-// One quad a cell, as Image::draw gives it (the reference the batches are
-// measured and checked against). Returns what TileMap::render returns.
+// One quad a cell, as drawImage gives it (the reference the batches are
+// measured and checked against). Returns what renderMap returns.
 std::int64_t drawMapQuadByQuad(TileMap& map, std::int64_t tick);

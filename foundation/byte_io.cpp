@@ -1,6 +1,6 @@
-#include "byte_io.h"
+#include "foundation/byte_io.h"
 
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "image_list.h"
+#include "foundation/image_list.h"
 
 #include <cstring>
 
@@ -24,8 +24,8 @@ void ImageList::removeHead() {
     delete old;
 }
 
-void ImageList::clear() {
-    clearWith([](ImageNode* node) {
+std::int32_t ImageList::clear() {
+    return clearWith([](ImageNode* node) {
         node->image.release();
         delete node;
     });

@@ -1,6 +1,6 @@
-#include "notices.h"
+#include "foundation/notices.h"
 
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 void addNotice(std::vector<Notice>* notices, NoticeKind kind, std::string subject,
                std::string reason, int line) {
@@ -45,6 +45,8 @@ std::vector<std::string> debugLines(const Notice& notice) {
         return {"Script source " + subject + ": " + reason};
     case NoticeKind::tokenLineSkipped:
         return {"Skipped line " + std::to_string(notice.line) + " of " + subject + ": " + reason};
+    case NoticeKind::listEmptyingFailed:
+        return {"Error in List Emptying"};
     }
     return {};
 }

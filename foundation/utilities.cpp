@@ -1,4 +1,4 @@
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

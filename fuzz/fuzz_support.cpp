@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 const std::string& fuzzStartDirectory() {
     static const std::string directory = [] {

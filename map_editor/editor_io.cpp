@@ -1,19 +1,20 @@
-#include "editor_io.h"
+#include "map_editor_lib/editor_io.h"
 
 #include <GL/gl.h>
 
-#include "image.h"
-#include "image_files.h"
-#include "image_folders.h"
-#include "map_file.h"
-#include "map_lines.h"
-#include "map_textures.h"
-#include "notices.h"
-#include "script.h"
-#include "textures.h"
-#include "tile_map.h"
-#include "utilities.h"
-#include "view_state.h"
+#include "foundation/image.h"
+#include "foundation/image_files.h"
+#include "tilemap/image_folders.h"
+#include "tilemap/map_file.h"
+#include "tilemap_gl/map_lines_gl.h"
+#include "tilemap_gl/map_textures.h"
+#include "foundation/notices.h"
+#include "script/script.h"
+#include "foundation_gl/textures.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
+#include "foundation_gl/view_state.h"
+#include "foundation_gl/image_draw.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::int64_t drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std:
                          std::int32_t bottom, std::int64_t tick,
                          MapViewLines lines) {
     std::int64_t next = kNoFrameChange;
-    drawViewPass([&] { next = map.render(tick); },
+    drawViewPass([&] { next = renderMap(map, tick); },
                  [&] {
                      drawMapLines(map, lines.edge, lines.cells);
                      glColor4f(1, 1, 1, 1);

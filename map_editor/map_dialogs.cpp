@@ -1,4 +1,4 @@
-#include "map_dialogs.h"
+#include "map_editor_lib/map_dialogs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "editor_io.h"
-#include "file_dialog.h"
+#include "map_editor_lib/editor_io.h"
+#include "foundation_dialogs/file_dialog.h"
 #include "resources/map_editor_resources.h"
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 
 using namespace map_editor_ids;
 

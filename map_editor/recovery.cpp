@@ -1,4 +1,4 @@
-#include "recovery.h"
+#include "map_editor_lib/recovery.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "byte_io.h"
-#include "map_file.h"
-#include "utilities.h"
+#include "foundation/byte_io.h"
+#include "tilemap/map_file.h"
+#include "foundation/utilities.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "instruction_list.h"
+#include "script/instruction_list.h"
 
 #include <cstring>
 
@@ -127,7 +127,8 @@ Instruction* InstructionList::append(const InstructionPrototype& prototype) {
     return record;
 }
 
-void InstructionList::clear() {
-    clearWith([](Instruction*) {});
+std::int32_t InstructionList::clear() {
+    const std::int32_t unreached = clearWith([](Instruction*) {});
     pool_->reset();
+    return unreached;
 }

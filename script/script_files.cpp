@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "byte_io.h"
-#include "script.h"
-#include "utilities.h"
+#include "foundation/byte_io.h"
+#include "script/script.h"
+#include "foundation/utilities.h"
 
 namespace {
 

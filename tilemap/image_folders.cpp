@@ -1,4 +1,4 @@
-#include "image_folders.h"
+#include "tilemap/image_folders.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "image_files.h"
-#include "image_list.h"
+#include "foundation/image_files.h"
+#include "foundation/image_list.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // order (column 0 rows 0..height-1, then column 1...), the cells of a record
 // in that same order. Cells on the "Null Brush" image are not written.
 
-#include "map_file.h"
+#include "tilemap/map_file.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "byte_io.h"
-#include "tile_map.h"
+#include "foundation/byte_io.h"
+#include "tilemap/tile_map.h"
 
 namespace {
 
@@ -323,7 +323,7 @@ Result readMapFile(const char* name, MapFileDescription& description) {
 }
 
 Result TileMap::load(const char* name, const LoaderOptions& options, Notices* notices) {
-    unload();
+    unload(notices);
     MapFileDescription file;
     if (Result read = readMapFile(name, file); !read) {
         addNotice(notices, NoticeKind::mapUnreadable, mapFilePath(name), read.reason());
@@ -335,7 +335,7 @@ Result TileMap::load(const char* name, const LoaderOptions& options, Notices* no
 
 void TileMap::apply(const MapFileDescription& file, const char* name, const LoaderOptions& options,
                     Notices* notices) {
-    unload();
+    unload(notices);
     const std::string path = mapFilePath(name);
     std::copy(std::begin(file.playerStarts), std::end(file.playerStarts), playerStarts);
     std::copy(std::begin(file.portals), std::end(file.portals), portals);

@@ -1,12 +1,12 @@
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "image_files.h"
-#include "view_mapping.h"
+#include "foundation/image_files.h"
+#include "tilemap/view_mapping.h"
 
 namespace {
 
@@ -45,11 +45,12 @@ void TileMap::buildGrid(std::uint32_t columns, std::uint32_t rows) {
     resetNullBrush();
 }
 
-void TileMap::unload() {
+void TileMap::unload(Notices* notices) {
     if (!loaded)
         return;
     for (ImageList& list : layerImages)
-        list.clear();
+        if (list.clear() > 0)
+            addNotice(notices, NoticeKind::listEmptyingFailed, {});
     clearGrid();
     nullBrush.release();
     brushImage = nullptr;

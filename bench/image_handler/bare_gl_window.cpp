@@ -11,8 +11,8 @@
 
 #include <cstdlib>
 
-#include "gl_view_window.h"
-#include "main_loop.h"
+#include "foundation_gui/gl_view_window.h"
+#include "foundation_gui/main_loop.h"
 
 int main(int argc, char** argv) {
     ::setenv("LP_NUM_THREADS", "1", 0); // as the handlers run

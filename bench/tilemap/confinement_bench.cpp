@@ -23,10 +23,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "image_files.h"
-#include "image_list.h"
+#include "foundation/image_files.h"
+#include "foundation/image_list.h"
 #include "test_support.h"
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 namespace fs = std::filesystem;
 

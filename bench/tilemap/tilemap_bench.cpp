@@ -17,12 +17,12 @@
 #include <string>
 
 #include "gl_context.h"
-#include "image_folders.h"
-#include "map_textures.h"
+#include "tilemap/image_folders.h"
+#include "tilemap_gl/map_textures.h"
 #include "test_support.h"
-#include "tile_map.h"
-#include "utilities.h"
-#include "view_state.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
+#include "foundation_gl/view_state.h"
 
 namespace fs = std::filesystem;
 
@@ -184,7 +184,7 @@ void BM_Render(benchmark::State& state) {
     for (auto _ : state) {
         if (world().gl)
             world().gl->clear();
-        map.render(g_clock.read());
+        renderMap(map, g_clock.read());
         if (world().gl)
             world().gl->rgba(0, 0); // waits until the frame is drawn
     }

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "gl_context.h"
-#include "image_files.h"
-#include "image_list.h"
+#include "foundation/image_files.h"
+#include "foundation/image_list.h"
 #include "test_support.h"
-#include "textures.h"
+#include "foundation_gl/textures.h"
+#include "foundation_gl/image_draw.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(ImageGl, DrawnQuadShowsThePictureUprightAtItsPlace) {
     image.y = 20;
     gl.clear(0.5f, 0.5f, 0.5f, 1.0f);
     const std::uint32_t background = gl.pixel(0, 0);
-    image.drawFrame(0);
+    drawImageFrame(image, 0);
     // Each texel covers 8 x 8 pixels; y grows upwards.
     EXPECT_EQ(gl.pixel(10, 22), 0xff0000ffu) << "bottom-left red";
     EXPECT_EQ(gl.pixel(20, 22), 0x00ff00ffu) << "bottom-right green";
@@ -92,7 +93,7 @@ TEST_F(ImageGl, FramesCutRectanglesAndNegativePositionsDrawLeftOfOrigin) {
     image.frameHeight = 8;
     image.x = 40;
     image.y = 40;
-    image.drawFrame(1);
+    drawImageFrame(image, 1);
     EXPECT_EQ(gl.pixel(44, 44), 0x0000ffffu);
     // x -40 with width 8 covers -40..-32: nothing visible. Shift the view
     // by +44 to see it land at 4..12.
@@ -100,7 +101,7 @@ TEST_F(ImageGl, FramesCutRectanglesAndNegativePositionsDrawLeftOfOrigin) {
     glMatrixMode(GL_MODELVIEW);
     glTranslated(44, 0, 0);
     image.x = -40;
-    image.drawFrame(1);
+    drawImageFrame(image, 1);
     glLoadIdentity();
     EXPECT_EQ(gl.pixel(5, 44), 0x0000ffffu);
     EXPECT_EQ(gl.pixel(11, 44), 0x0000ffffu);

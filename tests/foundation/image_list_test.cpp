@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "image_list.h"
+#include "foundation/image_list.h"
 #include "test_support.h"
 
 namespace {
@@ -117,7 +117,13 @@ TEST(ImageList, ClearWithoutHeadLogsAndEmpties) {
     RingList<ImageNode> broken;
     broken.count = 2; // entries claimed, but no head
     int disposed = 0;
-    broken.clearWith([&](ImageNode*) { ++disposed; });
+    // The list reports what it could not reach; the program logs the notice.
+    const std::int32_t unreached = broken.clearWith([&](ImageNode*) { ++disposed; });
+    Notices notices;
+    if (unreached > 0)
+        addNotice(&notices, NoticeKind::listEmptyingFailed, {});
+    logNotices(notices);
+    EXPECT_EQ(unreached, 2);
     EXPECT_EQ(disposed, 0);
     EXPECT_EQ(broken.count, 0);
     EXPECT_EQ(dir.log(), "Error in List Emptying\r\n");

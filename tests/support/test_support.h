@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "notices.h"
+#include "foundation/notices.h"
 
 // A fresh temporary directory made the start directory for the lifetime of
 // the object; removed afterwards. Tests create temf/, teif/... inside it.

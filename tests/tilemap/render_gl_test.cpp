@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "map_raster.h"
-#include "map_textures.h"
-#include "tile_map.h"
+#include "tilemap/map_raster.h"
+#include "tilemap_gl/map_textures.h"
+#include "tilemap/tile_map.h"
 #include "tilemap_test_helpers.h"
-#include "view_state.h"
+#include "foundation_gl/view_state.h"
+#include "foundation_gl/image_draw.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
     Rgb drawnAt(int x, int y) {
         gl.clear();
         uploadTextures(map, textures, kMapEditorLoading); // as the view does after a change
-        map.render(g_clock.frameTick);
+        renderMap(map, g_clock.frameTick);
         const TestGlContext::Rgba c = gl.rgba(x, y);
         return {c.r, c.g, c.b};
     }
@@ -198,7 +199,7 @@ TEST(MapRaster, BlendingGivesTheViewsBytesForEveryValue) {
     long long wrong = 0;
     for (std::uint32_t d = 0; d < 256; ++d) {
         gl.clear(float(d) / 255.0f, float(255 - d) / 255.0f, float(d) / 255.0f, 1.0f);
-        image.drawFrame(0);
+        drawImageFrame(image, 0);
         const std::vector<std::uint8_t> drawn = readFramebuffer(256, 256);
         const std::uint32_t destination[3] = {d, 255 - d, d};
         for (std::uint32_t y = 0; y < 256; ++y)
@@ -341,7 +342,7 @@ TEST(MapRaster, RandomFramesDrawnInMemoryWhereExactAreGlsPixels) {
                 ++exactLarge;
             owner.upload(image, true);
             gl.clear();
-            image.drawFrame(0);
+            drawImageFrame(image, 0);
             const std::vector<std::uint8_t> drawn = readFramebuffer(kSize, kSize);
             std::vector<std::uint8_t> memory(std::size_t(kSize) * kSize * 4, 0);
             for (std::size_t p = 3; p < memory.size(); p += 4)
@@ -442,7 +443,7 @@ TEST_F(RenderTest, InMemoryDrawingGivesTheViewsPixels) {
 
     gl.clear();
     uploadTextures(map, textures, kMapEditorLoading);
-    map.render(g_clock.frameTick);
+    renderMap(map, g_clock.frameTick);
     const std::vector<std::uint8_t> drawn = readFramebuffer(640, 480);
     const auto expectSame = [&](const std::vector<std::uint8_t>& pixels, std::uint32_t bottom,
                                 std::uint32_t rows) {

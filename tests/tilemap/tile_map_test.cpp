@@ -4,8 +4,9 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 #include "tilemap_test_helpers.h"
 
 namespace {
@@ -117,6 +118,24 @@ TEST_F(TileMapTest, UnloadDropsTheGridAndKeepsTheSettings) {
     EXPECT_FALSE(map.paintTile(0, 0).has_value());
     EXPECT_EQ(map.characterNumber(0, 0), -1);
     map.unload(); // twice is harmless
+}
+
+TEST_F(TileMapTest, UnloadReportsABrokenLayerListAndWritesNoLog) {
+    map.create(2, 2);
+    pick(image(dir, "teif\\t\\a.bmp"), 1);
+    map.brushImage = nullptr;
+    // The list claims two entries but has lost its head.
+    ImageNode* node = map.layerImages[1].unlinkHead();
+    map.layerImages[1].count = 2;
+    Notices notices;
+    map.unload(&notices);
+    node->image.release();
+    delete node;
+
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(debugLines(notices[0]), std::vector<std::string>{"Error in List Emptying"});
+    EXPECT_EQ(map.layerImages[1].count, 0);
+    EXPECT_EQ(dir.log(), "");
 }
 
 TEST_F(TileMapTest, TileAtConvertsClientPointsToCells) {

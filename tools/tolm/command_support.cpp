@@ -1,4 +1,4 @@
-#include "command_support.h"
+#include "tolm_commands/command_support.h"
 
 #include <sys/stat.h>
 
@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "progress.h"
-#include "utilities.h"
+#include "tolm_commands/progress.h"
+#include "foundation/utilities.h"
 
 namespace tolm {
 

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "tilemap/map_lines.h"
+
+class TileMap;
+
+// Draws, as asked, cellLineRuns and then mapEdgeRuns over them, in the
+// current GL context set up for the map's view. Leaves the projection and
+// model-view as they were, texturing and blending off.
+void drawMapLines(const TileMap& map, bool edge, bool cellLines);

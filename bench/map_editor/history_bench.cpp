@@ -8,12 +8,12 @@
 //   build-release/bench/map_editor/history_bench
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QUndoStack>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,8 +173,17 @@ struct Painter {
         painter.stroke(dabs, Kept::step);
 }
 
+// CPU time of this thread: on a busy machine, what the strokes cost
+// without the time others took the processor away.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Rounds of the same number of strokes with recording off and on, the order
-// alternating from round to round; reports the median of on / off.
+// alternating from round to round; reports the median of on / off (thread
+// CPU time).
 // Arguments: dabs per stroke, what is kept (1: the record, 2: the step).
 void BM_StrokeRecordingOverPlain(benchmark::State& state) {
     const int dabs = static_cast<int>(state.range(0));
@@ -183,20 +192,19 @@ void BM_StrokeRecordingOverPlain(benchmark::State& state) {
     Painter recorded;
     constexpr int kStrokes = 40;
     std::vector<double> ratios;
-    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         double seconds[2] = {};
         const bool recordedFirst = ratios.size() % 2 == 1;
         for (int pass = 0; pass < 2; ++pass) {
             const bool on = (pass == 0) == recordedFirst;
-            const auto begin = Clock::now();
+            const double begin = threadSeconds();
             if (!on)
                 paintStrokes(plain, kStrokes, dabs);
             else if (kept == Kept::record)
                 recordStrokes(recorded, kStrokes, dabs);
             else
                 pushStrokes(recorded, kStrokes, dabs);
-            seconds[on ? 1 : 0] = std::chrono::duration<double>(Clock::now() - begin).count();
+            seconds[on ? 1 : 0] = threadSeconds() - begin;
         }
         ratios.push_back(seconds[1] / seconds[0]);
     }

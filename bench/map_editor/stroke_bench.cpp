@@ -11,12 +11,13 @@
 //   step    the editor as it runs: recorded, and pushed onto its undo stack
 //           as one step (the stack at its limit deletes its oldest step)
 // Rounds of strokes with recording off and on alternate; the median of the
-// per-round ratios on / off is reported. Run under a display, Release build:
+// per-round ratios on / off (thread CPU time) is reported. Run under a display, Release build:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/map_editor/stroke_bench
 // Instruction counts (load-independent), under callgrind, with a display:
 //   bench/map_editor/stroke_instructions.sh build-release/bench/map_editor/stroke_bench
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -167,6 +167,14 @@ World& world() {
         w.stroke(dabs);
 }
 
+// CPU time of this thread: on a busy machine, what the strokes cost
+// without the time others took the processor away.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Arguments: dabs per stroke, what is kept (1: the record, 2: the step).
 void BM_EditorStrokeRecordingOverPlain(benchmark::State& state) {
     World& w = world();
@@ -174,20 +182,19 @@ void BM_EditorStrokeRecordingOverPlain(benchmark::State& state) {
     const bool pushed = state.range(1) == 2;
     constexpr int kStrokes = 20;
     std::vector<double> ratios;
-    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         double seconds[2] = {};
         const bool recordedFirst = ratios.size() % 2 == 1;
         for (int pass = 0; pass < 2; ++pass) {
             const bool on = (pass == 0) == recordedFirst;
-            const auto begin = Clock::now();
+            const double begin = threadSeconds();
             if (!on)
                 paintStrokes(w, kStrokes, dabs);
             else if (pushed)
                 pushStrokes(w, kStrokes, dabs);
             else
                 recordStrokes(w, kStrokes, dabs);
-            seconds[on ? 1 : 0] = std::chrono::duration<double>(Clock::now() - begin).count();
+            seconds[on ? 1 : 0] = threadSeconds() - begin;
         }
         ratios.push_back(seconds[1] / seconds[0]);
     }

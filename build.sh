@@ -11,7 +11,7 @@ packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri
           xvfb xauth fonts-dejavu-core
           libgtest-dev libbenchmark-dev libpng-dev libdeflate-dev libcli11-dev
-          tiled xdotool clang time desktop-file-utils dpkg-dev)
+          tiled xdotool clang time desktop-file-utils dpkg-dev valgrind)
 
 install_missing() {
     local missing=()

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
@@ -70,18 +71,24 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
         menu_.toggleChecked(kScriptEditor);
     };
     scriptEditor_->onCompileAndSave = [this] { command(kSaveAndCompileScript); };
+    playerLine_ = scriptEditor_->controls().itemAs<QLabel>(kPlayerCharLine);
 
     mapView_->writePaletteLine = [this](int id, const QString& text) {
         paletteDialog_->setStatusLine(id, text);
     };
     mapView_->writePlayerLine = [this](const QString& text) { scriptEditor_->setPlayerLine(text); };
+    // A stroke is recorded by the map from its first cell to its last and
+    // becomes one step once it ends (none when it changed nothing).
     mapView_->onStrokeStarted = [this] {
-        lineBeforeStroke_ = scriptEditor_->controls().itemText(kPlayerCharLine);
+        lineBeforeStroke_ = playerLine_->text();
+        map_.startRecording();
     };
-    mapView_->onStrokeFinished = [this](CellChanges&& changes) {
+    mapView_->onStrokeFinished = [this] {
+        CellChanges changes = map_.finishRecording();
+        if (changes.empty())
+            return;
         undoStack_->push(new StrokeCommand(
-            map_, std::move(changes), lineBeforeStroke_,
-            scriptEditor_->controls().itemText(kPlayerCharLine),
+            map_, std::move(changes), lineBeforeStroke_, playerLine_->text(),
             [this](const QString& line) { scriptEditor_->setPlayerLine(line); }));
     };
     connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { showTitle(); });
@@ -94,7 +101,7 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
     snapshotTimer_ = new QTimer(this);
     snapshotTimer_->setObjectName("snapshotTimer");
     snapshotTimer_->setSingleShot(true);
-    snapshotTimer_->setInterval(3000);
+    snapshotTimer_->setInterval(snapshotDelay_);
     connect(snapshotTimer_, &QTimer::timeout, this, [this] { writeSnapshotNow(); });
     snapshotWriter_ = std::make_unique<QThreadPool>();
     snapshotWriter_->setMaxThreadCount(1);
@@ -268,16 +275,22 @@ void MainWindow::setMapModified(bool modified) {
 }
 
 void MainWindow::updateEditMenu() {
+    // Strokes in a row leave the items as they were ("&Undo Paint", nothing
+    // to redo): the texts are built only when what they show changes.
     const auto show = [this](int id, bool enabled, const char* verb, const QString& step,
-                             const char* keys) {
-        if (QAction* action = menu_.action(id)) {
-            action->setEnabled(enabled);
-            action->setText(QString("&%1%2\t%3")
-                                .arg(verb, step.isEmpty() ? QString() : " " + step, keys));
-        }
+                             const char* keys, EditItemShown& shown) {
+        if (shown.valid && shown.enabled == enabled && shown.step == step)
+            return;
+        QAction* action = menu_.action(id);
+        if (action == nullptr)
+            return;
+        action->setEnabled(enabled);
+        action->setText(
+            QString("&%1%2\t%3").arg(verb, step.isEmpty() ? QString() : " " + step, keys));
+        shown = {true, enabled, step};
     };
-    show(kUndo, undoStack_->canUndo(), "Undo", undoStack_->undoText(), "Ctrl+Z");
-    show(kRedo, undoStack_->canRedo(), "Redo", undoStack_->redoText(), "Ctrl+Y");
+    show(kUndo, undoStack_->canUndo(), "Undo", undoStack_->undoText(), "Ctrl+Z", undoShown_);
+    show(kRedo, undoStack_->canRedo(), "Redo", undoStack_->redoText(), "Ctrl+Y", redoShown_);
 }
 
 void MainWindow::reportFailure(const QString& what, const char* name, const std::string& reason) {
@@ -568,6 +581,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::setSnapshotDelay(int milliseconds) {
+    snapshotDelay_ = milliseconds;
     snapshotTimer_->setInterval(milliseconds);
 }
 
@@ -583,7 +597,13 @@ void MainWindow::scheduleSnapshot() {
         dropSnapshot();
         return;
     }
-    snapshotTimer_->start(); // from the last edit on
+    // From the last edit on. Edits come one a stroke: each only notes its
+    // time, and the countdown, once running, waits out what is left of the
+    // delay when it runs down (restarting a timer per stroke costs more than
+    // the stroke's step itself).
+    lastEdit_.start();
+    if (!snapshotTimer_->isActive())
+        snapshotTimer_->start(snapshotDelay_);
 }
 
 void MainWindow::dropSnapshot() {
@@ -594,8 +614,15 @@ void MainWindow::dropSnapshot() {
 }
 
 void MainWindow::writeSnapshotNow() {
+    if (lastEdit_.isValid()) {
+        const qint64 left = snapshotDelay_ - lastEdit_.elapsed();
+        if (left > 0) { // edited since the countdown started
+            snapshotTimer_->start(static_cast<int>(left));
+            return;
+        }
+    }
     if (mapView_->painting()) {
-        snapshotTimer_->start(); // never half a stroke
+        snapshotTimer_->start(snapshotDelay_); // never half a stroke
         return;
     }
     if (!mapModified() && !scriptModified()) {

@@ -205,7 +205,6 @@ void MapView::leftButtonDown(std::int32_t x, std::int32_t y) {
         endStroke();
         if (onStrokeStarted)
             onStrokeStarted();
-        map_.startRecording();
         const TileIndex cell = tileOfWorld(map_, view_->worldAt(ux, uy));
         paintBrushAt(cell);
         strokeCell_ = cell;
@@ -237,9 +236,8 @@ void MapView::endStroke() {
     if (!painting_)
         return;
     painting_ = false;
-    CellChanges changes = map_.finishRecording();
-    if (!changes.empty() && onStrokeFinished)
-        onStrokeFinished(std::move(changes));
+    if (onStrokeFinished)
+        onStrokeFinished();
 }
 
 bool MapView::event(QEvent* event) {

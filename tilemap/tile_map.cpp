@@ -64,8 +64,8 @@ void TileMap::unload(Notices* notices) {
 void TileMap::clearGrid() {
     ++grid_;
     recording_ = false;
-    recordCells_ = {};
-    recordOld_ = {};
+    recordEntries_ = {};
+    recordUsed_ = 0;
     recordRuns_ = {};
     cells_ = {};
     slotImages_ = {};
@@ -98,8 +98,8 @@ void TileMap::fillNullBrush() {
     // The slot table starts afresh: records taken before no longer apply.
     ++grid_;
     recording_ = false;
-    recordCells_ = {};
-    recordOld_ = {};
+    recordEntries_ = {};
+    recordUsed_ = 0;
     recordRuns_ = {};
     // Every cell gives its use back before the slot table starts afresh.
     if (!slotImages_.empty())
@@ -143,6 +143,34 @@ Image* TileMap::cell(std::uint32_t layer, std::uint32_t column, std::uint32_t ro
     return slotImages_[cells_[cellIndex(layer, column, row)]];
 }
 
+void TileMap::recordChange(std::uint32_t layer, std::uint32_t cell, std::uint32_t old,
+                           std::uint32_t slot) {
+    // Every painted cell of a stroke passes here: one comparison for the run,
+    // one for the room, three words written.
+    if (layer != recordLayer_ || slot != recordSlot_) [[unlikely]]
+        startRun(layer, slot);
+    if (recordEntries_.size() - recordUsed_ < CellChanges::kChangeWords) [[unlikely]]
+        growRecord();
+    std::uint16_t* entry = recordEntries_.data() + recordUsed_;
+    entry[0] = static_cast<std::uint16_t>(cell);
+    entry[1] = static_cast<std::uint16_t>(old);
+    entry[2] = static_cast<std::uint16_t>(old >> 16);
+    recordUsed_ += CellChanges::kChangeWords;
+}
+
+void TileMap::growRecord() {
+    recordEntries_.resize(std::max<std::size_t>(2 * recordEntries_.size(), 64 * 3));
+}
+
+void TileMap::startRun(std::uint32_t layer, std::uint32_t slot) {
+    const auto changes = static_cast<std::uint32_t>(recordUsed_ / CellChanges::kChangeWords);
+    if (!recordRuns_.empty())
+        recordRuns_.back().end = changes;
+    recordRuns_.push_back({changes, layer, slot});
+    recordLayer_ = layer;
+    recordSlot_ = slot;
+}
+
 void TileMap::setCell(std::uint32_t layer, std::uint32_t column, std::uint32_t row, Image* image) {
     if (layer >= kLayerCount || !contains(column, row) || image == nullptr)
         return;
@@ -151,23 +179,18 @@ void TileMap::setCell(std::uint32_t layer, std::uint32_t column, std::uint32_t r
     const std::uint32_t old = cells_[index];
     if (old == slot)
         return; // the same image: no use moves
-    if (recording_) {
-        std::vector<CellChanges::Run>& runs = recordRuns_;
-        if (runs.empty() || runs.back().layer != layer || runs.back().newSlot != slot)
-            runs.push_back({runs.empty() ? 0 : runs.back().end, layer, slot});
-        recordCells_.push_back(static_cast<std::uint16_t>(column * gridHeight_ + row));
-        recordOld_.push_back(old);
-        ++runs.back().end;
-    }
+    if (recording_)
+        recordChange(layer, column * gridHeight_ + row, old, slot);
     setCellSlot(index, slot);
 }
 
 void TileMap::startRecording() {
-    // The buffers keep their room from stroke to stroke: recording a small
-    // stroke allocates nothing until it is handed out.
-    recordCells_.clear();
-    recordOld_.clear();
+    // The entry buffer keeps its room from stroke to stroke: recording a
+    // stroke no larger than an earlier one allocates nothing until it is
+    // handed out.
+    recordUsed_ = 0;
     recordRuns_.clear();
+    recordLayer_ = recordSlot_ = UINT32_MAX;
     recordMap_ = this;
     recordGrid_ = grid_;
     recording_ = loaded;
@@ -181,29 +204,26 @@ CellChanges TileMap::finishRecording() {
         return record;
     record.map_ = recordMap_;
     record.grid_ = recordGrid_;
-    if (recordCells_.empty())
+    if (recordUsed_ == 0)
         return record;
-    // One block exactly as large as the changes.
-    record.size_ = recordCells_.size();
+    // One block exactly as large as the changes: the runs, then the entries
+    // as they were recorded.
+    record.size_ = recordUsed_ / CellChanges::kChangeWords;
+    recordRuns_.back().end = static_cast<std::uint32_t>(record.size_);
     record.runCount_ = recordRuns_.size();
-    record.data_.resize(record.runCount_ * CellChanges::kRunWords +
-                        record.size_ * CellChanges::kChangeWords);
-    std::uint16_t* out = record.data_.data();
+    record.data_.reserve(record.runCount_ * CellChanges::kRunWords + recordUsed_);
     for (const CellChanges::Run& run : recordRuns_) {
-        *out++ = static_cast<std::uint16_t>(run.end);
-        *out++ = static_cast<std::uint16_t>(run.end >> 16);
-        *out++ = static_cast<std::uint16_t>(run.layer);
-        *out++ = static_cast<std::uint16_t>(run.newSlot);
-        *out++ = static_cast<std::uint16_t>(run.newSlot >> 16);
+        const std::uint16_t words[CellChanges::kRunWords] = {
+            static_cast<std::uint16_t>(run.end), static_cast<std::uint16_t>(run.end >> 16),
+            static_cast<std::uint16_t>(run.layer), static_cast<std::uint16_t>(run.newSlot),
+            static_cast<std::uint16_t>(run.newSlot >> 16)};
+        record.data_.insert(record.data_.end(), std::begin(words), std::end(words));
     }
-    for (std::size_t i = 0; i < record.size_; ++i) {
-        *out++ = recordCells_[i];
-        *out++ = static_cast<std::uint16_t>(recordOld_[i]);
-        *out++ = static_cast<std::uint16_t>(recordOld_[i] >> 16);
-    }
-    recordCells_.clear();
-    recordOld_.clear();
+    record.data_.insert(record.data_.end(), recordEntries_.begin(),
+                        recordEntries_.begin() + static_cast<std::ptrdiff_t>(recordUsed_));
+    recordUsed_ = 0;
     recordRuns_.clear();
+    recordLayer_ = recordSlot_ = UINT32_MAX;
     return record;
 }
 

@@ -1,18 +1,21 @@
 // The map editor's history and recovery on the largest map (255 x 255):
 // undo and redo of a stroke over every cell of one layer; what recording a
-// stroke adds to painting a 5x5 block (plain and recorded blocks alternate,
-// the median ratio is reported); and the part of a recovery snapshot taken
+// stroke, and pushing it onto the undo stack, adds to painting with the 5x5
+// brush (a single block and a drag of eight dabs; plain and recorded strokes
+// alternate, the median ratio is reported); and the part of a recovery snapshot taken
 // on the main thread (the map's bytes) against the worker's part (encoding
 // and writing).
 //   build-release/bench/map_editor/history_bench
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QUndoStack>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -33,21 +36,21 @@ constexpr int kImages = 64;
 
 struct World {
     TempStartDirectory start;
-    std::vector<std::string> names;
-    World() {
-        for (int i = 0; i < kImages; ++i) {
-            names.push_back("teif\\bench\\t" + std::to_string(i) + ".bmp");
-            writeSolidBitmap(start.file("teif/bench/t" + std::to_string(i) + ".bmp"), 32, 32,
-                             {static_cast<std::uint8_t>(i * 4), 0, 0});
-        }
-    }
-    // Brushes of every layer's list.
+    // Brushes of every layer's list, made in memory (a name and a cell's
+    // size, no pixels): nothing here draws, and the bench also runs under an
+    // instruction profiler that cannot follow the confined file opens.
     std::vector<Image*> load(TileMap& map) {
         std::vector<Image*> brushes;
         for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
-            for (const std::string& name : names)
-                if (map.selectBrushImage(name.c_str(), layer, kMapEditorLoading))
-                    brushes.push_back(map.brushImage);
+            for (int i = 0; i < kImages; ++i) {
+                Image image;
+                copyName(image.name, kPathSize,
+                         ("teif\\bench\\t" + std::to_string(i) + ".bmp").c_str());
+                image.frameWidth = image.frameHeight = kTileSize;
+                image.pixelWidth = image.pixelHeight = kTileSize;
+                map.layerImages[layer].append(image);
+                brushes.push_back(&map.layerImages[layer].tail->image);
+            }
         return brushes;
     }
 };
@@ -102,66 +105,133 @@ void BM_RedoFullLayerStroke(benchmark::State& state) {
 }
 BENCHMARK(BM_RedoFullLayerStroke)->Unit(benchmark::kMillisecond);
 
-// Each round paints the same number of 5x5 blocks plainly and as recorded
-// strokes pushed on the editor's undo stack, in alternating order, each block
-// with another brush so that every cell changes. Reports the median of
-// recorded time / plain time.
-void paint5x5(benchmark::State& state, bool pushed) {
+// Painting with the 5x5 brush on the largest map, as strokes: button down,
+// `dabs` dabs each one cell right of the last (a drag paints the brush on
+// every cell of its line), button up. Each stroke takes the next brush, so
+// its first dab changes all 25 cells and every further dab five.
+//   Kept::nothing  recording off: the cells painted, nothing else
+//   Kept::record   the map records the stroke's cells
+//   Kept::step     ... and the stroke is pushed onto the undo stack as the
+//                  editor does it (the stack at its limit of steps deletes
+//                  its oldest step with every push)
+enum class Kept { nothing, record, step };
+
+struct Painter {
     TileMap map;
-    map.create(kSize, kSize);
-    const std::vector<Image*> brushes = world().load(map);
-    map.currentLayer = 0;
+    std::vector<Image*> brushes;
     QUndoStack stack;
-    stack.setUndoLimit(kHistorySteps);
-    std::mt19937 random(7);
+    std::mt19937 random{7};
     std::size_t next = 0;
-    const auto block = [&](bool recorded) {
-        const int column = static_cast<int>(random() % (kSize - 4));
+    QString line; // the player line the steps put back
+    std::int64_t players = 0;
+
+    Painter() {
+        map.create(kSize, kSize);
+        brushes = world().load(map);
+        map.currentLayer = 0;
+        stack.setUndoLimit(kHistorySteps);
+    }
+
+    void stroke(int dabs, Kept kept) {
+        const int column = static_cast<int>(random() % (kSize - 4 - dabs));
         const int row = static_cast<int>(random() % (kSize - 4));
         map.brushImage = brushes[next++ % brushes.size()];
-        if (recorded)
+        const QString before = line;
+        if (kept != Kept::nothing)
             map.startRecording();
-        std::int32_t players = 0;
-        for (int i = 0; i < 5; ++i)
-            for (int j = 0; j < 5; ++j)
-                players += map.paintTile(column + i, row + j).value_or(0);
-        benchmark::DoNotOptimize(players);
-        if (recorded && pushed)
-            stack.push(new StrokeCommand(map, map.finishRecording(), {}, {}, {}));
-        else if (recorded)
-            benchmark::DoNotOptimize(map.finishRecording());
-    };
-    constexpr int kBlocks = 50;
+        std::int32_t count = 0;
+        for (int dab = 0; dab < dabs; ++dab)
+            for (int i = 0; i < 5; ++i)
+                for (int j = 0; j < 5; ++j)
+                    count = map.paintTile(column + dab + i, row + j).value_or(count);
+        players += count;
+        if (kept == Kept::nothing)
+            return;
+        CellChanges changes = map.finishRecording();
+        if (kept == Kept::record) {
+            benchmark::DoNotOptimize(changes);
+            return;
+        }
+        if (!changes.empty())
+            stack.push(new StrokeCommand(map, std::move(changes), before, line,
+                                         [this](const QString& shown) { line = shown; }));
+    }
+};
+
+// Separate functions, so that an instruction profile (callgrind) gives each
+// kind's cost as its inclusive count.
+[[gnu::noinline]] void paintStrokes(Painter& painter, int strokes, int dabs) {
+    for (int i = 0; i < strokes; ++i)
+        painter.stroke(dabs, Kept::nothing);
+}
+[[gnu::noinline]] void recordStrokes(Painter& painter, int strokes, int dabs) {
+    for (int i = 0; i < strokes; ++i)
+        painter.stroke(dabs, Kept::record);
+}
+[[gnu::noinline]] void pushStrokes(Painter& painter, int strokes, int dabs) {
+    for (int i = 0; i < strokes; ++i)
+        painter.stroke(dabs, Kept::step);
+}
+
+// CPU time of this thread: on a busy machine, what the strokes cost
+// without the time others took the processor away.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Rounds of the same number of strokes with recording off and on, the order
+// alternating from round to round; reports the median of on / off (thread
+// CPU time).
+// Arguments: dabs per stroke, what is kept (1: the record, 2: the step).
+void BM_StrokeRecordingOverPlain(benchmark::State& state) {
+    const int dabs = static_cast<int>(state.range(0));
+    const Kept kept = state.range(1) == 1 ? Kept::record : Kept::step;
+    Painter plain;
+    Painter recorded;
+    constexpr int kStrokes = 40;
     std::vector<double> ratios;
-    using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         double seconds[2] = {};
         const bool recordedFirst = ratios.size() % 2 == 1;
         for (int pass = 0; pass < 2; ++pass) {
-            const bool recorded = (pass == 0) == recordedFirst;
-            const auto begin = Clock::now();
-            for (int i = 0; i < kBlocks; ++i)
-                block(recorded);
-            seconds[recorded ? 1 : 0] = std::chrono::duration<double>(Clock::now() - begin).count();
+            const bool on = (pass == 0) == recordedFirst;
+            const double begin = threadSeconds();
+            if (!on)
+                paintStrokes(plain, kStrokes, dabs);
+            else if (kept == Kept::record)
+                recordStrokes(recorded, kStrokes, dabs);
+            else
+                pushStrokes(recorded, kStrokes, dabs);
+            seconds[on ? 1 : 0] = threadSeconds() - begin;
         }
         ratios.push_back(seconds[1] / seconds[0]);
     }
     std::sort(ratios.begin(), ratios.end());
-    state.counters["median_recorded_over_plain"] = ratios[ratios.size() / 2];
+    state.counters["median_on_over_off"] = ratios[ratios.size() / 2];
 }
+BENCHMARK(BM_StrokeRecordingOverPlain)
+    ->ArgNames({"dabs", "kept"})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({8, 1})
+    ->Args({8, 2})
+    ->Unit(benchmark::kMillisecond);
 
-// The tile map's recording alone.
-void BM_Paint5x5RecordedAgainstPlain(benchmark::State& state) {
-    paint5x5(state, false);
+// For an instruction profile: the same strokes of each kind, once, outside
+// the benchmark library (history_bench --instructions DABS, run by
+// bench/map_editor/stroke_instructions.sh).
+void countInstructions(int dabs) {
+    Painter plain;
+    Painter recorded;
+    Painter pushed;
+    constexpr int kStrokes = 400; // past the stack's limit of steps
+    paintStrokes(plain, kStrokes, dabs);
+    recordStrokes(recorded, kStrokes, dabs);
+    pushStrokes(pushed, kStrokes, dabs);
+    std::printf("%d strokes of %d dabs: steps kept %d\n", kStrokes, dabs, pushed.stack.count());
 }
-BENCHMARK(BM_Paint5x5RecordedAgainstPlain)->Unit(benchmark::kMillisecond);
-
-// Recording and the step pushed on the undo stack (at its limit of steps,
-// the oldest step is deleted with every push).
-void BM_Paint5x5RecordedAndPushedAgainstPlain(benchmark::State& state) {
-    paint5x5(state, true);
-}
-BENCHMARK(BM_Paint5x5RecordedAndPushedAgainstPlain)->Unit(benchmark::kMillisecond);
 
 // The largest map, all three layers painted from every image.
 TileMap& largestMap() {
@@ -212,4 +282,13 @@ BENCHMARK(BM_SnapshotWorkerPart)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--instructions") {
+        countInstructions(std::max(1, std::atoi(argv[2])));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

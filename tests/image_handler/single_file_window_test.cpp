@@ -865,6 +865,21 @@ TEST_F(SingleFileWindow, LoadingStartsAnEmptyHistory) {
     EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : other.bmp");
     window->dispatch(kCommandUndo);
     EXPECT_EQ(text(EditorPane::param0), "0") << "nothing of the previous image comes back";
+    EXPECT_FALSE(program->hasUnsavedEdits());
+
+    // A load that fails empties the history too, a step to redo included.
+    QTest::keyClicks(pane().box(EditorPane::param0), "4");
+    QTest::keyClicks(pane().box(EditorPane::param1), "5");
+    window->dispatch(kCommandUndo);
+    ASSERT_TRUE(undo()->isEnabled());
+    ASSERT_TRUE(redo()->isEnabled());
+    writeText(dir.file("broken.bmp"), "BM not really a bitmap");
+    answerMessageBox(QMessageBox::Ok);
+    EXPECT_FALSE(program->loadImageFile(dir.file("broken.bmp")));
+    EXPECT_FALSE(undo()->isEnabled());
+    EXPECT_FALSE(redo()->isEnabled());
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1");
 }
 
 // A 32 x 32 bitmap whose every texel has a colour of its own: red from its

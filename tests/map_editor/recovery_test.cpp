@@ -1,10 +1,12 @@
 // Recovery snapshots: their file, and the editor writing, removing and
 // restoring them.
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
 #include <cstring>
 
 #include "editor_fixture.h"
@@ -142,6 +144,35 @@ TEST_F(RecoveryTest, WrittenAfterAStrokeNeverDuringOneAndRemovedBySave) {
     window->waitForSnapshots();
     EXPECT_FALSE(exists("saved.temf.snapshot"));
     EXPECT_TRUE(fs::is_empty(start.path() / "recovery"));
+}
+
+TEST_F(RecoveryTest, TheSnapshotWaitsTheWholeDelayAfterTheLastEdit) {
+    ASSERT_NO_FATAL_FAILURE(newMap("4", "4"));
+    constexpr int kDelay = 1000;
+    window->setSnapshotDelay(kDelay);
+    auto* timer = window->findChild<QTimer*>("snapshotTimer");
+    ASSERT_NE(timer, nullptr);
+    int fired = 0;
+    QObject::connect(timer, &QTimer::timeout, [&fired] { ++fired; });
+
+    // Two edits 300 ms apart: the countdown the first started runs down
+    // before the delay after the second has passed.
+    window->setMapModified(true);
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    ASSERT_TRUE(waitFor([&] { return sinceFirst.elapsed() >= 300; }, "300 ms after the first edit"));
+    if (fired > 0)
+        GTEST_SKIP() << "the machine stalled past the whole delay before the second edit";
+    const auto secondEdit = fs::file_time_type::clock::now();
+    window->setMapModified(true);
+    ASSERT_TRUE(waitFor([&] { return exists("untitled.snapshot"); }, "the snapshot"));
+    window->waitForSnapshots();
+    // File times may lag the clock by a tick: 20 ms of slack.
+    const auto written = fs::last_write_time(start.path() / "recovery" / "untitled.snapshot");
+    EXPECT_GE(written, secondEdit + std::chrono::milliseconds(kDelay - 20))
+        << "written "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(written - secondEdit).count()
+        << " ms after the last edit";
 }
 
 TEST_F(RecoveryTest, RestoreDiscardAndLaterAtStartAndADamagedSnapshotLeftAlone) {

@@ -65,7 +65,9 @@ TEST_F(CellChangesTest, UndoingRandomStrokesOneByOneGivesBackEveryEarlierState) 
             return choice == images.size() ? &map.nullBrush : images[choice];
         };
         map.brushImage = brush();
-        const int cells = 1 + static_cast<int>(random() % 12);
+        // Every eighth stroke is long: its record outgrows the room a
+        // short one leaves, with many runs.
+        const int cells = stroke % 8 == 7 ? 200 : 1 + static_cast<int>(random() % 12);
         for (int i = 0; i < cells; ++i) {
             if (random() % 8 == 0)
                 map.brushImage = brush();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -12,6 +13,7 @@
 #include "foundation/utilities.h"
 
 class MapView;
+class QLabel;
 class QSettings;
 class PaletteDialog;
 class Script;
@@ -133,8 +135,19 @@ private:
     CommandMenu menu_;
     QUndoStack* undoStack_ = nullptr;
     QString titleBase_;
+    QLabel* playerLine_ = nullptr;  // the script editor's "Player Char #" line
     QString lineBeforeStroke_; // the player line as a stroke starts
+    // What the Undo and Redo items show.
+    struct EditItemShown {
+        bool valid = false;
+        bool enabled = false;
+        QString step;
+    };
+    EditItemShown undoShown_;
+    EditItemShown redoShown_;
     QTimer* snapshotTimer_ = nullptr;
+    int snapshotDelay_ = 3000;   // milliseconds from the last edit to the snapshot
+    QElapsedTimer lastEdit_;     // since the last edit that asked for a snapshot
     std::unique_ptr<QThreadPool> snapshotWriter_; // one thread: writes and removals in order
     std::string snapshotName_;                    // the snapshot this run wrote last
     std::set<std::string> keptSnapshots_;         // snapshots left for later: never overwritten

@@ -10,7 +10,6 @@
 
 class GlViewWindow;
 class QWidget;
-class CellChanges;
 class TileMap;
 class TileView;
 class TextureOwner;
@@ -66,11 +65,11 @@ public:
     // Called after painting set a cell (the map then has unsaved changes).
     std::function<void()> onMapPainted;
     // A stroke (left button down in a painting mode until it is released, the
-    // view is left or endStroke is called) is recorded by the map: called as
-    // it starts, and as it ends with the cells it changed (not called when it
-    // changed none).
+    // view is left or endStroke is called): called before its first cell is
+    // painted and after its last (the main window records the stroke's cells
+    // between the two).
     std::function<void()> onStrokeStarted;
-    std::function<void(CellChanges&& changes)> onStrokeFinished;
+    std::function<void()> onStrokeFinished;
     // Makes the map view's context current before a texture is made for the
     // map; also what MapViewMessage::setUp does.
     bool setUp();

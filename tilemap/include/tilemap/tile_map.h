@@ -295,6 +295,12 @@ private:
     }
     // Moves one use from the cell's image to the slot's.
     void setCellSlot(std::size_t index, std::uint32_t slot);
+    // Adds a change to the recording: cell (column * height + row) of layer
+    // went from slot old to slot.
+    void recordChange(std::uint32_t layer, std::uint32_t cell, std::uint32_t old,
+                      std::uint32_t slot);
+    void startRun(std::uint32_t layer, std::uint32_t slot);
+    void growRecord();
     void clearGrid();
     void fillNullBrush();
     // The map file's bytes.
@@ -314,9 +320,14 @@ private:
     // The recording's buffers (kept from stroke to stroke).
     const void* recordMap_ = nullptr;
     std::uint64_t recordGrid_ = 0;
-    std::vector<std::uint16_t> recordCells_;
-    std::vector<std::uint32_t> recordOld_;
+    // Per change its cell and old slot, in the record's own words: the
+    // first recordUsed_ words are the changes, the rest is room.
+    std::vector<std::uint16_t> recordEntries_;
+    std::size_t recordUsed_ = 0;
+    // The runs so far; the last one's end is set as it closes.
     std::vector<CellChanges::Run> recordRuns_;
+    std::uint32_t recordLayer_ = UINT32_MAX; // the last run's layer and new slot
+    std::uint32_t recordSlot_ = UINT32_MAX;
 
     std::vector<std::uint32_t> cells_; // [layer][column][row] -> slot
     std::vector<Image*> slotImages_;   // slot -> image

@@ -1,0 +1,242 @@
+// What the undo history adds to a stroke the person paints in the map
+// editor: the real main window and map view, a 255 x 255 map, the 5x5 brush;
+// a stroke is the left button pressed on a cell, dragged `dabs - 1` cells to
+// the right (the brush on every cell of the way) and released, as mouse
+// events sent to the view's window, each stroke with the next brush on
+// another spot of the view. Every cell is painted as a click paints it: the
+// "Player Char #" line written, the status lines and cursor rectangle
+// following the pointer. The passes the events ask for are not drawn.
+//   off     recording off (the view's stroke hooks empty)
+//   record  the map records the stroke's cells
+//   step    the editor as it runs: recorded, and pushed onto its undo stack
+//           as one step (the stack at its limit deletes its oldest step)
+// Rounds of strokes with recording off and on alternate; the median of the
+// per-round ratios on / off (thread CPU time) is reported. Run under a display, Release build:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/map_editor/stroke_bench
+// Instruction counts (load-independent), under callgrind, with a display:
+//   bench/map_editor/stroke_instructions.sh build-release/bench/map_editor/stroke_bench
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "edit_history.h"
+#include "editor.h"
+#include "editor_io.h"
+#include "gl_view_window.h"
+#include "main_window.h"
+#include "map_view.h"
+#include "script.h"
+#include "tile_map.h"
+#include "utilities.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kImages = 64;
+
+enum class Kept { nothing, record, step };
+
+struct World {
+    fs::path root;
+    QApplication* application = nullptr;
+    TileMap edited;
+    TileMap paletteMap;
+    std::unique_ptr<Script> script = std::make_unique<Script>();
+    MainWindow* window = nullptr;
+    MapView* view = nullptr;
+    std::vector<Image*> brushes;
+    // The window's own stroke hooks (record and push a step).
+    std::function<void()> windowStarted;
+    std::function<void()> windowFinished;
+    std::mt19937 random{5};
+    std::size_t next = 0;
+
+    World() {
+        static int argc = 1;
+        static char name[] = "stroke_bench";
+        static char* argv[] = {name, nullptr};
+        application = new QApplication(argc, argv);
+        root = fs::temp_directory_path() / ("tolm-stroke-bench-" + std::to_string(::getpid()));
+        fs::create_directories(root / "temf");
+        setStartDirectory(root.c_str());
+        window = startEditor(edited, paletteMap, *script);
+        view = window->mapView();
+        view->container()->setFixedSize(640, 480);
+        if (!QTest::qWaitForWindowExposed(window))
+            std::fprintf(stderr, "the editor's window did not show\n");
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(5);
+        }
+        view->setUp();
+        createMap(edited, view->textures(), kMaxMapSize, kMaxMapSize);
+        // Brushes made in memory (a name and a cell's size, no pixels): the
+        // strokes draw nothing, and an instruction profiler cannot follow
+        // the confined file opens that reading images takes.
+        for (int i = 0; i < kImages; ++i) {
+            Image image;
+            copyName(image.name, kPathSize,
+                     ("teif\\bench\\t" + std::to_string(i) + ".bmp").c_str());
+            image.frameWidth = image.frameHeight = kTileSize;
+            image.pixelWidth = image.pixelHeight = kTileSize;
+            edited.layerImages[0].append(image);
+            brushes.push_back(&edited.layerImages[0].tail->image);
+        }
+        edited.currentLayer = 0;
+        view->setBrushMode(BrushMode::Brush5x5);
+        windowStarted = view->onStrokeStarted;
+        windowFinished = view->onStrokeFinished;
+    }
+
+    void keep(Kept kept) {
+        switch (kept) {
+        case Kept::nothing:
+            view->onStrokeStarted = {};
+            view->onStrokeFinished = {};
+            break;
+        case Kept::record:
+            view->onStrokeStarted = [this] { edited.startRecording(); };
+            view->onStrokeFinished = [this] { benchmark::DoNotOptimize(edited.finishRecording()); };
+            break;
+        case Kept::step:
+            view->onStrokeStarted = windowStarted;
+            view->onStrokeFinished = windowFinished;
+            break;
+        }
+    }
+
+    // One stroke inside the 20 x 15 cells the view shows at the top-left
+    // corner of the map.
+    void stroke(int dabs) {
+        const int column = 2 + static_cast<int>(random() % std::uint32_t(16 - dabs));
+        const int row = 2 + static_cast<int>(random() % 11u);
+        edited.brushImage = brushes[next++ % brushes.size()];
+        const int x = column * 32 + 16;
+        const int y = row * 32 + 16;
+        send(QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton);
+        for (int dab = 1; dab < dabs; ++dab)
+            send(QEvent::MouseMove, x + dab * 32, y, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, x + (dabs - 1) * 32, y, Qt::LeftButton, Qt::NoButton);
+    }
+
+    // A mouse event handed to the view's window as the window system's
+    // would be (the pass it asks for is not drawn here).
+    void send(QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons held) {
+        const QPointF position(x, y);
+        QMouseEvent event(type, position, view->window()->mapToGlobal(position), button, held,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(view->window(), &event);
+    }
+};
+
+World& world() {
+    static World instance;
+    return instance;
+}
+
+[[gnu::noinline]] void paintStrokes(World& w, int strokes, int dabs) {
+    w.keep(Kept::nothing);
+    for (int i = 0; i < strokes; ++i)
+        w.stroke(dabs);
+}
+[[gnu::noinline]] void recordStrokes(World& w, int strokes, int dabs) {
+    w.keep(Kept::record);
+    for (int i = 0; i < strokes; ++i)
+        w.stroke(dabs);
+}
+[[gnu::noinline]] void pushStrokes(World& w, int strokes, int dabs) {
+    w.keep(Kept::step);
+    for (int i = 0; i < strokes; ++i)
+        w.stroke(dabs);
+}
+
+// CPU time of this thread: on a busy machine, what the strokes cost
+// without the time others took the processor away.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Arguments: dabs per stroke, what is kept (1: the record, 2: the step).
+void BM_EditorStrokeRecordingOverPlain(benchmark::State& state) {
+    World& w = world();
+    const int dabs = static_cast<int>(state.range(0));
+    const bool pushed = state.range(1) == 2;
+    constexpr int kStrokes = 20;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double seconds[2] = {};
+        const bool recordedFirst = ratios.size() % 2 == 1;
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool on = (pass == 0) == recordedFirst;
+            const double begin = threadSeconds();
+            if (!on)
+                paintStrokes(w, kStrokes, dabs);
+            else if (pushed)
+                pushStrokes(w, kStrokes, dabs);
+            else
+                recordStrokes(w, kStrokes, dabs);
+            seconds[on ? 1 : 0] = threadSeconds() - begin;
+        }
+        ratios.push_back(seconds[1] / seconds[0]);
+    }
+    w.keep(Kept::step);
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["median_on_over_off"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_EditorStrokeRecordingOverPlain)
+    ->ArgNames({"dabs", "kept"})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({8, 1})
+    ->Args({8, 2})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int result = 0;
+    if (argc == 3 && std::string(argv[1]) == "--instructions") {
+        // The same strokes of each kind once (the stack filled past its
+        // limit first, as in a long session).
+        const int dabs = std::max(1, std::atoi(argv[2]));
+        World& w = world();
+        constexpr int kStrokes = 200;
+        w.keep(Kept::step);
+        for (int i = 0; i < kHistorySteps; ++i)
+            w.stroke(1);
+        paintStrokes(w, kStrokes, dabs);
+        recordStrokes(w, kStrokes, dabs);
+        pushStrokes(w, kStrokes, dabs);
+        std::printf("%d strokes of %d dabs\n", kStrokes, dabs);
+    } else {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    World& w = world();
+    w.window->setMapModified(false); // no prompt, no snapshot left behind
+    w.window->close();
+    teardownEditor(w.window);
+    std::error_code error;
+    fs::remove_all(w.root, error);
+    return result;
+}

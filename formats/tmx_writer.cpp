@@ -6,6 +6,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 namespace {
@@ -59,17 +60,21 @@ void writeTileset(QXmlStreamWriter& xml, const TmxTileset& tileset) {
 
 // The cells as CSV text: a line per row, a comma after every value but the
 // last, between line breaks.
-QString csvText(const TmxLayer& layer) {
-    std::string text = "\n";
-    text.reserve(layer.gids.size() * 5 + layer.height + 2);
+std::string csvText(const TmxLayer& layer) {
+    // At most ten digits and two separators a value.
+    std::string text(layer.gids.size() * 12 + 2, '\0');
+    char* out = text.data();
+    char* const end = text.data() + text.size();
+    *out++ = '\n';
     for (std::size_t i = 0; i < layer.gids.size(); ++i) {
-        text += std::to_string(layer.gids[i]);
+        out = std::to_chars(out, end, layer.gids[i]).ptr;
         if (i + 1 < layer.gids.size())
-            text += ',';
+            *out++ = ',';
         if (layer.width != 0 && (i + 1) % layer.width == 0)
-            text += '\n';
+            *out++ = '\n';
     }
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
 }
 
 } // namespace
@@ -106,7 +111,13 @@ std::vector<std::uint8_t> writeTmxMap(const TmxMap& map) {
         writeNumber(xml, "height", layer.height);
         xml.writeStartElement(QStringLiteral("data"));
         xml.writeAttribute(QStringLiteral("encoding"), QStringLiteral("csv"));
-        xml.writeCharacters(csvText(layer));
+        // Digits, commas and line breaks: nothing to escape. The writer
+        // closes the start tag, and the text goes into the buffer behind it
+        // (the writer writes through to its device), sparing the writer's
+        // character-by-character escaping of the largest part of the file.
+        xml.writeCharacters(QString());
+        const std::string csv = csvText(layer);
+        buffer.write(csv.data(), static_cast<qint64>(csv.size()));
         xml.writeEndElement();
         xml.writeEndElement();
     }

@@ -224,6 +224,35 @@ TEST(TolmOutputs, FailedExportLeavesNoTileImages) {
     EXPECT_TRUE(fs::exists(root.file("out/map.tmx")));
 }
 
+TEST(TolmOutputs, ExportRefusesNamesATmxMapCannotHold) {
+    // The TMX map names its tile images by paths in a folder named after the
+    // output, and keeps the script and music names as text: bytes that are not
+    // UTF-8 would not survive.
+    struct Case {
+        const char* name;
+        std::string output;
+        const char* scriptName;
+        std::string mention;
+    };
+    const Case cases[] = {
+        {"output name", "out/\xff\xfe-map.tmx", "forest.tesf", "is not plain UTF-8"},
+        {"script name", "out/map.tmx", "for\xe9t.tesf", "cannot be kept in a TMX map"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStartDirectory root;
+        writeSolidBitmap(root.file("teif/t/0_0.bmp"), 32, 32, {200, 0, 0});
+        const char* scriptName = c.scriptName;
+        saveMap("level.temf", 1, 1, {{0, 0, 0, "teif\\t\\0_0.bmp"}},
+                [scriptName](TileMap& map) { copyName(map.scriptName, kPathSize, scriptName); });
+        fs::create_directories(root.file("out"));
+        const RunResult result =
+            runTolm(root.path(), {"map", "export-tmx", "level.temf", c.output});
+        EXPECT_TRUE(failedWithMessage(result, c.mention));
+        EXPECT_TRUE(fs::is_empty(root.file("out"))) << "the export left files behind";
+    }
+}
+
 TEST(TolmParallelRuns, RunsInOneContentRootDoNotSeeEachOthersErrors) {
     // Good maps render while maps naming a damaged image fail, all at once in
     // one content root: each run reports its own outcome only.

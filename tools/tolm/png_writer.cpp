@@ -34,6 +34,26 @@ std::array<std::uint8_t, 2> zlibHeader(int level) {
     return {static_cast<std::uint8_t>(header >> 8), static_cast<std::uint8_t>(header)};
 }
 
+// Copies width pixels of sourceChannels bytes into pixels of channels bytes
+// (a fourth source byte that is not written is dropped). The map render's
+// RGBA to RGB case is spelled out: it runs over every pixel of the picture.
+void copyPixels(std::uint8_t* out, const std::uint8_t* source, std::size_t width,
+                std::uint32_t channels, std::uint32_t sourceChannels) {
+    if (sourceChannels == channels) {
+        std::memcpy(out, source, width * channels);
+    } else if (channels == 3 && sourceChannels == 4) {
+        for (std::size_t x = 0; x < width; ++x) {
+            out[x * 3] = source[x * 4];
+            out[x * 3 + 1] = source[x * 4 + 1];
+            out[x * 3 + 2] = source[x * 4 + 2];
+        }
+    } else {
+        for (std::size_t x = 0; x < width; ++x)
+            for (std::size_t c = 0; c < channels; ++c)
+                out[x * channels + c] = source[x * sourceChannels + c];
+    }
+}
+
 } // namespace
 
 PngWriter::PngWriter(std::uint32_t width, std::uint32_t height, std::uint32_t channels,
@@ -137,13 +157,7 @@ PngWriter::Encoded PngWriter::encode(const std::uint8_t* pixels, std::uint32_t r
     for (std::uint32_t y = 0; y < rows; ++y) {
         const std::uint8_t* source =
             pixels + std::size_t(bottomRowFirst ? rows - 1 - y : y) * width * sourceChannels;
-        if (sourceChannels == channels) {
-            std::memcpy(row.data(), source, rowBytes);
-        } else {
-            for (std::size_t x = 0; x < width; ++x)
-                for (std::size_t c = 0; c < channels; ++c)
-                    row[x * channels + c] = source[x * sourceChannels + c];
-        }
+        copyPixels(row.data(), source, width, channels, sourceChannels);
         std::uint8_t* out = filtered.data() + std::size_t(y) * (rowBytes + 1);
         out[0] = kFilterUp;
         for (std::size_t i = 0; i < rowBytes; ++i)
@@ -168,9 +182,7 @@ bool PngWriter::acceptBand(const std::uint8_t* pixels, std::size_t size, std::ui
     // The next band filters its first row against this band's last one.
     const std::uint8_t* lastRow =
         pixels + std::size_t(bottomRowFirst ? 0 : rows - 1) * width_ * sourceChannels_;
-    for (std::size_t x = 0; x < width_; ++x)
-        for (std::size_t c = 0; c < channels_; ++c)
-            previousRow_[x * channels_ + c] = lastRow[x * sourceChannels_ + c];
+    copyPixels(previousRow_.data(), lastRow, width_, channels_, sourceChannels_);
     return true;
 }
 

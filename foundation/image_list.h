@@ -87,8 +87,9 @@ template <class Node> struct RingList {
 
     // Unlinks every entry head first, handing each to dispose(Node*), with
     // cursor = 0 and current = head before each. A head missing while entries
-    // remain logs "Error in List Emptying" and stops. count ends at 0.
-    template <class Dispose> void clearWith(Dispose dispose) {
+    // remain logs "Error in List Emptying" in log's debug.txt (when given) and
+    // stops. count ends at 0.
+    template <class Dispose> void clearWith(Dispose dispose, const ContentRoot* log = nullptr) {
         if (count <= 0) {
             count = 0;
             return;
@@ -98,7 +99,8 @@ template <class Node> struct RingList {
             cursor = 0;
             current = head;
             if (head == nullptr) {
-                DebugLog("Error in List Emptying");
+                if (log != nullptr)
+                    DebugLog(*log, "Error in List Emptying");
                 break;
             }
             dispose(unlinkHead());
@@ -135,13 +137,12 @@ struct ImageList : RingList<ImageNode> {
     void clear();
 };
 
-// Reads the image at relativePath (engine form, below the start directory)
-// as loadImage does (no GL: the caller uploads its texture) and appends it to
-// list under that name; the appended entry becomes list.current and
-// list.tail. Fails with the list unchanged when the path is absolute or
-// leaves the start directory (also through a symbolic link, followed), when
-// the full path would exceed 259 characters, or when the reader fails (its
-// notice added where it has one: a missing file has none). The reason says
-// which.
-Result addImageFile(ImageList& list, const char* relativePath, const LoaderOptions& options,
-                    Notices* notices = nullptr);
+// Reads the image at relativePath (engine form, below root) as loadImage does
+// (no GL: the caller uploads its texture) and appends it to list under that
+// name; the appended entry becomes list.current and list.tail. Fails with the
+// list unchanged when the path is absolute or leaves the root (also through a
+// symbolic link, followed), when the full path would exceed 259 characters,
+// or when the reader fails (its notice added where it has one: a missing file
+// has none). The reason says which.
+Result addImageFile(const ContentRoot& root, ImageList& list, const char* relativePath,
+                    const LoaderOptions& options, Notices* notices = nullptr);

@@ -46,7 +46,7 @@ struct World {
         std::vector<Image*> brushes;
         for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
             for (const std::string& name : names)
-                if (map.selectBrushImage(name.c_str(), layer, kMapEditorLoading))
+                if (map.selectBrushImage(start.root(), name.c_str(), layer, kMapEditorLoading))
                     brushes.push_back(map.brushImage);
         return brushes;
     }
@@ -203,7 +203,8 @@ void BM_SnapshotWorkerPart(benchmark::State& state) {
     snapshot.mapFile = largestMap().fileBytes();
     snapshot.scriptText = std::string(20000, 'x');
     for (auto _ : state) {
-        const Result written = writeSnapshot("largest.temf.snapshot", encodeSnapshot(snapshot));
+        const Result written =
+            writeSnapshot(world().start.root(), "largest.temf.snapshot", encodeSnapshot(snapshot));
         if (!written)
             state.SkipWithError(written.reason().c_str());
     }

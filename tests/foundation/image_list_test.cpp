@@ -117,7 +117,7 @@ TEST(ImageList, ClearWithoutHeadLogsAndEmpties) {
     RingList<ImageNode> broken;
     broken.count = 2; // entries claimed, but no head
     int disposed = 0;
-    broken.clearWith([&](ImageNode*) { ++disposed; });
+    broken.clearWith([&](ImageNode*) { ++disposed; }, &dir.root());
     EXPECT_EQ(disposed, 0);
     EXPECT_EQ(broken.count, 0);
     EXPECT_EQ(dir.log(), "Error in List Emptying\r\n");

@@ -1,6 +1,6 @@
-#include "tmx_map.h"
+#include "formats/tmx_map.h"
 
-#include "utf8.h"
+#include "foundation/utf8.h"
 
 std::string tmxLayerName(std::uint32_t layer) {
     return "Layer " + std::to_string(layer);

@@ -1,4 +1,4 @@
-#include "tmx_reader.h"
+#include "formats/tmx_reader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "byte_io.h"
-#include "tile_map.h"
+#include "foundation/byte_io.h"
+#include "tilemap/tile_map.h"
 
 namespace {
 

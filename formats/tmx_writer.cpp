@@ -1,4 +1,4 @@
-#include "tmx_writer.h"
+#include "formats/tmx_writer.h"
 
 #include <QBuffer>
 #include <QByteArray>

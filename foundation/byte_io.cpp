@@ -1,7 +1,7 @@
-#include "byte_io.h"
+#include "foundation/byte_io.h"
 
-#include "content_root.h"
-#include "utilities.h"
+#include "foundation/content_root.h"
+#include "foundation/utilities.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "content_root.h"
+#include "foundation/content_root.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 ContentRoot::ContentRoot(const char* directory) {
     if (directory != nullptr && std::strlen(directory) < kPathSize)

@@ -1,8 +1,8 @@
-#include "image.h"
+#include "foundation/image.h"
 
 #include <cstdlib>
 
-#include "texture_queue.h"
+#include "foundation/texture_queue.h"
 
 Image::Image() {
     lastTick = g_clock.read();

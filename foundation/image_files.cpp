@@ -1,4 +1,4 @@
-#include "image_files.h"
+#include "foundation/image_files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
-#include "byte_io.h"
-#include "content_root.h"
+#include "foundation/byte_io.h"
+#include "foundation/content_root.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "image_list.h"
+#include "foundation/image_list.h"
 
 #include <cstring>
 
-#include "content_root.h"
+#include "foundation/content_root.h"
 
 void ImageList::append(const Image& image) {
     auto* node = new ImageNode;

@@ -1,6 +1,6 @@
-#include "notices.h"
+#include "foundation/notices.h"
 
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 void addNotice(std::vector<Notice>* notices, NoticeKind kind, std::string subject,
                std::string reason, int line) {

@@ -1,4 +1,4 @@
-#include "texture_queue.h"
+#include "foundation/texture_queue.h"
 
 #include <unordered_map>
 

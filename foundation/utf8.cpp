@@ -1,4 +1,4 @@
-#include "utf8.h"
+#include "foundation/utf8.h"
 
 std::size_t utf8Sequence(std::string_view bytes, std::size_t i, char32_t& code) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };

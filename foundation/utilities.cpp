@@ -1,4 +1,4 @@
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "content_root.h"
+#include "foundation/content_root.h"
 
 Clock g_clock;
 

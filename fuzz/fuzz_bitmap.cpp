@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "image_files.h"
+#include "foundation/image_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

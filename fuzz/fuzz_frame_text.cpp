@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame_text.h"
+#include "image_handler_core/frame_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A copy of exactly size bytes: a read past the end is caught.

@@ -7,9 +7,9 @@
 #include <span>
 
 #include "fuzz_support.h"
-#include "image_files.h"
-#include "map_file.h"
-#include "tile_map.h"
+#include "foundation/image_files.h"
+#include "tilemap/map_file.h"
+#include "tilemap/tile_map.h"
 
 namespace {
 void makeImages() {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "script.h"
+#include "script/script.h"
 
 namespace {
 class StatusView : public ScriptEditorView {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "byte_io.h"
+#include "foundation/byte_io.h"
 #include "fuzz_support.h"
-#include "script.h"
-#include "utilities.h"
+#include "script/script.h"
+#include "foundation/utilities.h"
 
 namespace {
 class NullView : public ScriptEditorView {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "content_root.h"
+#include "foundation/content_root.h"
 
 // A private start directory for the fuzzing process, the content root over
 // it that the loaders and savers are handed, and a helper that puts the input

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "map_commands.h"
+#include "tolm_commands/map_commands.h"
 
 namespace {
 // Images for tiles to name: teif/f/a.bmp and teif/f/b.bmp (1 x 1 pixel).

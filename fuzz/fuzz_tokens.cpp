@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "token_table.h"
+#include "script/token_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static auto table = std::make_unique<TokenTable>();

@@ -1,4 +1,4 @@
-#include "editor_pane.h"
+#include "image_handler_gui/editor_pane.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "frame_text.h"
-#include "image_handler_pane.h"
-#include "view_rules.h"
+#include "image_handler_core/frame_text.h"
+#include "resources/image_handler_pane.h"
+#include "image_handler_core/view_rules.h"
 
 using image_handler_resources::kPaneControls;
 using image_handler_resources::PaneControlKind;

@@ -1,4 +1,4 @@
-#include "handler_window.h"
+#include "image_handler_gui/handler_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,13 +9,13 @@
 #include <QResizeEvent>
 #include <QUndoStack>
 
-#include "image_handler_menu.h"
-#include "main_loop.h"
-#include "message_boxes.h"
-#include "utilities.h"
-#include "version.h"
-#include "view_rules.h"
-#include "view_state.h"
+#include "resources/image_handler_menu.h"
+#include "foundation_gui/main_loop.h"
+#include "foundation_gui/message_boxes.h"
+#include "foundation/utilities.h"
+#include "tolm_version/version.h"
+#include "image_handler_core/view_rules.h"
+#include "foundation_gl/view_state.h"
 
 using namespace image_handler_resources;
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "folder_program.h"
-#include "handler_window.h"
-#include "image_handler_menu.h"
-#include "message_boxes.h"
-#include "program_start.h"
-#include "utilities.h"
+#include "image_handler_folder_gui/folder_program.h"
+#include "image_handler_gui/handler_window.h"
+#include "resources/image_handler_menu.h"
+#include "foundation_gui/message_boxes.h"
+#include "foundation_gui/program_start.h"
+#include "foundation/utilities.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "handler_window.h"
-#include "image_handler_menu.h"
-#include "program_start.h"
-#include "single_file_program.h"
+#include "image_handler_gui/handler_window.h"
+#include "resources/image_handler_menu.h"
+#include "foundation_gui/program_start.h"
+#include "image_handler_gui/single_file_program.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "single_file_program.h"
+#include "image_handler_gui/single_file_program.h"
 
 #include <QCursor>
 #include <QLineEdit>
@@ -16,16 +16,16 @@
 #include <cstring>
 #include <utility>
 
-#include "byte_io.h"
-#include "file_dialog.h"
-#include "frame_text.h"
-#include "image_draw.h"
-#include "image_files.h"
-#include "image_handler_menu.h"
-#include "message_boxes.h"
-#include "notices.h"
-#include "utilities.h"
-#include "view_rules.h"
+#include "foundation/byte_io.h"
+#include "foundation_dialogs/file_dialog.h"
+#include "image_handler_core/frame_text.h"
+#include "foundation_gl/image_draw.h"
+#include "foundation/image_files.h"
+#include "resources/image_handler_menu.h"
+#include "foundation_gui/message_boxes.h"
+#include "foundation/notices.h"
+#include "foundation/utilities.h"
+#include "image_handler_core/view_rules.h"
 
 using namespace image_handler_resources;
 

@@ -1,4 +1,4 @@
-#include "edit_history.h"
+#include "map_editor_lib/edit_history.h"
 
 #include <algorithm>
 #include <cstring>

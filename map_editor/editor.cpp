@@ -1,18 +1,18 @@
-#include "editor.h"
+#include "map_editor_lib/editor.h"
 
 #include <QApplication>
 
-#include "editor_io.h"
-#include "gl_view_window.h"
-#include "main_loop.h"
-#include "main_window.h"
-#include "map_view.h"
-#include "message_boxes.h"
-#include "palette_window.h"
-#include "program_start.h"
-#include "script.h"
-#include "tile_map.h"
-#include "utilities.h"
+#include "map_editor_lib/editor_io.h"
+#include "foundation_gui/gl_view_window.h"
+#include "foundation_gui/main_loop.h"
+#include "map_editor_lib/main_window.h"
+#include "map_editor_lib/map_view.h"
+#include "foundation_gui/message_boxes.h"
+#include "map_editor_lib/palette_window.h"
+#include "foundation_gui/program_start.h"
+#include "script/script.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
 
 bool g_running = true;
 

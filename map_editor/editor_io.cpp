@@ -1,20 +1,20 @@
-#include "editor_io.h"
+#include "map_editor_lib/editor_io.h"
 
 #include <GL/gl.h>
 
-#include "content_root.h"
-#include "image.h"
-#include "image_files.h"
-#include "image_folders.h"
-#include "map_file.h"
-#include "map_lines.h"
-#include "map_textures.h"
-#include "notices.h"
-#include "script.h"
-#include "textures.h"
-#include "tile_map.h"
-#include "utilities.h"
-#include "view_state.h"
+#include "foundation/content_root.h"
+#include "foundation/image.h"
+#include "foundation/image_files.h"
+#include "tilemap/image_folders.h"
+#include "tilemap/map_file.h"
+#include "tilemap/map_lines.h"
+#include "tilemap_gl/map_textures.h"
+#include "foundation/notices.h"
+#include "script/script.h"
+#include "foundation_gl/textures.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
+#include "foundation_gl/view_state.h"
 
 namespace {
 

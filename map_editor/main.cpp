@@ -1,7 +1,7 @@
-#include "editor.h"
-#include "program_objects.h"
-#include "script.h"
-#include "tile_map.h"
+#include "map_editor_lib/editor.h"
+#include "map_editor_lib/program_objects.h"
+#include "script/script.h"
+#include "tilemap/tile_map.h"
 
 TileMap g_map;
 TileMap g_palette;

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "map_editor_lib/main_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -18,23 +18,23 @@
 #include <cstring>
 #include <string>
 
-#include "content_root.h"
-#include "edit_history.h"
-#include "editor_io.h"
-#include "file_dialog.h"
-#include "gl_view_window.h"
-#include "main_window_messages.h"
-#include "map_dialogs.h"
-#include "map_view.h"
-#include "message_boxes.h"
-#include "palette_window.h"
-#include "recovery.h"
+#include "foundation/content_root.h"
+#include "map_editor_lib/edit_history.h"
+#include "map_editor_lib/editor_io.h"
+#include "foundation_dialogs/file_dialog.h"
+#include "foundation_gui/gl_view_window.h"
+#include "map_editor_lib/main_window_messages.h"
+#include "map_editor_lib/map_dialogs.h"
+#include "map_editor_lib/map_view.h"
+#include "foundation_gui/message_boxes.h"
+#include "map_editor_lib/palette_window.h"
+#include "map_editor_lib/recovery.h"
 #include "resources/map_editor_resources.h"
-#include "script.h"
-#include "script_editor.h"
-#include "tile_map.h"
-#include "user_message.h"
-#include "window_placement.h"
+#include "script/script.h"
+#include "map_editor_lib/script_editor.h"
+#include "tilemap/tile_map.h"
+#include "foundation_gui/user_message.h"
+#include "map_editor_lib/window_placement.h"
 
 using namespace map_editor_ids;
 

@@ -1,4 +1,4 @@
-#include "map_dialogs.h"
+#include "map_editor_lib/map_dialogs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -7,11 +7,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "content_root.h"
-#include "editor_io.h"
-#include "file_dialog.h"
+#include "foundation/content_root.h"
+#include "map_editor_lib/editor_io.h"
+#include "foundation_dialogs/file_dialog.h"
 #include "resources/map_editor_resources.h"
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 
 using namespace map_editor_ids;
 

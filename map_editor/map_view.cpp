@@ -1,17 +1,17 @@
-#include "map_view.h"
+#include "map_editor_lib/map_view.h"
 
 #include <QMouseEvent>
 #include <QWidget>
 
 #include <utility>
 
-#include "editor_io.h"
-#include "gl_view_window.h"
-#include "main_window_messages.h"
+#include "map_editor_lib/editor_io.h"
+#include "foundation_gui/gl_view_window.h"
+#include "map_editor_lib/main_window_messages.h"
 #include "resources/map_editor_resources.h"
-#include "tile_map.h"
-#include "tile_view.h"
-#include "user_message.h"
+#include "tilemap/tile_map.h"
+#include "tilemap_gui/tile_view.h"
+#include "foundation_gui/user_message.h"
 
 using namespace map_editor_ids;
 

@@ -1,4 +1,4 @@
-#include "palette_window.h"
+#include "map_editor_lib/palette_window.h"
 
 #include <QCloseEvent>
 #include <QListWidget>
@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "editor_io.h"
-#include "gl_view_window.h"
-#include "image_folders.h"
-#include "main_window_messages.h"
-#include "map_view.h"
+#include "map_editor_lib/editor_io.h"
+#include "foundation_gui/gl_view_window.h"
+#include "tilemap/image_folders.h"
+#include "map_editor_lib/main_window_messages.h"
+#include "map_editor_lib/map_view.h"
 #include "resources/map_editor_resources.h"
-#include "textures.h"
-#include "tile_map.h"
-#include "tile_view.h"
-#include "user_message.h"
-#include "utilities.h"
+#include "foundation_gl/textures.h"
+#include "tilemap/tile_map.h"
+#include "tilemap_gui/tile_view.h"
+#include "foundation_gui/user_message.h"
+#include "foundation/utilities.h"
 
 using namespace map_editor_ids;
 

@@ -1,4 +1,4 @@
-#include "recovery.h"
+#include "map_editor_lib/recovery.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "byte_io.h"
-#include "content_root.h"
-#include "map_file.h"
-#include "utilities.h"
+#include "foundation/byte_io.h"
+#include "foundation/content_root.h"
+#include "tilemap/map_file.h"
+#include "foundation/utilities.h"
 
 namespace {
 

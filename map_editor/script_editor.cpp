@@ -1,4 +1,4 @@
-#include "script_editor.h"
+#include "map_editor_lib/script_editor.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -8,10 +8,10 @@
 
 #include <cstdio>
 
-#include "byte_io.h"
-#include "content_root.h"
+#include "foundation/byte_io.h"
+#include "foundation/content_root.h"
 #include "resources/map_editor_resources.h"
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 using namespace map_editor_ids;
 

@@ -1,4 +1,4 @@
-#include "view_math.h"
+#include "map_editor_lib/view_math.h"
 
 #include <algorithm>
 #include <cstdio>

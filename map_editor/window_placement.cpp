@@ -1,4 +1,4 @@
-#include "window_placement.h"
+#include "map_editor_lib/window_placement.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "map_editor_resources.h"
+#include "resources/map_editor_resources.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "instruction_list.h"
+#include "script/instruction_list.h"
 
 #include <cstring>
 

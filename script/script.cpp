@@ -1,8 +1,8 @@
-#include "script.h"
+#include "script/script.h"
 
 #include <cstring>
 
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 namespace {
 

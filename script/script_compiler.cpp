@@ -1,4 +1,4 @@
-#include "script_compiler.h"
+#include "script/script_compiler.h"
 
 #include <cstring>
 

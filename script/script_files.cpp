@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "byte_io.h"
-#include "content_root.h"
-#include "script.h"
-#include "utilities.h"
+#include "foundation/byte_io.h"
+#include "foundation/content_root.h"
+#include "script/script.h"
+#include "foundation/utilities.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "token_table.h"
+#include "script/token_table.h"
 
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 
-#include "byte_io.h"
-#include "utilities.h"
+#include "foundation/byte_io.h"
+#include "foundation/utilities.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "image_folders.h"
+#include "tilemap/image_folders.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "content_root.h"
-#include "image_files.h"
-#include "image_list.h"
+#include "foundation/content_root.h"
+#include "foundation/image_files.h"
+#include "foundation/image_list.h"
 
 namespace {
 

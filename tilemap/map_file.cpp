@@ -5,7 +5,7 @@
 // order (column 0 rows 0..height-1, then column 1...), the cells of a record
 // in that same order. Cells on the "Null Brush" image are not written.
 
-#include "map_file.h"
+#include "tilemap/map_file.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,9 +15,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "byte_io.h"
-#include "content_root.h"
-#include "tile_map.h"
+#include "foundation/byte_io.h"
+#include "foundation/content_root.h"
+#include "tilemap/tile_map.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "map_lines.h"
+#include "tilemap/map_lines.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "tile_map.h"
-#include "view_mapping.h"
+#include "tilemap/tile_map.h"
+#include "tilemap/view_mapping.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "map_raster.h"
+#include "tilemap/map_raster.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "image_files.h"
-#include "view_mapping.h"
+#include "foundation/image_files.h"
+#include "tilemap/view_mapping.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view_mapping.h"
+#include "tilemap/view_mapping.h"
 
 #include <algorithm>
 #include <climits>

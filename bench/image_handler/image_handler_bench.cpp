@@ -16,15 +16,15 @@
 #include <memory>
 #include <string>
 
-#include "content_root.h"
-#include "editor_pane.h"
-#include "folder_rules.h"
+#include "foundation/content_root.h"
+#include "image_handler_gui/editor_pane.h"
+#include "image_handler_folder/folder_rules.h"
 #include "gl_context.h"
-#include "image_folders.h"
-#include "map_textures.h"
+#include "tilemap/image_folders.h"
+#include "tilemap_gl/map_textures.h"
 #include "test_support.h"
-#include "tile_map.h"
-#include "utilities.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
 
 namespace fs = std::filesystem;
 

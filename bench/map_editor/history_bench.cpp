@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "edit_history.h"
-#include "recovery.h"
+#include "map_editor_lib/edit_history.h"
+#include "map_editor_lib/recovery.h"
 #include "test_support.h"
-#include "tile_map.h"
-#include "utilities.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
 
 namespace fs = std::filesystem;
 

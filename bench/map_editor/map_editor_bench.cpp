@@ -31,21 +31,21 @@
 
 #include <GL/gl.h>
 
-#include "content_root.h"
-#include "editor.h"
-#include "editor_io.h"
-#include "gl_view_window.h"
-#include "main_window.h"
-#include "map_textures.h"
-#include "map_view.h"
-#include "palette_window.h"
+#include "foundation/content_root.h"
+#include "map_editor_lib/editor.h"
+#include "map_editor_lib/editor_io.h"
+#include "foundation_gui/gl_view_window.h"
+#include "map_editor_lib/main_window.h"
+#include "tilemap_gl/map_textures.h"
+#include "map_editor_lib/map_view.h"
+#include "map_editor_lib/palette_window.h"
 #include "resources/map_editor_resources.h"
-#include "script.h"
+#include "script/script.h"
 #include "test_support.h"
-#include "textures.h"
-#include "tile_map.h"
-#include "utilities.h"
-#include "view_state.h"
+#include "foundation_gl/textures.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
+#include "foundation_gl/view_state.h"
 
 namespace fs = std::filesystem;
 

@@ -23,11 +23,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "content_root.h"
-#include "image_files.h"
-#include "image_list.h"
+#include "foundation/content_root.h"
+#include "foundation/image_files.h"
+#include "foundation/image_list.h"
 #include "test_support.h"
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 namespace fs = std::filesystem;
 

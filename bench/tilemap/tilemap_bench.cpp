@@ -16,14 +16,14 @@
 #include <random>
 #include <string>
 
-#include "content_root.h"
+#include "foundation/content_root.h"
 #include "gl_context.h"
-#include "image_folders.h"
-#include "map_textures.h"
+#include "tilemap/image_folders.h"
+#include "tilemap_gl/map_textures.h"
 #include "test_support.h"
-#include "tile_map.h"
-#include "utilities.h"
-#include "view_state.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
+#include "foundation_gl/view_state.h"
 
 namespace fs = std::filesystem;
 

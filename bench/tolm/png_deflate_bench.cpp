@@ -22,7 +22,7 @@
 #include <random>
 #include <vector>
 
-#include "deflate_segments.h"
+#include "tolm_commands/deflate_segments.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "command_menu.h"
+#include "foundation_gui/command_menu.h"
 
 #include <QAction>
 #include <QKeySequence>

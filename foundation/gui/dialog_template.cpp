@@ -1,4 +1,4 @@
-#include "dialog_template.h"
+#include "foundation_gui/dialog_template.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "gl_view_window.h"
+#include "foundation_gui/gl_view_window.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "main_loop.h"
+#include "foundation_gui/main_loop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "gl_view_window.h"
+#include "foundation_gui/gl_view_window.h"
 
 namespace {
 

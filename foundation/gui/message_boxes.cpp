@@ -1,9 +1,9 @@
-#include "message_boxes.h"
+#include "foundation_gui/message_boxes.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "utf8.h"
+#include "foundation/utf8.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "program_start.h"
+#include "foundation_gui/program_start.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "utilities.h"
-#include "version.h"
+#include "foundation/utilities.h"
+#include "tolm_version/version.h"
 
 namespace fs = std::filesystem;
 

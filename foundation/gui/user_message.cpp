@@ -1,4 +1,4 @@
-#include "user_message.h"
+#include "foundation_gui/user_message.h"
 
 #include <QCoreApplication>
 #include <QObject>

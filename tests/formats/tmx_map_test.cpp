@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tmx_map.h"
-#include "tmx_reader.h"
-#include "tmx_writer.h"
+#include "formats/tmx_map.h"
+#include "formats/tmx_reader.h"
+#include "formats/tmx_writer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "content_root.h"
+#include "foundation/content_root.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <functional>
 
-#include "file_dialog.h"
+#include "foundation_dialogs/file_dialog.h"
 #include "gl_context.h"
 #include "test_support.h"
 

@@ -14,9 +14,9 @@
 #include <future>
 #include <thread>
 
-#include "byte_io.h"
+#include "foundation/byte_io.h"
 #include "test_support.h"
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_io.h"
-#include "image_files.h"
+#include "foundation/byte_io.h"
+#include "foundation/image_files.h"
 #include "test_support.h"
 
 namespace {

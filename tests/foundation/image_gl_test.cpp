@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "gl_context.h"
-#include "image_files.h"
-#include "image_list.h"
+#include "foundation/image_files.h"
+#include "foundation/image_list.h"
 #include "test_support.h"
-#include "textures.h"
+#include "foundation_gl/textures.h"
 
 namespace {
 

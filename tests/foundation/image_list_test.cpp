@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "image_list.h"
+#include "foundation/image_list.h"
 #include "test_support.h"
 
 namespace {

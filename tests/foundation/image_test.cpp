@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "image.h"
+#include "foundation/image.h"
 
 namespace {
 

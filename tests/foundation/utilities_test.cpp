@@ -4,7 +4,7 @@
 #include <string>
 
 #include "test_support.h"
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 TEST(DebugLog, AppendsCrLfLinesAndKeepsEarlierContent) {
     TempStartDirectory dir;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "view_state.h"
+#include "foundation_gl/view_state.h"
 
 TEST(ViewState, ProjectionKeepsTheBaseExtentAndGrowsByWholeMultiples) {
     const struct {

@@ -1,4 +1,4 @@
-#include "folder_rules.h"
+#include "image_handler_folder/folder_rules.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "image_files.h"
-#include "image_folders.h"
+#include "foundation/image_files.h"
+#include "tilemap/image_folders.h"
 #include "test_support.h"
 
 namespace {

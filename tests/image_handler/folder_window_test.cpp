@@ -13,12 +13,12 @@
 
 #include <filesystem>
 
-#include "byte_io.h"
-#include "folder_program.h"
+#include "foundation/byte_io.h"
+#include "image_handler_folder_gui/folder_program.h"
 #include "handler_test_support.h"
-#include "image_files.h"
-#include "image_handler_folder_dialog.h"
-#include "image_handler_menu.h"
+#include "foundation/image_files.h"
+#include "resources/image_handler_folder_dialog.h"
+#include "resources/image_handler_menu.h"
 #include "test_support.h"
 
 using namespace image_handler_resources;

@@ -1,4 +1,4 @@
-#include "frame_text.h"
+#include "image_handler_core/frame_text.h"
 
 #include <gtest/gtest.h>
 

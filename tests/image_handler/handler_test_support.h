@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gl_context.h"
-#include "handler_window.h"
+#include "image_handler_gui/handler_window.h"
 #include "wait_for.h"
 
 // Runs action on the next modal dialog once it is open (polling every 10 ms,

@@ -19,14 +19,14 @@
 
 #include <filesystem>
 
-#include "byte_io.h"
-#include "frame_text.h"
+#include "foundation/byte_io.h"
+#include "image_handler_core/frame_text.h"
 #include "handler_test_support.h"
-#include "image_files.h"
-#include "image_handler_menu.h"
-#include "single_file_program.h"
+#include "foundation/image_files.h"
+#include "resources/image_handler_menu.h"
+#include "image_handler_gui/single_file_program.h"
 #include "test_support.h"
-#include "view_rules.h"
+#include "image_handler_core/view_rules.h"
 
 using namespace image_handler_resources;
 

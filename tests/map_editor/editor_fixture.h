@@ -17,18 +17,18 @@
 #include <memory>
 #include <string>
 
-#include "editor.h"
+#include "map_editor_lib/editor.h"
 #include "gl_context.h"
-#include "gl_view_window.h"
-#include "main_window.h"
-#include "map_view.h"
-#include "palette_window.h"
+#include "foundation_gui/gl_view_window.h"
+#include "map_editor_lib/main_window.h"
+#include "map_editor_lib/map_view.h"
+#include "map_editor_lib/palette_window.h"
 #include "resources/map_editor_resources.h"
-#include "script.h"
-#include "script_editor.h"
+#include "script/script.h"
+#include "map_editor_lib/script_editor.h"
 #include "test_support.h"
 #include "wait_for.h"
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 
 // Answers the modal dialogs that open while it lives, one answer per dialog,
 // in order. seen() tells how many were answered.

@@ -8,8 +8,8 @@
 #include <QWheelEvent>
 
 #include "editor_fixture.h"
-#include "main_window_messages.h"
-#include "user_message.h"
+#include "map_editor_lib/main_window_messages.h"
+#include "foundation_gui/user_message.h"
 
 using namespace map_editor_ids;
 namespace fs = std::filesystem;

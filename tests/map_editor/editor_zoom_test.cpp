@@ -8,8 +8,8 @@
 #include <QWheelEvent>
 
 #include "editor_fixture.h"
-#include "map_lines.h"
-#include "view_mapping.h"
+#include "tilemap/map_lines.h"
+#include "tilemap/view_mapping.h"
 
 using namespace map_editor_ids;
 

@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <string>
 
-#include "image_files.h"
+#include "foundation/image_files.h"
 #include "test_support.h"
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 #include "wait_for.h"
 #include "x_input.h"
 

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "command_menu.h"
-#include "dialog_template.h"
+#include "foundation_gui/command_menu.h"
+#include "foundation_gui/dialog_template.h"
 #include "gl_context.h"
-#include "gl_view_window.h"
+#include "foundation_gui/gl_view_window.h"
 #include "loop_script.h"
-#include "main_loop.h"
-#include "message_boxes.h"
-#include "user_message.h"
-#include "utilities.h"
+#include "foundation_gui/main_loop.h"
+#include "foundation_gui/message_boxes.h"
+#include "foundation_gui/user_message.h"
+#include "foundation/utilities.h"
 #include "wait_for.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <QPushButton>
 
 #include "editor_fixture.h"
-#include "editor_io.h"
+#include "map_editor_lib/editor_io.h"
 #include "loop_script.h"
-#include "main_loop.h"
-#include "utilities.h"
+#include "foundation_gui/main_loop.h"
+#include "foundation/utilities.h"
 
 using namespace map_editor_ids;
 

@@ -18,13 +18,13 @@
 #include <functional>
 #include <tuple>
 
-#include "byte_io.h"
+#include "foundation/byte_io.h"
 #include "editor_fixture.h"
-#include "editor_io.h"
-#include "main_window_messages.h"
-#include "map_dialogs.h"
-#include "message_boxes.h"
-#include "user_message.h"
+#include "map_editor_lib/editor_io.h"
+#include "map_editor_lib/main_window_messages.h"
+#include "map_editor_lib/map_dialogs.h"
+#include "foundation_gui/message_boxes.h"
+#include "foundation_gui/user_message.h"
 
 using namespace map_editor_ids;
 namespace fs = std::filesystem;

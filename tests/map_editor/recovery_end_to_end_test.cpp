@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "image_files.h"
+#include "foundation/image_files.h"
 #include "test_support.h"
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 #include "x_input.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "editor_fixture.h"
-#include "map_file.h"
-#include "recovery.h"
+#include "tilemap/map_file.h"
+#include "map_editor_lib/recovery.h"
 
 using namespace map_editor_ids;
 namespace fs = std::filesystem;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "editor_fixture.h"
-#include "main_window_messages.h"
-#include "map_dialogs.h"
-#include "user_message.h"
+#include "map_editor_lib/main_window_messages.h"
+#include "map_editor_lib/map_dialogs.h"
+#include "foundation_gui/user_message.h"
 
 using namespace map_editor_ids;
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "tile_map.h"
-#include "view_math.h"
+#include "tilemap/tile_map.h"
+#include "map_editor_lib/view_math.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "program_start.h"
+#include "foundation_gui/program_start.h"
 #include "wait_for.h"
 #include "test_support.h"
 

@@ -14,11 +14,11 @@
 #include <set>
 #include <thread>
 
-#include "image_files.h"
-#include "image_folders.h"
-#include "script.h"
+#include "foundation/image_files.h"
+#include "tilemap/image_folders.h"
+#include "script/script.h"
 #include "test_support.h"
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 #include "tilemap_test_helpers.h"
 
 namespace {

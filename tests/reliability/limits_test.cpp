@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "image_folders.h"
-#include "instruction_list.h"
-#include "script.h"
+#include "tilemap/image_folders.h"
+#include "script/instruction_list.h"
+#include "script/script.h"
 #include "script_test_helpers.h"
 #include "test_support.h"
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 #include "tilemap_test_helpers.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "instruction_list.h"
+#include "script/instruction_list.h"
 #include "script_test_helpers.h"
 
 namespace {

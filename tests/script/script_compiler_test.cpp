@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "script.h"
+#include "script/script.h"
 #include "script_test_helpers.h"
 
 namespace {

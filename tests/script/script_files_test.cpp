@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "script.h"
+#include "script/script.h"
 #include "script_test_helpers.h"
 #include "test_support.h"
 

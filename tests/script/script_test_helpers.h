@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "script.h"
+#include "script/script.h"
 
 // The script editor as tests see it: a text and the status lines written.
 class FakeEditor : public ScriptEditorView {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "test_support.h"
-#include "token_table.h"
+#include "script/token_table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <GL/gl.h>
 
-#include "view_state.h"
+#include "foundation_gl/view_state.h"
 
 void ensureGuiApplication() {
     if (QCoreApplication::instance() == nullptr) {

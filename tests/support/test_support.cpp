@@ -9,7 +9,7 @@
 #include <iterator>
 #include <random>
 
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "content_root.h"
-#include "notices.h"
+#include "foundation/content_root.h"
+#include "foundation/notices.h"
 
 // A fresh temporary directory and a content root over it (what a program
 // makes of its start directory), for the lifetime of the object; removed

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 #include "tilemap_test_helpers.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "image_folders.h"
-#include "tile_map.h"
+#include "tilemap/image_folders.h"
+#include "tilemap/tile_map.h"
 #include "tilemap_test_helpers.h"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "map_lines.h"
-#include "tile_map.h"
-#include "view_mapping.h"
+#include "tilemap/map_lines.h"
+#include "tilemap/tile_map.h"
+#include "tilemap/view_mapping.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "gl_context.h"
-#include "map_raster.h"
-#include "map_textures.h"
-#include "tile_map.h"
+#include "tilemap/map_raster.h"
+#include "tilemap_gl/map_textures.h"
+#include "tilemap/tile_map.h"
 #include "tilemap_test_helpers.h"
-#include "view_state.h"
+#include "foundation_gl/view_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 #include "tilemap_test_helpers.h"
 
 namespace {

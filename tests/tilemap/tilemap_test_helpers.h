@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "byte_io.h"
+#include "foundation/byte_io.h"
 #include "test_support.h"
-#include "tile_map.h"
-#include "utilities.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
 
 // Images and map files made in the test's start directory.
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tile_map.h"
-#include "view_mapping.h"
+#include "tilemap/tile_map.h"
+#include "tilemap/view_mapping.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "png_file.h"
+#include "tolm_commands/png_file.h"
 #include "test_support.h"
-#include "tile_map.h"
+#include "tilemap/tile_map.h"
 
 // Content for the tolm tests, made in the test process: bitmaps, and maps
 // built and saved through TileMap in a test's content root.

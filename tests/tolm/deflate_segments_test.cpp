@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "deflate_segments.h"
+#include "tolm_commands/deflate_segments.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "byte_io.h"
+#include "foundation/byte_io.h"
 #include "content_builder.h"
 #include "test_support.h"
 #include "tolm_runner.h"

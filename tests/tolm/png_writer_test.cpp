@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "png_file.h"
-#include "png_writer.h"
+#include "tolm_commands/png_file.h"
+#include "tolm_commands/png_writer.h"
 #include "test_support.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "content_builder.h"
 #include "test_support.h"
 #include "tolm_runner.h"
-#include "utilities.h"
+#include "foundation/utilities.h"
 
 namespace {
 

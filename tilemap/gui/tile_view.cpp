@@ -1,4 +1,4 @@
-#include "tile_view.h"
+#include "tilemap_gui/tile_view.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gl_view_window.h"
-#include "textures.h"
-#include "tile_map.h"
-#include "view_state.h"
+#include "foundation_gui/gl_view_window.h"
+#include "foundation_gl/textures.h"
+#include "tilemap/tile_map.h"
+#include "foundation_gl/view_state.h"
 
 TileView::TileView(QWidget* parent, std::uint32_t viewWidth, std::uint32_t viewHeight,
                    int swapInterval)

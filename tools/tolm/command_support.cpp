@@ -1,4 +1,4 @@
-#include "command_support.h"
+#include "tolm_commands/command_support.h"
 
 #include <sys/stat.h>
 
@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "content_root.h"
-#include "progress.h"
-#include "utilities.h"
+#include "foundation/content_root.h"
+#include "tolm_commands/progress.h"
+#include "foundation/utilities.h"
 
 namespace tolm {
 

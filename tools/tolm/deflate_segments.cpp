@@ -1,4 +1,4 @@
-#include "deflate_segments.h"
+#include "tolm_commands/deflate_segments.h"
 
 #include <libdeflate.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "file_report.h"
+#include "tolm_commands/file_report.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,8 +17,8 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 
-#include "byte_io.h"
-#include "command_support.h"
+#include "foundation/byte_io.h"
+#include "tolm_commands/command_support.h"
 
 extern char** environ;
 

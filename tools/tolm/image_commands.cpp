@@ -1,4 +1,4 @@
-#include "image_commands.h"
+#include "tolm_commands/image_commands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -11,15 +11,15 @@
 #include <set>
 #include <system_error>
 
-#include "byte_io.h"
-#include "command_support.h"
-#include "content_root.h"
-#include "image_files.h"
-#include "image_folders.h"
-#include "png_file.h"
-#include "progress.h"
-#include "tile_map.h"
-#include "view_state.h"
+#include "foundation/byte_io.h"
+#include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
+#include "foundation/image_files.h"
+#include "tilemap/image_folders.h"
+#include "tolm_commands/png_file.h"
+#include "tolm_commands/progress.h"
+#include "tilemap/tile_map.h"
+#include "foundation_gl/view_state.h"
 
 namespace tolm {
 

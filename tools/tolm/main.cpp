@@ -11,13 +11,13 @@
 #include <string>
 #include <system_error>
 
-#include "command_support.h"
-#include "content_root.h"
-#include "image_commands.h"
-#include "map_commands.h"
-#include "script_commands.h"
-#include "utilities.h"
-#include "version.h"
+#include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
+#include "tolm_commands/image_commands.h"
+#include "tolm_commands/map_commands.h"
+#include "tolm_commands/script_commands.h"
+#include "foundation/utilities.h"
+#include "tolm_version/version.h"
 
 namespace {
 

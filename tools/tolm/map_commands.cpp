@@ -1,4 +1,4 @@
-#include "map_commands.h"
+#include "tolm_commands/map_commands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,22 +14,22 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "command_support.h"
-#include "content_root.h"
-#include "file_report.h"
-#include "image_files.h"
-#include "image_list.h"
-#include "map_file.h"
-#include "map_loading.h"
-#include "map_raster.h"
-#include "map_textures.h"
-#include "offscreen_gl.h"
-#include "png_file.h"
-#include "png_writer.h"
-#include "progress.h"
-#include "script_loading.h"
-#include "tile_map.h"
-#include "utilities.h"
+#include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
+#include "tolm_commands/file_report.h"
+#include "foundation/image_files.h"
+#include "foundation/image_list.h"
+#include "tilemap/map_file.h"
+#include "tolm_commands/map_loading.h"
+#include "tilemap/map_raster.h"
+#include "tilemap_gl/map_textures.h"
+#include "tolm_commands/offscreen_gl.h"
+#include "tolm_commands/png_file.h"
+#include "tolm_commands/png_writer.h"
+#include "tolm_commands/progress.h"
+#include "tolm_commands/script_loading.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
 
 namespace tolm {
 

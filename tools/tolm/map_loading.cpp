@@ -1,13 +1,13 @@
-#include "map_loading.h"
+#include "tolm_commands/map_loading.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "command_support.h"
-#include "content_root.h"
-#include "map_file.h"
-#include "utilities.h"
-#include "view_state.h"
+#include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
+#include "tilemap/map_file.h"
+#include "foundation/utilities.h"
+#include "foundation_gl/view_state.h"
 
 namespace tolm {
 

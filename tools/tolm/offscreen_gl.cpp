@@ -1,4 +1,4 @@
-#include "offscreen_gl.h"
+#include "tolm_commands/offscreen_gl.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "view_state.h"
+#include "foundation_gl/view_state.h"
 
 #ifndef GL_FRAMEBUFFER
 #define GL_FRAMEBUFFER 0x8D40

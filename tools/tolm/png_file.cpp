@@ -1,11 +1,11 @@
-#include "png_file.h"
+#include "tolm_commands/png_file.h"
 
 #include <png.h>
 
 #include <cstring>
 
-#include "byte_io.h"
-#include "png_writer.h"
+#include "foundation/byte_io.h"
+#include "tolm_commands/png_writer.h"
 
 namespace tolm {
 

@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "tolm_commands/png_writer.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "deflate_segments.h"
+#include "tolm_commands/deflate_segments.h"
 
 namespace tolm {
 

@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "tolm_commands/progress.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "script_commands.h"
+#include "tolm_commands/script_commands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "byte_io.h"
-#include "command_support.h"
-#include "content_root.h"
-#include "file_report.h"
-#include "script.h"
-#include "script_loading.h"
-#include "utilities.h"
+#include "foundation/byte_io.h"
+#include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
+#include "tolm_commands/file_report.h"
+#include "script/script.h"
+#include "tolm_commands/script_loading.h"
+#include "foundation/utilities.h"
 
 namespace tolm {
 

@@ -1,11 +1,11 @@
-#include "script_loading.h"
+#include "tolm_commands/script_loading.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "command_support.h"
-#include "content_root.h"
-#include "utilities.h"
+#include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
+#include "foundation/utilities.h"
 
 namespace tolm {
 

@@ -16,18 +16,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "byte_io.h"
-#include "command_support.h"
-#include "map_commands.h"
-#include "map_loading.h"
-#include "map_raster.h"
-#include "map_textures.h"
-#include "offscreen_gl.h"
-#include "png_file.h"
-#include "progress.h"
-#include "tile_map.h"
-#include "tmx_map.h"
-#include "tmx_writer.h"
+#include "foundation/byte_io.h"
+#include "tolm_commands/command_support.h"
+#include "tolm_commands/map_commands.h"
+#include "tolm_commands/map_loading.h"
+#include "tilemap/map_raster.h"
+#include "tilemap_gl/map_textures.h"
+#include "tolm_commands/offscreen_gl.h"
+#include "tolm_commands/png_file.h"
+#include "tolm_commands/progress.h"
+#include "tilemap/tile_map.h"
+#include "formats/tmx_map.h"
+#include "formats/tmx_writer.h"
 
 namespace tolm {
 

@@ -15,16 +15,16 @@
 #include <tuple>
 #include <vector>
 
-#include "byte_io.h"
-#include "command_support.h"
-#include "content_root.h"
-#include "map_commands.h"
-#include "map_loading.h"
-#include "progress.h"
-#include "tile_map.h"
-#include "tmx_map.h"
-#include "tmx_reader.h"
-#include "view_state.h"
+#include "foundation/byte_io.h"
+#include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
+#include "tolm_commands/map_commands.h"
+#include "tolm_commands/map_loading.h"
+#include "tolm_commands/progress.h"
+#include "tilemap/tile_map.h"
+#include "formats/tmx_map.h"
+#include "formats/tmx_reader.h"
+#include "foundation_gl/view_state.h"
 
 namespace tolm {
 

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/image.h"
+#include "foundation_gl/view_state.h"
+
+// Coordinate rules of the image handlers' view and editor pane, as plain
+// functions over numbers: the windows call them, the tests call them too.
+
+// Extent of the view in view units (the same as the map view's); the
+// projection for a client size is projectionExtent of view_state.h.
+constexpr std::uint32_t kViewUnitsWide = kMapViewWidth;
+constexpr std::uint32_t kViewUnitsHigh = kMapViewHeight;
+
+// The zoom of the single-file view (see "Zoom of the single-file view" below).
+struct ViewZoom {
+    std::int32_t factor = 1;
+    double left = 0.0;
+    double bottom = 0.0;
+    bool operator==(const ViewZoom&) const = default;
+};
+
+// Point in texture space under a client point (y down) of the single-file
+// view, where the whole texture fills 640 x 480 units of the projection the
+// view has for its client size (projectionExtent): u = x / width * right /
+// 640, v = (height - y) / height * top / 480, unclamped. In a view twice as
+// wide as high the texture fills the left half and u is 1 at its middle.
+// Through a zoomed view the point is the one drawn there.
+struct TexturePoint {
+    double u = 0.0;
+    double v = 0.0;
+};
+TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                            const ViewZoom& zoom = {});
+
+// A texture coordinate moved to the nearest texel edge of an image `pixels`
+// wide (or high): a multiple of 1 / pixels. Unchanged when pixels is 0.
+double snapToTexelEdge(double coordinate, std::uint32_t pixels);
+
+// A rectangle outline in view units (folder mode: around a grid cell).
+struct Outline {
+    std::int32_t left = 0;
+    std::int32_t bottom = 0;
+    std::int32_t right = 0;
+    std::int32_t top = 0;
+    bool operator==(const Outline&) const = default;
+};
+
+// The single-file view's outline: the four corner values scaled by 640
+// horizontally and 480 vertically.
+struct OutlineD {
+    double left = 0.0, bottom = 0.0, right = 0.0, top = 0.0;
+};
+OutlineD frameOutline(double x, double y, double x2, double y2);
+
+// ---- Zoom of the single-file view --------------------------------------------
+
+// The single-file view magnifies what it shows at factor 1 (the projection of
+// projectionExtent) by factor, a power of two from 1 to kMaxZoom. (left,
+// bottom) is the point in view units at the view's bottom-left corner; the
+// view shows extent.right / factor x extent.top / factor units from there.
+// Kept within the unzoomed view: every part of it can be reached and nothing
+// beyond it is shown. (ViewZoom is declared above, with the mapping.)
+constexpr std::int32_t kMaxZoom = 16;
+// From this factor on the view draws a grid on the texel edges, where the
+// texels are at least kGridMinPixels pixels apart.
+constexpr std::int32_t kGridZoom = 4;
+constexpr double kGridMinPixels = 4.0;
+
+// The next factor in and out (doubled, halved), within 1 .. kMaxZoom.
+std::int32_t zoomedIn(std::int32_t factor);
+std::int32_t zoomedOut(std::int32_t factor);
+
+// zoom with its factor within 1 .. kMaxZoom (rounded down to a power of
+// two) and its corner moved the least so that the view stays within the
+// unzoomed view of that extent.
+ViewZoom clampZoom(ViewZoom zoom, ViewExtent extent);
+
+// The zoom at a new factor that keeps the view point under client pixel
+// (x, y) of a width x height client area (y down) where it is.
+ViewZoom zoomAbout(const ViewZoom& zoom, std::int32_t factor, double x, double y,
+                   std::int32_t width, std::int32_t height);
+
+// The zoom after the picture was moved by (dx, dy) client pixels (y down):
+// what was under the pointer stays under it, within the clamp.
+ViewZoom panByPixels(const ViewZoom& zoom, double dx, double dy, std::int32_t width,
+                     std::int32_t height);
+
+// Where the grid lines of a drawn quad go: the quad spans `from` .. `to`
+// view units along one axis and shows texture coordinates t0 .. t1 of an
+// image `texels` wide (or high) along it. Gives the view-unit positions of
+// the texel edges from t0 to t1, both ends included; none when texels is 0,
+// t0 equals t1 or there would be more than 4096 of them.
+std::vector<double> texelEdges(double from, double to, double t0, double t1, std::uint32_t texels);
+
+// ---- Editor pane layout ----------------------------------------------------
+
+constexpr std::int32_t kPaneWidth = 320;
+constexpr std::int32_t kPaneFullHeight = 810; // below this height the pane scrolls
+constexpr std::int32_t kPaneScrollStep = 10;  // pixels per scroll position
+
+// The scroll bar's maximum for a pane height: (810 - height) / 10 below 810,
+// else 0 with the bar hidden.
+std::int32_t paneScrollMaximum(std::int32_t paneHeight);
+bool paneScrollBarShown(std::int32_t paneHeight);
+
+// ---- Main window layout ----------------------------------------------------
+
+// Editor pane (0, 0, 320, height) and view (319, 0, width - 320, height) in a
+// client area of width x height; the view's width is at least 0.
+struct WindowRect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const WindowRect&) const = default;
+};
+WindowRect paneRect(std::int32_t clientHeight);
+WindowRect viewRect(std::int32_t clientWidth, std::int32_t clientHeight);
+
+// ---- Single-file view modes ------------------------------------------------
+
+// Commands of the View menu (ids of menu 102).
+enum class ViewCommand {
+    stretch1 = 40008,
+    stretch2 = 40009,
+    stretch4 = 40010,
+    stretchFill = 40011,
+    fullSprite = 40012,
+    currentSelection = 40013,
+};
+
+// viewMode: 0 animates the open image's frame range, 1 shows its whole texture.
+constexpr std::int32_t kViewAnimate = 0;
+constexpr std::int32_t kViewWholeTexture = 1;
+
+// Applies a View command to the open image. proportionX/Y are the "X-Y
+// proportions" boxes as integers; selectedFrame is the frame list's selected
+// index or -1. Current Selection with no frame selected changes nothing and
+// returns false; every other command returns true.
+bool applyViewCommand(Image& image, std::int32_t& viewMode, ViewCommand command,
+                      std::int32_t proportionX, std::int32_t proportionY,
+                      std::int32_t selectedFrame);

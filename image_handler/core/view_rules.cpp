@@ -1,0 +1,165 @@
+#include "image_handler_core/view_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+ViewExtent extentFor(std::int32_t width, std::int32_t height) {
+    return projectionExtent(width > 0 ? std::uint32_t(width) : 1u,
+                            height > 0 ? std::uint32_t(height) : 1u, kViewUnitsWide,
+                            kViewUnitsHigh);
+}
+
+// Client pixel (x, y), y down, in unzoomed view units (y up).
+std::pair<double, double> viewUnitsAt(double x, double y, std::int32_t width, std::int32_t height) {
+    const double w = width > 0 ? double(width) : 1.0;
+    const double h = height > 0 ? double(height) : 1.0;
+    const ViewExtent extent = extentFor(width, height);
+    return {x / w * extent.right, (h - y) / h * extent.top};
+}
+
+} // namespace
+
+TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+                            const ViewZoom& zoom) {
+    const auto [sx, sy] = viewUnitsAt(x, y, width, height);
+    const double factor = zoom.factor > 0 ? double(zoom.factor) : 1.0;
+    return {(zoom.left + sx / factor) / double(kViewUnitsWide),
+            (zoom.bottom + sy / factor) / double(kViewUnitsHigh)};
+}
+
+std::int32_t zoomedIn(std::int32_t factor) {
+    return std::clamp(factor * 2, 1, kMaxZoom);
+}
+
+std::int32_t zoomedOut(std::int32_t factor) {
+    return std::clamp(factor / 2, 1, kMaxZoom);
+}
+
+ViewZoom clampZoom(ViewZoom zoom, ViewExtent extent) {
+    std::int32_t factor = 1;
+    while (factor < kMaxZoom && factor * 2 <= zoom.factor)
+        factor *= 2;
+    zoom.factor = factor;
+    const double maxLeft = extent.right - extent.right / factor;
+    const double maxBottom = extent.top - extent.top / factor;
+    // NaN (a corner never set from numbers) goes to 0 as well.
+    zoom.left = zoom.left > 0.0 ? std::min(zoom.left, maxLeft) : 0.0;
+    zoom.bottom = zoom.bottom > 0.0 ? std::min(zoom.bottom, maxBottom) : 0.0;
+    return zoom;
+}
+
+ViewZoom zoomAbout(const ViewZoom& zoom, std::int32_t factor, double x, double y,
+                   std::int32_t width, std::int32_t height) {
+    const ViewExtent extent = extentFor(width, height);
+    const ViewZoom from = clampZoom(zoom, extent);
+    ViewZoom to = clampZoom({factor, 0.0, 0.0}, extent);
+    const auto [sx, sy] = viewUnitsAt(x, y, width, height);
+    to.left = from.left + sx / from.factor - sx / to.factor;
+    to.bottom = from.bottom + sy / from.factor - sy / to.factor;
+    return clampZoom(to, extent);
+}
+
+ViewZoom panByPixels(const ViewZoom& zoom, double dx, double dy, std::int32_t width,
+                     std::int32_t height) {
+    const ViewExtent extent = extentFor(width, height);
+    ViewZoom to = clampZoom(zoom, extent);
+    const double w = width > 0 ? double(width) : 1.0;
+    const double h = height > 0 ? double(height) : 1.0;
+    to.left -= dx / w * extent.right / to.factor;
+    to.bottom += dy / h * extent.top / to.factor;
+    return clampZoom(to, extent);
+}
+
+std::vector<double> texelEdges(double from, double to, double t0, double t1, std::uint32_t texels) {
+    std::vector<double> edges;
+    if (texels == 0 || t0 == t1 || !std::isfinite(t0) || !std::isfinite(t1))
+        return edges;
+    const double low = std::min(t0, t1) * texels;
+    const double high = std::max(t0, t1) * texels;
+    const double first = std::ceil(low);
+    const double last = std::floor(high);
+    if (!(last - first < 4096.0))
+        return edges;
+    for (double k = first; k <= last; k += 1.0)
+        edges.push_back(from + (k / texels - t0) / (t1 - t0) * (to - from));
+    return edges;
+}
+
+double snapToTexelEdge(double coordinate, std::uint32_t pixels) {
+    if (pixels == 0)
+        return coordinate;
+    return std::round(coordinate * double(pixels)) / double(pixels);
+}
+
+OutlineD frameOutline(double x, double y, double x2, double y2) {
+    return {x * kViewUnitsWide, y * kViewUnitsHigh, x2 * kViewUnitsWide, y2 * kViewUnitsHigh};
+}
+
+std::int32_t paneScrollMaximum(std::int32_t paneHeight) {
+    return paneScrollBarShown(paneHeight)
+               ? (kPaneFullHeight - std::max(0, paneHeight)) / kPaneScrollStep
+               : 0;
+}
+
+bool paneScrollBarShown(std::int32_t paneHeight) {
+    return paneHeight < kPaneFullHeight;
+}
+
+WindowRect paneRect(std::int32_t clientHeight) {
+    return {0, 0, kPaneWidth, std::max(0, clientHeight)};
+}
+
+WindowRect viewRect(std::int32_t clientWidth, std::int32_t clientHeight) {
+    return {kPaneWidth - 1, 0, std::max(0, clientWidth - kPaneWidth), std::max(0, clientHeight)};
+}
+
+namespace {
+void resetRange(Image& image) {
+    image.firstFrame = 0;
+    image.endFrame = image.frameCount;
+    if (image.currentFrame > image.frameCount)
+        image.currentFrame = 0;
+}
+} // namespace
+
+bool applyViewCommand(Image& image, std::int32_t& viewMode, ViewCommand command,
+                      std::int32_t proportionX, std::int32_t proportionY,
+                      std::int32_t selectedFrame) {
+    switch (command) {
+    case ViewCommand::stretch1:
+    case ViewCommand::stretch2:
+    case ViewCommand::stretch4: {
+        const std::uint32_t factor = command == ViewCommand::stretch1   ? 1u
+                                     : command == ViewCommand::stretch2 ? 2u
+                                                                        : 4u;
+        image.frameWidth = std::uint32_t(proportionX) * factor;
+        image.frameHeight = std::uint32_t(proportionY) * factor;
+        resetRange(image);
+        viewMode = kViewAnimate;
+        return true;
+    }
+    case ViewCommand::stretchFill:
+        image.frameWidth = kViewUnitsWide;
+        image.frameHeight = kViewUnitsHigh;
+        resetRange(image);
+        viewMode = kViewAnimate;
+        return true;
+    case ViewCommand::fullSprite:
+        image.frameWidth = kViewUnitsWide;
+        image.frameHeight = kViewUnitsHigh;
+        viewMode = kViewWholeTexture;
+        return true;
+    case ViewCommand::currentSelection:
+        if (selectedFrame < 0)
+            return false;
+        image.frameWidth = kViewUnitsWide;
+        image.frameHeight = kViewUnitsHigh;
+        image.firstFrame = image.endFrame = image.currentFrame = std::uint32_t(selectedFrame);
+        viewMode = kViewAnimate;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,110 @@
+#include "image_handler_folder/folder_rules.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/byte_io.h"
+#include "foundation/content_root.h"
+#include "foundation/image_files.h"
+
+Outline hoverOutline(const TileMap& grid, std::int32_t x, std::int32_t y) {
+    const ViewRect rect =
+        cursorRectAt(grid, clientToWorld(grid, std::uint32_t(x), std::uint32_t(y)), 0);
+    return {rect.left, rect.bottom, rect.right, rect.top};
+}
+
+Outline cellOutline(const TileMap& grid, std::uint32_t column, std::uint32_t row) {
+    Outline outline;
+    outline.left = std::int32_t(column * 32u - grid.cameraX);
+    outline.right = outline.left + 32;
+    outline.bottom = std::int32_t((grid.height - row - 1u) * 32u - grid.cameraY);
+    outline.top = outline.bottom + 32;
+    return outline;
+}
+
+void followCamera(Outline& selection, std::int32_t cameraDx, std::int32_t cameraDy) {
+    selection.left -= cameraDx;
+    selection.right -= cameraDx;
+    selection.bottom -= cameraDy;
+    selection.top -= cameraDy;
+}
+
+void scrollByDrag(TileMap& grid, Outline& selection, std::int32_t lastX, std::int32_t lastY,
+                  std::int32_t x, std::int32_t y) {
+    const std::uint32_t cameraX = grid.cameraX;
+    const std::uint32_t cameraY = grid.cameraY;
+    dragScroll(grid, lastX, lastY, x, y, nullptr);
+    followCamera(selection, std::int32_t(grid.cameraX - cameraX),
+                 std::int32_t(grid.cameraY - cameraY));
+}
+
+void moveOutline(Outline& outline, ArrowKey key) {
+    switch (key) {
+    case ArrowKey::left:
+        outline.left -= 32;
+        outline.right -= 32;
+        break;
+    case ArrowKey::right:
+        outline.left += 32;
+        outline.right += 32;
+        break;
+    case ArrowKey::up:
+        outline.bottom += 32;
+        outline.top += 32;
+        break;
+    case ArrowKey::down:
+        outline.bottom -= 32;
+        outline.top -= 32;
+        break;
+    }
+}
+
+std::string saveDirTarget(const char* name) {
+    std::string target = name;
+    const std::string extension = ".bmp";
+    if (target.size() >= extension.size() &&
+        target.compare(target.size() - extension.size(), extension.size(), extension) == 0)
+        target.replace(target.size() - extension.size(), extension.size(), ".teif");
+    return target;
+}
+
+std::vector<SaveFailure> saveFolder(const ContentRoot& root, const TileMap& grid,
+                                    std::size_t* written) {
+    std::vector<SaveFailure> failures;
+    std::size_t count = 0;
+    if (grid.loaded) {
+        std::vector<std::uint8_t> bytes;
+        for (std::uint32_t column = 0; column < grid.width; ++column) {
+            for (std::uint32_t row = 0; row < grid.height; ++row) {
+                const Image* image = grid.cell(0, column, row);
+                if (image == nullptr || image == &grid.nullBrush ||
+                    std::strcmp(image->name, kNullBrushName) == 0)
+                    continue;
+                const std::string target = saveDirTarget(image->name);
+                const std::string path = root.path(target.c_str());
+                std::string reason;
+                if (const Result encoded = encodeImageFile(*image, bytes); !encoded) {
+                    failures.push_back({target, encoded.reason()});
+                    continue;
+                }
+                // A file that already holds these bytes is left alone: replacing
+                // a file costs far more than reading it (the file system flushes
+                // the new data on a rename over an old file), and untouched
+                // images keep their dates.
+                const auto existing = readContentFile(root, path, bytes.size());
+                if (existing && *existing == bytes) {
+                    ++count;
+                    continue;
+                }
+                if (!writeContentFile(root, path, bytes, &reason)) {
+                    failures.push_back({target, reason});
+                    continue;
+                }
+                ++count;
+            }
+        }
+    }
+    if (written != nullptr)
+        *written = count;
+    return failures;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "image_handler_folder/folder_rules.h"
+#include "image_handler_gui/handler_window.h"
+#include "tilemap/tile_map.h"
+
+// folder_image_handler: every image of one image folder on a 32 x 32 grid,
+// shown in the window's tile view (which scrolls it with a right-button drag
+// and keeps the hover outline); a click picks the image the pane edits, and
+// the pane's values go into it on every pass. Save Dir writes the grid's images back as .teif
+// files.
+//
+// The edits of one image, from its selection until another image is
+// selected, are one step of the window's history, named after the image;
+// undone or redone, the image takes the values of that moment (and the pane
+// shows them when it shows that image). Load Dir starts an empty history;
+// Save Dir marks the history's clean state.
+class FolderProgram : public HandlerProgram {
+public:
+    // The image folders are root's (root must outlive the program).
+    FolderProgram(HandlerWindow& window, const ContentRoot& root);
+    ~FolderProgram() override;
+
+    // The steps after the folder dialog, callable directly (tests).
+    // loadFolder: unloads the grid and loads teif/<folder> onto it; false
+    // (the person told why) when the folder cannot be read.
+    bool loadFolder(const std::string& folder);
+    // Writes every image on a cell; failures are logged and shown in one
+    // message box naming each file and its reason. True when all were written.
+    bool saveFolder();
+
+    TileMap& grid() { return grid_; }
+    // The outline around the cell under the pointer (the view's cursor
+    // rectangle).
+    Outline hover() const;
+    const Outline& selection() const { return selection_; }
+    Image* selectedImage() const { return grid_.brushImage; }
+
+    // Runs the folder dialog (resource 103); returns the folder chosen with
+    // OK, or an empty string (Cancel, or OK with no folder selected).
+    std::string askFolder();
+
+    std::int64_t drawContent(std::int64_t tick) override;
+    void drawOutlines() override;
+    void mousePressed(QMouseEvent& event) override;
+    void mouseMoved(QMouseEvent& event) override;
+    void mouseReleased(QMouseEvent& event) override;
+    bool keyPressed(int key) override;
+    void command(int id) override;
+    bool hasUnsavedEdits() const override;
+    bool saveEdits() override;
+    QString unsavedQuestion() const override;
+    void shutDown() override;
+
+    // The values of an image that steps of the history change.
+    struct Values {
+        std::int32_t id = 0;
+        std::uint32_t flag = 0;
+        std::int32_t params[4] = {};
+        std::uint32_t frameWidth = 0;
+        std::uint32_t frameHeight = 0;
+        bool operator==(const Values&) const = default;
+        static Values of(const Image& image);
+    };
+    // A step undone or redone: the image takes values (and the pane shows
+    // them when it shows the image).
+    void showValues(Image& image, const Values& values);
+
+private:
+    // The pane's values into the selected image (a step of the history when
+    // they differ); true when they differed.
+    bool commitPane();
+    void pick(std::int32_t x, std::int32_t y);
+
+    HandlerWindow& window_;
+    const ContentRoot& root_;
+    TileMap grid_;
+    std::string folder_;
+    Outline selection_;
+    // Counts the selections of another image and the steps undone or redone:
+    // the edits of one count are one step.
+    int selectionCount_ = 0;
+};

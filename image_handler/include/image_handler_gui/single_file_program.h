@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QPointF>
+
+#include <string>
+#include <vector>
+
+#include "image_handler_gui/handler_window.h"
+#include "foundation/image.h"
+#include "image_handler_core/view_rules.h"
+
+class ContentRoot;
+class QShortcut;
+
+// image_handler: one open image, cut into frames with the mouse and the
+// editor pane, saved as a .teif file.
+//
+// Load Image releases the open image, reads the chosen .bmp or .teif, fills
+// the pane (frames with six decimals), rebuilds the frame table from the
+// list and shows the whole texture. Save writes a .teif whose id, flag,
+// parameters, frame size and frames come from the pane and whose pixels are
+// the open image's; the open image keeps its own values. Both ask before
+// edits not yet saved would be lost.
+//
+// Add, Remove, Alter and a change of the id, the flag, a parameter or the
+// frame size are steps of the window's history (typing into one box is one
+// step until the typing ends); undone or redone, the pane shows the values
+// of that moment and, for Add and Remove, the frame table is rebuilt as
+// those buttons do. Load Image starts an empty history; Save marks the
+// history's clean state.
+// The view zooms (View menu, Ctrl+wheel) about the pointer, in powers of two
+// up to 16x, with a grid on the texel edges from 4x; a zoomed view pans with
+// a right-button drag and with the wheel (Shift+wheel: sideways). A load
+// shows the image unzoomed.
+class SingleFileProgram : public HandlerProgram {
+public:
+    // debug.txt is root's (root must outlive the program).
+    SingleFileProgram(HandlerWindow& window, const ContentRoot& root);
+    ~SingleFileProgram() override;
+
+    // The steps after the file dialogs, callable directly (tests).
+    // loadImageFile: true when the file was read; on failure the person is
+    // told why and the pane shows the released, empty image.
+    bool loadImageFile(const std::string& path);
+    // Atomic write of the pane's values with the open image's pixels; on
+    // failure the previous file stays, a debug.txt line and a message box
+    // say which file and why.
+    bool saveImageFile(const std::string& path);
+
+    // The pane's values of a step undone or redone, shown without being
+    // recorded; rebuild remakes the frame table from the frame list.
+    void showValues(const EditorPane::Values& values, bool rebuild);
+
+    const Image& image() const { return image_; }
+    Image& image() { return image_; }
+    int viewMode() const { return viewMode_; }
+    bool dragging() const { return dragging_; }
+    // Snap to Pixels (View menu): dragged corners land on texel edges. On
+    // unless turned off; remembered between runs.
+    bool snapsToPixels() const { return snapToPixels_; }
+    // The view's zoom, kept within the view for its present size.
+    const ViewZoom& zoom();
+
+    std::int64_t drawContent(std::int64_t tick) override;
+    void drawOutlines() override;
+    void mousePressed(QMouseEvent& event) override;
+    void mouseMoved(QMouseEvent& event) override;
+    void mouseReleased(QMouseEvent& event) override;
+    void wheelTurned(QWheelEvent& event) override;
+    void command(int id) override;
+    bool hasUnsavedEdits() const override;
+    bool saveEdits() override;
+    QString unsavedQuestion() const override;
+    void shutDown() override;
+
+private:
+    void load();
+    bool save();
+    void setCorner(int xBox, int yBox, QMouseEvent& event);
+    // The client pixel (device pixels, y down) under a mouse event.
+    QPointF clientPoint(const QPointF& position) const;
+    // Zooms to factor keeping the picture under client pixel `at` in place.
+    void zoomTo(std::int32_t factor, QPointF at);
+    // Where a zoom command zooms about: the pointer when it is over the
+    // view, else the view's middle.
+    QPointF zoomAnchor() const;
+    void drawPixelGrid();
+    bool imageOpen() const;
+    // An edit of the person's into the history (nothing when the values did
+    // not change).
+    void record(EditorPane::Edit what, int control);
+
+    HandlerWindow& window_;
+    const ContentRoot& root_;
+    Image image_;
+    std::int32_t viewMode_ = 0;
+    bool dragging_ = false;
+    // The pane's values as the history last saw them.
+    EditorPane::Values recorded_;
+    bool snapToPixels_ = true;
+    ViewZoom zoom_;
+    bool panning_ = false;
+    QPointF panFrom_;
+    int wheelZoomTurn_ = 0; // eighths of a degree not yet used by Ctrl+wheel
+    std::vector<QShortcut*> zoomKeys_;
+};

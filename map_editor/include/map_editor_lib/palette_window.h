@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDialog>
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "foundation_gui/dialog_template.h"
+#include "map_editor_lib/view_math.h"
+
+class ContentRoot;
+class GlViewWindow;
+class TileView;
+class QPushButton;
+class TileMap;
+class TextureOwner;
+
+// The palette dialog's own messages.
+enum class PaletteMessage : int {
+    none = 0,
+    setUpView = 1025,      // sets the palette view up
+    releaseButtons = 1026, // the five brush buttons shown released
+    pickMade = 1027,       // asks the main window for the 1x1 brush
+};
+
+// The OpenGL view inside the palette dialog that shows the palette (the
+// images of one folder on a 32 x 32 grid), a tile view: a left click picks
+// the image under the cursor as the map's brush image; a right-button drag
+// scrolls.
+class PaletteView : public QObject {
+public:
+    // mainWindow receives MainWindowMessage::setUpMapView before a pick
+    // loads an image for the map (the map view's context becomes current);
+    // dialog receives PaletteMessage::pickMade.
+    // A pick's image is read below root.
+    PaletteView(TileMap& palette, TileMap& map, const ContentRoot& root, QWidget* dialog,
+                QObject* mainWindow);
+
+    TileView& tileView() const { return *view_; }
+    GlViewWindow* window() const;
+    // The textures made in this view's context (the palette's images).
+    TextureOwner& textures();
+    // The map view's textures, for the images a pick loads into the map.
+    TextureOwner* mapTextures = nullptr;
+    QWidget* container() const;
+    std::function<void(const QString& text)> writeCameraLine;
+
+    bool setUp();
+    void resize(int width, int height);
+    void mouseMove(std::int32_t x, std::int32_t y);
+    void leftButtonDown(std::int32_t x, std::int32_t y);
+    void rightButtonDown();
+    void rightButtonUp();
+    void mouseLeave();
+    bool dragging() const;
+    const ViewRect& cursorRect() const;
+
+private:
+    TileMap& palette_;
+    TileMap& map_;
+    const ContentRoot& root_;
+    QObject* dialog_;
+    QObject* mainWindow_;
+    TileView* view_;
+};
+
+// The modeless "Pallete" tool window: folder list, brush buttons, layer
+// choice, the palette view and three status lines that the views write.
+// Created hidden; its close box hides it and calls onCloseBox (the main
+// window keeps its menu's check mark in step). Escape does not close it.
+class PaletteDialog : public QDialog {
+public:
+    // mapTextures: the map view's texture owner (picked images are made there).
+    // The image folders are root's teif folders.
+    PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTextures,
+                  const ContentRoot& root, QWidget* mainWindow);
+
+    // Writes one of the status lines 1069, 1070, 1071.
+    void setStatusLine(int id, const QString& text);
+    const DialogControls& controls() const { return controls_; }
+    PaletteView* view() const { return view_; }
+    std::function<void()> onCloseBox;
+
+    // The looks of the brush buttons: pressed or not.
+    bool buttonShownPressed(int id) const;
+    // Checks the layer button of the layer painting goes to (after New or
+    // Load, which start painting on the first layer).
+    void showCurrentLayer();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override {} // Escape does not close the palette
+
+private:
+    void command(int id, ControlNotice notice);
+    void setPressed(int id, bool pressed);
+    void releaseAll();
+
+    TileMap& palette_;
+    TileMap& map_;
+    const ContentRoot& root_;
+    QWidget* mainWindow_;
+    DialogControls controls_;
+    PaletteView* view_ = nullptr;
+    int pressedSizeButton_;
+};

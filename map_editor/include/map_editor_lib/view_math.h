@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tilemap/tile_map.h"
+#include "tilemap/view_mapping.h"
+#include "foundation_gl/view_state.h"
+
+// The editor's views' rules beyond the tile view's coordinate rules
+// (view_mapping.h): drag texts and status line texts.
+
+// One mouse move of a right-button drag from (lastX, lastY) to (x, y):
+// scrolls the camera against the pointer along each axis on which the world
+// is larger than the view, clamped to the world, and returns the "Cam Pos"
+// texts to show (one per scrolling axis, written after that axis moved).
+std::vector<std::string> dragCamera(TileMap& map, std::int32_t lastX, std::int32_t lastY,
+                                    std::int32_t x, std::int32_t y);
+
+// The cells a drag paints between two successive pointer positions: the
+// cells of the straight line from `from` to `to` (each step to one of the
+// eight neighbouring cells, so a diagonal is a full diagonal), without
+// `from` (painted by the previous position) and with `to`. Empty when both
+// are the same cell.
+std::vector<TileIndex> strokeCells(TileIndex from, TileIndex to);
+
+// Status line texts.
+std::string mousePositionText(std::int32_t column, std::int32_t row);
+std::string cameraPositionText(const TileMap& map);
+std::string characterNumberText(std::int32_t number);

@@ -1,0 +1,180 @@
+// The parts of the tile map that call GL: texture upload and drawing.
+
+#include "tilemap_gl/map_textures.h"
+
+#include <algorithm>
+
+#include <GL/gl.h>
+
+#include "tilemap/tile_map.h"
+
+void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options) {
+    owner.deleteRetired();
+    if (!map.loaded)
+        return;
+    owner.upload(map.nullBrush, options.keepPixels);
+    for (ImageList& list : map.layerImages) {
+        ImageNode* node = list.head;
+        for (std::int32_t i = 0; i < list.count; ++i, node = node->next)
+            owner.upload(node->image, options.keepPixels);
+    }
+}
+
+namespace {
+
+// A cell whose image could not be read: a magenta square crossed in black,
+// so that the person sees the cell is there and its image is not. Leaves
+// texturing on and the colour white, as the image drawing expects.
+void drawMissingImage(const Image& image, std::int32_t x, std::int32_t y) {
+    const double x0 = x;
+    const double y0 = y;
+    const double x1 = x0 + image.frameWidth;
+    const double y1 = y0 + image.frameHeight;
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 0.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glVertex2d(x0, y0);
+    glVertex2d(x1, y0);
+    glVertex2d(x1, y1);
+    glVertex2d(x0, y1);
+    glEnd();
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_LINES);
+    glVertex2d(x0, y0);
+    glVertex2d(x1, y1);
+    glVertex2d(x0, y1);
+    glVertex2d(x1, y0);
+    glEnd();
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+}
+
+} // namespace
+
+std::int64_t drawMapQuadByQuad(TileMap& map, std::int64_t tick) {
+    std::int64_t next = kNoFrameChange;
+    map.forEachDrawnImage([&](Image& image) {
+        if (map.isUnreadable(&image)) {
+            drawMissingImage(image, image.x, image.y);
+            return;
+        }
+        image.draw(tick);
+        next = std::min(next, image.nextFrameChange());
+    });
+    return next;
+}
+
+std::int64_t MapBatch::draw(TileMap& map, std::int64_t tick) {
+    std::int64_t next = kNoFrameChange;
+    cells_.clear();
+    ordered_ = false;
+    map.forEachDrawnImage(
+        [&](Image& image) {
+            if (map.isUnreadable(&image)) {
+                cells_.push_back({&image, image.x, image.y, kMaxFrames});
+                ordered_ = true;
+                return;
+            }
+            image.stepAnimation(tick);
+            next = std::min(next, image.nextFrameChange());
+            if (image.currentFrame >= kMaxFrames)
+                return; // a frame index out of the table draws nothing
+            cells_.push_back({&image, image.x, image.y, image.currentFrame});
+            // A quad larger than its cell overlaps the next cells: the order
+            // of the quads then matters.
+            if (image.frameWidth > kTileSize || image.frameHeight > kTileSize)
+                ordered_ = true;
+        },
+        [&](std::uint32_t) { flush(); });
+    return next;
+}
+
+namespace {
+
+template <typename Vertices>
+void appendQuad(Vertices& vertices, const Image& image, std::int32_t x, std::int32_t y,
+                const Frame& f) {
+    const double x0 = x;
+    const double y0 = y;
+    const double x1 = static_cast<double>(static_cast<std::int64_t>(x) + image.frameWidth);
+    const double y1 = static_cast<double>(static_cast<std::int64_t>(y) + image.frameHeight);
+    vertices.push_back({f.left, f.bottom, x0, y0});
+    vertices.push_back({f.right, f.bottom, x1, y0});
+    vertices.push_back({f.right, f.top, x1, y1});
+    vertices.push_back({f.left, f.top, x0, y1});
+}
+
+} // namespace
+
+void MapBatch::drawRun(std::uint32_t texture, const std::vector<Vertex>& vertices) {
+    if (vertices.empty())
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_DOUBLE, sizeof(Vertex), &vertices[0].s);
+    glVertexPointer(2, GL_DOUBLE, sizeof(Vertex), &vertices[0].x);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices.size()));
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void MapBatch::flush() {
+    if (cells_.empty())
+        return;
+    if (buckets_.empty())
+        buckets_.emplace_back();
+    if (ordered_) {
+        // Runs of the same texture in the cells' order.
+        std::vector<Vertex>& run = buckets_[0];
+        run.clear();
+        std::uint32_t runTexture = 0;
+        for (const Cell& cell : cells_) {
+            if (cell.frame >= kMaxFrames) {
+                drawRun(runTexture, run);
+                run.clear();
+                drawMissingImage(*cell.image, cell.x, cell.y);
+                continue;
+            }
+            if (!run.empty() && cell.image->texture != runTexture) {
+                drawRun(runTexture, run);
+                run.clear();
+            }
+            runTexture = cell.image->texture;
+            appendQuad(run, *cell.image, cell.x, cell.y, cell.image->frames[cell.frame]);
+        }
+        drawRun(runTexture, run);
+    } else {
+        // One bucket a texture, in the order the textures first come.
+        textures_.clear();
+        bucketOf_.clear();
+        std::uint32_t lastTexture = 0;
+        std::size_t lastBucket = 0;
+        for (const Cell& cell : cells_) {
+            const std::uint32_t texture = cell.image->texture;
+            if (textures_.empty() || texture != lastTexture) {
+                const auto [found, added] = bucketOf_.try_emplace(texture, textures_.size());
+                if (added) {
+                    textures_.push_back(texture);
+                    if (buckets_.size() < textures_.size())
+                        buckets_.emplace_back();
+                    buckets_[found->second].clear();
+                }
+                lastTexture = texture;
+                lastBucket = found->second;
+            }
+            appendQuad(buckets_[lastBucket], *cell.image, cell.x, cell.y,
+                       cell.image->frames[cell.frame]);
+        }
+        for (std::size_t i = 0; i < textures_.size(); ++i)
+            drawRun(textures_[i], buckets_[i]);
+    }
+    cells_.clear();
+    ordered_ = false;
+}
+
+std::int64_t TileMap::render(std::int64_t tick) {
+    MapBatch batch;
+    return batch.draw(*this, tick);
+}

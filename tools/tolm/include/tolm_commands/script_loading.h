@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "script/script.h"
+
+// The script editor as the command-line tool plays it, and loading a compiled
+// script with what went wrong passed on.
+
+namespace tolm {
+
+// An edit control and a status line held as strings.
+class TextEditorView : public ScriptEditorView {
+public:
+    std::string editorText() override { return text; }
+    void setEditorText(const std::string& newText) override { text = newText; }
+    void setStatusText(const std::string& newStatus) override { status = newStatus; }
+
+    std::string text;
+    std::string status;
+};
+
+struct ScriptLoad {
+    bool blocksRead = false; // the compiled file was read (maybe only in part)
+    bool damaged = false;    // it is damaged: only the records before the damage were read
+    bool textRead = false;   // its source text was read too
+    // One "<file>: <reason>" text per problem, in the order met.
+    std::vector<std::string> problems;
+};
+
+// Loads tesf/<name> into script with Script::load. Unless quiet, prints an
+// error line for each problem of the compiled file and a warning when only
+// the source text is missing.
+ScriptLoad loadScript(const ContentRoot& root, Script& script, const std::string& name,
+                      bool quiet = false);
+
+} // namespace tolm

@@ -1,5 +1,6 @@
 #include "foundation/byte_io.h"
 
+#include "foundation/content_root.h"
 #include "foundation/utilities.h"
 
 #include <dirent.h>
@@ -255,14 +256,14 @@ namespace {
 // at most maxBytes bytes; -1 with the reason otherwise. The descriptor is in
 // blocking mode again when returned.
 int openRegularFile(const std::string& path, std::size_t maxBytes, struct stat& info,
-                    std::string& why, bool beneathStartDirectory = false) {
+                    std::string& why, const ContentRoot* root = nullptr) {
     // O_NONBLOCK: opening a FIFO or a device must not wait; what is opened is
     // then refused unless it is a regular file.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    const int fd = beneathStartDirectory ? openBeneathStartDirectory(path, kFlags, 0, &why)
-                                         : ::open(path.c_str(), kFlags);
+    const int fd =
+        root != nullptr ? root->open(path, kFlags, 0, &why) : ::open(path.c_str(), kFlags);
     if (fd < 0) {
-        if (!beneathStartDirectory)
+        if (root == nullptr)
             why = "cannot open (" + errnoText(errno) + ")";
         return -1;
     }
@@ -291,11 +292,10 @@ std::optional<std::vector<std::uint8_t>> failedRead(const std::string& why, std:
 namespace {
 
 std::optional<std::vector<std::uint8_t>> readWhole(const std::string& path, std::size_t maxBytes,
-                                                   std::string* reason,
-                                                   bool beneathStartDirectory) {
+                                                   std::string* reason, const ContentRoot* root) {
     struct stat info {};
     std::string why;
-    const int fd = openRegularFile(path, maxBytes, info, why, beneathStartDirectory);
+    const int fd = openRegularFile(path, maxBytes, info, why, root);
     if (fd < 0)
         return failedRead(why, reason);
     std::vector<std::uint8_t> bytes;
@@ -311,15 +311,15 @@ std::optional<std::vector<std::uint8_t>> readWhole(const std::string& path, std:
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path,
                                                        std::size_t maxBytes, std::string* reason) {
-    return readWhole(path, maxBytes, reason, false);
+    return readWhole(path, maxBytes, reason, nullptr);
 }
 
 std::optional<std::vector<std::uint8_t>>
 readFilePrefix(const std::string& path, std::size_t maxBytes, std::size_t prefixBytes,
-               std::uint64_t& fileBytes, std::string* reason, bool beneathStartDirectory) {
+               std::uint64_t& fileBytes, std::string* reason, const ContentRoot* root) {
     struct stat info {};
     std::string why;
-    const int fd = openRegularFile(path, maxBytes, info, why, beneathStartDirectory);
+    const int fd = openRegularFile(path, maxBytes, info, why, root);
     if (fd < 0)
         return failedRead(why, reason);
     fileBytes = static_cast<std::uint64_t>(info.st_size);
@@ -421,14 +421,12 @@ bool OutputFile::open(const std::string& path, const OutputRules& rules, std::st
 
     directory_ = directoryOf(target_);
     baseName_ = baseNameOf(target_);
-    folder_ = rules.beneathStartDirectory
-                  ? openBeneathStartDirectory(directory_, O_PATH | O_DIRECTORY, 0, &why)
-                  : ::open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folder_ = rules.root != nullptr ? rules.root->open(directory_, O_PATH | O_DIRECTORY, 0, &why)
+                                    : ::open(directory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0)
-        return fail(reason, rules.beneathStartDirectory
-                                ? why
-                                : "cannot open the folder " + directory_ + " (" +
-                                      errnoText(errno) + ")");
+        return fail(reason, rules.root != nullptr ? why
+                                                  : "cannot open the folder " + directory_ + " (" +
+                                                        errnoText(errno) + ")");
     // From here on every step names the file inside folder_, the folder
     // opened above: a link swapped in on the way meanwhile changes nothing.
     existing_ = false;
@@ -588,15 +586,17 @@ bool writeOutputFile(const std::string& path, std::span<const std::uint8_t> byte
     return file.open(path, rules, reason) && file.write(bytes, reason) && file.commit(reason);
 }
 
-std::optional<std::vector<std::uint8_t>>
-readContentFile(const std::string& path, std::size_t maxBytes, std::string* reason) {
-    return readWhole(path, maxBytes, reason, true);
+std::optional<std::vector<std::uint8_t>> readContentFile(const ContentRoot& root,
+                                                         const std::string& path,
+                                                         std::size_t maxBytes,
+                                                         std::string* reason) {
+    return readWhole(path, maxBytes, reason, &root);
 }
 
-bool writeContentFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                      std::string* reason) {
+bool writeContentFile(const ContentRoot& root, const std::string& path,
+                      std::span<const std::uint8_t> bytes, std::string* reason) {
     OutputFile file;
     OutputRules rules;
-    rules.beneathStartDirectory = true;
+    rules.root = &root;
     return file.open(path, rules, reason) && file.write(bytes, reason) && file.commit(reason);
 }

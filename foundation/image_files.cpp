@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "foundation/byte_io.h"
+#include "foundation/content_root.h"
 
 namespace {
 
@@ -88,8 +89,7 @@ Result readAndDecode(Image& image, const char* path, FileType type, const Loader
                                         : kTeifHeaderBytes + kTeifFrameBytes * kMaxFrames;
     std::uint64_t fileBytes = 0;
     auto contents =
-        readFilePrefix(toNativePath(path), maxBytes, prefixBytes, fileBytes, &reason,
-                       options.beneathStartDirectory);
+        readFilePrefix(toNativePath(path), maxBytes, prefixBytes, fileBytes, &reason, options.root);
     if (!contents) {
         // A missing file fails quietly: callers report it. Any other reason
         // (permission denied, a name too long) is said as it is.
@@ -358,12 +358,12 @@ Result encodeImageFile(const Image& image, std::vector<std::uint8_t>& bytes) {
     return Result::success();
 }
 
-Result writeImageFile(const Image& image, const char* path) {
+Result writeImageFile(const ContentRoot& root, const Image& image, const char* path) {
     std::vector<std::uint8_t> bytes;
     if (Result encoded = encodeImageFile(image, bytes); !encoded)
         return encoded;
     std::string reason;
-    if (!writeContentFile(toNativePath(path), bytes, &reason))
+    if (!writeContentFile(root, toNativePath(path), bytes, &reason))
         return Result::failure(reason);
     return Result::success();
 }

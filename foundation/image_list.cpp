@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/content_root.h"
+
 void ImageList::append(const Image& image) {
     auto* node = new ImageNode;
     node->image = image;
@@ -31,19 +33,19 @@ std::int32_t ImageList::clear() {
     });
 }
 
-Result addImageFile(ImageList& list, const char* relativePath, const LoaderOptions& options,
-                    Notices* notices) {
+Result addImageFile(const ContentRoot& root, ImageList& list, const char* relativePath,
+                    const LoaderOptions& options, Notices* notices) {
     if (relativePath == nullptr || !isSafeRelativeName(relativePath))
         return Result::failure("name leaves the start directory");
-    // startDirectory, a separator and the relative path in 259 characters.
-    if (std::strlen(startDirectory) + 1 + std::strlen(relativePath) >= kPathSize)
+    // The root, a separator and the relative path in 259 characters.
+    if (root.size() + 1 + std::strlen(relativePath) >= kPathSize)
         return Result::failure("path longer than 259 characters");
     // A folder or file that is a symbolic link must not lead the name out of
     // the content root: the kernel resolves the whole name beneath it.
     LoaderOptions confined = options;
-    confined.beneathStartDirectory = true;
+    confined.root = &root;
     Image image;
-    Result loaded = loadImage(image, pathInStartDirectory(relativePath).c_str(), confined, notices);
+    Result loaded = loadImage(image, root.path(relativePath).c_str(), confined, notices);
     if (!loaded)
         return loaded;
     list.append(image); // the list entry now owns the texture and pixels

@@ -51,8 +51,8 @@ std::vector<std::string> debugLines(const Notice& notice) {
     return {};
 }
 
-void logNotices(const Notices& notices) {
+void logNotices(const ContentRoot& root, const Notices& notices) {
     for (const Notice& notice : notices)
         for (const std::string& line : debugLines(notice))
-            DebugLog("%s", line.c_str());
+            DebugLog(root, "%s", line.c_str());
 }

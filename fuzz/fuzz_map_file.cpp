@@ -54,13 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     keeping.keepUnreadableImages = true;
     for (const LoaderOptions& options : {kMapEditorLoading, keeping}) {
         TileMap map;
-        map.apply(file, "input.temf", options);
+        map.apply(fuzzRoot(), file, "input.temf", options);
         if (unbalancedUses(map) != 0)
             std::abort();
         map.characterNumber(map.width - 1, map.height - 1);
-        if (map.save("output.temf")) {
+        if (map.save(fuzzRoot(), "output.temf")) {
             TileMap reloaded;
-            if (!reloaded.load("output.temf", options) || reloaded.width != map.width ||
+            if (!reloaded.load(fuzzRoot(), "output.temf", options) || reloaded.width != map.width ||
                 reloaded.height != map.height || unbalancedUses(reloaded) != 0)
                 std::abort();
             reloaded.unload();

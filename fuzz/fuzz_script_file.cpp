@@ -33,9 +33,9 @@ void walkBlocks(Script& script) {
 }
 
 std::vector<std::uint8_t> savedBytes(Script& script) {
-    if (!script.save("output.tesf"))
+    if (!script.save(fuzzRoot(), "output.tesf"))
         std::abort(); // the folder is there and the name is good
-    auto bytes = readWholeFile(pathInStartDirectory("tesf\\output.tesf"), 1 << 24);
+    auto bytes = readWholeFile(fuzzRoot().path("tesf\\output.tesf"), 1 << 24);
     if (!bytes)
         std::abort();
     return *bytes;
@@ -43,7 +43,7 @@ std::vector<std::uint8_t> savedBytes(Script& script) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzStartDirectory(); // the saves go below it
+    fuzzRoot(); // the saves go below it
     static Script script;
     static NullView view;
     script.editWindow = &view;

@@ -13,12 +13,16 @@ const std::string& fuzzStartDirectory() {
         char pattern[] = "/tmp/tolm-fuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
         std::string path = made == nullptr ? "/tmp" : made;
-        setStartDirectory(path.c_str());
         for (const char* folder : {"teif", "temf", "tesf"})
             std::filesystem::create_directories(path + "/" + folder);
         return path;
     }();
     return directory;
+}
+
+const ContentRoot& fuzzRoot() {
+    static const ContentRoot root(fuzzStartDirectory().c_str());
+    return root;
 }
 
 std::string writeFuzzInput(const std::string& relative, const std::uint8_t* data,

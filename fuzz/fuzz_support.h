@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <string>
 
-// A private start directory for the fuzzing process, and a helper that puts
-// the input bytes into a file below it.
+#include "foundation/content_root.h"
+
+// A private start directory for the fuzzing process, the content root over
+// it that the loaders and savers are handed, and a helper that puts the input
+// bytes into a file below it.
 const std::string& fuzzStartDirectory();
+const ContentRoot& fuzzRoot();
 std::string writeFuzzInput(const std::string& relative, const std::uint8_t* data, std::size_t size);
 // Creates a folder (and its parents) below the start directory.
 void makeFuzzFolder(const std::string& relative);

@@ -28,6 +28,6 @@ void makeImages() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     makeImages();
     const std::string input = fuzzStartDirectory() + "/input.tmx";
-    tolm::importTmx(std::span<const std::uint8_t>(data, size), input, "imported.temf");
+    tolm::importTmx(fuzzRoot(), std::span<const std::uint8_t>(data, size), input, "imported.temf");
     return 0;
 }

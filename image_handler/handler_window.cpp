@@ -241,7 +241,6 @@ void HandlerWindow::keyPressEvent(QKeyEvent* event) {
 
 void prepareHandlerApplication() {
     QApplication::setApplicationName(kHandlerTitle);
-    readStartDirectory();
 }
 
 void reportViewProblems(HandlerWindow& window) {

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     if (start.exitNow)
         return start.exitCode;
     HandlerWindow window(EditorPane::Mode::folder, image_handler_resources::kFolderMenu);
-    FolderProgram program(window);
+    FolderProgram program(window, start.root);
     window.show();
     reportViewProblems(window);
     if (!start.file.empty()) {
@@ -47,14 +47,14 @@ int main(int argc, char** argv) {
         const std::filesystem::path folder = std::filesystem::is_regular_file(start.file, error)
                                                  ? start.file.parent_path()
                                                  : start.file;
-        const std::string name = nameInContentFolder(folder, startDirectory, "teif");
+        const std::string name = nameInContentFolder(folder, start.root.directory(), "teif");
         if (!name.empty())
             program.loadFolder(name);
         else
             showErrorMessage(&window, QString("Could not read the image folder %1:\nit is not a "
                                               "folder of the content root's teif folder (%2/teif).")
                                           .arg(QString::fromStdString(start.file.string()),
-                                               QString::fromLocal8Bit(startDirectory)));
+                                               QString::fromLocal8Bit(start.root.directory())));
     }
     window.runLoop();
     return 0;

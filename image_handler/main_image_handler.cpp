@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     if (start.exitNow)
         return start.exitCode;
     HandlerWindow window(EditorPane::Mode::singleFile, image_handler_resources::kSingleFileMenu);
-    SingleFileProgram program(window);
+    SingleFileProgram program(window, start.root);
     window.show();
     reportViewProblems(window);
     if (!start.file.empty())

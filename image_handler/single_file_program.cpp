@@ -139,7 +139,8 @@ private:
 
 } // namespace
 
-SingleFileProgram::SingleFileProgram(HandlerWindow& window) : window_(window) {
+SingleFileProgram::SingleFileProgram(HandlerWindow& window, const ContentRoot& root)
+    : window_(window), root_(root) {
     EditorPane& pane = window_.pane();
     pane.onFramesChanged = [this] { rebuildFrames(image_, window_.pane().entries()); };
     pane.onEdited = [this](EditorPane::Edit what, int control) { record(what, control); };
@@ -452,7 +453,7 @@ bool SingleFileProgram::loadImageFile(const std::string& path) {
     zoom_ = ViewZoom{};
     Notices notices;
     const Result loaded = loadImage(image_, path.c_str(), kImageHandlerLoading, &notices);
-    logNotices(notices);
+    logNotices(root_, notices);
     // The pixels stay with the image: Save writes them.
     window_.textures().upload(image_, kImageHandlerLoading.keepPixels);
     image_.frameDelay = 0.25;
@@ -512,7 +513,7 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
             reason = "the file could not be written";
     }
     if (!reason.empty()) {
-        DebugLog("Couldn't save image file %s: %s", path.c_str(), reason.c_str());
+        DebugLog(root_, "Couldn't save image file %s: %s", path.c_str(), reason.c_str());
         showErrorMessage(
             &window_,
             QString("Could not save %1:\n%2").arg(shownName(path), QString::fromStdString(reason)));

@@ -16,9 +16,9 @@
 
 bool g_running = true;
 
-MainWindow* startEditor(TileMap& map, TileMap& palette, Script& script) {
+MainWindow* startEditor(TileMap& map, TileMap& palette, Script& script, const ContentRoot& root) {
     g_running = true;
-    auto* window = new MainWindow(map, palette, script);
+    auto* window = new MainWindow(map, palette, script, root);
     window->onClosed = [] { g_running = false; };
     window->show();
     return window;
@@ -133,19 +133,19 @@ int runMapEditor(int argc, char** argv, TileMap& map, TileMap& palette, Script& 
     if (start.exitNow)
         return start.exitCode;
 
-    MainWindow* window = startEditor(map, palette, script);
+    MainWindow* window = startEditor(map, palette, script, start.root);
     // Restored work is what the person asked for: the map named on the
     // command line is then not opened over it.
     const bool restored = window->offerRecovery();
     if (!restored && !start.file.empty()) {
-        const std::string name = nameInContentFolder(start.file, startDirectory, "temf");
+        const std::string name = nameInContentFolder(start.file, start.root.directory(), "temf");
         if (!name.empty())
             window->openMap(name.c_str());
         else
             showErrorMessage(window, QString("Could not load the map %1: it is not in the content "
                                              "root's temf folder (%2/temf).")
                                          .arg(QString::fromStdString(start.file.string()),
-                                              QString::fromLocal8Bit(startDirectory)));
+                                              QString::fromLocal8Bit(start.root.directory())));
     }
     PassScheduler scheduler([window] { return editorViews(*window); });
     scheduler.run(g_running, [window] { editorDuePass(*window); });

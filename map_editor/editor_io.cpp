@@ -2,11 +2,13 @@
 
 #include <GL/gl.h>
 
+#include "foundation/content_root.h"
 #include "foundation/image.h"
 #include "foundation/image_files.h"
 #include "tilemap/image_folders.h"
 #include "tilemap/map_file.h"
 #include "tilemap_gl/map_lines_gl.h"
+#include "tilemap/map_lines.h"
 #include "tilemap_gl/map_textures.h"
 #include "foundation/notices.h"
 #include "script/script.h"
@@ -18,16 +20,16 @@
 
 namespace {
 
-IoOutcome outcomeOf(const Result& result, const Notices& notices) {
-    logNotices(notices);
+IoOutcome outcomeOf(const ContentRoot& root, const Result& result, const Notices& notices) {
+    logNotices(root, notices);
     if (result.ok())
         return {};
     return {false, result.reason().empty() ? std::string("unknown reason") : result.reason()};
 }
 
-// path without the start directory in front ("tesf/a.txt").
-std::string pathBelowStartDirectory(const std::string& path) {
-    const std::string start = std::string(startDirectory) + "/";
+// path without the root in front ("tesf/a.txt").
+std::string pathBelowRoot(const ContentRoot& root, const std::string& path) {
+    const std::string start = std::string(root.directory()) + "/";
     return path.rfind(start, 0) == 0 ? path.substr(start.size()) : path;
 }
 
@@ -51,53 +53,55 @@ void createMap(TileMap& map, TextureOwner& textures, std::uint32_t columns, std:
     uploadTextures(map, textures, kMapEditorLoading);
 }
 
-IoOutcome loadMap(TileMap& map, TextureOwner& textures, const char* name) {
+IoOutcome loadMap(const ContentRoot& root, TileMap& map, TextureOwner& textures, const char* name) {
     Notices notices;
     // The cells of an image that cannot be read are kept (and saved back).
     LoaderOptions options = kMapEditorLoading;
     options.keepUnreadableImages = true;
-    const Result result = map.load(name, options, &notices);
+    const Result result = map.load(root, name, options, &notices);
     uploadTextures(map, textures, kMapEditorLoading);
-    return outcomeOf(result, notices);
+    return outcomeOf(root, result, notices);
 }
 
-IoOutcome restoreMap(TileMap& map, TextureOwner& textures, std::span<const std::uint8_t> file,
-                     const char* name) {
+IoOutcome restoreMap(const ContentRoot& root, TileMap& map, TextureOwner& textures,
+                     std::span<const std::uint8_t> file, const char* name) {
     MapFileDescription description;
     if (Result parsed = parseMapFile(file, description); !parsed)
         return {false, parsed.reason()};
     Notices notices;
     LoaderOptions options = kMapEditorLoading;
     options.keepUnreadableImages = true;
-    map.apply(description, name, options, &notices);
+    map.apply(root, description, name, options, &notices);
     uploadTextures(map, textures, kMapEditorLoading);
-    return outcomeOf(Result::success(), notices);
+    return outcomeOf(root, Result::success(), notices);
 }
 
-IoOutcome saveMap(TileMap& map, const char* name) {
+IoOutcome saveMap(const ContentRoot& root, TileMap& map, const char* name) {
     Notices notices;
-    const Result result = map.save(name, &notices);
-    return outcomeOf(result, notices);
+    const Result result = map.save(root, name, &notices);
+    return outcomeOf(root, result, notices);
 }
 
-bool selectBrush(TileMap& map, TextureOwner& textures, const char* imageName, std::uint32_t layer) {
+bool selectBrush(const ContentRoot& root, TileMap& map, TextureOwner& textures,
+                 const char* imageName, std::uint32_t layer) {
     Notices notices;
-    const Result result = map.selectBrushImage(imageName, layer, kMapEditorLoading, &notices);
+    const Result result = map.selectBrushImage(root, imageName, layer, kMapEditorLoading, &notices);
     uploadTextures(map, textures, kMapEditorLoading);
-    return outcomeOf(result, notices).ok;
+    return outcomeOf(root, result, notices).ok;
 }
 
-bool listFolders(std::vector<std::string>& folders) {
+bool listFolders(const ContentRoot& root, std::vector<std::string>& folders) {
     Notices notices;
-    const Result result = listImageFolders(folders, &notices);
-    return outcomeOf(result, notices).ok;
+    const Result result = listImageFolders(root, folders, &notices);
+    return outcomeOf(root, result, notices).ok;
 }
 
-bool loadPalette(TileMap& palette, TextureOwner& textures, const char* folderName) {
+bool loadPalette(const ContentRoot& root, TileMap& palette, TextureOwner& textures,
+                 const char* folderName) {
     Notices notices;
-    const Result result = loadPaletteFolder(palette, folderName, kMapEditorLoading, &notices);
+    const Result result = loadPaletteFolder(root, palette, folderName, kMapEditorLoading, &notices);
     uploadTextures(palette, textures, kMapEditorLoading);
-    return outcomeOf(result, notices).ok;
+    return outcomeOf(root, result, notices).ok;
 }
 
 void unloadMap(TileMap& map, TextureOwner& textures) {
@@ -105,25 +109,25 @@ void unloadMap(TileMap& map, TextureOwner& textures) {
     textures.deleteRetired();
 }
 
-bool loadTokens(Script& script, const char* path) {
+bool loadTokens(const ContentRoot& root, Script& script, const char* path) {
     Notices notices;
     const Result result = script.tokens.load(path, &notices);
-    logNotices(notices);
+    logNotices(root, notices);
     if (!result.ok())
-        DebugLog("Could not setup instructions tokeniser : %s szTemp", path);
+        DebugLog(root, "Could not setup instructions tokeniser : %s szTemp", path);
     return result.ok();
 }
 
-IoOutcome saveScript(Script& script, const char* name) {
+IoOutcome saveScript(const ContentRoot& root, Script& script, const char* name) {
     Notices notices;
-    const Result result = script.save(name, &notices);
-    return outcomeOf(result, notices);
+    const Result result = script.save(root, name, &notices);
+    return outcomeOf(root, result, notices);
 }
 
-IoOutcome loadScript(Script& script, const char* name) {
+IoOutcome loadScript(const ContentRoot& root, Script& script, const char* name) {
     Notices notices;
-    const Result result = script.load(name, &notices);
-    IoOutcome outcome = outcomeOf(result, notices);
+    const Result result = script.load(root, name, &notices);
+    IoOutcome outcome = outcomeOf(root, result, notices);
     // The editor's text and the name go together: a source that is not in
     // the editor, whole, fails the load, so that no save ever writes one
     // script's text under another's name.
@@ -131,7 +135,7 @@ IoOutcome loadScript(Script& script, const char* name) {
         if (notice.kind != NoticeKind::scriptTextLoadFailed &&
             notice.kind != NoticeKind::scriptTextRefused)
             continue;
-        const std::string source = pathBelowStartDirectory(notice.subject);
+        const std::string source = pathBelowRoot(root, notice.subject);
         outcome = {false, notice.kind == NoticeKind::scriptTextRefused
                               ? "its source " + source + " " + notice.reason
                               : "its source " + source + " cannot be read (" + notice.reason +

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/content_root.h"
 #include "map_editor_lib/edit_history.h"
 #include "map_editor_lib/editor_io.h"
 #include "foundation_dialogs/file_dialog.h"
@@ -45,8 +46,8 @@ constexpr char kScriptFilter[] = "Tolm Editor Script File (*.tesf)\0*.tesf\0";
 
 } // namespace
 
-MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
-    : map_(map), palette_(palette), script_(script) {
+MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const ContentRoot& root)
+    : map_(map), palette_(palette), script_(script), root_(root) {
     undoStack_ = new QUndoStack(this);
     undoStack_->setUndoLimit(kHistorySteps);
     setTitle("Tolm Engine 2.1");
@@ -60,12 +61,12 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
     menu_ = buildMenuBar(*menuBar(), mapEditorMenu(), [this](int id) { command(id); });
     installAccelerators(*this, mapEditorAccelerators(), [this](int id) { command(id); });
 
-    paletteDialog_ = new PaletteDialog(palette_, map_, mapView_->textures(), this);
+    paletteDialog_ = new PaletteDialog(palette_, map_, mapView_->textures(), root_, this);
     paletteDialog_->onCloseBox = [this] {
         rememberPlace(paletteDialog_);
         menu_.toggleChecked(kPalette);
     };
-    scriptEditor_ = new ScriptEditorDialog(script_, this);
+    scriptEditor_ = new ScriptEditorDialog(script_, root_, this);
     scriptEditor_->onCloseBox = [this] {
         rememberPlace(scriptEditor_);
         menu_.toggleChecked(kScriptEditor);
@@ -108,8 +109,8 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script)
     connect(scriptEditor_->edit()->document(), &QTextDocument::contentsChanged, this,
             [this] { scheduleSnapshot(); });
 
-    const std::string tokens = std::string(startDirectory) + "/tokens.txt";
-    loadTokens(script_, tokens.c_str());
+    const std::string tokens = std::string(root_.directory()) + "/tokens.txt";
+    loadTokens(root_, script_, tokens.c_str());
 }
 
 MainWindow::~MainWindow() {
@@ -240,7 +241,7 @@ void MainWindow::newMap() {
     if (!settleMapChanges() || !settleScriptChanges())
         return;
     sendUserMessage(this, MainWindowMessage::setUpMapView);
-    NewMapDialog dialog(map_, mapView_->textures(), this);
+    NewMapDialog dialog(map_, mapView_->textures(), root_, this);
     if (dialog.exec() == QDialog::Accepted)
         undoStack_->clear();
     paletteDialog_->showCurrentLayer();
@@ -308,7 +309,7 @@ void MainWindow::loadMap() {
 
 void MainWindow::openMap(const char* name) {
     sendUserMessage(this, MainWindowMessage::setUpMapView);
-    const IoOutcome map = ::loadMap(map_, mapView_->textures(), name);
+    const IoOutcome map = ::loadMap(root_, map_, mapView_->textures(), name);
     paletteDialog_->showCurrentLayer();
     // The title names a file only once it is open; a failed load leaves no map.
     undoStack_->clear();
@@ -321,7 +322,7 @@ void MainWindow::openMap(const char* name) {
     reportUnreadableImages();
     // The map names its script; it is loaded whatever became of the map.
     const std::string scriptName = map_.scriptName;
-    const IoOutcome script = ::loadScript(script_, scriptName.c_str());
+    const IoOutcome script = ::loadScript(root_, script_, scriptName.c_str());
     if (!script.ok && !scriptName.empty())
         reportFailure("Could not load the script", scriptName.c_str(), script.reason);
     scriptEditor_->setModified(false);
@@ -335,7 +336,7 @@ void MainWindow::saveMap() {
         return;
     }
     const std::string name = map_.fileName;
-    const IoOutcome outcome = ::saveMap(map_, name.c_str());
+    const IoOutcome outcome = ::saveMap(root_, map_, name.c_str());
     if (outcome.ok)
         setMapModified(false);
     else
@@ -348,7 +349,7 @@ void MainWindow::saveMapAs() {
         return;
     if (!map_.loaded)
         return; // nothing to write, and so no file to name in the title
-    const IoOutcome outcome = ::saveMap(map_, nameBuffer_);
+    const IoOutcome outcome = ::saveMap(root_, map_, nameBuffer_);
     if (outcome.ok) {
         // The title names a file only once it is saved: a refused Save As
         // keeps the title of the file that is still the map's.
@@ -378,7 +379,7 @@ void MainWindow::saveAndCompileScript() {
     }
     const std::string name = script_.name;
     script_.compile();
-    const IoOutcome outcome = ::saveScript(script_, name.c_str());
+    const IoOutcome outcome = ::saveScript(root_, script_, name.c_str());
     if (outcome.ok) {
         scriptEditor_->setModified(false);
         scheduleSnapshot();
@@ -391,7 +392,7 @@ void MainWindow::saveScriptAs() {
     if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0)
         return;
     script_.compile();
-    const IoOutcome outcome = ::saveScript(script_, nameBuffer_);
+    const IoOutcome outcome = ::saveScript(root_, script_, nameBuffer_);
     if (outcome.ok) {
         scriptEditor_->setModified(false);
         scheduleSnapshot();
@@ -406,7 +407,7 @@ void MainWindow::loadScript() {
     if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0)
         return;
     script_.reset();
-    const IoOutcome outcome = ::loadScript(script_, nameBuffer_);
+    const IoOutcome outcome = ::loadScript(root_, script_, nameBuffer_);
     if (!outcome.ok)
         reportFailure("Could not load the script", nameBuffer_, outcome.reason);
     scriptEditor_->setModified(false);
@@ -609,7 +610,7 @@ void MainWindow::scheduleSnapshot() {
 void MainWindow::dropSnapshot() {
     if (snapshotName_.empty())
         return;
-    snapshotWriter_->start([name = snapshotName_] { removeSnapshot(name); });
+    snapshotWriter_->start([root = root_, name = snapshotName_] { removeSnapshot(root, name); });
     snapshotName_.clear();
 }
 
@@ -649,14 +650,14 @@ void MainWindow::writeSnapshotNow() {
     if (!snapshotName_.empty() && snapshotName_ != name)
         dropSnapshot();
     snapshotName_ = name;
-    snapshotWriter_->start([this, name, snapshot] {
-        const Result written = writeSnapshot(name, encodeSnapshot(*snapshot));
+    snapshotWriter_->start([this, root = root_, name, snapshot] {
+        const Result written = writeSnapshot(root, name, encodeSnapshot(*snapshot));
         if (!written)
             QMetaObject::invokeMethod(
                 this,
-                [name, reason = written.reason()] {
-                    DebugLog("Could not write the recovery snapshot recovery/%s: %s", name.c_str(),
-                             reason.c_str());
+                [this, name, reason = written.reason()] {
+                    DebugLog(root_, "Could not write the recovery snapshot recovery/%s: %s",
+                             name.c_str(), reason.c_str());
                 },
                 Qt::QueuedConnection);
     });
@@ -664,14 +665,14 @@ void MainWindow::writeSnapshotNow() {
 
 bool MainWindow::offerRecovery() {
     bool restored = false;
-    for (const std::string& name : listSnapshots()) {
+    for (const std::string& name : listSnapshots(root_)) {
         if (restored) {
             keptSnapshots_.insert(name);
             continue;
         }
         RecoverySnapshot snapshot;
-        if (const Result read = readSnapshot(name, snapshot); !read) {
-            DebugLog("Could not read the recovery snapshot recovery/%s: %s", name.c_str(),
+        if (const Result read = readSnapshot(root_, name, snapshot); !read) {
+            DebugLog(root_, "Could not read the recovery snapshot recovery/%s: %s", name.c_str(),
                      read.reason().c_str());
             showErrorMessage(this, QString("The recovery snapshot recovery/%1 cannot be restored: "
                                            "%2. It is left as it is.")
@@ -696,7 +697,7 @@ bool MainWindow::offerRecovery() {
             restoreSnapshot(snapshot, name);
             restored = true;
         } else if (box.clickedButton() == discard) {
-            removeSnapshot(name);
+            removeSnapshot(root_, name);
         } else {
             keptSnapshots_.insert(name);
         }
@@ -707,7 +708,7 @@ bool MainWindow::offerRecovery() {
 void MainWindow::restoreSnapshot(const RecoverySnapshot& snapshot, const std::string& fileName) {
     if (snapshot.hasMap) {
         sendUserMessage(this, MainWindowMessage::setUpMapView);
-        const IoOutcome map = restoreMap(map_, mapView_->textures(), snapshot.mapFile,
+        const IoOutcome map = restoreMap(root_, map_, mapView_->textures(), snapshot.mapFile,
                                          snapshot.mapName.c_str());
         paletteDialog_->showCurrentLayer();
         undoStack_->clear();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/content_root.h"
 #include "map_editor_lib/editor_io.h"
 #include "foundation_dialogs/file_dialog.h"
 #include "resources/map_editor_resources.h"
@@ -63,7 +64,8 @@ std::uint8_t parseTilePosition(const std::string& text) {
     return static_cast<std::uint8_t>(value >= 255 ? 255 : value);
 }
 
-NewMapDialog::NewMapDialog(TileMap& map, TextureOwner& textures, QWidget* owner)
+NewMapDialog::NewMapDialog(TileMap& map, TextureOwner& textures, const ContentRoot& root,
+                           QWidget* owner)
     : QDialog(owner), map_(map), textures_(textures) {
     controls_ = buildDialog(*this, newMapDialogTemplate(), [this](int id, ControlNotice notice) {
         if (notice != ControlNotice::clicked)
@@ -75,7 +77,7 @@ NewMapDialog::NewMapDialog(TileMap& map, TextureOwner& textures, QWidget* owner)
     });
     setWindowTitle("New TEMF");
     std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::path(startDirectory) / "teif", error)) {
+    if (std::filesystem::is_directory(std::filesystem::path(root.directory()) / "teif", error)) {
         controls_.setItemText(kColumnsEdit, "32");
         controls_.setItemText(kRowsEdit, "32");
     }

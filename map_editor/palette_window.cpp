@@ -25,9 +25,10 @@
 
 using namespace map_editor_ids;
 
-PaletteView::PaletteView(TileMap& palette, TileMap& map, QWidget* dialog, QObject* mainWindow)
-    : QObject(dialog), palette_(palette), map_(map), dialog_(dialog), mainWindow_(mainWindow),
-      view_(new TileView(dialog, kPaletteViewWidth, kPaletteViewHeight)) {
+PaletteView::PaletteView(TileMap& palette, TileMap& map, const ContentRoot& root, QWidget* dialog,
+                         QObject* mainWindow)
+    : QObject(dialog), palette_(palette), map_(map), root_(root), dialog_(dialog),
+      mainWindow_(mainWindow), view_(new TileView(dialog, kPaletteViewWidth, kPaletteViewHeight)) {
     view_->showMap(&palette_);
     view_->setLeaveTracking(true);
     view_->window()->keyTarget = dialog;
@@ -107,14 +108,15 @@ void PaletteView::leftButtonDown(std::int32_t x, std::int32_t y) {
         return;
     const std::string name = image->name; // the palette's image, not the map's copy
     if (mapTextures != nullptr)
-        selectBrush(map_, *mapTextures, name.c_str(), map_.currentLayer);
+        selectBrush(root_, map_, *mapTextures, name.c_str(), map_.currentLayer);
 }
 
 PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTextures,
-                             QWidget* mainWindow)
+                             const ContentRoot& root, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint),
-      palette_(palette), map_(map), mainWindow_(mainWindow), pressedSizeButton_(kBrush1x1) {
+      palette_(palette), map_(map), root_(root), mainWindow_(mainWindow),
+      pressedSizeButton_(kBrush1x1) {
     controls_ = buildDialog(*this, paletteDialogTemplate(),
                             [this](int id, ControlNotice notice) { command(id, notice); });
     // The brush buttons keep their pressed look as a checked state: a
@@ -127,7 +129,7 @@ PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTe
     showCurrentLayer();
 
     std::vector<std::string> folders;
-    if (!listFolders(folders))
+    if (!listFolders(root_, folders))
         return; // no palette view without the image folders
     auto* list = controls_.itemAs<QListWidget>(kFolderList);
     {
@@ -136,9 +138,9 @@ PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTe
             list->addItem(QString::fromLocal8Bit(folder.c_str()));
         list->setCurrentRow(-1);
     }
-    view_ = new PaletteView(palette_, map_, this, mainWindow_);
+    view_ = new PaletteView(palette_, map_, root_, this, mainWindow_);
     if (!view_->window()->hasContext())
-        DebugLog("Could not ini pal view window");
+        DebugLog(root_, "Could not ini pal view window");
     view_->mapTextures = &mapTextures;
     view_->writeCameraLine = [this](const QString& text) { setStatusLine(kCameraLine, text); };
     view_->container()->setGeometry(5, 125, 490, 400);
@@ -207,7 +209,7 @@ void PaletteDialog::command(int id, ControlNotice notice) {
             if (view_ == nullptr)
                 break;
             view_->setUp();
-            loadPalette(palette_, view_->textures(),
+            loadPalette(root_, palette_, view_->textures(),
                         list->currentItem()->text().toLocal8Bit().constData());
         }
         break;

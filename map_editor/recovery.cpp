@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "foundation/byte_io.h"
+#include "foundation/content_root.h"
 #include "tilemap/map_file.h"
 #include "foundation/utilities.h"
 
@@ -57,8 +58,8 @@ bool bareName(const std::string& name) {
            name.find('\0') == std::string::npos && name != "." && name != "..";
 }
 
-std::string folderPath() {
-    return std::string(startDirectory) + "/" + kFolder;
+std::string folderPath(const ContentRoot& root) {
+    return std::string(root.directory()) + "/" + kFolder;
 }
 
 } // namespace
@@ -126,10 +127,10 @@ std::string snapshotFileName(const std::string& mapName) {
     return (mapName.empty() ? std::string("untitled") : mapName) + kExtension;
 }
 
-std::vector<std::string> listSnapshots() {
+std::vector<std::string> listSnapshots(const ContentRoot& root) {
     std::vector<std::string> names;
     std::error_code error;
-    std::filesystem::directory_iterator entries(folderPath(), error);
+    std::filesystem::directory_iterator entries(folderPath(root), error);
     if (error)
         return names;
     for (const auto& entry : entries) {
@@ -142,33 +143,34 @@ std::vector<std::string> listSnapshots() {
     return names;
 }
 
-Result readSnapshot(const std::string& fileName, RecoverySnapshot& snapshot) {
+Result readSnapshot(const ContentRoot& root, const std::string& fileName,
+                    RecoverySnapshot& snapshot) {
     std::string reason;
     const auto bytes =
-        readContentFile(folderPath() + "/" + fileName, kMaxSnapshotBytes, &reason);
+        readContentFile(root, folderPath(root) + "/" + fileName, kMaxSnapshotBytes, &reason);
     if (!bytes)
         return Result::failure(reason);
     return decodeSnapshot(*bytes, snapshot);
 }
 
-Result writeSnapshot(const std::string& fileName, std::span<const std::uint8_t> bytes) {
-    // The folder is made inside the start directory itself: mkdirat does not
-    // follow a link put in its place, and the write below is confined.
-    const int start = ::open(startDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+Result writeSnapshot(const ContentRoot& root, const std::string& fileName,
+                     std::span<const std::uint8_t> bytes) {
+    // The folder is made inside the root itself: mkdirat does not follow a
+    // link put in its place, and the write below is confined.
+    const int start = ::open(root.directory(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (start >= 0) {
         ::mkdirat(start, kFolder, 0777);
         ::close(start);
     }
     std::string reason;
-    if (!writeContentFile(folderPath() + "/" + fileName, bytes, &reason))
+    if (!writeContentFile(root, folderPath(root) + "/" + fileName, bytes, &reason))
         return Result::failure(reason);
     return Result::success();
 }
 
-void removeSnapshot(const std::string& fileName) {
+void removeSnapshot(const ContentRoot& root, const std::string& fileName) {
     std::string reason;
-    const int folder = openBeneathStartDirectory(folderPath(), O_PATH | O_DIRECTORY | O_CLOEXEC,
-                                                 0, &reason);
+    const int folder = root.open(folderPath(root), O_PATH | O_DIRECTORY | O_CLOEXEC, 0, &reason);
     if (folder < 0)
         return;
     ::unlinkat(folder, fileName.c_str(), 0);

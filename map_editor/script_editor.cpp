@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "foundation/byte_io.h"
+#include "foundation/content_root.h"
 #include "resources/map_editor_resources.h"
 #include "foundation/utilities.h"
 
@@ -21,10 +22,10 @@ constexpr int kTypedTextLimit = 32000;
 
 } // namespace
 
-ScriptEditorDialog::ScriptEditorDialog(Script& script, QWidget* mainWindow)
+ScriptEditorDialog::ScriptEditorDialog(Script& script, const ContentRoot& root, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint),
-      script_(script) {
+      script_(script), root_(root) {
     controls_ = buildDialog(*this, scriptEditorTemplate(), [this](int id, ControlNotice notice) {
         if (notice != ControlNotice::clicked)
             return;
@@ -85,15 +86,15 @@ void ScriptEditorDialog::setPlayerLine(const QString& text) {
 }
 
 void ScriptEditorDialog::loadTemplate() {
-    // Read like every other input: a regular file inside the start
-    // directory, opened without waiting (a FIFO there must not freeze the
-    // editor) and of bounded size (a link to /dev/zero is refused).
+    // Read like every other input: a regular file inside the content root, opened without waiting
+    // (a FIFO there must not freeze the editor) and of bounded size (a link to /dev/zero is
+    // refused).
     constexpr std::size_t kMaxTemplateBytes = 64u * 1024u * 1024u;
-    const std::string path = std::string(startDirectory) + "/IniScriptText.txt";
-    if (const auto bytes = readContentFile(path, kMaxTemplateBytes)) {
+    const std::string path = std::string(root_.directory()) + "/IniScriptText.txt";
+    if (const auto bytes = readContentFile(root_, path, kMaxTemplateBytes)) {
         setEditorText(std::string(bytes->begin(), bytes->end()));
     } else {
-        DebugLog("Coult not open file: %s", path.c_str());
+        DebugLog(root_, "Coult not open file: %s", path.c_str());
     }
     script_.name[0] = '\0';
 }

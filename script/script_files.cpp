@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/byte_io.h"
+#include "foundation/content_root.h"
 #include "script/script.h"
 #include "foundation/utilities.h"
 
@@ -29,7 +30,7 @@ constexpr std::size_t kMaxTextFileSize = 64 * 1024 * 1024;
 
 // The compiled file's path for fileName; false for names that do not fit
 // `name` or would leave the tesf folder.
-bool compiledFilePath(const char* fileName, std::string& path) {
+bool compiledFilePath(const ContentRoot& root, const char* fileName, std::string& path) {
     const std::size_t length = std::strlen(fileName);
     if (length == 0 || length >= kScriptNameSize) {
         return false;
@@ -44,15 +45,15 @@ bool compiledFilePath(const char* fileName, std::string& path) {
     if (std::string(base) + ".txt" == fileName) {
         return false;
     }
-    path = pathInStartDirectory(engineName.c_str());
+    path = root.path(engineName.c_str());
     return true;
 }
 
 // The text file's path: the file name up to its first dot, with ".txt".
-std::string textFilePath(const char* fileName) {
+std::string textFilePath(const ContentRoot& root, const char* fileName) {
     char base[kScriptNameSize] = {};
     stripExtension(fileName, base);
-    return pathInStartDirectory((std::string("tesf\\") + base + ".txt").c_str());
+    return root.path((std::string("tesf\\") + base + ".txt").c_str());
 }
 
 void writeBlock(ByteWriter& writer, const InstructionList& block) {
@@ -169,9 +170,9 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 
 } // namespace
 
-Result Script::save(const char* fileName, Notices* notices) {
+Result Script::save(const ContentRoot& root, const char* fileName, Notices* notices) {
     std::string compiledPath;
-    if (!compiledFilePath(fileName, compiledPath)) {
+    if (!compiledFilePath(root, fileName, compiledPath)) {
         const std::string reason = "not a script file name below tesf";
         addNotice(notices, NoticeKind::scriptSaveFailed, fileName == nullptr ? "" : fileName,
                   reason);
@@ -197,7 +198,7 @@ Result Script::save(const char* fileName, Notices* notices) {
         }
     }
     std::string reason;
-    if (!writeContentFile(compiledPath, writer.bytes(), &reason)) {
+    if (!writeContentFile(root, compiledPath, writer.bytes(), &reason)) {
         addNotice(notices, NoticeKind::scriptSaveFailed, fileName, reason);
         return Result::failure(reason);
     }
@@ -205,20 +206,20 @@ Result Script::save(const char* fileName, Notices* notices) {
 
     // The whole of the editor's text is saved, also beyond the text buffer.
     const std::string source = editWindow != nullptr ? takeEditorText() : std::string(text.get());
-    const std::string textPath = textFilePath(fileName);
-    if (!writeContentFile(textPath, bytesOf(source), &reason)) {
+    const std::string textPath = textFilePath(root, fileName);
+    if (!writeContentFile(root, textPath, bytesOf(source), &reason)) {
         addNotice(notices, NoticeKind::scriptTextSaveFailed, textPath, reason);
         return Result::failure(textPath + ": " + reason);
     }
     return Result::success();
 }
 
-Result Script::load(const char* fileName, Notices* notices) {
+Result Script::load(const ContentRoot& root, const char* fileName, Notices* notices) {
     std::string compiledPath;
     std::optional<std::vector<std::uint8_t>> bytes;
     std::string reason = "not a script file name below tesf";
-    if (compiledFilePath(fileName, compiledPath)) {
-        bytes = readContentFile(compiledPath, kMaxCompiledFileSize, &reason);
+    if (compiledFilePath(root, fileName, compiledPath)) {
+        bytes = readContentFile(root, compiledPath, kMaxCompiledFileSize, &reason);
     }
     if (!bytes) {
         addNotice(notices, NoticeKind::scriptLoadFailed, fileName == nullptr ? "" : fileName,
@@ -230,8 +231,8 @@ Result Script::load(const char* fileName, Notices* notices) {
         return decoded;
     }
 
-    const std::string textPath = textFilePath(fileName);
-    const auto source = readContentFile(textPath, kMaxTextFileSize, &reason);
+    const std::string textPath = textFilePath(root, fileName);
+    const auto source = readContentFile(root, textPath, kMaxTextFileSize, &reason);
     if (!source) {
         addNotice(notices, NoticeKind::scriptTextLoadFailed, textPath, reason);
         return Result::success();

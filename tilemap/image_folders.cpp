@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/content_root.h"
 #include "foundation/image_files.h"
 #include "foundation/image_list.h"
 
@@ -21,13 +22,13 @@ struct DirectoryEntry {
 
 // The entries of a directory sorted by name, "." and ".." left out. False
 // when the directory cannot be searched.
-bool readDirectory(const std::string& path, std::vector<DirectoryEntry>& entries,
-                   std::string* why = nullptr) {
+bool readDirectory(const ContentRoot& root, const std::string& path,
+                   std::vector<DirectoryEntry>& entries, std::string* why = nullptr) {
     entries.clear();
-    // Opened beneath the start directory by the kernel: a folder swapped for
+    // Opened beneath the content root by the kernel: a folder swapped for
     // a link out of it is not listed.
     std::string reason;
-    const int fd = openBeneathStartDirectory(path, O_RDONLY | O_DIRECTORY, 0, &reason);
+    const int fd = root.open(path, O_RDONLY | O_DIRECTORY, 0, &reason);
     DIR* directory = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (directory == nullptr) {
         if (fd >= 0) {
@@ -99,12 +100,13 @@ CellPosition paletteCellFromFileName(const char* fileName) {
     return cell;
 }
 
-Result listImageFolders(std::vector<std::string>& folders, Notices* notices) {
+Result listImageFolders(const ContentRoot& root, std::vector<std::string>& folders,
+                        Notices* notices) {
     folders.clear();
     std::vector<DirectoryEntry> entries;
-    if (!readDirectory(pathInStartDirectory("teif"), entries)) {
+    if (!readDirectory(root, root.path("teif"), entries)) {
         addNotice(notices, NoticeKind::paletteFoldersUnlisted,
-                  std::string(startDirectory) + "\\teif\\*.*", "cannot be searched");
+                  std::string(root.directory()) + "\\teif\\*.*", "cannot be searched");
         return Result::failure("cannot be searched");
     }
     for (DirectoryEntry& entry : entries)
@@ -113,24 +115,24 @@ Result listImageFolders(std::vector<std::string>& folders, Notices* notices) {
     return Result::success();
 }
 
-Result loadPaletteFolder(TileMap& map, const char* folderName, const LoaderOptions& options,
-                         Notices* notices) {
+Result loadPaletteFolder(const ContentRoot& root, TileMap& map, const char* folderName,
+                         const LoaderOptions& options, Notices* notices) {
     const std::string folder = folderName == nullptr ? "" : folderName;
     map.buildGrid(kPaletteSize, kPaletteSize);
 
     std::vector<DirectoryEntry> entries;
-    const std::string path = pathInStartDirectory(("teif\\" + folder).c_str());
+    const std::string path = root.path(("teif\\" + folder).c_str());
     std::string outside;
     std::string unsearchable;
-    if (!isFolderName(folder.c_str()) || !resolvesInsideStartDirectory(path, &outside) ||
-        !readDirectory(path, entries, &unsearchable)) {
+    if (!isFolderName(folder.c_str()) || !root.resolvesInside(path, &outside) ||
+        !readDirectory(root, path, entries, &unsearchable)) {
         // A folder that is a link out of the content root is not one of its
         // image folders: nothing is read from it, nothing written there.
         const std::string reason = !isFolderName(folder.c_str()) ? "not one safe folder name"
                                    : !outside.empty()            ? outside
                                                                  : unsearchable;
         addNotice(notices, NoticeKind::paletteRootMissing,
-                  std::string(startDirectory) + "\\teif\\" + folder + "\\*.*", reason);
+                  std::string(root.directory()) + "\\teif\\" + folder + "\\*.*", reason);
         return Result::failure(reason);
     }
 
@@ -140,7 +142,8 @@ Result loadPaletteFolder(TileMap& map, const char* folderName, const LoaderOptio
             continue;
         const CellPosition cell = paletteCellFromFileName(entry.name.c_str());
         const std::string relativePath = "teif\\" + folder + "\\" + entry.name;
-        if (Result added = addImageFile(list, relativePath.c_str(), options, notices); !added) {
+        if (Result added = addImageFile(root, list, relativePath.c_str(), options, notices);
+            !added) {
             addNotice(notices, NoticeKind::paletteAddFailed, relativePath,
                       added.isMissing() || added.reason().empty() ? "cannot be read"
                                                                   : added.reason());

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "foundation/byte_io.h"
+#include "foundation/content_root.h"
 #include "tilemap/tile_map.h"
 
 namespace {
@@ -95,20 +96,20 @@ std::string MapLoadProblems::text(std::uint32_t width, std::uint32_t height) con
     return text;
 }
 
-std::string mapFilePath(const char* name) {
-    return pathInStartDirectory((std::string("temf\\") + (name == nullptr ? "" : name)).c_str());
+std::string mapFilePath(const ContentRoot& root, const char* name) {
+    return root.path((std::string("temf\\") + (name == nullptr ? "" : name)).c_str());
 }
 
-Result TileMap::save(const char* name, Notices* notices) {
+Result TileMap::save(const ContentRoot& root, const char* name, Notices* notices) {
     if (!loaded)
         return Result::failure("no map is loaded");
-    const std::string path = mapFilePath(name);
+    const std::string path = mapFilePath(root, name);
     std::string reason = "not a bare file name of at most 259 characters";
     bool written = false;
     if (isBareFileName(name)) {
         std::vector<std::uint8_t> bytes;
         writeMapFile(bytes);
-        written = writeContentFile(path, bytes, &reason);
+        written = writeContentFile(root, path, bytes, &reason);
     }
     if (!written) {
         addNotice(notices, NoticeKind::mapSaveFailed, path, reason);
@@ -312,31 +313,32 @@ Result parseMapFile(std::span<const std::uint8_t> bytes, MapFileDescription& des
     return Result::success();
 }
 
-Result readMapFile(const char* name, MapFileDescription& description) {
+Result readMapFile(const ContentRoot& root, const char* name, MapFileDescription& description) {
     if (!isBareFileName(name))
         return Result::failure("not a bare file name of at most 259 characters");
     std::string reason;
-    const auto contents = readContentFile(mapFilePath(name), kMaxMapFileBytes, &reason);
+    const auto contents = readContentFile(root, mapFilePath(root, name), kMaxMapFileBytes, &reason);
     if (!contents)
         return Result::failure(reason);
     return parseMapFile(*contents, description);
 }
 
-Result TileMap::load(const char* name, const LoaderOptions& options, Notices* notices) {
+Result TileMap::load(const ContentRoot& root, const char* name, const LoaderOptions& options,
+                     Notices* notices) {
     unload(notices);
     MapFileDescription file;
-    if (Result read = readMapFile(name, file); !read) {
-        addNotice(notices, NoticeKind::mapUnreadable, mapFilePath(name), read.reason());
+    if (Result read = readMapFile(root, name, file); !read) {
+        addNotice(notices, NoticeKind::mapUnreadable, mapFilePath(root, name), read.reason());
         return read;
     }
-    apply(file, name, options, notices);
+    apply(root, file, name, options, notices);
     return Result::success();
 }
 
-void TileMap::apply(const MapFileDescription& file, const char* name, const LoaderOptions& options,
-                    Notices* notices) {
+void TileMap::apply(const ContentRoot& root, const MapFileDescription& file, const char* name,
+                    const LoaderOptions& options, Notices* notices) {
     unload(notices);
-    const std::string path = mapFilePath(name);
+    const std::string path = mapFilePath(root, name);
     std::copy(std::begin(file.playerStarts), std::end(file.playerStarts), playerStarts);
     std::copy(std::begin(file.portals), std::end(file.portals), portals);
     copyName(scriptName, kPathSize, file.scriptName.c_str());
@@ -385,7 +387,8 @@ void TileMap::apply(const MapFileDescription& file, const char* name, const Load
                     image = appendUnreadableRecord(list, record.name);
                     loadedImages[record.layer].emplace(image->name, image);
                 }
-            } else if (Result added = addImageFile(list, record.name.c_str(), options, notices);
+            } else if (Result added =
+                           addImageFile(root, list, record.name.c_str(), options, notices);
                        added) {
                 image = &list.tail->image;
                 loadedImages[record.layer].emplace(image->name, image);

@@ -358,7 +358,7 @@ std::int32_t TileMap::playerCount() {
     return sum;
 }
 
-Result TileMap::selectBrushImage(const char* name, std::uint32_t layer,
+Result TileMap::selectBrushImage(const ContentRoot& root, const char* name, std::uint32_t layer,
                                  const LoaderOptions& options, Notices* notices) {
     if (name == nullptr || layer >= kLayerCount)
         return Result::failure("no image name or no layer " + std::to_string(layer));
@@ -367,7 +367,7 @@ Result TileMap::selectBrushImage(const char* name, std::uint32_t layer,
         brushImage = found;
         return Result::success();
     }
-    Result added = addImageFile(list, name, options, notices);
+    Result added = addImageFile(root, list, name, options, notices);
     if (!added)
         return added;
     brushImage = &list.tail->image;

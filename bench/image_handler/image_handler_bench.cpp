@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/content_root.h"
 #include "image_handler_gui/editor_pane.h"
 #include "image_handler_folder/folder_rules.h"
 #include "gl_context.h"
@@ -31,13 +32,14 @@ namespace {
 
 struct BenchWorld {
     fs::path root;
+    ContentRoot content;
     std::unique_ptr<TestGlContext> gl;
     std::unique_ptr<TextureOwner> textures;
 
     BenchWorld() {
         root =
             fs::temp_directory_path() / ("tolm-image-handler-bench-" + std::to_string(::getpid()));
-        setStartDirectory(root.c_str());
+        content = ContentRoot(root.c_str());
         if (std::getenv("DISPLAY") != nullptr) {
             gl = std::make_unique<TestGlContext>(640, 480);
             if (!gl->valid())
@@ -78,7 +80,7 @@ BenchWorld& world() {
 // Load Dir as the program does it: decode every image, then (with a
 // context) make the textures.
 void loadDir(TileMap& grid) {
-    loadPaletteFolder(grid, "bench", kFolderImageHandlerLoading);
+    loadPaletteFolder(world().content, grid, "bench", kFolderImageHandlerLoading);
     if (world().textures)
         uploadTextures(grid, *world().textures, kFolderImageHandlerLoading);
     grid.brushImage = &grid.nullBrush;
@@ -108,7 +110,7 @@ void BM_SaveDir(benchmark::State& state) {
     setUpGrid(grid);
     loadDir(grid);
     std::size_t written = 0;
-    saveFolder(grid);
+    saveFolder(world().content, grid);
     const bool fresh = state.range(0) == 1;
     const bool changed = state.range(0) == 0;
     std::int32_t round = 0;
@@ -132,7 +134,7 @@ void BM_SaveDir(benchmark::State& state) {
             state.ResumeTiming();
         }
         const auto before = cpuSeconds();
-        benchmark::DoNotOptimize(saveFolder(grid, &written));
+        benchmark::DoNotOptimize(saveFolder(world().content, grid, &written));
         const auto after = cpuSeconds();
         user += after.first - before.first;
         system += after.second - before.second;

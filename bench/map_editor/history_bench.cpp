@@ -273,7 +273,8 @@ void BM_SnapshotWorkerPart(benchmark::State& state) {
     snapshot.mapFile = largestMap().fileBytes();
     snapshot.scriptText = std::string(20000, 'x');
     for (auto _ : state) {
-        const Result written = writeSnapshot("largest.temf.snapshot", encodeSnapshot(snapshot));
+        const Result written =
+            writeSnapshot(world().start.root(), "largest.temf.snapshot", encodeSnapshot(snapshot));
         if (!written)
             state.SkipWithError(written.reason().c_str());
     }

@@ -31,6 +31,7 @@
 
 #include <GL/gl.h>
 
+#include "foundation/content_root.h"
 #include "map_editor_lib/editor.h"
 #include "map_editor_lib/editor_io.h"
 #include "foundation_gui/gl_view_window.h"
@@ -59,6 +60,7 @@ std::string imageName(int i) {
 
 struct World {
     fs::path root;
+    ContentRoot content;
     QApplication* application = nullptr;
     // The editor's own map, palette and script.
     TileMap edited;
@@ -76,7 +78,7 @@ struct World {
         application = new QApplication(argc, argv);
         root = fs::temp_directory_path() / ("tolm-editor-bench-" + std::to_string(::getpid()));
         fs::create_directories(root / "temf");
-        setStartDirectory(root.c_str());
+        content = ContentRoot(root.c_str());
         for (int i = 0; i < kImages; ++i)
             writeSolidBitmap((root / toNativePath(imageName(i).c_str())).string(), 32, 32,
                              {std::uint8_t(i), std::uint8_t(i >> 8), 128});
@@ -87,7 +89,7 @@ struct World {
                                      .string(),
                                  32, 32, {std::uint8_t(column * 20), std::uint8_t(row * 20), 0});
 
-        window = startEditor(edited, paletteMap, *script);
+        window = startEditor(edited, paletteMap, *script, content);
         window->mapView()->container()->setFixedSize(640, 480);
         window->command(map_editor_ids::kPalette);
         if (!QTest::qWaitForWindowExposed(window) ||
@@ -123,7 +125,7 @@ struct World {
         std::vector<Image*> chosen[kLayerCount];
         for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
             for (int i = 0; i < images; ++i) {
-                selectBrush(map, textures, imageName(i).c_str(), layer);
+                selectBrush(content, map, textures, imageName(i).c_str(), layer);
                 chosen[layer].push_back(map.brushImage);
             }
         std::mt19937 random(21);

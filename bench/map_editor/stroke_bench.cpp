@@ -34,15 +34,15 @@
 #include <string>
 #include <vector>
 
-#include "edit_history.h"
-#include "editor.h"
-#include "editor_io.h"
-#include "gl_view_window.h"
-#include "main_window.h"
-#include "map_view.h"
-#include "script.h"
-#include "tile_map.h"
-#include "utilities.h"
+#include "map_editor_lib/edit_history.h"
+#include "map_editor_lib/editor.h"
+#include "map_editor_lib/editor_io.h"
+#include "foundation_gui/gl_view_window.h"
+#include "map_editor_lib/main_window.h"
+#include "map_editor_lib/map_view.h"
+#include "script/script.h"
+#include "tilemap/tile_map.h"
+#include "foundation/utilities.h"
 
 namespace fs = std::filesystem;
 

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/content_root.h"
 #include "foundation/image_files.h"
 #include "foundation/image_list.h"
 #include "test_support.h"
@@ -39,10 +40,11 @@ constexpr int kImages = 1024;
 // remembered for 2 s; otherwise realpath decides.
 class EarlierCheck {
 public:
+    explicit EarlierCheck(const ContentRoot& root) : root_(root) {}
     bool inside(const std::string& path) {
         if (plainlyInside(path))
             return true;
-        const std::string root = resolved(startDirectory);
+        const std::string root = resolved(root_.directory());
         const std::string target = resolved(path);
         return !root.empty() && !target.empty() &&
                (target == root || target.compare(0, root.size() + 1, root + "/") == 0);
@@ -65,7 +67,7 @@ private:
         seen_[folder] = std::chrono::steady_clock::now();
     }
     bool plainlyInside(const std::string& path) {
-        const std::string root = startDirectory;
+        const std::string root = root_.directory();
         if (path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
             path[root.size()] != '/')
             return false;
@@ -97,6 +99,7 @@ private:
     }
 
     static constexpr std::chrono::seconds kLifetime{2};
+    const ContentRoot& root_;
     std::mutex mutex_;
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> seen_;
 };
@@ -122,18 +125,18 @@ int main(int argc, char** argv) {
     const fs::path root =
         fs::temp_directory_path() / ("tolm-confinement-bench-" + std::to_string(::getpid()));
     fs::create_directories(root);
-    setStartDirectory(fs::canonical(root).c_str());
+    const ContentRoot content(fs::canonical(root).c_str());
     for (int i = 0; i < kImages; ++i)
-        writeSolidBitmap(pathInStartDirectory(imageName(i).c_str()), 32, 32,
+        writeSolidBitmap(content.path(imageName(i).c_str()), 32, 32,
                          Rgb{std::uint8_t(i), std::uint8_t(i >> 8), 7});
 
-    EarlierCheck earlier;
+    EarlierCheck earlier(content);
     // Both keep every image in a list, as a map load does.
     auto loadEarlier = [&] {
         ImageList list;
         int loaded = 0;
         for (int i = 0; i < kImages; ++i) {
-            const std::string path = pathInStartDirectory(imageName(i).c_str());
+            const std::string path = content.path(imageName(i).c_str());
             Image image;
             if (earlier.inside(path) && loadImage(image, path.c_str(), kMapEditorLoading)) {
                 list.append(image);
@@ -148,7 +151,7 @@ int main(int argc, char** argv) {
         ImageList list;
         int loaded = 0;
         for (int i = 0; i < kImages; ++i)
-            if (addImageFile(list, imageName(i).c_str(), kMapEditorLoading))
+            if (addImageFile(content, list, imageName(i).c_str(), kMapEditorLoading))
                 ++loaded;
         list.clear();
         return loaded;

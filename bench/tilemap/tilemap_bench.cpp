@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "foundation/content_root.h"
 #include "gl_context.h"
 #include "tilemap/image_folders.h"
 #include "tilemap_gl/map_textures.h"
@@ -43,13 +44,14 @@ std::string imageName(int i) {
 // the whole run; a GL context when a display is there.
 struct BenchWorld {
     fs::path root;
+    ContentRoot content;
     std::unique_ptr<TestGlContext> gl;
     std::unique_ptr<TextureOwner> textures;
 
     BenchWorld() {
         root = fs::temp_directory_path() / ("tolm-tilemap-bench-" + std::to_string(::getpid()));
         fs::create_directories(root / "temf");
-        setStartDirectory(root.c_str());
+        content = ContentRoot(root.c_str());
         if (std::getenv("DISPLAY") != nullptr) {
             gl = std::make_unique<TestGlContext>(640, 480);
             if (!gl->valid())
@@ -93,7 +95,7 @@ void paintFullMap(TileMap& map, std::uint32_t width, std::uint32_t height) {
     std::vector<Image*> images[kLayerCount];
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
         for (int i = 0; i < kImages; ++i) {
-            map.selectBrushImage(imageName(i).c_str(), layer, kMapEditorLoading);
+            map.selectBrushImage(world().content, imageName(i).c_str(), layer, kMapEditorLoading);
             images[layer].push_back(map.brushImage);
         }
     uploadWhenDrawing(map);
@@ -119,13 +121,13 @@ TileMap& fullMap() {
 void BM_Save(benchmark::State& state) {
     TileMap& map = fullMap();
     for (auto _ : state)
-        benchmark::DoNotOptimize(map.save("bench.temf"));
+        benchmark::DoNotOptimize(map.save(world().content, "bench.temf"));
     state.counters["bytes"] = double(fs::file_size(world().root / "temf" / "bench.temf"));
 }
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
-    fullMap().save("load.temf");
+    fullMap().save(world().content, "load.temf");
     TileMap map;
     map.viewWidth = kMapViewWidth;
     map.viewHeight = kMapViewHeight;
@@ -136,7 +138,7 @@ void BM_Load(benchmark::State& state) {
             map.unload();
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(map.load("load.temf", kMapEditorLoading));
+        benchmark::DoNotOptimize(map.load(world().content, "load.temf", kMapEditorLoading));
         uploadWhenDrawing(map);
     }
     state.counters["images"] =
@@ -160,7 +162,7 @@ void BM_CharacterNumberLastCellNewImage(benchmark::State& state) {
     TileMap& map = fullMap();
     Image* before = map.cell(1, kSize - 1, kSize - 1);
     map.currentLayer = 1;
-    map.selectBrushImage(imageName(kImages - 1).c_str(), 0,
+    map.selectBrushImage(world().content, imageName(kImages - 1).c_str(), 0,
                          kMapEditorLoading); // layer 0's copy: a new image in layer 1
     map.paintTile(kSize - 1, kSize - 1);
     for (auto _ : state)
@@ -202,7 +204,8 @@ void BM_LoadPaletteFolder(benchmark::State& state) {
     palette.viewWidth = kPaletteViewWidth;
     palette.viewHeight = kPaletteViewHeight;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(loadPaletteFolder(palette, "palette", kMapEditorLoading));
+        benchmark::DoNotOptimize(
+            loadPaletteFolder(world().content, palette, "palette", kMapEditorLoading));
         uploadWhenDrawing(palette);
     }
     state.counters["images"] = palette.layerImages[0].count;

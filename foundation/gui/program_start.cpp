@@ -209,7 +209,8 @@ ProgramStart startProgram(const ProgramCommandLine& line) {
     std::string text = root.string();
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
-    if (!setStartDirectory(text.c_str()) || ::chdir(text.c_str()) != 0) {
+    start.root = ContentRoot(text.c_str());
+    if (start.root.empty() || ::chdir(text.c_str()) != 0) {
         printLine(stderr, QString("%1: %2: the content root cannot be used (its path is too long "
                                   "or it cannot be entered)")
                               .arg(line.program, QString::fromLocal8Bit(text.c_str())));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/byte_io.h"
+#include "foundation/content_root.h"
 #include "foundation/image_files.h"
 
 Outline hoverOutline(const TileMap& grid, std::int32_t x, std::int32_t y) {
@@ -67,7 +68,8 @@ std::string saveDirTarget(const char* name) {
     return target;
 }
 
-std::vector<SaveFailure> saveFolder(const TileMap& grid, std::size_t* written) {
+std::vector<SaveFailure> saveFolder(const ContentRoot& root, const TileMap& grid,
+                                    std::size_t* written) {
     std::vector<SaveFailure> failures;
     std::size_t count = 0;
     if (grid.loaded) {
@@ -79,7 +81,7 @@ std::vector<SaveFailure> saveFolder(const TileMap& grid, std::size_t* written) {
                     std::strcmp(image->name, kNullBrushName) == 0)
                     continue;
                 const std::string target = saveDirTarget(image->name);
-                const std::string path = pathInStartDirectory(target.c_str());
+                const std::string path = root.path(target.c_str());
                 std::string reason;
                 if (const Result encoded = encodeImageFile(*image, bytes); !encoded) {
                     failures.push_back({target, encoded.reason()});
@@ -89,12 +91,12 @@ std::vector<SaveFailure> saveFolder(const TileMap& grid, std::size_t* written) {
                 // a file costs far more than reading it (the file system flushes
                 // the new data on a rename over an old file), and untouched
                 // images keep their dates.
-                const auto existing = readContentFile(path, bytes.size());
+                const auto existing = readContentFile(root, path, bytes.size());
                 if (existing && *existing == bytes) {
                     ++count;
                     continue;
                 }
-                if (!writeContentFile(path, bytes, &reason)) {
+                if (!writeContentFile(root, path, bytes, &reason)) {
                     failures.push_back({target, reason});
                     continue;
                 }

@@ -84,7 +84,8 @@ void FolderProgram::showValues(Image& image, const Values& values) {
     ++selectionCount_; // later edits are a step of their own
 }
 
-FolderProgram::FolderProgram(HandlerWindow& window) : window_(window) {
+FolderProgram::FolderProgram(HandlerWindow& window, const ContentRoot& root)
+    : window_(window), root_(root) {
     TileView& view = window_.tileView();
     view.showMap(&grid_); // records the client size and the 640 x 480 extent
     window_.pane().showNoImage();
@@ -251,8 +252,8 @@ std::string FolderProgram::askFolder() {
     });
     std::vector<std::string> folders;
     Notices notices;
-    listImageFolders(folders, &notices);
-    logNotices(notices);
+    listImageFolders(root_, folders, &notices);
+    logNotices(root_, notices);
     auto* list = controls.itemAs<QListWidget>(kFolderList);
     for (const std::string& folder : folders)
         list->addItem(QString::fromStdString(folder));
@@ -268,8 +269,8 @@ bool FolderProgram::loadFolder(const std::string& folder) {
     grid_.viewHeight = kFolderViewHeight;
     Notices notices;
     const Result loaded =
-        loadPaletteFolder(grid_, folder.c_str(), kFolderImageHandlerLoading, &notices);
-    logNotices(notices);
+        loadPaletteFolder(root_, grid_, folder.c_str(), kFolderImageHandlerLoading, &notices);
+    logNotices(root_, notices);
     // Folder mode keeps every image's pixels: Save Dir writes them.
     uploadTextures(grid_, window_.textures(), kFolderImageHandlerLoading);
     grid_.brushImage = &grid_.nullBrush;
@@ -302,14 +303,15 @@ bool FolderProgram::saveFolder() {
     // What was typed since the last pass goes in too: a program running
     // behind its input meets the keys and Save Dir in one go.
     commitPane();
-    const std::vector<SaveFailure> failures = ::saveFolder(grid_);
+    const std::vector<SaveFailure> failures = ::saveFolder(root_, grid_);
     if (failures.empty()) {
         window_.undoStack().setClean();
         return true;
     }
     QStringList entries;
     for (const SaveFailure& failure : failures) {
-        DebugLog("Couldn't save image file %s: %s", failure.name.c_str(), failure.reason.c_str());
+        DebugLog(root_, "Couldn't save image file %s: %s", failure.name.c_str(),
+                 failure.reason.c_str());
         entries << QString("%1: %2").arg(shownName(failure.name), shownName(failure.reason));
     }
     showErrorList(&window_,

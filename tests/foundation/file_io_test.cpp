@@ -130,7 +130,12 @@ TEST(WriteFileAtomically, SavesOnlyToRegularFilesWhileToolOutputsGoInPlace) {
     const std::string fifo = dir.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_symlink("pipe", dir.file("to-pipe"));
-    using Writer = bool (*)(const std::string&, std::span<const std::uint8_t>, std::string*);
+    using Writer =
+        std::function<bool(const std::string&, std::span<const std::uint8_t>, std::string*)>;
+    const Writer writeContent = [&dir](const std::string& path, std::span<const std::uint8_t> bytes,
+                                       std::string* reason) {
+        return writeContentFile(dir.root(), path, bytes, reason);
+    };
     struct Case {
         const char* name;
         Writer write;
@@ -140,7 +145,7 @@ TEST(WriteFileAtomically, SavesOnlyToRegularFilesWhileToolOutputsGoInPlace) {
         {"atomic, FIFO", writeFileAtomically, fifo},
         {"atomic, link to a FIFO", writeFileAtomically, dir.file("to-pipe")},
         {"atomic, device", writeFileAtomically, "/dev/null"},
-        {"content, FIFO", writeContentFile, fifo},
+        {"content, FIFO", writeContent, fifo},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -278,18 +283,18 @@ TEST(ContentFiles, ResolvedBeneathTheStartDirectoryWithoutATimeWindow) {
     fs::create_directory_symlink("real", dir.file("teif/in"));
 
     std::string reason;
-    EXPECT_FALSE(readContentFile(dir.file("teif/out/a.bmp"), 100, &reason));
+    EXPECT_FALSE(readContentFile(dir.root(), dir.file("teif/out/a.bmp"), 100, &reason));
     EXPECT_EQ(reason, "leads outside the content root (to " +
                           fs::canonical(outside.file("f/a.bmp")).string() + ")");
-    EXPECT_FALSE(writeContentFile(dir.file("teif/out/new.teif"), kNew, &reason));
+    EXPECT_FALSE(writeContentFile(dir.root(), dir.file("teif/out/new.teif"), kNew, &reason));
     EXPECT_TRUE(reason.starts_with("leads outside the content root")) << reason;
-    EXPECT_FALSE(writeContentFile(dir.file("teif/out/a.bmp"), kNew, &reason));
+    EXPECT_FALSE(writeContentFile(dir.root(), dir.file("teif/out/a.bmp"), kNew, &reason));
     EXPECT_EQ(entries(outside.file("f")), std::vector<std::string>{"a.bmp"});
     EXPECT_EQ(slurp(outside.file("f/a.bmp")), "OUTSIDE");
     // A link that stays inside is followed, for reads and writes.
-    const auto inside = readContentFile(dir.file("teif/in/a.bmp"), 100, &reason);
+    const auto inside = readContentFile(dir.root(), dir.file("teif/in/a.bmp"), 100, &reason);
     ASSERT_TRUE(inside) << reason;
-    EXPECT_TRUE(writeContentFile(dir.file("teif/in/b.teif"), kNew, &reason)) << reason;
+    EXPECT_TRUE(writeContentFile(dir.root(), dir.file("teif/in/b.teif"), kNew, &reason)) << reason;
     EXPECT_EQ(slurp(dir.file("teif/real/b.teif")), "new");
 
     // A folder swapped for a link out of the root, over and over, while it
@@ -306,12 +311,13 @@ TEST(ContentFiles, ResolvedBeneathTheStartDirectoryWithoutATimeWindow) {
     int readsOutside = 0;
     int readsInside = 0;
     for (int i = 0; i < 1500; ++i) {
-        const auto bytes = readContentFile(dir.file("teif/real/a.bmp"), 100);
+        const auto bytes = readContentFile(dir.root(), dir.file("teif/real/a.bmp"), 100);
         if (bytes && std::string(bytes->begin(), bytes->end()) == "OUTSIDE")
             ++readsOutside;
         else if (bytes)
             ++readsInside;
-        writeContentFile(dir.file("teif/real/a.bmp"), std::vector<std::uint8_t>{'i', 'n'});
+        writeContentFile(dir.root(), dir.file("teif/real/a.bmp"),
+                         std::vector<std::uint8_t>{'i', 'n'});
     }
     stop = true;
     swapper.join();
@@ -398,27 +404,27 @@ TEST(DebugLog, NeverBlocksOnAFifoNorWritesThroughALinkOutsideTheRoot) {
     writeText(elsewhere, "");
     TempStartDirectory dir;
     fs::create_symlink(elsewhere, dir.file("debug.txt"));
-    DebugLog("through the link");
+    DebugLog(dir.root(), "through the link");
     EXPECT_EQ(slurp(elsewhere), "");
 
     fs::remove(dir.file("debug.txt"));
     ASSERT_EQ(::mkfifo(dir.file("debug.txt").c_str(), 0600), 0);
-    auto logged = std::async(std::launch::async, [] { DebugLog("into a pipe"); });
+    auto logged = std::async(std::launch::async, [&dir] { DebugLog(dir.root(), "into a pipe"); });
     EXPECT_EQ(logged.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 
     // A dangling link creates nothing outside; an existing log is appended
     // to, never emptied.
     fs::remove(dir.file("debug.txt"));
     fs::create_symlink(outside.file("made.txt"), dir.file("debug.txt"));
-    DebugLog("dangling");
+    DebugLog(dir.root(), "dangling");
     EXPECT_FALSE(fs::exists(outside.file("made.txt")));
 
     // A link that stays inside the root is followed.
     fs::remove(dir.file("debug.txt"));
     writeText(dir.file("log.txt"), "");
     fs::create_symlink("log.txt", dir.file("debug.txt"));
-    DebugLog("inside");
-    DebugLog("again");
+    DebugLog(dir.root(), "inside");
+    DebugLog(dir.root(), "again");
     EXPECT_EQ(slurp(dir.file("log.txt")), "inside\r\nagain\r\n");
 }
 

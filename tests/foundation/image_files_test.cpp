@@ -134,7 +134,8 @@ TEST(ReadBitmap, DecodesFilesWrittenByAnotherTool) {
             expectedFromPpm(fixturePath(std::string("foundation/") + name + ".ppm"), width, height);
         ScopedImage image;
         const std::string path = fixturePath(std::string("foundation/") + name + ".bmp");
-        ASSERT_TRUE(loadImage(image, path.c_str(), kMapEditorLoading, ProgramLog())) << name;
+        ASSERT_TRUE(loadImage(image, path.c_str(), kMapEditorLoading, ProgramLog(dir.root())))
+            << name;
         EXPECT_EQ(image.pixelWidth, std::uint32_t(width));
         EXPECT_EQ(image.pixelHeight, std::uint32_t(height));
         EXPECT_EQ(bytesOf(image.pixels, expected.size()), expected) << name;
@@ -260,7 +261,8 @@ TEST(LoadImage, ChoosesTheReaderByTheFileNameExtension) {
         dir.clearLog();
         writeBytes(dir.file(c.file), bmp);
         ScopedImage image;
-        EXPECT_EQ(bool(loadImage(image, dir.file(c.file).c_str(), kMapEditorLoading, ProgramLog())),
+        EXPECT_EQ(bool(loadImage(image, dir.file(c.file).c_str(), kMapEditorLoading,
+                                 ProgramLog(dir.root()))),
                   c.loads)
             << c.file;
         if (!c.loads) {
@@ -277,10 +279,10 @@ TEST(LoadImage, ChoosesTheReaderByTheFileNameExtension) {
 TEST(LoadImage, MissingFileFailsSilently) {
     TempStartDirectory dir;
     Image image;
-    EXPECT_FALSE(
-        loadImage(image, dir.file("missing.bmp").c_str(), kMapEditorLoading, ProgramLog()));
-    EXPECT_FALSE(
-        loadImage(image, dir.file("missing.teif").c_str(), kMapEditorLoading, ProgramLog()));
+    EXPECT_FALSE(loadImage(image, dir.file("missing.bmp").c_str(), kMapEditorLoading,
+                           ProgramLog(dir.root())));
+    EXPECT_FALSE(loadImage(image, dir.file("missing.teif").c_str(), kMapEditorLoading,
+                           ProgramLog(dir.root())));
     EXPECT_EQ(dir.log(), "");
 }
 
@@ -290,7 +292,7 @@ TEST(ImageFile, WrittenFileReadsBackBitForBit) {
     const auto pixels = samplePixels(2 * 3 * 4);
     setPixels(image, pixels);
     const std::string path = dir.file("a.teif");
-    ASSERT_TRUE(writeImageFile(image, path.c_str()));
+    ASSERT_TRUE(writeImageFile(dir.root(), image, path.c_str()));
     const auto bytes = readBytes(path);
     EXPECT_EQ(bytes.size(), 39u + 32u * 3u + 4u * 2u * 3u);
     EXPECT_EQ(bytes[18], 24);
@@ -354,7 +356,7 @@ TEST(ImageFile, ImageHandlerLeavesTheAnimationRange) {
     ScopedImage image;
     static_cast<Image&>(image) = sampleImage();
     setPixels(image, samplePixels(24));
-    ASSERT_TRUE(writeImageFile(image, dir.file("x.teif").c_str()));
+    ASSERT_TRUE(writeImageFile(dir.root(), image, dir.file("x.teif").c_str()));
     ScopedImage back;
     back.endFrame = 9;
     back.currentFrame = 8;
@@ -368,13 +370,13 @@ TEST(ImageFile, FailedWriteKeepsThePreviousFile) {
     writeText(dir.file("keep.teif"), "previous");
     Image image = sampleImage();
     image.frameCount = 65;
-    EXPECT_FALSE(writeImageFile(image, dir.file("keep.teif").c_str()));
+    EXPECT_FALSE(writeImageFile(dir.root(), image, dir.file("keep.teif").c_str()));
     EXPECT_EQ(readBytes(dir.file("keep.teif")),
               (std::vector<std::uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
     image.frameCount = 0;
     std::filesystem::create_directory(dir.file("folder.teif"));
-    EXPECT_FALSE(writeImageFile(image, dir.file("folder.teif").c_str()));
-    EXPECT_FALSE(writeImageFile(image, dir.file("no/such/dir.teif").c_str()));
+    EXPECT_FALSE(writeImageFile(dir.root(), image, dir.file("folder.teif").c_str()));
+    EXPECT_FALSE(writeImageFile(dir.root(), image, dir.file("no/such/dir.teif").c_str()));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.teif")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2)
         << "no temporary left";
@@ -407,7 +409,8 @@ void expectRefused(TempStartDirectory& dir, const std::string& name,
     Image image;
     image.frameCount = 2;
     image.pixelWidth = 4;
-    EXPECT_FALSE(loadImage(image, dir.file(name).c_str(), options, ProgramLog())) << reason;
+    EXPECT_FALSE(loadImage(image, dir.file(name).c_str(), options, ProgramLog(dir.root())))
+        << reason;
     expectReleased(image);
     const std::string log = dir.log();
     EXPECT_EQ(lineCount(log), 1) << reason << ": " << log;
@@ -464,7 +467,8 @@ TEST(Readers, RefuseDamagedFilesWithOneLine) {
     std::filesystem::create_directory(dir.file("folder.bmp"));
     Image image;
     dir.clearLog();
-    EXPECT_FALSE(loadImage(image, dir.file("folder.bmp").c_str(), kMapEditorLoading, ProgramLog()));
+    EXPECT_FALSE(loadImage(image, dir.file("folder.bmp").c_str(), kMapEditorLoading,
+                           ProgramLog(dir.root())));
     EXPECT_EQ(lineCount(dir.log()), 1);
 }
 
@@ -598,7 +602,8 @@ TEST(Readers, ReasonsSayWhatIsWrongTheSameWayEverywhere) {
             writeBytes(dir.file(c.name), c.bytes);
         dir.clearLog();
         ScopedImage image;
-        const Result loaded = loadImage(image, dir.file(c.name).c_str(), c.options, ProgramLog());
+        const Result loaded =
+            loadImage(image, dir.file(c.name).c_str(), c.options, ProgramLog(dir.root()));
         EXPECT_FALSE(loaded);
         EXPECT_EQ(loaded.reason(), c.reason);
         EXPECT_EQ(lineCount(dir.log()), 1) << dir.log();
@@ -606,6 +611,7 @@ TEST(Readers, ReasonsSayWhatIsWrongTheSameWayEverywhere) {
     // The debug.txt line of a name that is not read stays as it is.
     dir.clearLog();
     ScopedImage image;
-    EXPECT_FALSE(loadImage(image, dir.file("strip.BMP").c_str(), kMapEditorLoading, ProgramLog()));
+    EXPECT_FALSE(
+        loadImage(image, dir.file("strip.BMP").c_str(), kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(dir.log(), "Error loading: " + dir.file("strip.BMP") + "\r\n");
 }

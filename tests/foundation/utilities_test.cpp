@@ -9,15 +9,15 @@
 TEST(DebugLog, AppendsCrLfLinesAndKeepsEarlierContent) {
     TempStartDirectory dir;
     writeText(dir.file("debug.txt"), "old\r\n");
-    DebugLog("a");
-    DebugLog("b");
-    DebugLog("Couldnt save file : %s", "temf\\x.temf");
+    DebugLog(dir.root(), "a");
+    DebugLog(dir.root(), "b");
+    DebugLog(dir.root(), "Couldnt save file : %s", "temf\\x.temf");
     EXPECT_EQ(dir.log(), "old\r\na\r\nb\r\nCouldnt save file : temf\\x.temf\r\n");
 }
 
 TEST(DebugLog, CutsOverlongMessagesTo511Characters) {
     TempStartDirectory dir;
-    DebugLog("%s", std::string(2000, 'x').c_str());
+    DebugLog(dir.root(), "%s", std::string(2000, 'x').c_str());
     EXPECT_EQ(dir.log(), std::string(511, 'x') + "\r\n");
 }
 
@@ -28,8 +28,7 @@ TEST(DebugLog, UnopenableLogDropsTheLineAndCreatesNothingElsewhere) {
     writeText(dir.file("debug.txt"), "kept\r\n");
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    setStartDirectory((dir.path() / "missing-folder").c_str());
-    DebugLog("lost");
+    DebugLog(ContentRoot((dir.path() / "missing-folder").c_str()), "lost");
     std::filesystem::current_path(previous);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing-folder"));
     EXPECT_EQ(dir.log(), "kept\r\n");

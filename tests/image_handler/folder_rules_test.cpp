@@ -23,7 +23,7 @@ protected:
     }
     bool load(const char* folder) {
         std::filesystem::create_directories(dir.file(std::string("teif/") + folder));
-        return bool(loadPaletteFolder(grid, folder, kFolderImageHandlerLoading));
+        return bool(loadPaletteFolder(dir.root(), grid, folder, kFolderImageHandlerLoading));
     }
 
     TempStartDirectory dir;
@@ -106,7 +106,7 @@ TEST_F(FolderGridTest, SaveDirWritesCellImagesOnlyAndKeepsBitmaps) {
     grid.cell(0, 1, 0)->params[2] = -5;
 
     std::size_t written = 0;
-    EXPECT_TRUE(saveFolder(grid, &written).empty());
+    EXPECT_TRUE(saveFolder(dir.root(), grid, &written).empty());
     EXPECT_EQ(written, 2u);
     EXPECT_EQ(readBytes(dir.file("teif/f/0_0.bmp")), bitmap);
     EXPECT_FALSE(std::filesystem::exists(dir.file("teif/f/40_2.teif")));
@@ -133,7 +133,7 @@ TEST_F(FolderGridTest, SaveDirWritesCellImagesOnlyAndKeepsBitmaps) {
     const auto first = inode("teif/f/0_0.teif");
     const auto second = inode("teif/f/1_0.teif");
     grid.cell(0, 1, 0)->id = 8;
-    EXPECT_TRUE(saveFolder(grid, &written).empty());
+    EXPECT_TRUE(saveFolder(dir.root(), grid, &written).empty());
     EXPECT_EQ(written, 2u);
     EXPECT_EQ(inode("teif/f/0_0.teif"), first);
     EXPECT_NE(inode("teif/f/1_0.teif"), second);
@@ -146,7 +146,7 @@ TEST_F(FolderGridTest, FailedWriteNamesTheFileAndKeepsThePreviousOne) {
     // A directory in the way of 0_0.teif: that write fails, the other works.
     std::filesystem::create_directories(dir.file("teif/f/0_0.teif/keep"));
     std::size_t written = 0;
-    const auto failures = saveFolder(grid, &written);
+    const auto failures = saveFolder(dir.root(), grid, &written);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].name, "teif\\f\\0_0.teif");
     EXPECT_FALSE(failures[0].reason.empty());
@@ -162,7 +162,7 @@ TEST_F(FolderGridTest, SaveDirRefusesFifosAndReadOnlyFilesWithTheReason) {
     writeText(dir.file("teif/f/1_0.teif"), "previous");
     ::chmod(dir.file("teif/f/1_0.teif").c_str(), 0444);
     std::size_t written = 0;
-    const auto failures = saveFolder(grid, &written);
+    const auto failures = saveFolder(dir.root(), grid, &written);
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0].name, "teif\\f\\0_0.teif");
     EXPECT_EQ(failures[0].reason, "not a regular file (only regular files are saved to)");

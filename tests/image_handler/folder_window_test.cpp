@@ -55,7 +55,7 @@ protected:
         writeText(dir.file("teif/village/notes.txt"), "not an image");
         writeSolidBitmap(dir.file("teif/my.set/2_1.bmp"), 32, 32, {1, 2, 3});
         window = std::make_unique<HandlerWindow>(EditorPane::Mode::folder, kFolderMenu);
-        program = std::make_unique<FolderProgram>(*window);
+        program = std::make_unique<FolderProgram>(*window, dir.root());
         window->show();
         ASSERT_TRUE(waitFor([&] { return isExposed(window.get()); }, "the window to be exposed"));
         ASSERT_TRUE(setViewSize(*window, 640, 480));

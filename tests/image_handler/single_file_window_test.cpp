@@ -90,7 +90,7 @@ protected:
         ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
         ensureGuiApplication();
         window = std::make_unique<HandlerWindow>(EditorPane::Mode::singleFile, kSingleFileMenu);
-        program = std::make_unique<SingleFileProgram>(*window);
+        program = std::make_unique<SingleFileProgram>(*window, dir.root());
         window->show();
         ASSERT_TRUE(waitFor([&] { return isExposed(window.get()); }, "the window to be exposed"));
         window->view().setKeepLastFrame(true);
@@ -700,7 +700,7 @@ TEST_F(SingleFileWindow, SnapToPixelsPutsDraggedCornersOnTexelEdgesAndIsRemember
     program.reset();
     window.reset();
     window = std::make_unique<HandlerWindow>(EditorPane::Mode::singleFile, kSingleFileMenu);
-    program = std::make_unique<SingleFileProgram>(*window);
+    program = std::make_unique<SingleFileProgram>(*window, dir.root());
     EXPECT_FALSE(program->snapsToPixels());
     EXPECT_FALSE(window->menu().isChecked(kCommandSnapToPixels));
     window->dispatch(kCommandSnapToPixels);

@@ -117,7 +117,7 @@ protected:
         fs::copy_file(fs::path(TOLM_DEMO_DIR) / "tokens.txt", start.path() / "tokens.txt");
         fs::copy_file(fs::path(TOLM_DEMO_DIR) / "IniScriptText.txt",
                       start.path() / "IniScriptText.txt");
-        window = startEditor(editedMap, paletteMap, script);
+        window = startEditor(editedMap, paletteMap, script, start.root());
         // The tool windows' places are kept in the start directory, not in
         // the user's settings.
         window->setSettingsFile(QString::fromStdString(start.file("editor_settings.ini")));

@@ -130,7 +130,7 @@ TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
     EXPECT_EQ(editor.exitCode(), 0);
 
     TileMap map;
-    ASSERT_TRUE(map.load("e2e.temf", kMapEditorLoading)) << "no map written";
+    ASSERT_TRUE(map.load(start.root(), "e2e.temf", kMapEditorLoading)) << "no map written";
     EXPECT_EQ(map.width, 32u);
     EXPECT_EQ(map.height, 32u);
     for (std::uint32_t column : {0u, 1u}) {
@@ -158,7 +158,7 @@ TEST(MapEditorEndToEnd, ZoomedOutToAWholeLargeMapOneClickPaintsItsFarCorner) {
         // A new 255 x 255 map: black to its edges.
         TileMap large;
         large.create(255, 255);
-        ASSERT_TRUE(large.save("large.temf"));
+        ASSERT_TRUE(large.save(start.root(), "large.temf"));
     }
 
     QProcess editor;
@@ -229,7 +229,7 @@ TEST(MapEditorEndToEnd, ZoomedOutToAWholeLargeMapOneClickPaintsItsFarCorner) {
                         "the editor to save and end on Escape"));
 
     TileMap map;
-    ASSERT_TRUE(map.load("large.temf", kMapEditorLoading)) << "no map written";
+    ASSERT_TRUE(map.load(start.root(), "large.temf", kMapEditorLoading)) << "no map written";
     ASSERT_EQ(map.width, 255u);
     ASSERT_EQ(map.height, 255u);
     int painted = 0;

@@ -608,7 +608,7 @@ TEST_F(EditorTest, StartsWithoutTokensOrTemplateAndSaysSoInTheLogOnly) {
     fs::remove(start.path() / "tokens.txt");
     fs::remove(start.path() / "IniScriptText.txt");
     start.clearLog();
-    window = startEditor(editedMap, paletteMap, script);
+    window = startEditor(editedMap, paletteMap, script, start.root());
     ASSERT_TRUE(waitFor([&] { return isExposed(window); }, "the editor window to be exposed"));
     view = window->mapView();
     const std::string log = start.log();
@@ -689,7 +689,7 @@ TEST_F(EditorTest, TemplateIsReadLikeEveryOtherInput) {
         fs::remove(path);
         c.make(path);
         start.clearLog();
-        window = startEditor(editedMap, paletteMap, script);
+        window = startEditor(editedMap, paletteMap, script, start.root());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         view = window->mapView();
         EXPECT_NE(start.log().find("Coult not open file: " + path.string() + "\r\n"),
@@ -736,7 +736,7 @@ TEST_P(UnsavedChanges, EscapeAsksBeforeThePaintedMapIsLost) {
     EXPECT_EQ(editedMap.cell(0, 0, 0)->name, std::string("teif\\tiles\\0_0.bmp")); // nothing undone
     if (c.written) {
         TileMap reread;
-        ASSERT_TRUE(reread.load("kept.temf", kMapEditorLoading));
+        ASSERT_TRUE(reread.load(start.root(), "kept.temf", kMapEditorLoading));
         EXPECT_EQ(std::string(reread.cell(0, 0, 0)->name), "teif\\tiles\\0_0.bmp");
     }
 }
@@ -796,7 +796,7 @@ TEST_F(EditorTest, LoadingMapsAndScriptsThatFailSaysSo) {
     // A map that loads and names a script that does not exist.
     ASSERT_NO_FATAL_FAILURE(newMap("3", "3"));
     std::strcpy(editedMap.scriptName, "gone.tesf");
-    ASSERT_TRUE(editedMap.save("named.temf"));
+    ASSERT_TRUE(editedMap.save(start.root(), "named.temf"));
     {
         ModalAnswers answers({typeFileName(QString::fromStdString(start.file("temf/named.temf"))),
                               pressButton(QMessageBox::Ok, &message)});
@@ -867,12 +867,12 @@ TEST_F(EditorTest, CellsOfUnreadableImagesAreKeptShownAsMissingAndSavedUnchanged
               {"teif\\tiles\\0_0.bmp", 0u, 2, 0},
               {"teif\\tiles\\1_0.bmp", 0u, 0, 0},
               {"teif\\tiles\\0_0.bmp", 1u, 3, 2}}) {
-            ASSERT_TRUE(source.selectBrushImage(image, layer, kMapEditorLoading));
+            ASSERT_TRUE(source.selectBrushImage(start.root(), image, layer, kMapEditorLoading));
             source.currentLayer = layer;
             source.paintTile(column, row);
         }
         std::strcpy(source.scriptName, "");
-        ASSERT_TRUE(source.save("kept.temf"));
+        ASSERT_TRUE(source.save(start.root(), "kept.temf"));
     }
     const std::vector<std::uint8_t> original = readBytes(start.file("temf/kept.temf"));
     // Its red image goes away (a renamed file, a moved folder...).
@@ -921,7 +921,7 @@ TEST_F(EditorTest, CellsOfUnreadableImagesAreKeptShownAsMissingAndSavedUnchanged
     EXPECT_EQ(green->useCount, 2);
     editedMap.setCell(0, 2, 0, green);
     editedMap.setCell(1, 3, 2, &editedMap.nullBrush);
-    ASSERT_TRUE(editedMap.save("painted.temf"));
+    ASSERT_TRUE(editedMap.save(start.root(), "painted.temf"));
     const std::vector<std::uint8_t> painted = readBytes(start.file("temf/painted.temf"));
     const std::string text(painted.begin(), painted.end());
     EXPECT_EQ(text.find("0_0.bmp"), std::string::npos) << "no cell of it is left";

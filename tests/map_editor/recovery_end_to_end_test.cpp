@@ -123,7 +123,7 @@ TEST(MapEditorRecovery, PaintedCellsSurviveAKilledEditorThroughRestoreAndSave) {
     EXPECT_EQ(second.process().exitCode(), 0);
 
     TileMap map;
-    ASSERT_TRUE(map.load("rescued.temf", kMapEditorLoading)) << "no map written";
+    ASSERT_TRUE(map.load(start.root(), "rescued.temf", kMapEditorLoading)) << "no map written";
     for (std::uint32_t column : {0u, 1u})
         EXPECT_STREQ(map.cell(0, column, 0)->name, "teif\\terrain\\0_0.bmp") << column;
     EXPECT_STREQ(map.cell(0, 2, 0)->name, kNullBrushName);

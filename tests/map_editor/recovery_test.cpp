@@ -122,7 +122,7 @@ TEST_F(RecoveryTest, WrittenAfterAStrokeNeverDuringOneAndRemovedBySave) {
     window->waitForSnapshots();
 
     RecoverySnapshot snapshot;
-    ASSERT_TRUE(readSnapshot("untitled.snapshot", snapshot));
+    ASSERT_TRUE(readSnapshot(start.root(), "untitled.snapshot", snapshot));
     EXPECT_TRUE(snapshot.mapName.empty());
     MapFileDescription map;
     ASSERT_TRUE(parseMapFile(snapshot.mapFile, map));
@@ -183,20 +183,21 @@ TEST_F(RecoveryTest, RestoreDiscardAndLaterAtStartAndADamagedSnapshotLeftAlone) 
 
     // A painted 10 x 10 map, as the editor would have kept it.
     editedMap.create(10, 10);
-    ASSERT_TRUE(editedMap.selectBrushImage("teif\\tiles\\1_0.bmp", 0, kMapEditorLoading));
+    ASSERT_TRUE(
+        editedMap.selectBrushImage(start.root(), "teif\\tiles\\1_0.bmp", 0, kMapEditorLoading));
     editedMap.paintTile(9, 9);
     RecoverySnapshot snapshot;
     snapshot.hasMap = true;
     snapshot.mapName = "town.temf";
     snapshot.mapFile = editedMap.fileBytes();
-    ASSERT_TRUE(writeSnapshot("later.snapshot", encodeSnapshot(snapshot)));
-    ASSERT_TRUE(writeSnapshot("thrown.snapshot", encodeSnapshot(snapshot)));
+    ASSERT_TRUE(writeSnapshot(start.root(), "later.snapshot", encodeSnapshot(snapshot)));
+    ASSERT_TRUE(writeSnapshot(start.root(), "thrown.snapshot", encodeSnapshot(snapshot)));
     const std::vector<std::uint8_t> damaged = {'T', 'O', 'L', 'M', 1, 2, 3};
     writeBytes(start.file("recovery/bad.snapshot"), damaged);
     snapshot.scriptName = "town.tesf";
     snapshot.scriptText = "# restored\r\n";
     snapshot.scriptModified = true;
-    ASSERT_TRUE(writeSnapshot("town.temf.snapshot", encodeSnapshot(snapshot)));
+    ASSERT_TRUE(writeSnapshot(start.root(), "town.temf.snapshot", encodeSnapshot(snapshot)));
     editedMap.create(4, 4);
 
     QString question;
@@ -230,7 +231,7 @@ TEST_F(RecoveryTest, RestoreDiscardAndLaterAtStartAndADamagedSnapshotLeftAlone) 
     EXPECT_FALSE(window->mapModified());
     EXPECT_FALSE(exists("town.temf.snapshot"));
     TileMap saved;
-    ASSERT_TRUE(saved.load("town.temf", kMapEditorLoading));
+    ASSERT_TRUE(saved.load(start.root(), "town.temf", kMapEditorLoading));
     EXPECT_STREQ(saved.cell(0, 9, 9)->name, "teif\\tiles\\1_0.bmp");
     EXPECT_TRUE(exists("later.snapshot")) << "left for later";
 }

@@ -71,8 +71,8 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
         writeBytes(dir.file("temf/source.temf"), largeMapFile(a, b, v));
         maps[v].viewWidth = 640;
         maps[v].viewHeight = 480;
-        ASSERT_TRUE(maps[v].load("source.temf", kMapEditorLoading));
-        ASSERT_TRUE(maps[v].save("saved.temf"));
+        ASSERT_TRUE(maps[v].load(dir.root(), "source.temf", kMapEditorLoading));
+        ASSERT_TRUE(maps[v].save(dir.root(), "saved.temf"));
         mapBytes[v] = readBytes(dir.file("temf/saved.temf"));
 
         views[v].text.clear();
@@ -80,7 +80,7 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
             views[v].text += (v == 0 ? "; first version, line " : "; second version of line ") +
                              std::to_string(line) + "\r\n";
         scripts[v].editWindow = &views[v];
-        scripts[v].save("saved.tesf");
+        scripts[v].save(dir.root(), "saved.tesf");
         scriptBytes[v] = readBytes(dir.file("tesf/saved.tesf"));
         textBytes[v] = readBytes(dir.file("tesf/saved.txt"));
 
@@ -88,7 +88,7 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
         ASSERT_TRUE(decodeBitmap(images[v],
                                  bitmapBytes(512, 512, [&](auto, auto) { return colour; }),
                                  kImageHandlerLoading));
-        ASSERT_TRUE(writeImageFile(images[v], imagePath.c_str()));
+        ASSERT_TRUE(writeImageFile(dir.root(), images[v], imagePath.c_str()));
         imageBytes[v] = readBytes(imagePath);
     }
     ASSERT_NE(mapBytes[0], mapBytes[1]);
@@ -103,9 +103,9 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
         const pid_t child = ::fork();
         if (child == 0) {
             for (int v = 0;; v = 1 - v) {
-                maps[v].save("saved.temf");
-                scripts[v].save("saved.tesf");
-                writeImageFile(images[v], imagePath.c_str());
+                maps[v].save(dir.root(), "saved.temf");
+                scripts[v].save(dir.root(), "saved.tesf");
+                writeImageFile(dir.root(), images[v], imagePath.c_str());
             }
         }
         ASSERT_GT(child, 0);
@@ -147,7 +147,7 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
     TileMap loaded;
     loaded.viewWidth = 640;
     loaded.viewHeight = 480;
-    EXPECT_TRUE(loaded.load("saved.temf", kMapEditorLoading));
+    EXPECT_TRUE(loaded.load(dir.root(), "saved.temf", kMapEditorLoading));
     EXPECT_EQ(loaded.width, 255u);
     for (Image& picture : images)
         picture.release();
@@ -163,7 +163,7 @@ TEST(CrashSafety, StrayTemporaryFilesAreNotTakenForContent) {
     map.viewWidth = 640;
     map.viewHeight = 480;
     map.create(4, 4);
-    EXPECT_TRUE(loadPaletteFolder(map, "t", kMapEditorLoading));
+    EXPECT_TRUE(loadPaletteFolder(dir.root(), map, "t", kMapEditorLoading));
     EXPECT_EQ(map.layerImages[0].count, 1) << "only 0_0.bmp is an image of the folder";
     EXPECT_EQ(dir.log(), "");
 }

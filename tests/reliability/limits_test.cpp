@@ -47,19 +47,19 @@ TEST(Limits, LargestMapWithAThousandImagesLoadsAndSavesWhole) {
     map.viewWidth = 640;
     map.viewHeight = 480;
     Notices notices;
-    ASSERT_TRUE(map.load("largest.temf", kMapEditorLoading, &notices));
+    ASSERT_TRUE(map.load(dir.root(), "largest.temf", kMapEditorLoading, &notices));
     EXPECT_TRUE(notices.empty());
     for (std::uint32_t layer = 0; layer < 3; ++layer) {
         EXPECT_EQ(map.layerImages[layer].count, kImages);
         EXPECT_NE(map.cell(layer, 254, 254), &map.nullBrush);
     }
-    ASSERT_TRUE(map.save("saved.temf", &notices));
+    ASSERT_TRUE(map.save(dir.root(), "saved.temf", &notices));
     TileMap reloaded;
     reloaded.viewWidth = 640;
     reloaded.viewHeight = 480;
-    ASSERT_TRUE(reloaded.load("saved.temf", kMapEditorLoading, &notices));
+    ASSERT_TRUE(reloaded.load(dir.root(), "saved.temf", kMapEditorLoading, &notices));
     EXPECT_TRUE(notices.empty());
-    ASSERT_TRUE(reloaded.save("again.temf"));
+    ASSERT_TRUE(reloaded.save(dir.root(), "again.temf"));
     EXPECT_EQ(readBytes(dir.file("temf/again.temf")), readBytes(dir.file("temf/saved.temf")));
 }
 
@@ -74,7 +74,8 @@ TEST(Limits, PaletteFolderOfTheWholeGridLoadsEveryImage) {
     palette.viewWidth = 384;
     palette.viewHeight = 320;
     Notices notices;
-    ASSERT_TRUE(loadPaletteFolder(palette, "grid", kFolderImageHandlerLoading, &notices));
+    ASSERT_TRUE(
+        loadPaletteFolder(dir.root(), palette, "grid", kFolderImageHandlerLoading, &notices));
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(palette.layerImages[0].count, 1024);
     for (std::uint32_t column = 0; column < 32; ++column)
@@ -104,10 +105,10 @@ TEST(Limits, AScriptFillingThePoolCompilesSavesAndLoads) {
     ASSERT_EQ(editor.status(), "Compilation: OK! ");
     for (int shape = 1; shape <= 9; ++shape)
         EXPECT_EQ(script->pool().used(shape), kPoolSize) << shape;
-    ASSERT_TRUE(script->save("full.tesf"));
+    ASSERT_TRUE(script->save(dir.root(), "full.tesf"));
     const std::string compiled = describeBlocks(*script);
     script->reset();
-    ASSERT_TRUE(script->load("full.tesf"));
+    ASSERT_TRUE(script->load(dir.root(), "full.tesf"));
     EXPECT_EQ(describeBlocks(*script), compiled);
 
     // One instruction more than its pool holds.

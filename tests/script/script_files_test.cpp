@@ -69,7 +69,7 @@ Bytes firstBlockFile(int records) {
 
 TEST_F(ScriptFilesTest, SavesTheExampleScriptByteForByte) {
     compileOk(crlf({"first", "module 3"}));
-    script->save("example.tesf", ProgramLog());
+    script->save(dir.root(), "example.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(readBytes(dir.file("tesf/example.tesf")),
               readBytes(fixturePath("script/example.tesf")));
     EXPECT_EQ(readBytes(dir.file("tesf/example.txt")),
@@ -81,7 +81,7 @@ TEST_F(ScriptFilesTest, SavesTheExampleScriptByteForByte) {
 TEST_F(ScriptFilesTest, LoadsTheExampleScript) {
     writeBytes(dir.file("tesf/example.tesf"), readBytes(fixturePath("script/example.tesf")));
     writeText(dir.file("tesf/example.txt"), "first\r\nmodule 3");
-    script->load("example.tesf", ProgramLog());
+    script->load(dir.root(), "example.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(allBlocks(), "[0] 131073/1 [5] 131075/2[3] ");
     EXPECT_EQ(editor.text, "first\r\nmodule 3");
     EXPECT_STREQ(script->name, "example.tesf");
@@ -96,7 +96,7 @@ TEST_F(ScriptFilesTest, SaveThenLoadRestoresEveryBlock) {
         "\r\nshow 4 \"" + std::string(240, 'z') + "\"\r\n";
     compileOk(source);
     const std::string compiled = allBlocks();
-    script->save("round.tesf", ProgramLog());
+    script->save(dir.root(), "round.tesf", ProgramLog(dir.root()));
 
     const Bytes bytes = readBytes(dir.file("tesf/round.tesf"));
     ASSERT_GE(bytes.size(), 5u);
@@ -104,20 +104,20 @@ TEST_F(ScriptFilesTest, SaveThenLoadRestoresEveryBlock) {
 
     script->reset();
     editor.text = "replaced";
-    script->load("round.tesf", ProgramLog());
+    script->load(dir.root(), "round.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(allBlocks(), compiled);
     EXPECT_TRUE(allRingsConsistent());
     EXPECT_EQ(editor.text, source);
     EXPECT_EQ(dir.log(), "");
 
     // Saved again, the file is the same.
-    script->save("again.tesf", ProgramLog());
+    script->save(dir.root(), "again.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(readBytes(dir.file("tesf/again.tesf")), bytes);
 }
 
 TEST_F(ScriptFilesTest, AScriptWithoutModulesHasTwoSections) {
     compileOk("second\r\nstop");
-    script->save("plain.tesf", ProgramLog());
+    script->save(dir.root(), "plain.tesf", ProgramLog(dir.root()));
     const Bytes bytes = readBytes(dir.file("tesf/plain.tesf"));
     Bytes expected{21};
     appendI32(expected, 2);
@@ -134,11 +134,11 @@ TEST_F(ScriptFilesTest, AScriptWithoutModulesHasTwoSections) {
 
 TEST_F(ScriptFilesTest, TheTextGoesUnderTheNameUpToItsFirstDot) {
     compileOk("first");
-    script->save("a.b.tesf", ProgramLog());
+    script->save(dir.root(), "a.b.tesf", ProgramLog(dir.root()));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "tesf/a.b.tesf"));
     EXPECT_EQ(readBytes(dir.file("tesf/a.txt")), Bytes({'f', 'i', 'r', 's', 't'}));
     editor.text.clear();
-    script->load("a.b.tesf", ProgramLog());
+    script->load(dir.root(), "a.b.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(editor.text, "first");
 }
 
@@ -149,7 +149,7 @@ TEST_F(ScriptFilesTest, RejectsOtherVersionsButTakesTheName) {
     bytes[0] = 20;
     writeBytes(dir.file("tesf/old.tesf"), bytes);
     writeText(dir.file("tesf/old.txt"), "new text");
-    script->load("old.tesf", ProgramLog());
+    script->load(dir.root(), "old.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(dir.log(), "Incompatible script version with script editor\r\n");
     EXPECT_STREQ(script->name, "old.tesf");
     EXPECT_EQ(allBlocks(), before);
@@ -161,8 +161,8 @@ TEST_F(ScriptFilesTest, MissingFilesAreLogged) {
     const std::string before = allBlocks();
     std::strcpy(script->name, "kept.tesf");
 
-    script->load("missing.tesf", ProgramLog());
-    script->load("", ProgramLog()); // a map without a script
+    script->load(dir.root(), "missing.tesf", ProgramLog(dir.root()));
+    script->load(dir.root(), "", ProgramLog(dir.root())); // a map without a script
     EXPECT_EQ(dir.log(),
               "Couldn't load script file missing.tesf\r\nCouldn't load script file \r\n");
     EXPECT_STREQ(script->name, "kept.tesf");
@@ -170,7 +170,7 @@ TEST_F(ScriptFilesTest, MissingFilesAreLogged) {
 
     dir.clearLog();
     writeBytes(dir.file("tesf/notext.tesf"), firstBlockFile(2));
-    script->load("notext.tesf", ProgramLog());
+    script->load(dir.root(), "notext.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(dir.log(), "Coult not open file: " + dir.file("tesf/notext.txt") + "\r\n");
     EXPECT_EQ(allBlocks(), "[0] 100/1 101/1 ");
     EXPECT_EQ(editor.text, "first\r\nstop");
@@ -184,7 +184,7 @@ TEST_F(ScriptFilesTest, FailedSavesKeepThePreviousFiles) {
     for (const std::string& bad : {std::string("../escape.tesf"), std::string(256, 'n'),
                                    std::string(), std::string("own.txt")}) {
         dir.clearLog();
-        script->save(bad.c_str(), ProgramLog());
+        script->save(dir.root(), bad.c_str(), ProgramLog(dir.root()));
         EXPECT_EQ(dir.log(), "Couldn't save script file " + bad + "\r\n");
         EXPECT_STREQ(script->name, "kept.tesf");
     }
@@ -195,7 +195,7 @@ TEST_F(ScriptFilesTest, FailedSavesKeepThePreviousFiles) {
     // The text file cannot be written: the compiled file is, and names the script.
     dir.clearLog();
     std::filesystem::create_directory(dir.path() / "tesf/locked.txt");
-    script->save("locked.tesf", ProgramLog());
+    script->save(dir.root(), "locked.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(dir.log(), "Coult not save .txt file " + dir.file("tesf/locked.txt") + "\r\n");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "tesf/locked.tesf"));
     EXPECT_STREQ(script->name, "locked.tesf");
@@ -203,7 +203,7 @@ TEST_F(ScriptFilesTest, FailedSavesKeepThePreviousFiles) {
     // No tesf folder: nothing is written.
     dir.clearLog();
     std::filesystem::remove_all(dir.path() / "tesf");
-    script->save("nofolder.tesf", ProgramLog());
+    script->save(dir.root(), "nofolder.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(dir.log(), "Couldn't save script file nofolder.tesf\r\n");
     EXPECT_STREQ(script->name, "locked.tesf");
 }
@@ -213,7 +213,7 @@ TEST_F(ScriptFilesTest, AZeroByteIsACompileFaultAndTheTextIsSavedWhole) {
     editor.text = text;
     script->compile();
     EXPECT_EQ(editor.status(), "Compilation fault. Could not compile sto");
-    script->save("zero.tesf");
+    script->save(dir.root(), "zero.tesf");
     const Bytes saved = readBytes(dir.file("tesf/zero.txt"));
     EXPECT_EQ(std::string(saved.begin(), saved.end()), text);
 }
@@ -221,19 +221,19 @@ TEST_F(ScriptFilesTest, AZeroByteIsACompileFaultAndTheTextIsSavedWhole) {
 TEST_F(ScriptFilesTest, LoadingMakesBareLineFeedsCrLf) {
     writeBytes(dir.file("tesf/unix.tesf"), firstBlockFile(0));
     writeText(dir.file("tesf/unix.txt"), "first\nstop\r\nwait 1\n");
-    script->load("unix.tesf", ProgramLog());
+    script->load(dir.root(), "unix.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(editor.text, "first\r\nstop\r\nwait 1\r\n");
 }
 
 TEST_F(ScriptFilesTest, EveryTruncatedPrefixStopsWithOneLogLine) {
     compileOk(
         crlf({"first", "stop", "say \"abc\"", "module 7", "show 3 \"x\"", "six 1,2,3,4,5,6"}));
-    script->save("whole.tesf", ProgramLog());
+    script->save(dir.root(), "whole.tesf", ProgramLog(dir.root()));
     const Bytes whole = readBytes(dir.file("tesf/whole.tesf"));
     for (std::size_t length = 1; length < whole.size(); ++length) {
         writeBytes(dir.file("tesf/cut.tesf"), Bytes(whole.begin(), whole.begin() + length));
         dir.clearLog();
-        script->load("cut.tesf", ProgramLog());
+        script->load(dir.root(), "cut.tesf", ProgramLog(dir.root()));
         ASSERT_EQ(
             dir.log(),
             "Damaged script file cut.tesf: it ends early; the records before it are loaded\r\n"
@@ -287,7 +287,7 @@ TEST_F(ScriptFilesTest, DamagedFilesStopWithOneLogLine) {
     for (const Row& row : rows) {
         writeBytes(dir.file("tesf/bad.tesf"), row.bytes);
         dir.clearLog();
-        script->load("bad.tesf", ProgramLog());
+        script->load(dir.root(), "bad.tesf", ProgramLog(dir.root()));
         EXPECT_EQ(dir.log(), std::string("Damaged script file bad.tesf: ") + row.reason +
                                  "; the records before it are loaded\r\n")
             << row.name;

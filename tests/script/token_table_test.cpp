@@ -17,7 +17,7 @@ Loaded loadText(const TempStartDirectory& dir, const std::string& contents) {
     const std::string path = dir.file("tokens.txt");
     writeText(path, contents);
     Loaded loaded;
-    loaded.result = bool(loaded.table->load(path.c_str(), ProgramLog()));
+    loaded.result = bool(loaded.table->load(path.c_str(), ProgramLog(dir.root())));
     return loaded;
 }
 
@@ -100,7 +100,8 @@ TEST(TokenTable, SkipsShortCommentAndUnderscoreLinesAndStopsAtEnd) {
 
 TEST(TokenTable, DropsTheCrOfWindowsLineEnds) {
     TokenTable table;
-    ASSERT_TRUE(table.load(fixturePath("script/tokens_windows.txt").c_str(), ProgramLog()));
+    ASSERT_TRUE(
+        table.load(fixturePath("script/tokens_windows.txt").c_str(), ProgramLog(ContentRoot())));
     ASSERT_EQ(table.count, 10) << "the terminator and the line after it are not entries";
     EXPECT_EQ(entry(table.tokens[0]), "131073 first 1");
     EXPECT_EQ(entry(table.tokens[2]), "131075 module$d 2");
@@ -174,8 +175,10 @@ TEST(TokenTable, SkipsOfOneReasonAreListedUpToALimitThenCounted) {
 TEST(TokenTable, FailsOnlyWhenTheFileCannotBeRead) {
     TempStartDirectory dir;
     TokenTable table;
-    EXPECT_FALSE(table.load(dir.file("missing.txt").c_str(), ProgramLog()));
-    EXPECT_FALSE(table.load(dir.path().c_str(), ProgramLog())) << "a directory is not a table";
-    EXPECT_FALSE(table.load("/dev/zero", ProgramLog())) << "an endless device is not a table";
+    EXPECT_FALSE(table.load(dir.file("missing.txt").c_str(), ProgramLog(dir.root())));
+    EXPECT_FALSE(table.load(dir.path().c_str(), ProgramLog(dir.root())))
+        << "a directory is not a table";
+    EXPECT_FALSE(table.load("/dev/zero", ProgramLog(dir.root())))
+        << "an endless device is not a table";
     EXPECT_EQ(table.count, 0);
 }

@@ -24,13 +24,13 @@ TempStartDirectory::TempStartDirectory() {
         }
     }
     EXPECT_FALSE(path_.empty()) << "cannot create a temporary directory";
-    EXPECT_TRUE(setStartDirectory(path_.c_str()));
+    root_ = ContentRoot(path_.c_str());
+    EXPECT_FALSE(root_.empty()) << "the temporary directory's path is too long for a root";
 }
 
 TempStartDirectory::~TempStartDirectory() {
     std::error_code error;
     fs::remove_all(path_, error);
-    setStartDirectory("");
 }
 
 std::string TempStartDirectory::log() const {

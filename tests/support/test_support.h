@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/content_root.h"
 #include "foundation/notices.h"
 
-// A fresh temporary directory made the start directory for the lifetime of
-// the object; removed afterwards. Tests create temf/, teif/... inside it.
+// A fresh temporary directory and a content root over it (what a program
+// makes of its start directory), for the lifetime of the object; removed
+// afterwards. Tests create temf/, teif/... inside it and hand root() to the
+// loaders and savers.
 class TempStartDirectory {
 public:
     TempStartDirectory();
@@ -18,6 +21,7 @@ public:
     TempStartDirectory& operator=(const TempStartDirectory&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    const ContentRoot& root() const { return root_; }
     // Absolute path of a file below the directory ('/' separated).
     std::string file(const std::string& relative) const { return (path_ / relative).string(); }
     // Contents of debug.txt ("" when missing).
@@ -27,15 +31,19 @@ public:
 
 private:
     std::filesystem::path path_;
+    ContentRoot root_;
 };
 
 // Stands where a program passes its Notices to a library call and then logs
-// them: a temporary ProgramLog() writes the call's debug.txt lines at the end
-// of the statement, so tests check the log the programs write.
+// them: a temporary ProgramLog(root) writes the call's debug.txt lines to
+// root's log at the end of the statement, so tests check the log the
+// programs write.
 struct ProgramLog {
+    explicit ProgramLog(const ContentRoot& logRoot) : root(logRoot) {}
+    const ContentRoot& root;
     Notices notices;
     operator Notices*() { return &notices; }
-    ~ProgramLog() { logNotices(notices); }
+    ~ProgramLog() { logNotices(root, notices); }
 };
 
 // Absolute path of a checked-in fixture under tests/fixtures.

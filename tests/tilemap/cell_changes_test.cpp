@@ -22,7 +22,8 @@ struct MapState {
 class CellChangesTest : public ::testing::Test {
 protected:
     Image* pick(const std::string& name, std::uint32_t layer) {
-        EXPECT_TRUE(map.selectBrushImage(name.c_str(), layer, kMapEditorLoading, ProgramLog()))
+        EXPECT_TRUE(map.selectBrushImage(dir.root(), name.c_str(), layer, kMapEditorLoading,
+                                         ProgramLog(dir.root())))
             << name;
         return map.brushImage;
     }

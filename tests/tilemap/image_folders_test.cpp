@@ -69,7 +69,8 @@ TEST_F(ImageFoldersTest, FolderFilesLandOnTheCellsTheirNamesGive) {
         image(dir, std::string("teif\\f\\") + name);
     writeText(dir.file("teif/f/notes.txt"), "not an image");
 
-    ASSERT_TRUE(loadPaletteFolder(palette, "f", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(
+        loadPaletteFolder(dir.root(), palette, "f", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_TRUE(palette.loaded);
     EXPECT_EQ(palette.width, 32u);
     EXPECT_EQ(palette.height, 32u);
@@ -92,7 +93,8 @@ TEST_F(ImageFoldersTest, TheLaterFileInNameOrderWinsTheCell) {
     image(dir, "teif\\f\\0_0.bmp", {255, 0, 0});
     image(dir, "teif\\f\\5-5.teif");
     image(dir, "teif\\f\\5_5.bmp");
-    ASSERT_TRUE(loadPaletteFolder(palette, "f", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(
+        loadPaletteFolder(dir.root(), palette, "f", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(shown(0, 0), "teif\\f\\grass.bmp");
     EXPECT_EQ(shown(5, 5), "teif\\f\\5_5.bmp");
     EXPECT_EQ(palette.layerImages[0].count, 4);
@@ -103,7 +105,8 @@ TEST_F(ImageFoldersTest, UnreadableEntriesAreReportedAndKeepTheirCell) {
     std::filesystem::create_directories(
         dir.file("teif/f/0_0x.bmp"));                // a directory named like an image
     writeText(dir.file("teif/f/1_1.teif"), "short"); // a damaged image
-    ASSERT_TRUE(loadPaletteFolder(palette, "f", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(
+        loadPaletteFolder(dir.root(), palette, "f", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(shown(0, 0), "teif\\f\\0_0.bmp");
     EXPECT_EQ(palette.cell(0, 1, 1), &palette.nullBrush);
     EXPECT_EQ(palette.layerImages[0].count, 1);
@@ -119,17 +122,20 @@ TEST_F(ImageFoldersTest, EmptyMissingAndUnsafeFolders) {
     palette.worldWidth = 7;
     for (const char* folder : {"missing", "..", "f\\..\\..", "", "/tmp"}) {
         dir.clearLog();
-        EXPECT_FALSE(loadPaletteFolder(palette, folder, kMapEditorLoading, ProgramLog())) << folder;
+        EXPECT_FALSE(loadPaletteFolder(dir.root(), palette, folder, kMapEditorLoading,
+                                       ProgramLog(dir.root())))
+            << folder;
         EXPECT_TRUE(palette.loaded) << folder;
         EXPECT_EQ(shownCells(), 0);
         EXPECT_EQ(palette.cameraY, 5u); // extents and camera keep their values
         EXPECT_EQ(palette.worldWidth, 7u);
-        EXPECT_EQ(dir.log(), "Could not Find Root File in :" + std::string(startDirectory) +
+        EXPECT_EQ(dir.log(), "Could not Find Root File in :" + std::string(dir.root().directory()) +
                                  "\\teif\\" + folder + "\\*.*\r\n");
     }
 
     std::filesystem::create_directories(dir.file("teif/empty"));
-    ASSERT_TRUE(loadPaletteFolder(palette, "empty", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(
+        loadPaletteFolder(dir.root(), palette, "empty", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(shownCells(), 0);
     EXPECT_EQ(palette.cell(2, 31, 31), &palette.nullBrush);
     EXPECT_EQ(palette.cameraX, 0u);
@@ -140,8 +146,10 @@ TEST_F(ImageFoldersTest, AnotherFolderReplacesTheFirst) {
     image(dir, "teif\\one\\0_0.bmp");
     image(dir, "teif\\one\\1_1.bmp");
     image(dir, "teif\\two\\2_2.bmp");
-    ASSERT_TRUE(loadPaletteFolder(palette, "one", kMapEditorLoading, ProgramLog()));
-    ASSERT_TRUE(loadPaletteFolder(palette, "two", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(
+        loadPaletteFolder(dir.root(), palette, "one", kMapEditorLoading, ProgramLog(dir.root())));
+    ASSERT_TRUE(
+        loadPaletteFolder(dir.root(), palette, "two", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(palette.layerImages[0].count, 1);
     EXPECT_EQ(shownCells(), 1);
     EXPECT_EQ(shown(2, 2), "teif\\two\\2_2.bmp");
@@ -149,22 +157,23 @@ TEST_F(ImageFoldersTest, AnotherFolderReplacesTheFirst) {
 
 TEST_F(ImageFoldersTest, ListImageFoldersGivesSortedFolderNames) {
     std::vector<std::string> folders = {"stale"};
-    EXPECT_FALSE(listImageFolders(folders, ProgramLog()));
+    EXPECT_FALSE(listImageFolders(dir.root(), folders, ProgramLog(dir.root())));
     EXPECT_TRUE(folders.empty());
     EXPECT_EQ(dir.log(), "Could not set up the pallete's folder selection :" +
-                             std::string(startDirectory) + "\\teif\\*.*\r\n");
+                             std::string(dir.root().directory()) + "\\teif\\*.*\r\n");
 
     for (const char* folder : {"water", "Caves", "forest", "a.b"})
         std::filesystem::create_directories(dir.file(std::string("teif/") + folder));
     writeText(dir.file("teif/readme.txt"), "a file, not a folder");
-    ASSERT_TRUE(listImageFolders(folders, ProgramLog()));
+    ASSERT_TRUE(listImageFolders(dir.root(), folders, ProgramLog(dir.root())));
     EXPECT_EQ(folders, (std::vector<std::string>{"Caves", "a.b", "forest", "water"}));
 }
 
 TEST_F(ImageFoldersTest, AddImageFileAppendsUnderTheRelativeName) {
     ImageList list;
     const std::string name = image(dir, "teif\\f\\3_7.bmp");
-    ASSERT_TRUE(addImageFile(list, name.c_str(), kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(
+        addImageFile(dir.root(), list, name.c_str(), kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(list.count, 1);
     EXPECT_EQ(list.current, list.tail);
     EXPECT_STREQ(list.tail->image.name, "teif\\f\\3_7.bmp");
@@ -172,10 +181,11 @@ TEST_F(ImageFoldersTest, AddImageFileAppendsUnderTheRelativeName) {
 
     // Refused, list unchanged: missing, escaping, unknown extension, too long.
     const std::string tooLong =
-        "teif\\" + std::string(260 - std::strlen(startDirectory), 'x') + ".bmp";
+        "teif\\" + std::string(260 - std::strlen(dir.root().directory()), 'x') + ".bmp";
     for (const std::string& refused : {std::string("teif\\f\\none.bmp"), std::string("..\\3_7.bmp"),
                                        std::string("teif\\f\\3_7.png"), tooLong})
-        EXPECT_FALSE(addImageFile(list, refused.c_str(), kMapEditorLoading, ProgramLog()))
+        EXPECT_FALSE(addImageFile(dir.root(), list, refused.c_str(), kMapEditorLoading,
+                                  ProgramLog(dir.root())))
             << refused;
     EXPECT_EQ(list.count, 1);
 }

@@ -20,7 +20,8 @@ protected:
         map.viewHeight = 480;
     }
     Image* pick(const std::string& name, std::uint32_t layer) {
-        EXPECT_TRUE(map.selectBrushImage(name.c_str(), layer, kMapEditorLoading, ProgramLog()))
+        EXPECT_TRUE(map.selectBrushImage(dir.root(), name.c_str(), layer, kMapEditorLoading,
+                                         ProgramLog(dir.root())))
             << name;
         return map.brushImage;
     }
@@ -32,7 +33,7 @@ protected:
             ASSERT_TRUE(map.paintTile(column, row).has_value());
     }
     Bytes saved(const char* name) {
-        EXPECT_TRUE(map.save(name, ProgramLog()));
+        EXPECT_TRUE(map.save(dir.root(), name, ProgramLog(dir.root())));
         return readBytes(dir.file(std::string("temf/") + name));
     }
     void writeMap(const char* name, const Bytes& bytes) {
@@ -93,7 +94,7 @@ TEST_F(MapFileTest, EmptyTwoByOneMapIsSixtySixBytes) {
     EXPECT_STREQ(map.fileName, "small.temf");
 
     map.scriptName[0] = '\0';
-    ASSERT_TRUE(map.load("small.temf", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(map.load(dir.root(), "small.temf", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(map.width, 2u);
     EXPECT_EQ(map.height, 1u);
     EXPECT_STREQ(map.scriptName, "s");
@@ -134,7 +135,7 @@ TEST_F(MapFileTest, SavingTwiceAndReloadingKeepTheBytes) {
     const Bytes first = saved("a.temf");
     EXPECT_EQ(saved("b.temf"), first);
 
-    ASSERT_TRUE(map.load("a.temf", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(map.load(dir.root(), "a.temf", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(paintedCells(map, 0), 6);
     EXPECT_EQ(paintedCells(map, 1), 3);
     EXPECT_EQ(paintedCells(map, 2), 2);
@@ -153,7 +154,7 @@ TEST_F(MapFileTest, SavingTwiceAndReloadingKeepTheBytes) {
               Bytes(first.begin(), first.begin() + sections - 24));
     EXPECT_EQ(Bytes(again.begin() + sections, again.end()),
               Bytes(first.begin() + sections, first.end()));
-    ASSERT_TRUE(map.load("c.temf", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(map.load(dir.root(), "c.temf", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(saved("d.temf"), again);
     EXPECT_EQ(dir.log(), "");
 }
@@ -170,7 +171,7 @@ TEST_F(MapFileTest, LargestMapStoresSizesAndPositionsInOneByte) {
     ASSERT_GE(file.size(), tail.size());
     EXPECT_EQ(Bytes(file.end() - static_cast<long>(tail.size()), file.end()), tail);
 
-    ASSERT_TRUE(map.load("big.temf", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(map.load(dir.root(), "big.temf", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(map.worldWidth, 255u * 32u);
     EXPECT_STREQ(map.cell(2, 254, 254)->name, "teif\\t\\a.bmp");
     EXPECT_STREQ(map.cell(2, 0, 254)->name, "teif\\t\\a.bmp");
@@ -191,7 +192,7 @@ TEST_F(MapFileTest, UnknownMarkerBytesAreSkipped) {
         .byte(2)
         .byte(3);
     writeMap("m.temf", file.bytes());
-    ASSERT_TRUE(map.load("m.temf", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(map.load(dir.root(), "m.temf", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_STREQ(map.cell(0, 0, 0)->name, a.c_str());
     EXPECT_STREQ(map.cell(0, 1, 1)->name, b.c_str());
     EXPECT_EQ(dir.log(), "");
@@ -199,7 +200,7 @@ TEST_F(MapFileTest, UnknownMarkerBytesAreSkipped) {
 
 TEST_F(MapFileTest, FailedLoadLeavesNoMap) {
     paintRichMap();
-    EXPECT_FALSE(map.load("missing.temf", kMapEditorLoading, ProgramLog()));
+    EXPECT_FALSE(map.load(dir.root(), "missing.temf", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_FALSE(map.loaded);
     EXPECT_EQ(map.cell(0, 0, 0), nullptr);
     EXPECT_EQ(map.layerImages[0].count, 0);
@@ -209,8 +210,10 @@ TEST_F(MapFileTest, FailedLoadLeavesNoMap) {
 
     // A name with a folder part is refused the same way, not followed.
     writeBytes(dir.file("outside.temf"), {21, 0, 0});
-    EXPECT_FALSE(map.load("..\\outside.temf", kMapEditorLoading, ProgramLog()));
-    EXPECT_FALSE(map.load("../outside.temf", kMapEditorLoading, ProgramLog()));
+    EXPECT_FALSE(
+        map.load(dir.root(), "..\\outside.temf", kMapEditorLoading, ProgramLog(dir.root())));
+    EXPECT_FALSE(
+        map.load(dir.root(), "../outside.temf", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_FALSE(map.loaded);
 }
 
@@ -218,14 +221,14 @@ TEST_F(MapFileTest, FailedSaveIsLoggedAndChangesNothing) {
     map.create(2, 2);
     std::strcpy(map.fileName, "before.temf");
     std::filesystem::remove_all(dir.file("temf"));
-    EXPECT_FALSE(map.save("m.temf", ProgramLog()));
+    EXPECT_FALSE(map.save(dir.root(), "m.temf", ProgramLog(dir.root())));
     EXPECT_EQ(dir.log(), "Couldnt save file : " + dir.file("temf/m.temf") + "\r\n");
     EXPECT_STREQ(map.fileName, "before.temf");
 
     // Names with a folder part are refused, nothing is written elsewhere.
     dir.clearLog();
-    EXPECT_FALSE(map.save("../m.temf", ProgramLog()));
-    EXPECT_FALSE(map.save("", ProgramLog()));
+    EXPECT_FALSE(map.save(dir.root(), "../m.temf", ProgramLog(dir.root())));
+    EXPECT_FALSE(map.save(dir.root(), "", ProgramLog(dir.root())));
     EXPECT_FALSE(std::filesystem::exists(dir.file("m.temf")));
     EXPECT_EQ(logLines(dir), 2);
 
@@ -233,21 +236,23 @@ TEST_F(MapFileTest, FailedSaveIsLoggedAndChangesNothing) {
     std::filesystem::create_directories(dir.file("temf"));
     writeText(dir.file("temf/m.temf"),
               "old contents that are longer than the new map file, surely");
-    EXPECT_TRUE(map.save("m.temf", ProgramLog()));
+    EXPECT_TRUE(map.save(dir.root(), "m.temf", ProgramLog(dir.root())));
     EXPECT_EQ(readBytes(dir.file("temf/m.temf")).size(), 61u + 3u + 1u);
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.file("temf")))
         ++files;
     EXPECT_EQ(files, 1);
-    EXPECT_FALSE(TileMap().save("m.temf", ProgramLog())); // nothing loaded: nothing written
+    EXPECT_FALSE(TileMap().save(dir.root(), "m.temf",
+                                ProgramLog(dir.root()))); // nothing loaded: nothing written
 }
 
 TEST_F(MapFileTest, LongNamesAreKeptWholeOrCutToTheirField) {
     map.create(1, 1);
     const std::string longFile = std::string(200, 'f') + ".temf";
-    EXPECT_TRUE(map.save(longFile.c_str(), ProgramLog()));
+    EXPECT_TRUE(map.save(dir.root(), longFile.c_str(), ProgramLog(dir.root())));
     EXPECT_EQ(map.fileName, longFile);
-    EXPECT_FALSE(map.save((std::string(300, 'g') + ".temf").c_str(), ProgramLog()));
+    EXPECT_FALSE(
+        map.save(dir.root(), (std::string(300, 'g') + ".temf").c_str(), ProgramLog(dir.root())));
     EXPECT_EQ(map.fileName, longFile);
 
     // A script name above 255 characters is cut to what its length byte holds.
@@ -255,7 +260,7 @@ TEST_F(MapFileTest, LongNamesAreKeptWholeOrCutToTheirField) {
     map.scriptName[259] = '\0';
     const Bytes file = saved("names.temf");
     EXPECT_EQ(file[35], 255);
-    ASSERT_TRUE(map.load("names.temf", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(map.load(dir.root(), "names.temf", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(std::string(map.scriptName), std::string(255, 'x'));
 }
 
@@ -266,7 +271,8 @@ TEST_F(MapFileTest, EveryTruncatedPrefixLoadsWhatIsThereAndStops) {
     for (std::size_t length = 0; length < full.size(); ++length) {
         dir.clearLog();
         writeMap("cut.temf", Bytes(full.begin(), full.begin() + static_cast<long>(length)));
-        const bool loaded = bool(map.load("cut.temf", kMapEditorLoading, ProgramLog()));
+        const bool loaded =
+            bool(map.load(dir.root(), "cut.temf", kMapEditorLoading, ProgramLog(dir.root())));
         ASSERT_EQ(loaded, length >= header) << length;
         ASSERT_EQ(map.loaded, loaded) << length;
         if (loaded) {
@@ -282,7 +288,7 @@ TEST_F(MapFileTest, EveryTruncatedPrefixLoadsWhatIsThereAndStops) {
     }
     // The whole file loads all of it without a complaint.
     dir.clearLog();
-    ASSERT_TRUE(map.load("full.temf", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(map.load(dir.root(), "full.temf", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(paintedCells(map, 0) + paintedCells(map, 1) + paintedCells(map, 2), 11);
     EXPECT_EQ(dir.log(), "");
 }
@@ -373,7 +379,8 @@ TEST_F(MapFileTest, HostileFilesLoadOnlyWhatIsValid) {
     for (const Case& c : cases) {
         dir.clearLog();
         writeMap("h.temf", c.file);
-        ASSERT_TRUE(map.load("h.temf", kMapEditorLoading, ProgramLog())) << c.what;
+        ASSERT_TRUE(map.load(dir.root(), "h.temf", kMapEditorLoading, ProgramLog(dir.root())))
+            << c.what;
         EXPECT_EQ(paintedCells(map, 0), c.layer0Cells) << c.what;
         const std::string log = dir.log();
         if (c.logged == nullptr) {
@@ -400,7 +407,7 @@ TEST_F(MapFileTest, RepeatedRecordsKeepUseCountsTrue) {
         .record(a, {{2, 0}})
         .byte(3);
     writeMap("r.temf", file.bytes());
-    ASSERT_TRUE(map.load("r.temf", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(map.load(dir.root(), "r.temf", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(map.layerImages[0].count, 2);
     Image* imageA = map.cell(0, 0, 0);
     EXPECT_EQ(map.cell(0, 2, 0), imageA);
@@ -425,13 +432,13 @@ TEST_F(MapFileTest, LayersSharingAFileGetTheSameDecodedImage) {
         .record(b, {{0, 0}})
         .byte(3);
     writeMap("s.temf", file.bytes());
-    ASSERT_TRUE(map.load("s.temf", kMapEditorLoading, ProgramLog()));
+    ASSERT_TRUE(map.load(dir.root(), "s.temf", kMapEditorLoading, ProgramLog(dir.root())));
 
     const std::pair<std::string, std::vector<int>> uses[] = {{a, {2, 0, 1}}, {b, {1, 3, 1}}};
     for (const auto& [name, useCounts] : uses) {
         SCOPED_TRACE(name);
         Image alone;
-        ASSERT_TRUE(loadImage(alone, pathInStartDirectory(name.c_str()).c_str(), kMapEditorLoading));
+        ASSERT_TRUE(loadImage(alone, dir.root().path(name.c_str()).c_str(), kMapEditorLoading));
         const std::size_t bytes = std::size_t(alone.pixelWidth) * alone.pixelHeight * 4;
         std::vector<const std::uint8_t*> seen;
         for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {

@@ -37,7 +37,7 @@ protected:
         blue = image(dir, "teif\\t\\blue.teif", kBlue);
     }
     void paint(const std::string& name, std::uint32_t layer, int column, int row) {
-        ASSERT_TRUE(map.selectBrushImage(name.c_str(), layer, kMapEditorLoading));
+        ASSERT_TRUE(map.selectBrushImage(dir.root(), name.c_str(), layer, kMapEditorLoading));
         map.currentLayer = layer;
         ASSERT_TRUE(map.paintTile(column, row).has_value());
     }

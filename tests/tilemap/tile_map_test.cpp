@@ -19,7 +19,8 @@ protected:
     }
     // The brush image named name, loaded into layer's list.
     Image* pick(const std::string& name, std::uint32_t layer) {
-        EXPECT_TRUE(map.selectBrushImage(name.c_str(), layer, kMapEditorLoading, ProgramLog()))
+        EXPECT_TRUE(map.selectBrushImage(dir.root(), name.c_str(), layer, kMapEditorLoading,
+                                         ProgramLog(dir.root())))
             << name;
         return map.brushImage;
     }
@@ -226,8 +227,11 @@ TEST_F(TileMapTest, SelectBrushImageLoadsEachNameOncePerLayer) {
 
     // Refused: a missing file, an unknown layer, a name outside the start directory.
     for (const char* refused : {"teif\\t\\missing.bmp", "..\\a.bmp", "/etc/a.bmp"})
-        EXPECT_FALSE(map.selectBrushImage(refused, 0, kMapEditorLoading, ProgramLog())) << refused;
-    EXPECT_FALSE(map.selectBrushImage(name.c_str(), 3, kMapEditorLoading, ProgramLog()));
+        EXPECT_FALSE(
+            map.selectBrushImage(dir.root(), refused, 0, kMapEditorLoading, ProgramLog(dir.root())))
+            << refused;
+    EXPECT_FALSE(map.selectBrushImage(dir.root(), name.c_str(), 3, kMapEditorLoading,
+                                      ProgramLog(dir.root())));
     EXPECT_EQ(map.brushImage, second);
     EXPECT_EQ(map.layerImages[0].count, 1);
 }

@@ -6,21 +6,23 @@
 
 #include "test_support.h"
 
-void saveMap(const std::string& name, std::uint32_t columns, std::uint32_t rows,
-             const std::vector<PlacedImage>& cells, const std::function<void(TileMap&)>& settings) {
-    std::filesystem::create_directories(std::string(startDirectory) + "/temf");
+void saveMap(const ContentRoot& root, const std::string& name, std::uint32_t columns,
+             std::uint32_t rows, const std::vector<PlacedImage>& cells,
+             const std::function<void(TileMap&)>& settings) {
+    std::filesystem::create_directories(std::string(root.directory()) + "/temf");
     TileMap map;
     map.viewWidth = 640;
     map.viewHeight = 480;
     map.create(columns, rows);
     for (const PlacedImage& placed : cells) {
-        ASSERT_TRUE(map.selectBrushImage(placed.image.c_str(), placed.layer, kMapEditorLoading))
+        ASSERT_TRUE(
+            map.selectBrushImage(root, placed.image.c_str(), placed.layer, kMapEditorLoading))
             << placed.image;
         map.setCell(placed.layer, placed.column, placed.row, map.brushImage);
     }
     if (settings)
         settings(map);
-    ASSERT_TRUE(map.save(name.c_str())) << name;
+    ASSERT_TRUE(map.save(root, name.c_str())) << name;
     map.unload();
 }
 

@@ -10,7 +10,7 @@
 #include "tilemap/tile_map.h"
 
 // Content for the tolm tests, made in the test process: bitmaps, and maps
-// built and saved through TileMap in the current start directory.
+// built and saved through TileMap in a test's content root.
 
 struct PlacedImage {
     std::uint32_t layer = 0;
@@ -20,10 +20,10 @@ struct PlacedImage {
 };
 
 // Builds a map of columns x rows with the images placed (each image is read
-// from the start directory), lets settings change it, and saves it as
-// temf/<name> with TileMap::save.
-void saveMap(const std::string& name, std::uint32_t columns, std::uint32_t rows,
-             const std::vector<PlacedImage>& cells,
+// from root), lets settings change it, and saves it as root's temf/<name>
+// with TileMap::save.
+void saveMap(const ContentRoot& root, const std::string& name, std::uint32_t columns,
+             std::uint32_t rows, const std::vector<PlacedImage>& cells,
              const std::function<void(TileMap&)>& settings = {});
 
 // Reads a PNG file as RGBA; fails the test when it cannot.

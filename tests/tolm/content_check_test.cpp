@@ -30,8 +30,8 @@ constexpr Rgb kGreen{0, 255, 0};
 void writeTwoMaps(const TempStartDirectory& root) {
     writeSolidBitmap(root.file("teif/t/red.bmp"), 32, 32, kRed);
     writeSolidBitmap(root.file("teif/t/gone.bmp"), 32, 32, kRed);
-    saveMap("good.temf", 2, 1, {{0, 0, 0, "teif\\t\\red.bmp"}});
-    saveMap("bad.temf", 2, 1, {{0, 1, 0, "teif\\t\\gone.bmp"}});
+    saveMap(root.root(), "good.temf", 2, 1, {{0, 0, 0, "teif\\t\\red.bmp"}});
+    saveMap(root.root(), "bad.temf", 2, 1, {{0, 1, 0, "teif\\t\\gone.bmp"}});
     fs::remove(root.file("teif/t/gone.bmp"));
     writeText(root.file("temf/notes.txt"), "not a map");
 }
@@ -137,7 +137,7 @@ TEST(TolmContentCheck, JsonRecordsParseAndNameEveryFileWhateverItsName) {
         scripts.push_back("tesf/" + base + ".tesf");
     }
     writeSolidBitmap(root.file("teif/t/\xff.bmp"), 32, 32, kRed);
-    saveMap("image.temf", 1, 1, {{0, 0, 0, "teif\\t\\\xff.bmp"}});
+    saveMap(root.root(), "image.temf", 1, 1, {{0, 0, 0, "teif\\t\\\xff.bmp"}});
     fs::remove(root.file("teif/t/\xff.bmp"));
     maps.push_back("temf/image.temf");
     std::sort(maps.begin(), maps.end());
@@ -217,7 +217,7 @@ TEST(TolmImageExport, AFrameOrTheSheetWithTransparencyKept) {
 TEST(TolmProgress, ShownOnATerminalOnly) {
     TempStartDirectory root;
     writeSolidBitmap(root.file("teif/t/red.bmp"), 32, 32, kRed);
-    saveMap("test.temf", 4, 4, {{0, 0, 0, "teif\\t\\red.bmp"}});
+    saveMap(root.root(), "test.temf", 4, 4, {{0, 0, 0, "teif\\t\\red.bmp"}});
     const std::string command =
         std::string(TOLM_EXECUTABLE) + " map render test.temf out.png";
     const RunResult onTerminal =

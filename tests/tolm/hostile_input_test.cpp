@@ -81,7 +81,8 @@ struct CommandCase {
 void writeValidContent(const TempStartDirectory& root) {
     writeBytes(root.file("teif/t/0_0.bmp"), readBytes(fixturePath("tolm/tile_4x2.bmp")));
     writeBytes(root.file("teif/t/1_0.teif"), readBytes(fixturePath("tolm/tile_4x2_options.teif")));
-    saveMap("level.temf", 3, 2, {{0, 0, 0, "teif\\t\\0_0.bmp"}, {1, 2, 1, "teif\\t\\1_0.teif"}});
+    saveMap(root.root(), "level.temf", 3, 2,
+            {{0, 0, 0, "teif\\t\\0_0.bmp"}, {1, 2, 1, "teif\\t\\1_0.teif"}});
     writeBytes(root.file("tokens.txt"), readBytes(fixturePath("tolm/script/tokens.txt")));
     writeBytes(root.file("tesf/level.txt"), readBytes(fixturePath("tolm/script/level.txt")));
     writeBytes(root.file("tesf/level.tesf"), readBytes(fixturePath("tolm/script/level.tesf")));

@@ -40,7 +40,7 @@ void writeTestImages(const TempStartDirectory& root) {
 
 // A 3 x 2 map: layer 0 red everywhere but (0, 1); layer 1 half at (1, 0);
 // layer 2 two at (2, 1).
-void saveTestMap(const std::string& name) {
+void saveTestMap(const TempStartDirectory& root, const std::string& name) {
     std::vector<PlacedImage> cells;
     for (std::uint32_t column = 0; column < 3; ++column)
         for (std::uint32_t row = 0; row < 2; ++row)
@@ -48,7 +48,7 @@ void saveTestMap(const std::string& name) {
                 cells.push_back({0, column, row, "teif\\t\\red.bmp"});
     cells.push_back({1, 1, 0, "teif\\t\\half.bmp"});
     cells.push_back({2, 2, 1, "teif\\t\\two.teif"});
-    saveMap(name, 3, 2, cells, [](TileMap& map) {
+    saveMap(root.root(), name, 3, 2, cells, [](TileMap& map) {
         copyName(map.scriptName, kPathSize, "forest.tesf");
         copyName(map.musicName, kPathSize, "woods.midi");
         map.playerStarts[1] = {2, 1};
@@ -59,7 +59,7 @@ void saveTestMap(const std::string& name) {
 TEST(TolmMapRender, DrawsEveryCellAsTheTilesGive) {
     TempStartDirectory root;
     writeTestImages(root);
-    saveTestMap("test.temf");
+    saveTestMap(root, "test.temf");
 
     struct LayerCase {
         const char* layers;
@@ -104,7 +104,7 @@ TEST(TolmMapRender, DrawsEveryCellAsTheTilesGive) {
 TEST(TolmMapRender, ImagesOfSeveralLayersDrawOnEachLayerAlone) {
     TempStartDirectory root;
     writeTestImages(root);
-    saveMap("test.temf", 2, 1,
+    saveMap(root.root(), "test.temf", 2, 1,
             {{0, 0, 0, "teif\\t\\red.bmp"},
              {2, 1, 0, "teif\\t\\red.bmp"},
              {2, 0, 0, "teif\\t\\half.bmp"},
@@ -155,7 +155,7 @@ TEST(TolmMapRender, BandsGiveTheSingleFramePicture) {
             if ((column * row) % 4 == 1)
                 cells.push_back({2, column, row, "teif\\t\\half.bmp"});
         }
-    saveMap("test.temf", 5, 7, cells);
+    saveMap(root.root(), "test.temf", 5, 7, cells);
 
     const tolm::PngPicture single = renderMap(root, {"--band-rows", "1000"});
     ASSERT_EQ(single.width, 160u);
@@ -186,7 +186,7 @@ TEST(TolmMapRender, OneCellOneRowAndOneColumnMaps) {
             for (std::uint32_t row = 0; row < rows; ++row)
                 cells.push_back({0, column, row,
                                  (column + row) % 2 ? "teif\\t\\half.bmp" : "teif\\t\\red.bmp"});
-        saveMap("test.temf", columns, rows, cells);
+        saveMap(root.root(), "test.temf", columns, rows, cells);
         const tolm::PngPicture picture = renderMap(root, {});
         ASSERT_EQ(picture.width, 32 * columns);
         ASSERT_EQ(picture.height, 32 * rows);
@@ -205,7 +205,7 @@ TEST(TolmMapRender, OneCellOneRowAndOneColumnMaps) {
 TEST(TolmMapRender, MissingImageIsBadInput) {
     TempStartDirectory root;
     writeTestImages(root);
-    saveTestMap("test.temf");
+    saveTestMap(root, "test.temf");
     fs::remove(root.file("teif/t/half.bmp"));
     const RunResult result = runTolm(root.path(), {"map", "render", "test.temf", "out.png"});
     EXPECT_TRUE(failedWithMessage(result, "teif\\t\\half.bmp"));
@@ -215,7 +215,7 @@ TEST(TolmMapRender, MissingImageIsBadInput) {
 TEST(TolmMapInfo, PrintsSizeSettingsAndLayers) {
     TempStartDirectory root;
     writeTestImages(root);
-    saveTestMap("test.temf");
+    saveTestMap(root, "test.temf");
     const RunResult result = runTolm(root.path(), {"map", "info", "test.temf"});
     ASSERT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out,
@@ -407,7 +407,7 @@ TEST(TolmWithoutGl, CheckAndInfoRunWithoutAnyGlCall) {
         runTolm(root.path(), {"image", "convert", "teif/t/half.bmp", "teif/t/mirror.teif",
                               "--frame", "1,0,0,1"});
     ASSERT_EQ(mirrored.exitCode, 0) << describe(mirrored);
-    saveMap("plain.temf", 3, 2,
+    saveMap(root.root(), "plain.temf", 3, 2,
             {{0, 0, 0, "teif\\t\\red.bmp"},
              {1, 1, 0, "teif\\t\\half.bmp"},
              {2, 2, 1, "teif\\t\\two.teif"},
@@ -419,7 +419,7 @@ TEST(TolmWithoutGl, CheckAndInfoRunWithoutAnyGlCall) {
         root.path(), {"image", "convert", "two.bmp", "teif/t/edges.teif", "--frame-size", "3,32",
                       "--frame", "0,0,0.03125,1"});
     ASSERT_EQ(edges.exitCode, 0) << describe(edges);
-    saveMap("edges.temf", 1, 1, {{0, 0, 0, "teif\\t\\edges.teif"}}, nullptr);
+    saveMap(root.root(), "edges.temf", 1, 1, {{0, 0, 0, "teif\\t\\edges.teif"}}, nullptr);
     const struct {
         std::vector<std::string> arguments;
         int exitCode;

@@ -41,7 +41,8 @@ bool isPngFile(const std::string& path) {
 // A root with one 32 x 32 image and a 2 x 1 map of it.
 void writeSmallContent(const TempStartDirectory& root) {
     writeSolidBitmap(root.file("teif/t/0_0.bmp"), 32, 32, {200, 0, 0});
-    saveMap("level.temf", 2, 1, {{0, 0, 0, "teif\\t\\0_0.bmp"}, {0, 1, 0, "teif\\t\\0_0.bmp"}});
+    saveMap(root.root(), "level.temf", 2, 1,
+            {{0, 0, 0, "teif\\t\\0_0.bmp"}, {0, 1, 0, "teif\\t\\0_0.bmp"}});
 }
 
 struct OutputCase {
@@ -260,7 +261,8 @@ TEST(TolmParallelRuns, RunsInOneContentRootDoNotSeeEachOthersErrors) {
     writeSmallContent(root);
     writeSolidBitmap(root.file("teif/t/1_0.bmp"), 32, 32, {0, 0, 200});
     for (int i = 0; i < 4; ++i)
-        saveMap("bad" + std::to_string(i) + ".temf", 2, 1, {{0, 0, 0, "teif\\t\\1_0.bmp"}});
+        saveMap(root.root(), "bad" + std::to_string(i) + ".temf", 2, 1,
+                {{0, 0, 0, "teif\\t\\1_0.bmp"}});
     writeText(root.file("teif/t/1_0.bmp"), "not a bitmap");
     std::vector<std::future<std::pair<std::string, RunResult>>> runs;
     for (int i = 0; i < 40; ++i) {
@@ -297,7 +299,8 @@ TEST(TolmParallelRuns, RunsInOneContentRootDoNotSeeEachOthersErrors) {
 void writeContentWithADamagedImage(const TempStartDirectory& root) {
     writeSmallContent(root);
     writeSolidBitmap(root.file("teif/t/1_0.bmp"), 32, 32, {0, 0, 200});
-    saveMap("bad.temf", 2, 1, {{0, 0, 0, "teif\\t\\1_0.bmp"}, {0, 1, 0, "teif\\t\\0_0.bmp"}});
+    saveMap(root.root(), "bad.temf", 2, 1,
+            {{0, 0, 0, "teif\\t\\1_0.bmp"}, {0, 1, 0, "teif\\t\\0_0.bmp"}});
     writeText(root.file("teif/t/1_0.bmp"), "not a bitmap");
     writeBytes(root.file("tokens.txt"), readBytes(fixturePath("tolm/script/tokens.txt")));
     writeBytes(root.file("tesf/level.txt"), readBytes(fixturePath("tolm/script/level.txt")));
@@ -439,7 +442,7 @@ TEST(TolmMessages, AContentRootTooLongForItsImagesSaysSo) {
 TEST(TolmMessages, NamesFromTheMapAreEscapedOnStandardOutput) {
     TempStartDirectory root;
     writeSolidBitmap(root.file("teif/t/0_0.bmp"), 32, 32, {200, 0, 0});
-    saveMap("level.temf", 1, 1, {{0, 0, 0, "teif\\t\\0_0.bmp"}}, [](TileMap& map) {
+    saveMap(root.root(), "level.temf", 1, 1, {{0, 0, 0, "teif\\t\\0_0.bmp"}}, [](TileMap& map) {
         copyName(map.scriptName, kPathSize, "evil\x1b[2J\r\nlevel.tesf");
         copyName(map.musicName, kPathSize, "\x07music");
     });
@@ -452,7 +455,7 @@ TEST(TolmMessages, NamesFromTheMapAreEscapedOnStandardOutput) {
 }
 
 TEST(TolmContentRoot, NamesLeadingOutOfTheRootThroughLinksAreRefused) {
-    TempStartDirectory outside; // made first: the start directory is the root's
+    TempStartDirectory outside; // where the links lead
     writeSolidBitmap(outside.file("art/0_0.bmp"), 32, 32, {0, 200, 0});
     struct Case {
         const char* name;
@@ -471,7 +474,7 @@ TEST(TolmContentRoot, NamesLeadingOutOfTheRootThroughLinksAreRefused) {
         // The map is saved while teif/linked is a real folder, then the folder
         // becomes a link to one outside the root.
         writeSolidBitmap(root.file("teif/linked/0_0.bmp"), 32, 32, {0, 200, 0});
-        saveMap("linked.temf", 1, 1, {{0, 0, 0, "teif\\linked\\0_0.bmp"}});
+        saveMap(root.root(), "linked.temf", 1, 1, {{0, 0, 0, "teif\\linked\\0_0.bmp"}});
         fs::remove_all(root.file("teif/linked"));
         fs::create_directory_symlink(outside.file("art"), root.file("teif/linked"));
         writeSolidBitmap(root.file("teif/t/0_0.bmp"), 32, 32, {200, 0, 0});

@@ -52,7 +52,7 @@ void buildImageMap(const TempStartDirectory& root, const std::string& name) {
     cells.push_back({1, 2, 0, "teif\\t\\0_0.bmp"}); // an image of layer 0 on layer 1 too
     cells.push_back({2, 3, 2, "teif\\t\\3_0.teif"});
     cells.push_back({2, 0, 3, "teif\\t\\3_0.teif"});
-    saveMap(name, 5, 4, cells, [](TileMap& map) {
+    saveMap(root.root(), name, 5, 4, cells, [](TileMap& map) {
         copyName(map.scriptName, kPathSize, "level one.tesf");
         copyName(map.musicName, kPathSize, "theme & \"intro\".midi");
         for (std::uint8_t i = 0; i < 8; ++i) {

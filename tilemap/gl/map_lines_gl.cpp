@@ -2,6 +2,7 @@
 // pixel projection, so that it covers exactly its pixels.
 
 #include "tilemap_gl/map_lines_gl.h"
+#include "tilemap/map_lines.h"
 
 #include <vector>
 

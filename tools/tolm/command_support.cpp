@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/content_root.h"
 #include "tolm_commands/progress.h"
 #include "foundation/utilities.h"
 
@@ -50,9 +51,9 @@ void printWarning(const std::string& subject, const std::string& reason) {
                  oneLine(reason).c_str());
 }
 
-std::string pathBelowRoot(const std::string& path) {
-    const std::string root = std::string(startDirectory) + "/";
-    return path.rfind(root, 0) == 0 ? path.substr(root.size()) : path;
+std::string pathBelowRoot(const ContentRoot& root, const std::string& path) {
+    const std::string start = std::string(root.directory()) + "/";
+    return path.rfind(start, 0) == 0 ? path.substr(start.size()) : path;
 }
 
 std::string formatDouble(double value) {
@@ -116,12 +117,13 @@ int usageError(const std::string& text) {
     return kExitUsage;
 }
 
-std::vector<std::string> contentFiles(const char* folder, const std::string& extension,
+std::vector<std::string> contentFiles(const ContentRoot& root, const char* folder,
+                                      const std::string& extension,
                                       const std::string& replacement) {
     namespace fs = std::filesystem;
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator entry(fs::path(startDirectory) / folder, error), end;
+    for (fs::directory_iterator entry(fs::path(root.directory()) / folder, error), end;
          !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (!entry->is_regular_file(error) || name.size() <= extension.size() ||

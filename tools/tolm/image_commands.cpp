@@ -13,6 +13,7 @@
 
 #include "foundation/byte_io.h"
 #include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
 #include "foundation/image_files.h"
 #include "tilemap/image_folders.h"
 #include "tolm_commands/png_file.h"
@@ -205,7 +206,7 @@ void registerImageInfoCommand(CLI::App& image, Commands& commands) {
         "info",
         "Print what a .bmp or .teif file holds: sizes, id, flag, params, frame size, frames");
     command->add_option("FILE", *file, "The image file")->required();
-    commands.push_back({command, nullptr, [file] { return imageInfo(*file); }});
+    commands.push_back({command, nullptr, [file](const ContentRoot&) { return imageInfo(*file); }});
 }
 
 int imageConvert(const std::string& input, const std::string& output,
@@ -291,7 +292,7 @@ void registerImageConvertCommand(CLI::App& image, Commands& commands) {
             return usageError(usage);
         return kExitOk;
     };
-    commands.push_back({command, check, [arguments] {
+    commands.push_back({command, check, [arguments](const ContentRoot&) {
                             return imageConvert(arguments->input, arguments->output,
                                                 arguments->options);
                         }});
@@ -427,13 +428,13 @@ void registerImageExportCommand(CLI::App& image, Commands& commands) {
         ->add_option("--frame", arguments->frame,
                      "Write only frame N (from 0); without it, the whole texture as a sheet")
         ->type_name("N");
-    commands.push_back({command, nullptr, [arguments] {
+    commands.push_back({command, nullptr, [arguments](const ContentRoot&) {
                             return imageExport(arguments->input, arguments->output,
                                                arguments->frame);
                         }});
 }
 
-int folderPack(const std::string& folder) {
+int folderPack(const ContentRoot& root, const std::string& folder) {
     // Folder mode: every image keeps its own pixels for writing.
     const std::string folderShown = "teif/" + folder;
     TileMap grid;
@@ -441,11 +442,11 @@ int folderPack(const std::string& folder) {
     grid.viewHeight = kMapViewHeight;
     Notices notices;
     if (const Result loaded =
-            loadPaletteFolder(grid, folder.c_str(), kFolderImageHandlerLoading, &notices);
+            loadPaletteFolder(root, grid, folder.c_str(), kFolderImageHandlerLoading, &notices);
         !loaded) {
         std::error_code error;
         const bool exists =
-            std::filesystem::is_directory(pathInStartDirectory(("teif\\" + folder).c_str()), error);
+            std::filesystem::is_directory(root.path(("teif\\" + folder).c_str()), error);
         printError(folderShown, !exists                   ? "no such image folder"
                                 : loaded.reason().empty() ? "cannot be searched"
                                                           : loaded.reason());
@@ -479,8 +480,7 @@ int folderPack(const std::string& folder) {
             std::vector<std::uint8_t> bytes;
             const Result encoded = encodeImageFile(*image, bytes);
             std::string reason = encoded.reason();
-            if (!encoded ||
-                !writeContentFile(pathInStartDirectory(target.c_str()), bytes, &reason)) {
+            if (!encoded || !writeContentFile(root, root.path(target.c_str()), bytes, &reason)) {
                 printError(shownName(target), "cannot be written: " + reason);
                 result = kExitBadInput;
                 continue;
@@ -522,7 +522,8 @@ void registerFolderPackCommand(CLI::App& folder, Commands& commands) {
         printError(*name, "not the name of an image folder (a folder directly inside teif)");
         return kExitUsage;
     };
-    commands.push_back({command, check, [name] { return folderPack(*name); }});
+    commands.push_back(
+        {command, check, [name](const ContentRoot& root) { return folderPack(root, *name); }});
 }
 
 } // namespace tolm

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
 #include "tolm_commands/image_commands.h"
 #include "tolm_commands/map_commands.h"
 #include "tolm_commands/script_commands.h"
@@ -23,7 +24,7 @@ namespace {
 using namespace tolm;
 
 // Makes DIR (or the current directory) the content root. Exit code.
-int setContentRoot(const std::optional<std::string>& root) {
+int setContentRoot(const std::optional<std::string>& root, ContentRoot& contentRoot) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::path directory = root ? fs::path(*root) : fs::current_path(error);
@@ -40,7 +41,8 @@ int setContentRoot(const std::optional<std::string>& root) {
     std::string text = directory.string();
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
-    if (error || !setStartDirectory(text.c_str())) {
+    contentRoot = ContentRoot(text.c_str());
+    if (error || contentRoot.empty()) {
         printError(shown, "the content root's path is longer than 259 characters");
         return kExitBadInput;
     }
@@ -130,7 +132,7 @@ int runTolm(int argc, char** argv) {
     Command version;
     version.subcommand =
         app.add_subcommand("version", "Print the version (and the commit it was built from)");
-    version.run = [] {
+    version.run = [](const ContentRoot&) {
         std::printf("tolm %s\n", toolsetVersionText().c_str());
         return kExitOk;
     };
@@ -150,6 +152,7 @@ int runTolm(int argc, char** argv) {
         return kExitUsage;
     }
 
+    ContentRoot contentRoot;
     for (const Command& command : commands) {
         if (!*command.subcommand)
             continue;
@@ -157,9 +160,9 @@ int runTolm(int argc, char** argv) {
             if (const int checked = command.check(); checked != kExitOk)
                 return checked;
         if (command.needsContentRoot)
-            if (const int rootResult = setContentRoot(root); rootResult != kExitOk)
+            if (const int rootResult = setContentRoot(root, contentRoot); rootResult != kExitOk)
                 return rootResult;
-        return command.run();
+        return command.run(contentRoot);
     }
     return kExitUsage;
 }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
 #include "tolm_commands/file_report.h"
 #include "foundation/image_files.h"
 #include "foundation/image_list.h"
@@ -45,10 +46,10 @@ bool parseLayerList(const std::string& text, std::vector<std::uint32_t>& layers)
     return !layers.empty();
 }
 
-int mapInfo(const std::string& name) {
+int mapInfo(const ContentRoot& root, const std::string& name) {
     TileMap map;
     // Sizes and frames are all it prints: no pixel is read.
-    const MapLoad loaded = loadMap(map, name, kHeaderLoading);
+    const MapLoad loaded = loadMap(root, map, name, kHeaderLoading);
     if (!loaded.loaded)
         return kExitBadInput;
 
@@ -87,7 +88,7 @@ void registerMapInfoCommand(CLI::App& map, Commands& commands) {
         "info", "Print a map's size, settings, and per layer its images and cell counts");
     command->add_option("NAME", *name, "The map's file name in temf")->required();
     commands.push_back({command, [name] { return checkBareName(*name, "temf"); },
-                        [name] { return mapInfo(*name); }});
+                        [name](const ContentRoot& root) { return mapInfo(root, *name); }});
 }
 
 namespace {
@@ -175,21 +176,21 @@ bool prepareSoftwareDrawing(TileMap& map, const std::vector<std::uint32_t>& draw
 
 } // namespace
 
-int mapRender(const std::string& name, const std::string& output,
+int mapRender(const ContentRoot& root, const std::string& name, const std::string& output,
               const std::vector<std::uint32_t>& layers, std::uint32_t bandRows,
               MapRenderer renderer) {
     // Each image file's pixels once, whichever layers name it.
     LoaderOptions options = kMapEditorLoading;
     options.pixelsOncePerFile = true;
     TileMap map;
-    const MapLoad loaded = loadMap(map, name, options);
+    const MapLoad loaded = loadMap(root, map, name, options);
     if (!loaded.loaded || !loaded.problems.empty())
         return kExitBadInput;
     if (map.width == 0 || map.height == 0) {
         printError(mapShownName(name), "the map has no cells to draw");
         return kExitBadInput;
     }
-    if (outputIsAnInput(output, mapInputFiles(map, name)))
+    if (outputIsAnInput(output, mapInputFiles(root, map, name)))
         return kExitBadInput;
     std::vector<std::uint32_t> drawOrder = layers;
     std::sort(drawOrder.begin(), drawOrder.end()); // bottom layer first, as render draws
@@ -327,20 +328,20 @@ void registerMapRenderCommand(CLI::App& map, Commands& commands) {
                               "\" is not a list of layers 0 to 2 such as 0,2");
         return kExitOk;
     };
-    commands.push_back({command, check, [arguments] {
-                            return mapRender(arguments->name, arguments->output, arguments->layers,
-                                             arguments->bandRows,
+    commands.push_back({command, check, [arguments](const ContentRoot& root) {
+                            return mapRender(root, arguments->name, arguments->output,
+                                             arguments->layers, arguments->bandRows,
                                              arguments->renderer == "gl" ? MapRenderer::gl
                                                                          : MapRenderer::automatic);
                         }});
 }
 
-int mapCheck(const std::string& name, ReportFormat format) {
+int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat format) {
     const std::string shown = mapShownName(name);
     auto only = [&](const char* kind, const std::string& reason) {
         return printFileReport(format, shown, {{kind, shown, reason}});
     };
-    const std::string path = mapFilePath(name.c_str());
+    const std::string path = mapFilePath(root, name.c_str());
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         return only("no-map", "no such map file");
@@ -348,18 +349,18 @@ int mapCheck(const std::string& name, ReportFormat format) {
     // The file is described, not loaded: images are only decoded to see that
     // they can be read, and nothing is drawn.
     MapFileDescription file;
-    if (const Result read = readMapFile(name.c_str(), file); !read) {
+    if (const Result read = readMapFile(root, name.c_str(), file); !read) {
         return only("unreadable-map", read.reason().empty() ? "cannot be read" : read.reason());
     }
     // Whether each image name can be read, decided once per name.
     std::map<std::string, Result> readable;
-    auto readImage = [&readable](const std::string& imageName) -> const Result& {
+    auto readImage = [&readable, &root](const std::string& imageName) -> const Result& {
         auto known = readable.find(imageName);
         if (known == readable.end()) {
             // Through the same checks as a load (names that leave the root,
             // also by a symbolic link; paths too long).
             ImageList list;
-            Result loaded = addImageFile(list, imageName.c_str(), kMapEditorLoading);
+            Result loaded = addImageFile(root, list, imageName.c_str(), kMapEditorLoading);
             list.clear();
             known = readable.emplace(imageName, std::move(loaded)).first;
         }
@@ -386,8 +387,7 @@ int mapCheck(const std::string& name, ReportFormat format) {
         switch (record.status) {
         case Status::ok:
             if (const Result& loaded = readImage(record.name); !loaded && first) {
-                const std::string text =
-                    unreadableText(pathInStartDirectory(record.name.c_str()), loaded);
+                const std::string text = unreadableText(root.path(record.name.c_str()), loaded);
                 add(text == "does not exist" ? "missing-image" : "unreadable-image",
                     layerText(record.layer) + "the image " + record.name + " " + text);
             }
@@ -434,7 +434,7 @@ int mapCheck(const std::string& name, ReportFormat format) {
             auto loadedScript = std::make_unique<Script>();
             TextEditorView view;
             loadedScript->editWindow = &view;
-            const ScriptLoad scriptLoad = loadScript(*loadedScript, script, true);
+            const ScriptLoad scriptLoad = loadScript(root, *loadedScript, script, true);
             if (!scriptLoad.blocksRead || scriptLoad.damaged)
                 for (const std::string& problem : scriptLoad.problems)
                     add("script", "the script " + problem);
@@ -479,20 +479,20 @@ void registerMapCheckCommand(CLI::App& map, Commands& commands) {
                 return kExitUsage;
         return kExitOk;
     };
-    auto run = [arguments] {
+    auto run = [arguments](const ContentRoot& root) {
         const ReportFormat format =
             arguments->format == "json" ? ReportFormat::json : ReportFormat::text;
         std::vector<std::string> names = arguments->names;
         if (names.size() == 1)
-            return mapCheck(names[0], format);
+            return mapCheck(root, names[0], format);
         if (names.empty())
-            names = contentFiles("temf", ".temf", "");
+            names = contentFiles(root, "temf", ".temf", "");
         // Each map in a run of its own, on every core.
         std::vector<std::vector<std::string>> runs;
         std::vector<std::string> shown;
         for (const std::string& name : names) {
             runs.push_back(
-                {"--root", startDirectory, "map", "check", "--format", arguments->format, name});
+                {"--root", root.directory(), "map", "check", "--format", arguments->format, name});
             shown.push_back("temf/" + name);
         }
         return runEach(runs, shown, format);

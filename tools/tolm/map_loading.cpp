@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
 #include "tilemap/map_file.h"
 #include "foundation/utilities.h"
 #include "foundation_gl/view_state.h"
@@ -14,14 +15,15 @@ std::string mapShownName(const std::string& name) {
     return "temf/" + name;
 }
 
-MapLoad loadMap(TileMap& map, const std::string& name) {
-    return loadMap(map, name, kMapEditorLoading);
+MapLoad loadMap(const ContentRoot& root, TileMap& map, const std::string& name) {
+    return loadMap(root, map, name, kMapEditorLoading);
 }
 
-MapLoad loadMap(TileMap& map, const std::string& name, const LoaderOptions& options) {
+MapLoad loadMap(const ContentRoot& root, TileMap& map, const std::string& name,
+                const LoaderOptions& options) {
     MapLoad result;
     const std::string shown = mapShownName(name);
-    const std::string path = mapFilePath(name.c_str());
+    const std::string path = mapFilePath(root, name.c_str());
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         printError(shown, "no such map file");
@@ -34,7 +36,7 @@ MapLoad loadMap(TileMap& map, const std::string& name, const LoaderOptions& opti
     map.viewWidth = kMapViewWidth;
     map.viewHeight = kMapViewHeight;
     Notices notices;
-    const Result loaded = map.load(name.c_str(), options, &notices);
+    const Result loaded = map.load(root, name.c_str(), options, &notices);
     result.loaded = loaded.ok();
     if (!result.loaded) {
         printError(shown, loaded.reason().empty() ? "cannot be read" : loaded.reason());
@@ -45,9 +47,9 @@ MapLoad loadMap(TileMap& map, const std::string& name, const LoaderOptions& opti
         std::string subject = shown;
         std::string reason = notice.reason;
         if (notice.kind == NoticeKind::imageRefused) {
-            subject = pathBelowRoot(notice.subject);
+            subject = pathBelowRoot(root, notice.subject);
         } else if (notice.kind == NoticeKind::imageUnknownType) {
-            subject = pathBelowRoot(notice.subject);
+            subject = pathBelowRoot(root, notice.subject);
             reason = "cannot be read";
         }
         printError(subject, reason);
@@ -56,12 +58,13 @@ MapLoad loadMap(TileMap& map, const std::string& name, const LoaderOptions& opti
     return result;
 }
 
-std::vector<std::string> mapInputFiles(TileMap& map, const std::string& name) {
-    std::vector<std::string> files{pathInStartDirectory(("temf\\" + name).c_str())};
+std::vector<std::string> mapInputFiles(const ContentRoot& root, TileMap& map,
+                                       const std::string& name) {
+    std::vector<std::string> files{root.path(("temf\\" + name).c_str())};
     for (ImageList& list : map.layerImages) {
         list.rewind();
         for (std::int32_t i = 0; i < list.count; ++i, list.next())
-            files.push_back(pathInStartDirectory(list.current->image.name));
+            files.push_back(root.path(list.current->image.name));
     }
     return files;
 }

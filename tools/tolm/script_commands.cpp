@@ -10,6 +10,7 @@
 
 #include "foundation/byte_io.h"
 #include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
 #include "tolm_commands/file_report.h"
 #include "script/script.h"
 #include "tolm_commands/script_loading.h"
@@ -97,8 +98,9 @@ void dumpBlock(const char* title, const InstructionList& block) {
 
 } // namespace
 
-int scriptCompile(const std::string& name, const std::optional<std::string>& tokensFile,
-                  bool checkOnly, ReportFormat format) {
+int scriptCompile(const ContentRoot& root, const std::string& name,
+                  const std::optional<std::string>& tokensFile, bool checkOnly,
+                  ReportFormat format) {
     char base[kPathSize] = {};
     stripExtension(name.c_str(), base);
     const std::string textName = std::string("tesf\\") + base + ".txt";
@@ -116,7 +118,7 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     };
 
     const std::string tokensPath =
-        tokensFile ? *tokensFile : std::string(startDirectory) + "/tokens.txt";
+        tokensFile ? *tokensFile : std::string(root.directory()) + "/tokens.txt";
     const std::string tokensShown = tokensFile ? *tokensFile : "tokens.txt";
     {
         Notices notices;
@@ -131,7 +133,7 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
 
     std::string reason;
     const auto source =
-        readContentFile(pathInStartDirectory(textName.c_str()), kMaxSourceBytes, &reason);
+        readContentFile(root, root.path(textName.c_str()), kMaxSourceBytes, &reason);
     if (!source)
         return only("unreadable-source", shownName(textName), "cannot be read: " + reason);
     view.text = withCrLf(std::string(source->begin(), source->end()));
@@ -145,7 +147,7 @@ int scriptCompile(const std::string& name, const std::optional<std::string>& tok
     // the previous compiled script stays whole.
     if (!checkOnly && compiled) {
         Notices notices;
-        const Result saved = script->save(name.c_str(), &notices);
+        const Result saved = script->save(root, name.c_str(), &notices);
         for (const Notice& notice : notices)
             for (const std::string& line : debugLines(notice))
                 problems.push_back({"save", shown, line});
@@ -202,19 +204,19 @@ void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
                 return kExitUsage;
         return kExitOk;
     };
-    auto run = [arguments] {
+    auto run = [arguments](const ContentRoot& root) {
         const ReportFormat format =
             arguments->format == "json" ? ReportFormat::json : ReportFormat::text;
         std::vector<std::string> names = arguments->names;
         if (names.size() == 1)
-            return scriptCompile(names[0], arguments->tokensFile, arguments->check, format);
+            return scriptCompile(root, names[0], arguments->tokensFile, arguments->check, format);
         if (names.empty())
-            names = contentFiles("tesf", ".txt", ".tesf");
+            names = contentFiles(root, "tesf", ".txt", ".tesf");
         // Each script in a run of its own, on every core.
         std::vector<std::vector<std::string>> runs;
         std::vector<std::string> shown;
         for (const std::string& name : names) {
-            runs.push_back({"--root", startDirectory, "script", "compile", "--check", "--format",
+            runs.push_back({"--root", root.directory(), "script", "compile", "--check", "--format",
                             arguments->format, name});
             if (arguments->tokensFile) {
                 runs.back().push_back("--tokens");
@@ -227,11 +229,11 @@ void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
     commands.push_back({command, check, run});
 }
 
-int scriptDump(const std::string& name) {
+int scriptDump(const ContentRoot& root, const std::string& name) {
     auto script = std::make_unique<Script>();
     TextEditorView view;
     script->editWindow = &view;
-    const ScriptLoad loaded = loadScript(*script, name);
+    const ScriptLoad loaded = loadScript(root, *script, name);
     if (!loaded.blocksRead)
         return kExitBadInput;
     std::printf("script: %s\n", name.c_str());
@@ -249,7 +251,7 @@ void registerScriptDumpCommand(CLI::App& script, Commands& commands) {
         script.add_subcommand("dump", "Print every block and instruction of a compiled script");
     command->add_option("NAME", *name, "The compiled script's file name in tesf")->required();
     commands.push_back({command, [name] { return checkBareName(*name, "tesf"); },
-                        [name] { return scriptDump(*name); }});
+                        [name](const ContentRoot& root) { return scriptDump(root, *name); }});
 }
 
 } // namespace tolm

@@ -4,15 +4,17 @@
 #include <system_error>
 
 #include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
 #include "foundation/utilities.h"
 
 namespace tolm {
 
-ScriptLoad loadScript(Script& script, const std::string& name, bool quiet) {
+ScriptLoad loadScript(const ContentRoot& root, Script& script, const std::string& name,
+                      bool quiet) {
     ScriptLoad result;
     const std::string shown = "tesf/" + name;
     Notices notices;
-    script.load(name.c_str(), &notices);
+    script.load(root, name.c_str(), &notices);
     result.blocksRead = true;
     result.textRead = true;
     for (const Notice& notice : notices) {
@@ -22,8 +24,7 @@ ScriptLoad loadScript(Script& script, const std::string& name, bool quiet) {
         switch (notice.kind) {
         case NoticeKind::scriptLoadFailed: {
             std::error_code code;
-            const bool exists =
-                std::filesystem::exists(pathInStartDirectory(("tesf\\" + name).c_str()), code);
+            const bool exists = std::filesystem::exists(root.path(("tesf\\" + name).c_str()), code);
             reason = exists ? "cannot be read" : "no such script file";
             result.blocksRead = false;
             result.textRead = false;
@@ -40,7 +41,7 @@ ScriptLoad loadScript(Script& script, const std::string& name, bool quiet) {
             break;
         case NoticeKind::scriptTextLoadFailed:
         case NoticeKind::scriptTextRefused:
-            subject = pathBelowRoot(notice.subject);
+            subject = pathBelowRoot(root, notice.subject);
             reason = notice.kind == NoticeKind::scriptTextRefused
                          ? "the script's source text " + notice.reason
                          : "the script's source text cannot be read";

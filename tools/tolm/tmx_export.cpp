@@ -142,7 +142,7 @@ private:
 
 } // namespace
 
-int mapExportTmx(const std::string& name, const std::string& output) {
+int mapExportTmx(const ContentRoot& root, const std::string& name, const std::string& output) {
     if (output == "-") {
         printError(output, "a TMX map goes with its tile images in a folder beside it: name a "
                            "file, not standard output");
@@ -155,7 +155,7 @@ int mapExportTmx(const std::string& name, const std::string& output) {
     options.pixelsOncePerFile = true; // a tile is made from the first record of each file
     std::string reason;
     TileMap map;
-    const MapLoad loaded = loadMap(map, name, options);
+    const MapLoad loaded = loadMap(root, map, name, options);
     if (!loaded.loaded || !loaded.problems.empty())
         return kExitBadInput;
     std::unique_ptr<OffscreenGl> gl;
@@ -165,7 +165,7 @@ int mapExportTmx(const std::string& name, const std::string& output) {
         printError(shown, "the map has no cells");
         return kExitBadInput;
     }
-    if (outputIsAnInput(output, mapInputFiles(map, name)))
+    if (outputIsAnInput(output, mapInputFiles(root, map, name)))
         return kExitBadInput;
     for (const char* text : {map.scriptName, map.musicName}) {
         if (!isPlainUtf8(text)) {
@@ -364,8 +364,9 @@ void registerMapExportTmxCommand(CLI::App& map, Commands& commands) {
                       "of images tileset), with every image as a PNG file beside it");
     command->add_option("NAME", *name, "The map's file name in temf")->required();
     command->add_option("OUT", *output, "The .tmx file to write")->required();
-    commands.push_back({command, [name] { return checkBareName(*name, "temf"); },
-                        [name, output] { return mapExportTmx(*name, *output); }});
+    commands.push_back(
+        {command, [name] { return checkBareName(*name, "temf"); },
+         [name, output](const ContentRoot& root) { return mapExportTmx(root, *name, *output); }});
 }
 
 } // namespace tolm

@@ -17,6 +17,7 @@
 
 #include "foundation/byte_io.h"
 #include "tolm_commands/command_support.h"
+#include "foundation/content_root.h"
 #include "tolm_commands/map_commands.h"
 #include "tolm_commands/map_loading.h"
 #include "tolm_commands/progress.h"
@@ -55,9 +56,10 @@ std::optional<std::string> engineImageOf(const TmxTile& tile) {
 
 // The engine name of an image below the content root's teif folder, or the
 // reason it cannot be one.
-bool engineNameOf(const fs::path& imagePath, std::string& name, std::string& reason) {
+bool engineNameOf(const ContentRoot& root, const fs::path& imagePath, std::string& name,
+                  std::string& reason) {
     std::error_code error;
-    const fs::path teif = fs::weakly_canonical(fs::path(startDirectory) / "teif", error);
+    const fs::path teif = fs::weakly_canonical(fs::path(root.directory()) / "teif", error);
     const fs::path image = fs::weakly_canonical(imagePath, error);
     const fs::path relative = image.lexically_relative(teif);
     if (error || relative.empty() || *relative.begin() == ".." || relative.is_absolute()) {
@@ -73,7 +75,7 @@ bool engineNameOf(const fs::path& imagePath, std::string& name, std::string& rea
 }
 
 // A name the map file can hold: inside teif, readable as an engine image.
-bool checkEngineName(std::string& name, std::string& reason) {
+bool checkEngineName(const ContentRoot& root, std::string& name, std::string& reason) {
     for (char& c : name)
         if (c == '/')
             c = '\\';
@@ -88,7 +90,7 @@ bool checkEngineName(std::string& name, std::string& reason) {
     // The property is held to what a tile's image source is held to: it must
     // not reach out of teif through a symbolic link.
     std::string resolved;
-    if (!engineNameOf(pathInStartDirectory(name.c_str()), resolved, reason)) {
+    if (!engineNameOf(root, root.path(name.c_str()), resolved, reason)) {
         reason = "its engine image \"" + name +
                  "\" leads outside the content root's teif folder through a symbolic link";
         return false;
@@ -147,8 +149,8 @@ void applyProperties(const std::vector<TmxProperty>& properties, TileMap& map,
 
 } // namespace
 
-int mapImportTmx(const std::string& input, const std::string& name) {
-    if (outputIsAnInput(pathInStartDirectory(("temf\\" + name).c_str()), {input}))
+int mapImportTmx(const ContentRoot& root, const std::string& input, const std::string& name) {
+    if (outputIsAnInput(root.path(("temf\\" + name).c_str()), {input}))
         return kExitBadInput;
     std::string reason;
     const auto bytes = readWholeFile(input, kMaxTmxFileBytes, &reason);
@@ -158,7 +160,7 @@ int mapImportTmx(const std::string& input, const std::string& name) {
                                                                 : "no such file");
         return kExitBadInput;
     }
-    return importTmx(*bytes, input, name);
+    return importTmx(root, *bytes, input, name);
 }
 
 void registerMapImportTmxCommand(CLI::App& map, Commands& commands) {
@@ -169,12 +171,13 @@ void registerMapImportTmxCommand(CLI::App& map, Commands& commands) {
         "Read a TMX map and save it as a map file; refuses what a map file cannot hold exactly");
     command->add_option("IN", *input, "The .tmx file to read")->required();
     command->add_option("NAME", *name, "The map's file name in temf")->required();
-    commands.push_back({command, [name] { return checkBareName(*name, "temf"); },
-                        [input, name] { return mapImportTmx(*input, *name); }});
+    commands.push_back(
+        {command, [name] { return checkBareName(*name, "temf"); },
+         [input, name](const ContentRoot& root) { return mapImportTmx(root, *input, *name); }});
 }
 
-int importTmx(std::span<const std::uint8_t> bytes, const std::string& input,
-              const std::string& name) {
+int importTmx(const ContentRoot& root, std::span<const std::uint8_t> bytes,
+              const std::string& input, const std::string& name) {
     Refusals refusals;
     TmxMap tmx;
     const bool parsed = readTmxMap(bytes, input, tmx, refusals.entries);
@@ -259,20 +262,19 @@ int importTmx(std::span<const std::uint8_t> bytes, const std::string& input,
                         why = "its tile is animated; an engine image animates by its own frames";
                     } else if (const auto named = engineImageOf(*tile)) {
                         engineName = *named;
-                        checkEngineName(engineName, why);
-                    } else if (engineNameOf(tileset->baseFolder / fs::path(tile->source),
+                        checkEngineName(root, engineName, why);
+                    } else if (engineNameOf(root, tileset->baseFolder / fs::path(tile->source),
                                             engineName, why)) {
-                        checkEngineName(engineName, why);
+                        checkEngineName(root, engineName, why);
                     }
                     if (why.empty()) {
-                        const Result selected =
-                            map.selectBrushImage(engineName.c_str(), layer, kMapEditorLoading);
+                        const Result selected = map.selectBrushImage(root, engineName.c_str(),
+                                                                     layer, kMapEditorLoading);
                         if (selected) {
                             image = map.brushImage;
                         } else {
-                            why =
-                                "its image " + shownName(engineName) + " " +
-                                unreadableText(pathInStartDirectory(engineName.c_str()), selected);
+                            why = "its image " + shownName(engineName) + " " +
+                                  unreadableText(root.path(engineName.c_str()), selected);
                         }
                     }
                     if (image == nullptr) {
@@ -297,9 +299,9 @@ int importTmx(std::span<const std::uint8_t> bytes, const std::string& input,
 
     // A content root without its temf folder gets one.
     std::error_code error;
-    std::filesystem::create_directory(pathInStartDirectory("temf"), error);
+    std::filesystem::create_directory(root.path("temf"), error);
     Notices notices;
-    if (!map.save(name.c_str(), &notices)) {
+    if (!map.save(root, name.c_str(), &notices)) {
         // The whole line the editor would log.
         const std::string why =
             notices.empty() ? "the map cannot be saved" : debugLines(notices.back()).back();

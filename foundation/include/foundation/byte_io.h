@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class ContentRoot;
+
 // Bounded little-endian reading and writing, and whole-file I/O.
 // A cursor over a byte span. Reads never pass the end: a read that needs more
 // bytes than remain returns 0 (or leaves the destination zeroed) and sets
@@ -66,12 +68,12 @@ private:
 std::optional<std::vector<std::uint8_t>>
 readWholeFile(const std::string& path, std::size_t maxBytes, std::string* reason = nullptr);
 // readWholeFile that keeps only the first prefixBytes bytes; fileBytes gets
-// the file's full size. The same checks and reasons; with
-// beneathStartDirectory, opened as openBeneathStartDirectory opens.
+// the file's full size. The same checks and reasons; with a root, opened as
+// ContentRoot::open opens.
 std::optional<std::vector<std::uint8_t>>
 readFilePrefix(const std::string& path, std::size_t maxBytes, std::size_t prefixBytes,
                std::uint64_t& fileBytes, std::string* reason = nullptr,
-               bool beneathStartDirectory = false);
+               const ContentRoot* root = nullptr);
 
 // How an output path may be written.
 struct OutputRules {
@@ -82,10 +84,10 @@ struct OutputRules {
     // only a regular file or a new name is written, anything else refused
     // before it is opened ("not a regular file").
     bool specialFilesInPlace = false;
-    // The folder of the file is opened beneath the start directory by the
-    // kernel (openBeneathStartDirectory) and every later step works inside
-    // that folder: no link swapped in meanwhile leads the write out.
-    bool beneathStartDirectory = false;
+    // When set, the folder of the file is opened beneath this root by the
+    // kernel (ContentRoot::open) and every later step works inside that
+    // folder: no link swapped in meanwhile leads the write out.
+    const ContentRoot* root = nullptr;
 };
 
 // Writes bytes to path so that a reader sees the previous file or the new one,
@@ -155,13 +157,15 @@ private:
 bool writeOutputFile(const std::string& path, std::span<const std::uint8_t> bytes,
                      std::string* reason = nullptr);
 
-// readWholeFile and writeFileAtomically for a file named below the start
-// directory (a map, a script, an image of a folder): every component is
-// resolved beneath the start directory by the kernel, so a path that leads
+// readWholeFile and writeFileAtomically for a file named below the content
+// root (a map, a script, an image of a folder): every component is resolved
+// beneath the root by the kernel, so a path that leads
 // out of it through a symbolic link, now or swapped in meanwhile, is refused
 // with the reason ("leads outside the content root (to ...)") and nothing is
 // read or written outside.
-std::optional<std::vector<std::uint8_t>>
-readContentFile(const std::string& path, std::size_t maxBytes, std::string* reason = nullptr);
-bool writeContentFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                      std::string* reason = nullptr);
+std::optional<std::vector<std::uint8_t>> readContentFile(const ContentRoot& root,
+                                                         const std::string& path,
+                                                         std::size_t maxBytes,
+                                                         std::string* reason = nullptr);
+bool writeContentFile(const ContentRoot& root, const std::string& path,
+                      std::span<const std::uint8_t> bytes, std::string* reason = nullptr);

@@ -10,6 +10,8 @@
 #include "foundation/notices.h"
 #include "foundation/result.h"
 
+class ContentRoot;
+
 // Decoding 24-bit bitmaps and .teif engine images into an Image, and encoding
 // and writing .teif files. Nothing here calls GL: a decoded image carries its
 // pixels, and the program uploads them as a texture in the view whose context
@@ -54,9 +56,9 @@ struct LoaderOptions {
     // first record made gets the file's pixels; the others get none (for
     // tools that draw or copy each file once, by name).
     bool pixelsOncePerFile = false;
-    // The file is opened beneath the start directory by the kernel
-    // (openBeneathStartDirectory): a link leading out of it is refused.
-    bool beneathStartDirectory = false;
+    // When set, the file is opened beneath this root by the kernel
+    // (ContentRoot::open): a link leading out of it is refused.
+    const ContentRoot* root = nullptr;
     // A map load keeps the cells of an image that cannot be read, under a
     // record of that name without pixels (TileMap::isUnreadable): they are
     // drawn as a "missing image" marker and saved as the file had them.
@@ -104,6 +106,6 @@ Result readImageFile(Image& image, const char* path, const LoaderOptions& option
 // Serialises an image as a .teif file with its own pixels (none for a 0 x 0
 // image). Fails when frameCount is above 64 or the image has no pixels.
 Result encodeImageFile(const Image& image, std::vector<std::uint8_t>& bytes);
-// Writes a .teif file atomically as writeContentFile does (beneath the start
-// directory when there is one); on failure nothing is changed.
-Result writeImageFile(const Image& image, const char* path);
+// Writes a .teif file atomically as writeContentFile does (beneath root
+// unless it is empty); on failure nothing is changed.
+Result writeImageFile(const ContentRoot& root, const Image& image, const char* path);

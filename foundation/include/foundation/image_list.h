@@ -140,13 +140,12 @@ struct ImageList : RingList<ImageNode> {
     std::int32_t clear();
 };
 
-// Reads the image at relativePath (engine form, below the start directory)
-// as loadImage does (no GL: the caller uploads its texture) and appends it to
-// list under that name; the appended entry becomes list.current and
-// list.tail. Fails with the list unchanged when the path is absolute or
-// leaves the start directory (also through a symbolic link, followed), when
-// the full path would exceed 259 characters, or when the reader fails (its
-// notice added where it has one: a missing file has none). The reason says
-// which.
-Result addImageFile(ImageList& list, const char* relativePath, const LoaderOptions& options,
-                    Notices* notices = nullptr);
+// Reads the image at relativePath (engine form, below root) as loadImage does
+// (no GL: the caller uploads its texture) and appends it to list under that
+// name; the appended entry becomes list.current and list.tail. Fails with the
+// list unchanged when the path is absolute or leaves the root (also through a
+// symbolic link, followed), when the full path would exceed 259 characters,
+// or when the reader fails (its notice added where it has one: a missing file
+// has none). The reason says which.
+Result addImageFile(const ContentRoot& root, ImageList& list, const char* relativePath,
+                    const LoaderOptions& options, Notices* notices = nullptr);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class ContentRoot;
+
 // What the libraries met while loading or saving, for the programs to report.
 // Each Notice is one event the programs write to debug.txt; the libraries
 // never write the log themselves. A loader or saver that is given a Notices
@@ -46,5 +48,5 @@ void addNotice(std::vector<Notice>* notices, NoticeKind kind, std::string subjec
 // they are worded (their spelling included).
 std::vector<std::string> debugLines(const Notice& notice);
 
-// DebugLog of every line of every notice, in order.
-void logNotices(const Notices& notices);
+// DebugLog of every line of every notice, in order, in root's log.
+void logNotices(const ContentRoot& root, const Notices& notices);

@@ -4,31 +4,24 @@
 #include <cstdint>
 #include <string>
 
-// Start directory, debug.txt log, clock, tile rounding and the path and
-// script-line helpers shared by every program.
+// The debug.txt log, clock, tile rounding and the path and script-line
+// helpers shared by every program (the content root is content_root.h).
 
 constexpr std::size_t kPathSize = 260;       // names and paths, terminating zero included
 constexpr std::size_t kLogMessageSize = 512; // a log line is cut to 511 characters
 
-// The process's current directory, read once by readStartDirectory() early in
-// main. Every file the programs open is built from it; the current directory
-// itself may change after a file dialog and is never used again.
-extern char startDirectory[kPathSize];
+class ContentRoot;
 
-// Fills startDirectory from the current directory. Returns false (and leaves
-// it empty) when the directory does not fit in kPathSize characters.
-bool readStartDirectory();
-// Sets startDirectory explicitly (tests, command-line tools). Same limit.
-bool setStartDirectory(const char* directory);
-
-// Appends exactly the formatted message plus CR LF to <startDirectory>/debug.txt,
+// Appends exactly the formatted message plus CR LF to debug.txt in the root,
 // opening and closing the file for every call. Messages longer than 511
 // characters are cut. The log is never emptied, and written only when it is
-// a regular file reached inside the start directory (a link leading out of
-// it, or a dangling one, is neither written through nor followed to create a
-// file); otherwise the line is dropped. Only the programs write the log (the
-// libraries hand their reasons back; see notices.h).
-void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// a regular file reached inside the root (a link leading out of it, or a
+// dangling one, is neither written through nor followed to create a file);
+// otherwise the line is dropped. With an empty root (before the program knows
+// its start directory) the log is the current directory's. Only the programs
+// write the log (the libraries hand their reasons back; see notices.h).
+void DebugLog(const ContentRoot& root, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 // Monotonic high-resolution counter. frequency is counts per second;
 // frameTick is read once per main-loop pass and is what animation steps use.
@@ -72,33 +65,17 @@ std::int32_t stripBlanks(char* destination, const char* text, std::size_t capaci
 // Engine names use backslashes (teif\folder\file.bmp). This converts one to a
 // path usable with the file system: backslashes become '/'.
 std::string toNativePath(const char* engineName);
-// startDirectory + "/" + the engine name converted by toNativePath.
-std::string pathInStartDirectory(const char* engineName);
 // The file-name component of a path (after the last '/' or '\\').
 const char* fileNamePart(const char* path);
 // True when an engine name is relative and has no empty, "." or ".."
-// component, so that it cannot leave the start directory.
+// component, so that it cannot leave the folder it is named in.
 bool isSafeRelativeName(const char* engineName);
 // Copies source into a buffer of capacity bytes; false (destination holds a
 // cut copy) when it does not fit.
 bool copyName(char* destination, std::size_t capacity, const char* source);
-// True when path, with its symbolic links followed, names something inside
-// the start directory; a name that does not exist yet counts by its folder.
-// When there is no start directory, always true. Otherwise false with a
-// reason ("leads outside the content root (to ...)"). Only an answer for
-// now: what is then opened must be opened with openBeneathStartDirectory.
-bool resolvesInsideStartDirectory(const std::string& path, std::string* reason = nullptr);
-
 // open(2) of relative below the folder descriptor, every component (links
 // and ".." included) resolved by the kernel without leaving that folder
 // (openat2, RESOLVE_BENEATH): a link swapped in at any moment cannot lead
 // out. -1 with errno in error (EXDEV: it would leave the folder; ENOSYS: the
 // kernel cannot confine it, and nothing is opened).
 int openBeneath(int folder, const std::string& relative, int flags, unsigned mode, int& error);
-// open(2) of path confined to the start directory as openBeneath does. path
-// is normally startDirectory + "/" + a name; another spelling is taken by
-// where it resolves. Without a start directory, a plain open. -1 with the
-// reason otherwise: "leads outside the content root (to ...)", "cannot open
-// (...)", or that the system cannot confine paths.
-int openBeneathStartDirectory(const std::string& path, int flags, unsigned mode,
-                              std::string* reason = nullptr);

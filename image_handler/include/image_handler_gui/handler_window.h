@@ -139,7 +139,7 @@ private:
 // "Could not ini view mode"; the program keeps running without drawing.
 void reportViewProblems(HandlerWindow& window);
 
-// Sets the application up as an image handler (name, log opening, start
-// directory) before the window is made. Call once in main after the
+// Sets the application up as an image handler (its name) before the window
+// is made; the content root comes from startProgram. Call once in main after the
 // QApplication exists.
 void prepareHandlerApplication();

@@ -9,6 +9,7 @@
 #include "foundation/image.h"
 #include "image_handler_core/view_rules.h"
 
+class ContentRoot;
 class QShortcut;
 
 // image_handler: one open image, cut into frames with the mouse and the
@@ -33,7 +34,8 @@ class QShortcut;
 // shows the image unzoomed.
 class SingleFileProgram : public HandlerProgram {
 public:
-    explicit SingleFileProgram(HandlerWindow& window);
+    // debug.txt is root's (root must outlive the program).
+    SingleFileProgram(HandlerWindow& window, const ContentRoot& root);
     ~SingleFileProgram() override;
 
     // The steps after the file dialogs, callable directly (tests).
@@ -89,6 +91,7 @@ private:
     void record(EditorPane::Edit what, int control);
 
     HandlerWindow& window_;
+    const ContentRoot& root_;
     Image image_;
     std::int32_t viewMode_ = 0;
     bool dragging_ = false;

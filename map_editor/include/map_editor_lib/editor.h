@@ -2,6 +2,7 @@
 
 #include <vector>
 
+class ContentRoot;
 class GlViewWindow;
 class MainWindow;
 class Script;
@@ -12,9 +13,10 @@ extern bool g_running;
 
 // Creates the main window over the edited map, the palette and the script
 // document (the window creates the map view, the palette dialog and the
-// script editor, and reads tokens.txt) and shows it. startDirectory must be
-// set. g_running is set, and cleared when the window closes.
-MainWindow* startEditor(TileMap& map, TileMap& palette, Script& script);
+// script editor, and reads tokens.txt) and shows it. Its files are found
+// below root, which must outlive the window. g_running is set, and cleared
+// when the window closes.
+MainWindow* startEditor(TileMap& map, TileMap& palette, Script& script, const ContentRoot& root);
 
 // One pass: the clock tick for this pass's animation, then the map view
 // (context current through the main window, map, cursor rectangle, swap),
@@ -36,6 +38,6 @@ std::vector<GlViewWindow*> editorViews(MainWindow& window);
 // windows destroyed. Nothing when window is null.
 void teardownEditor(MainWindow* window);
 
-// The whole program over its map, palette and script: start-up, the loop,
-// teardown. Returns the exit code.
+// The whole program over its map, palette and script: start-up (which makes
+// the content root), the loop, teardown. Returns the exit code.
 int runMapEditor(int argc, char** argv, TileMap& map, TileMap& palette, Script& script);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class ContentRoot;
 class Script;
 class TextureOwner;
 class TileMap;
@@ -34,24 +35,27 @@ std::int64_t drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std:
                          std::int32_t bottom, std::int64_t tick, MapViewLines lines = {});
 
 // These run with the context of the view that shows map current; textures
-// go to that view's owner.
+// go to that view's owner. Files are found below root, and debug.txt is
+// root's.
 void createMap(TileMap& map, TextureOwner& textures, std::uint32_t columns, std::uint32_t rows);
 // Keeps the cells of images that cannot be read (map.unreadableImages()).
-IoOutcome loadMap(TileMap& map, TextureOwner& textures, const char* name);
-IoOutcome saveMap(TileMap& map, const char* name);
+IoOutcome loadMap(const ContentRoot& root, TileMap& map, TextureOwner& textures, const char* name);
+IoOutcome saveMap(const ContentRoot& root, TileMap& map, const char* name);
 // Replaces map with the map file's bytes (a recovery snapshot's map), named
 // name as if loaded from temf/<name>.
-IoOutcome restoreMap(TileMap& map, TextureOwner& textures, std::span<const std::uint8_t> file,
-                     const char* name);
-bool selectBrush(TileMap& map, TextureOwner& textures, const char* imageName, std::uint32_t layer);
-bool listFolders(std::vector<std::string>& folders);
-bool loadPalette(TileMap& palette, TextureOwner& textures, const char* folderName);
+IoOutcome restoreMap(const ContentRoot& root, TileMap& map, TextureOwner& textures,
+                     std::span<const std::uint8_t> file, const char* name);
+bool selectBrush(const ContentRoot& root, TileMap& map, TextureOwner& textures,
+                 const char* imageName, std::uint32_t layer);
+bool listFolders(const ContentRoot& root, std::vector<std::string>& folders);
+bool loadPalette(const ContentRoot& root, TileMap& palette, TextureOwner& textures,
+                 const char* folderName);
 // Empties the map and deletes its textures (the owning view's context current).
 void unloadMap(TileMap& map, TextureOwner& textures);
 
-bool loadTokens(Script& script, const char* path);
-IoOutcome saveScript(Script& script, const char* name);
+bool loadTokens(const ContentRoot& root, Script& script, const char* path);
+IoOutcome saveScript(const ContentRoot& root, Script& script, const char* name);
 // Fails, leaving the script reset (no name, no blocks; the editor's text
 // stays as it was), when the compiled file or its source cannot be loaded
 // whole: a source that cannot be read or holds a zero byte included.
-IoOutcome loadScript(Script& script, const char* name);
+IoOutcome loadScript(const ContentRoot& root, Script& script, const char* name);

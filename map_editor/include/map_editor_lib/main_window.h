@@ -23,6 +23,7 @@ class QThreadPool;
 class QTimer;
 class QUndoStack;
 struct RecoverySnapshot;
+class ContentRoot;
 
 // The editor's main window ("Tolm Engine 2.1"): the hub that owns the map
 // view (its client area), the palette dialog and the script editor, carries
@@ -34,7 +35,9 @@ struct RecoverySnapshot;
 // or save is reported in a message box besides its debug.txt line.
 class MainWindow : public QMainWindow {
 public:
-    MainWindow(TileMap& map, TileMap& palette, Script& script);
+    // Every file the window reads or writes is found below root (which must
+    // outlive the window), and its debug.txt lines go to root's log.
+    MainWindow(TileMap& map, TileMap& palette, Script& script, const ContentRoot& root);
     ~MainWindow() override;
 
     MapView* mapView() const { return mapView_; }
@@ -44,6 +47,7 @@ public:
     TileMap& map() const { return map_; }
     TileMap& palette() const { return palette_; }
     Script& script() const { return script_; }
+    const ContentRoot& root() const { return root_; }
     const CommandMenu& menu() const { return menu_; }
 
     // Runs the command of a menu item or accelerator; ids outside 40001 to
@@ -129,6 +133,7 @@ private:
     TileMap& map_;
     TileMap& palette_;
     Script& script_;
+    const ContentRoot& root_;
     MapView* mapView_ = nullptr;
     PaletteDialog* paletteDialog_ = nullptr;
     ScriptEditorDialog* scriptEditor_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "foundation_gui/dialog_template.h"
 
+class ContentRoot;
 class TileMap;
 class TextureOwner;
 
@@ -23,7 +24,8 @@ std::uint8_t parseTilePosition(const std::string& text);
 // map view's context must be current, the caller sees to it).
 class NewMapDialog : public QDialog {
 public:
-    NewMapDialog(TileMap& map, TextureOwner& textures, QWidget* owner);
+    // Suggests a 32 x 32 map when root holds a teif folder.
+    NewMapDialog(TileMap& map, TextureOwner& textures, const ContentRoot& root, QWidget* owner);
     const DialogControls& controls() const { return controls_; }
     void accept() override;
 

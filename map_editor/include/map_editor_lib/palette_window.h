@@ -10,6 +10,7 @@
 #include "foundation_gui/dialog_template.h"
 #include "map_editor_lib/view_math.h"
 
+class ContentRoot;
 class GlViewWindow;
 class TileView;
 class QPushButton;
@@ -33,7 +34,9 @@ public:
     // mainWindow receives MainWindowMessage::setUpMapView before a pick
     // loads an image for the map (the map view's context becomes current);
     // dialog receives PaletteMessage::pickMade.
-    PaletteView(TileMap& palette, TileMap& map, QWidget* dialog, QObject* mainWindow);
+    // A pick's image is read below root.
+    PaletteView(TileMap& palette, TileMap& map, const ContentRoot& root, QWidget* dialog,
+                QObject* mainWindow);
 
     TileView& tileView() const { return *view_; }
     GlViewWindow* window() const;
@@ -57,6 +60,7 @@ public:
 private:
     TileMap& palette_;
     TileMap& map_;
+    const ContentRoot& root_;
     QObject* dialog_;
     QObject* mainWindow_;
     TileView* view_;
@@ -69,7 +73,9 @@ private:
 class PaletteDialog : public QDialog {
 public:
     // mapTextures: the map view's texture owner (picked images are made there).
-    PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTextures, QWidget* mainWindow);
+    // The image folders are root's teif folders.
+    PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTextures,
+                  const ContentRoot& root, QWidget* mainWindow);
 
     // Writes one of the status lines 1069, 1070, 1071.
     void setStatusLine(int id, const QString& text);
@@ -95,6 +101,7 @@ private:
 
     TileMap& palette_;
     TileMap& map_;
+    const ContentRoot& root_;
     QWidget* mainWindow_;
     DialogControls controls_;
     PaletteView* view_ = nullptr;

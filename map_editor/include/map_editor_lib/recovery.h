@@ -7,8 +7,10 @@
 
 #include "foundation/result.h"
 
+class ContentRoot;
+
 // Recovery snapshots: what the editor holds that is not saved, written to
-// <start>/recovery/ a few seconds after the last edit, so that a crash or a
+// <root>/recovery/ a few seconds after the last edit, so that a crash or a
 // killed editor costs no more than those seconds.
 //
 // A snapshot is one file, replaced atomically: a header, the map in its own
@@ -34,13 +36,14 @@ Result decodeSnapshot(std::span<const std::uint8_t> bytes, RecoverySnapshot& sna
 // The snapshot file's name for a map ("<map name>.snapshot", or
 // "untitled.snapshot" for a map never saved).
 std::string snapshotFileName(const std::string& mapName);
-// The snapshot files in <start>/recovery, sorted by name.
-std::vector<std::string> listSnapshots();
-// Reads and decodes recovery/<fileName>.
-Result readSnapshot(const std::string& fileName, RecoverySnapshot& snapshot);
-// Writes bytes to recovery/<fileName> atomically (the folder made when
-// missing), confined to the start directory. Safe to call from a worker
-// thread.
-Result writeSnapshot(const std::string& fileName, std::span<const std::uint8_t> bytes);
-// Removes recovery/<fileName> (nothing when it is not there).
-void removeSnapshot(const std::string& fileName);
+// The snapshot files in <root>/recovery, sorted by name.
+std::vector<std::string> listSnapshots(const ContentRoot& root);
+// Reads and decodes <root>/recovery/<fileName>.
+Result readSnapshot(const ContentRoot& root, const std::string& fileName,
+                    RecoverySnapshot& snapshot);
+// Writes bytes to <root>/recovery/<fileName> atomically (the folder made when
+// missing), confined to root. Safe to call from a worker thread.
+Result writeSnapshot(const ContentRoot& root, const std::string& fileName,
+                     std::span<const std::uint8_t> bytes);
+// Removes <root>/recovery/<fileName> (nothing when it is not there).
+void removeSnapshot(const ContentRoot& root, const std::string& fileName);

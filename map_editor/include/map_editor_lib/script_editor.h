@@ -20,7 +20,8 @@ class QPlainTextEdit;
 // (Latin-1), so the script files keep their bytes.
 class ScriptEditorDialog : public QDialog, public ScriptEditorView {
 public:
-    ScriptEditorDialog(Script& script, QWidget* mainWindow);
+    // IniScriptText.txt and the log are root's.
+    ScriptEditorDialog(Script& script, const ContentRoot& root, QWidget* mainWindow);
     ~ScriptEditorDialog() override;
 
     std::string editorText() override;
@@ -50,6 +51,7 @@ protected:
 
 private:
     Script& script_;
+    const ContentRoot& root_;
     DialogControls controls_;
     QPlainTextEdit* edit_ = nullptr;
 };

@@ -90,8 +90,8 @@ public:
     // them the script's pool).
     void reset();
 
-    // Writes the blocks to <startDirectory>/tesf/<fileName> and the editor's
-    // text to <startDirectory>/tesf/<base>.txt, where base is fileName up to
+    // Writes the blocks to <root>/tesf/<fileName> and the editor's text to
+    // <root>/tesf/<base>.txt, where base is fileName up to
     // its first dot. The whole editor text is saved, also beyond the text
     // buffer's 1,048,575 characters. Each file is replaced atomically; a
     // failure leaves the previous file and adds a notice (scriptSaveFailed,
@@ -100,10 +100,10 @@ public:
     // would be their own text file ("a.txt"), and names that would leave the
     // tesf folder, are refused like a file that cannot be created. Fails when
     // either file could not be written.
-    Result save(const char* fileName, Notices* notices = nullptr);
+    Result save(const ContentRoot& root, const char* fileName, Notices* notices = nullptr);
 
-    // Reads <startDirectory>/tesf/<fileName> into the blocks and
-    // <startDirectory>/tesf/<base>.txt into the editor (bare LF line ends become
+    // Reads <root>/tesf/<fileName> into the blocks and <root>/tesf/<base>.txt
+    // into the editor (bare LF line ends become
     // CR LF). Fails when the compiled file cannot be read (notice
     // scriptLoadFailed, nothing changes; Result::missing when it cannot be
     // opened) or has another version (notice scriptVersion; name set, blocks
@@ -116,7 +116,7 @@ public:
     // reading with the notice scriptDamaged; the blocks keep the records read
     // before the damage and the text file is still read; the load succeeds.
     // currentBlock is not changed.
-    Result load(const char* fileName, Notices* notices = nullptr);
+    Result load(const ContentRoot& root, const char* fileName, Notices* notices = nullptr);
     // The compiled half of load, from the file's bytes: name = fileName, the
     // version checked, the blocks read (notices and results as for load). The
     // editor text is not touched.

@@ -10,10 +10,10 @@
 #include "foundation/result.h"
 #include "tilemap/tile_map.h"
 
-// Image folders: the directories directly inside <start>/teif. A folder's
+// Image folders: the directories directly inside <root>/teif. A folder's
 // .bmp and .teif files are laid out on a 32 x 32 grid by the numbers in their
-// file names. Images are named by their path relative to the start directory
-// in the engine's form, teif\<folder>\<file>.
+// file names. Images are named by their path relative to the content root in
+// the engine's form, teif\<folder>\<file>.
 //
 // Directory entries are taken in name order (byte-wise), "." and ".."
 // skipped by name. Failures are returned and added as notices for the
@@ -32,7 +32,8 @@ CellPosition paletteCellFromFileName(const char* fileName);
 // The names of the image folders, sorted. Fails (folders empty) when teif
 // cannot be searched, with the notice paletteFoldersUnlisted naming the
 // search pattern. Files in teif are ignored.
-Result listImageFolders(std::vector<std::string>& folders, Notices* notices = nullptr);
+Result listImageFolders(const ContentRoot& root, std::vector<std::string>& folders,
+                        Notices* notices = nullptr);
 
 // addImageFile (appending one image file to a list) is in image_list.h.
 
@@ -49,5 +50,5 @@ Result listImageFolders(std::vector<std::string>& folders, Notices* notices = nu
 // pattern): the palette is loaded and empty, extents and camera keep their
 // values. Images are decoded with options; textures are left to
 // uploadTextures.
-Result loadPaletteFolder(TileMap& map, const char* folderName, const LoaderOptions& options,
-                         Notices* notices = nullptr);
+Result loadPaletteFolder(const ContentRoot& root, TileMap& map, const char* folderName,
+                         const LoaderOptions& options, Notices* notices = nullptr);

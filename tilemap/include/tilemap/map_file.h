@@ -58,13 +58,13 @@ struct MapFileDescription {
 // described as far as it is valid (reads never pass the end).
 Result parseMapFile(std::span<const std::uint8_t> bytes, MapFileDescription& description);
 
-// <startDirectory>/temf/<name>.
-std::string mapFilePath(const char* name);
+// <root>/temf/<name>.
+std::string mapFilePath(const ContentRoot& root, const char* name);
 
-// Reads and parses <start>/temf/<name>. Fails with the reason when the name
+// Reads and parses <root>/temf/<name>. Fails with the reason when the name
 // is not a bare file name of at most 259 characters, the file cannot be read
 // (larger than kMaxMapFileBytes included) or its header is incomplete.
-Result readMapFile(const char* name, MapFileDescription& description);
+Result readMapFile(const ContentRoot& root, const char* name, MapFileDescription& description);
 
 // What a description and the images that could not be read add up to, as the
 // one line naming what was skipped ("ends before its end marker; 2 cells

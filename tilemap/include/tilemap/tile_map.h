@@ -219,37 +219,37 @@ public:
     // its cursor ends at count.
     std::int32_t playerCount();
 
-    // Makes the image named name (a path relative to the start directory,
-    // such as teif\forest\3_7.bmp) the brush image, loading it into layer's
-    // list unless an entry of that name is there already (its texture is
-    // then still to be uploaded). Fails (brush unchanged) when the layer is
-    // not 0 to 2 or the image cannot be read (the reader's notice added).
-    Result selectBrushImage(const char* name, std::uint32_t layer, const LoaderOptions& options,
-                            Notices* notices = nullptr);
+    // Makes the image named name (a path relative to root, such as teif\forest\3_7.bmp) the brush
+    // image, loading it into layer's list unless an entry of that name is there already (its
+    // texture is then still to be uploaded). Fails (brush unchanged) when the layer is not 0 to 2
+    // or the image cannot be read (the reader's notice added).
+    Result selectBrushImage(const ContentRoot& root, const char* name, std::uint32_t layer,
+                            const LoaderOptions& options, Notices* notices = nullptr);
 
-    // Writes the map to <start>/temf/<name> atomically; a failed save adds
+    // Writes the map to <root>/temf/<name> atomically; a failed save adds
     // the notice mapSaveFailed with the path and leaves any previous file
     // whole. fileName = name on success. Fails when nothing is loaded (no
     // notice), the name is not a bare file name of at most 259 characters,
     // or the write fails. Reads no image file.
-    Result save(const char* name, Notices* notices = nullptr);
+    Result save(const ContentRoot& root, const char* name, Notices* notices = nullptr);
     // The bytes save writes (empty when nothing is loaded).
     std::vector<std::uint8_t> fileBytes();
-    // Replaces the map with <start>/temf/<name> (readMapFile, map_file.h,
+    // Replaces the map with <root>/temf/<name> (readMapFile, map_file.h,
     // then the description applied). The old map is unloaded first: a file
     // that cannot be read or whose header is incomplete leaves no map loaded
     // (notice mapUnreadable with the path and reason). Damaged or hostile
     // contents load as far as they are valid; images that cannot be read add
     // their reader's notice, and one notice mapProblems names the file and
-    // what was skipped. Image names that leave the start directory are not
-    // read. Succeeds when a map is loaded. The images are decoded with
-    // options; their textures are left to uploadTextures.
-    Result load(const char* name, const LoaderOptions& options, Notices* notices = nullptr);
+    // what was skipped. Image names that leave the root are not read. Succeeds when a map is
+    // loaded. The images are decoded with options; their textures are left to uploadTextures.
+    Result load(const ContentRoot& root, const char* name, const LoaderOptions& options,
+                Notices* notices = nullptr);
     // The second half of load: replaces the map with what file describes, as
-    // if it had been read from <start>/temf/<name> (name is kept in fileName
-    // and names the file in the mapProblems notice).
-    void apply(const MapFileDescription& file, const char* name, const LoaderOptions& options,
-               Notices* notices = nullptr);
+    // if it had been read from <root>/temf/<name> (name is kept in fileName
+    // and names the file in the mapProblems notice); its images are read
+    // below root.
+    void apply(const ContentRoot& root, const MapFileDescription& file, const char* name,
+               const LoaderOptions& options, Notices* notices = nullptr);
 
     // The images the last load could not read and kept the cells of
     // (LoaderOptions::keepUnreadableImages), one entry per name, in the order

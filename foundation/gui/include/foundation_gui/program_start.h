@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "foundation/content_root.h"
+
 // The GUI programs' command line and content root:
 //
 //   PROGRAM [--root DIR] [FILE]     --help     --version
@@ -14,8 +16,9 @@
 // named and the current directory holds no temf/, teif/ or tesf/ folder (a
 // start from the desktop's menu, in the home folder), the program asks for
 // the content folder, starting at the one chosen last time (cancelled: the
-// current directory, as before). The root becomes the start directory and the
-// current directory (so the file dialogs open there).
+// current directory, as before). The root is handed back as the program's
+// ContentRoot and becomes the current directory (so the file dialogs open
+// there).
 
 struct ProgramCommandLine {
     const char* program;     // "map_editor"
@@ -32,6 +35,8 @@ struct ProgramStart {
     int exitCode = 0;
     // The FILE argument as a path (absolute, or below the root), or empty.
     std::filesystem::path file;
+    // The content root every file of the program is found from.
+    ContentRoot root;
 };
 
 // Before the QApplication exists (no display needed): answers --help and
@@ -40,7 +45,7 @@ struct ProgramStart {
 std::optional<int> answerWithoutWindow(int argc, char** argv, const ProgramCommandLine& line);
 
 // With the QApplication made: reads its arguments, finds or asks for the
-// content root and makes it the start directory and current directory.
+// content root, hands it back and makes it the current directory.
 // Usage errors go to standard error (exitNow, code 2).
 ProgramStart startProgram(const ProgramCommandLine& line);
 

@@ -49,10 +49,11 @@ struct SaveFailure {
 };
 
 // Writes every image on a cell of layer 0, column by column and row by row,
-// each to saveDirTarget(name) below the start directory, each file atomically
+// each to saveDirTarget(name) below root, each file atomically
 // (a failed write leaves the previous file as it was). Cells holding the
 // empty image are skipped; a file that already holds exactly the bytes to
 // write is left as it is. Nothing happens when the grid is not loaded.
 // Returns the failures; written counts the images saved (written or already
 // up to date).
-std::vector<SaveFailure> saveFolder(const TileMap& grid, std::size_t* written = nullptr);
+std::vector<SaveFailure> saveFolder(const ContentRoot& root, const TileMap& grid,
+                                    std::size_t* written = nullptr);

@@ -20,7 +20,8 @@
 // Save Dir marks the history's clean state.
 class FolderProgram : public HandlerProgram {
 public:
-    explicit FolderProgram(HandlerWindow& window);
+    // The image folders are root's (root must outlive the program).
+    FolderProgram(HandlerWindow& window, const ContentRoot& root);
     ~FolderProgram() override;
 
     // The steps after the folder dialog, callable directly (tests).
@@ -75,6 +76,7 @@ private:
     void pick(std::int32_t x, std::int32_t y);
 
     HandlerWindow& window_;
+    const ContentRoot& root_;
     TileMap grid_;
     std::string folder_;
     Outline selection_;

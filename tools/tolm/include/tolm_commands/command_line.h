@@ -3,6 +3,8 @@
 #include <functional>
 #include <vector>
 
+class ContentRoot;
+
 namespace CLI {
 class App;
 }
@@ -19,8 +21,9 @@ struct Command {
     // kExitOk, or kExitUsage (or kExitBadInput) after printing the problem.
     // May be empty.
     std::function<int()> check;
-    // Carries the command out; its exit code.
-    std::function<int()> run;
+    // Carries the command out in the content root (empty for a command that
+    // needs none); its exit code.
+    std::function<int(const ContentRoot& root)> run;
     bool needsContentRoot = true;
 };
 

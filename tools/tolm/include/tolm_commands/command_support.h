@@ -10,6 +10,8 @@
 // number formatting. The libraries hand back their reasons (Result, Notices);
 // tolm prints them and never writes debug.txt.
 
+class ContentRoot;
+
 namespace tolm {
 
 constexpr int kExitOk = 0;
@@ -32,7 +34,7 @@ std::string escapedText(const std::string& text);
 
 // A path below the content root as a path relative to it (teif/t/a.bmp);
 // other paths unchanged.
-std::string pathBelowRoot(const std::string& path);
+std::string pathBelowRoot(const ContentRoot& root, const std::string& path);
 
 // Shortest text that reads back as the same double ("0.5", "1", "0.1").
 std::string formatDouble(double value);
@@ -57,8 +59,8 @@ int usageError(const std::string& text);
 // The files of the content root's folder whose names end in extension and
 // have no other dot (the engine takes the extension from the first dot), by
 // name, with the extension replaced by replacement when that is not empty.
-std::vector<std::string> contentFiles(const char* folder, const std::string& extension,
-                                      const std::string& replacement);
+std::vector<std::string> contentFiles(const ContentRoot& root, const char* folder,
+                                      const std::string& extension, const std::string& replacement);
 
 // An engine name (teif\forest\3_7.bmp) as a path relative to the content
 // root for messages: teif/forest/3_7.bmp.

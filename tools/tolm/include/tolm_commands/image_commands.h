@@ -50,7 +50,7 @@ int imageExport(const std::string& input, const std::string& output,
 void registerImageExportCommand(CLI::App& image, Commands& commands);
 // Loads the image folder teif/<folder> as folder mode does and writes every
 // bitmap image on its grid as <base>.teif beside the bitmap. Exit code.
-int folderPack(const std::string& folder);
+int folderPack(const ContentRoot& root, const std::string& folder);
 void registerFolderPackCommand(CLI::App& folder, Commands& commands);
 
 } // namespace tolm

@@ -16,11 +16,12 @@ namespace tolm {
 // "0,2" -> {0, 2}: distinct layers 0 to 2; false for anything else.
 bool parseLayerList(const std::string& text, std::vector<std::uint32_t>& layers);
 
-int mapInfo(const std::string& name);
+int mapInfo(const ContentRoot& root, const std::string& name);
 void registerMapInfoCommand(CLI::App& map, Commands& commands);
 // Lists every problem of temf/<name>: text lines on standard error and a
 // count on standard output, or one JSON record. Exit 1 when there is one.
-int mapCheck(const std::string& name, ReportFormat format = ReportFormat::text);
+int mapCheck(const ContentRoot& root, const std::string& name,
+             ReportFormat format = ReportFormat::text);
 // Without names every .temf file of temf; several are checked on every core.
 void registerMapCheckCommand(CLI::App& map, Commands& commands);
 // How map render draws: in memory where that gives exactly the GL pixels,
@@ -29,17 +30,17 @@ enum class MapRenderer { automatic, gl };
 // Draws the layers given (in the map's order, bottom first) of the whole map,
 // bandRows pixel rows at a time.
 constexpr std::uint32_t kDefaultBandRows = 32;
-int mapRender(const std::string& name, const std::string& output,
+int mapRender(const ContentRoot& root, const std::string& name, const std::string& output,
               const std::vector<std::uint32_t>& layers, std::uint32_t bandRows = kDefaultBandRows,
               MapRenderer renderer = MapRenderer::automatic);
 void registerMapRenderCommand(CLI::App& map, Commands& commands);
-int mapExportTmx(const std::string& name, const std::string& output);
+int mapExportTmx(const ContentRoot& root, const std::string& name, const std::string& output);
 void registerMapExportTmxCommand(CLI::App& map, Commands& commands);
-int mapImportTmx(const std::string& input, const std::string& name);
+int mapImportTmx(const ContentRoot& root, const std::string& input, const std::string& name);
 void registerMapImportTmxCommand(CLI::App& map, Commands& commands);
 // The import of a TMX map already read: input names it in messages and is
 // the folder its relative references start from.
-int importTmx(std::span<const std::uint8_t> bytes, const std::string& input,
-              const std::string& name);
+int importTmx(const ContentRoot& root, std::span<const std::uint8_t> bytes,
+              const std::string& input, const std::string& name);
 
 } // namespace tolm

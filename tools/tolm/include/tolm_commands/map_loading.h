@@ -26,12 +26,14 @@ std::string mapShownName(const std::string& name);
 // image's first frame. Prints one error line for a map that cannot be read
 // and one for each problem the loader reports.
 // options default to the map editor's.
-MapLoad loadMap(TileMap& map, const std::string& name, const LoaderOptions& options);
-MapLoad loadMap(TileMap& map, const std::string& name);
+MapLoad loadMap(const ContentRoot& root, TileMap& map, const std::string& name,
+                const LoaderOptions& options);
+MapLoad loadMap(const ContentRoot& root, TileMap& map, const std::string& name);
 
 // The files a loaded map was read from: temf/<name> and every image of its
 // layers, as paths (for refusing an output that would overwrite one).
-std::vector<std::string> mapInputFiles(TileMap& map, const std::string& name);
+std::vector<std::string> mapInputFiles(const ContentRoot& root, TileMap& map,
+                                       const std::string& name);
 
 // The record of each image file that holds its pixels, by name: a map loaded
 // with pixelsOncePerFile has one per file, in whichever layer named it first.

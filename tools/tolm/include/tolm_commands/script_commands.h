@@ -16,13 +16,14 @@ namespace tolm {
 // does. Text: prints the final status once on standard output. JSON: one
 // record (see file_report.h). Exit 1 unless it is "Compilation: OK! " and
 // everything was saved.
-int scriptCompile(const std::string& name, const std::optional<std::string>& tokensFile,
-                  bool checkOnly = false, ReportFormat format = ReportFormat::text);
+int scriptCompile(const ContentRoot& root, const std::string& name,
+                  const std::optional<std::string>& tokensFile, bool checkOnly = false,
+                  ReportFormat format = ReportFormat::text);
 // With --check any number of names (none: every script with its source in
 // tesf), checked on every core.
 void registerScriptCompileCommand(CLI::App& script, Commands& commands);
 // Prints every block and instruction of tesf/<name>.
-int scriptDump(const std::string& name);
+int scriptDump(const ContentRoot& root, const std::string& name);
 void registerScriptDumpCommand(CLI::App& script, Commands& commands);
 
 } // namespace tolm

@@ -32,6 +32,7 @@ struct ScriptLoad {
 // Loads tesf/<name> into script with Script::load. Unless quiet, prints an
 // error line for each problem of the compiled file and a warning when only
 // the source text is missing.
-ScriptLoad loadScript(Script& script, const std::string& name, bool quiet = false);
+ScriptLoad loadScript(const ContentRoot& root, Script& script, const std::string& name,
+                      bool quiet = false);
 
 } // namespace tolm

@@ -42,6 +42,7 @@
 #include "map_editor_lib/map_view.h"
 #include "script/script.h"
 #include "tilemap/tile_map.h"
+#include "foundation/content_root.h"
 #include "foundation/utilities.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +59,7 @@ struct World {
     TileMap edited;
     TileMap paletteMap;
     std::unique_ptr<Script> script = std::make_unique<Script>();
+    ContentRoot content;
     MainWindow* window = nullptr;
     MapView* view = nullptr;
     std::vector<Image*> brushes;
@@ -74,8 +76,8 @@ struct World {
         application = new QApplication(argc, argv);
         root = fs::temp_directory_path() / ("tolm-stroke-bench-" + std::to_string(::getpid()));
         fs::create_directories(root / "temf");
-        setStartDirectory(root.c_str());
-        window = startEditor(edited, paletteMap, *script);
+        content = ContentRoot(root.c_str());
+        window = startEditor(edited, paletteMap, *script, content);
         view = window->mapView();
         view->container()->setFixedSize(640, 480);
         if (!QTest::qWaitForWindowExposed(window))

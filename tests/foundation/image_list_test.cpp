@@ -122,7 +122,7 @@ TEST(ImageList, ClearWithoutHeadLogsAndEmpties) {
     Notices notices;
     if (unreached > 0)
         addNotice(&notices, NoticeKind::listEmptyingFailed, {});
-    logNotices(notices);
+    logNotices(dir.root(), notices);
     EXPECT_EQ(unreached, 2);
     EXPECT_EQ(disposed, 0);
     EXPECT_EQ(broken.count, 0);

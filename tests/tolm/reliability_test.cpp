@@ -244,7 +244,7 @@ TEST(TolmOutputs, ExportRefusesNamesATmxMapCannotHold) {
         TempStartDirectory root;
         writeSolidBitmap(root.file("teif/t/0_0.bmp"), 32, 32, {200, 0, 0});
         const char* scriptName = c.scriptName;
-        saveMap("level.temf", 1, 1, {{0, 0, 0, "teif\\t\\0_0.bmp"}},
+        saveMap(root.root(), "level.temf", 1, 1, {{0, 0, 0, "teif\\t\\0_0.bmp"}},
                 [scriptName](TileMap& map) { copyName(map.scriptName, kPathSize, scriptName); });
         fs::create_directories(root.file("out"));
         const RunResult result =

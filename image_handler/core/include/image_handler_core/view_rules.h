@@ -6,7 +6,6 @@
 
 #include "foundation/image.h"
 #include "foundation/view_extent.h"
-#include "foundation_gl/view_state.h"
 
 // Coordinate rules of the image handlers' view and editor pane, as plain
 // functions over numbers: the windows call them, the tests call them too.

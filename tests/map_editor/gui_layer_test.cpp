@@ -321,7 +321,23 @@ TEST(PassScheduler, DrawsAPassOnlyWhenInputOrADeadlineAsksForOne) {
               view->restartLeaveTimer(5);
               idle.start();
           },
-          [&] { return idle.elapsed() >= 400; }},
+          // A late pass for the move (a busy machine) or a pointer moved by
+          // another test's window on the shared display starts the rest
+          // again: rest means 400 ms without any pass, which a loop that
+          // keeps drawing never reaches.
+          [&] {
+              const QPoint home = view->mapToGlobal(QPoint(60, 50));
+              if ((QCursor::pos() - home).manhattanLength() > 2) {
+                  QCursor::setPos(home);
+                  view->restartLeaveTimer(5);
+                  idle.restart();
+              }
+              if (passes > seen) {
+                  seen = passes;
+                  idle.restart();
+              }
+              return idle.elapsed() >= 400;
+          }},
          {"a key press", [&] {
               EXPECT_EQ(passes, seen) << "no pass while nothing changed";
               EXPECT_TRUE(view->leaveTimerActive());

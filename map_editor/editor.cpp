@@ -55,7 +55,7 @@ void passOfView(View* view, TileMap& map, std::int64_t tick, bool dueOnly) {
         return;
     const ViewRect& cursor = view->cursorRect();
     const std::int64_t next =
-        drawMapView(map, cursor.left, cursor.top, cursor.right, cursor.bottom, tick,
+        drawMapView(map, view->viewState(), cursor.left, cursor.top, cursor.right, cursor.bottom, tick,
                     linesOf(*view));
     if (next != kNoFrameChange)
         window.requestPassAt(next);

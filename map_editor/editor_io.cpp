@@ -9,6 +9,7 @@
 #include "tilemap/map_file.h"
 #include "tilemap_gl/map_lines_gl.h"
 #include "tilemap/map_lines.h"
+#include "tilemap/map_view_state.h"
 #include "tilemap_gl/map_textures.h"
 #include "foundation/notices.h"
 #include "script/script.h"
@@ -35,35 +36,40 @@ std::string pathBelowRoot(const ContentRoot& root, const std::string& path) {
 
 } // namespace
 
-std::int64_t drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
+std::int64_t drawMapView(TileMap& map, const MapViewState& view, std::int32_t left, std::int32_t top, std::int32_t right,
                          std::int32_t bottom, std::int64_t tick,
                          MapViewLines lines) {
     std::int64_t next = kNoFrameChange;
-    drawViewPass([&] { next = renderMap(map, tick); },
+    drawViewPass([&] { next = renderMap(map, view, tick); },
                  [&] {
-                     drawMapLines(map, lines.edge, lines.cells);
+                     drawMapLines(map, view, lines.edge, lines.cells);
                      glColor4f(1, 1, 1, 1);
                      drawOutline(left, bottom, right, top);
                  });
     return next;
 }
 
-void createMap(TileMap& map, TextureOwner& textures, std::uint32_t columns, std::uint32_t rows) {
+void createMap(TileMap& map, MapViewState& view, TextureOwner& textures, std::uint32_t columns,
+               std::uint32_t rows) {
     map.create(columns, rows);
+    showTopLeft(view, map);
     uploadTextures(map, textures, kMapEditorLoading);
 }
 
-IoOutcome loadMap(const ContentRoot& root, TileMap& map, TextureOwner& textures, const char* name) {
+IoOutcome loadMap(const ContentRoot& root, TileMap& map, MapViewState& view, TextureOwner& textures,
+                  const char* name) {
     Notices notices;
     // The cells of an image that cannot be read are kept (and saved back).
     LoaderOptions options = kMapEditorLoading;
     options.keepUnreadableImages = true;
     const Result result = map.load(root, name, options, &notices);
+    if (result.ok())
+        showTopLeft(view, map);
     uploadTextures(map, textures, kMapEditorLoading);
     return outcomeOf(root, result, notices);
 }
 
-IoOutcome restoreMap(const ContentRoot& root, TileMap& map, TextureOwner& textures,
+IoOutcome restoreMap(const ContentRoot& root, TileMap& map, MapViewState& view, TextureOwner& textures,
                      std::span<const std::uint8_t> file, const char* name) {
     MapFileDescription description;
     if (Result parsed = parseMapFile(file, description); !parsed)
@@ -72,6 +78,7 @@ IoOutcome restoreMap(const ContentRoot& root, TileMap& map, TextureOwner& textur
     LoaderOptions options = kMapEditorLoading;
     options.keepUnreadableImages = true;
     map.apply(root, description, name, options, &notices);
+    showTopLeft(view, map);
     uploadTextures(map, textures, kMapEditorLoading);
     return outcomeOf(root, Result::success(), notices);
 }
@@ -96,10 +103,12 @@ bool listFolders(const ContentRoot& root, std::vector<std::string>& folders) {
     return outcomeOf(root, result, notices).ok;
 }
 
-bool loadPalette(const ContentRoot& root, TileMap& palette, TextureOwner& textures,
+bool loadPalette(const ContentRoot& root, TileMap& palette, MapViewState& view, TextureOwner& textures,
                  const char* folderName) {
     Notices notices;
     const Result result = loadPaletteFolder(root, palette, folderName, kMapEditorLoading, &notices);
+    if (result.ok())
+        showTopLeft(view, palette);
     uploadTextures(palette, textures, kMapEditorLoading);
     return outcomeOf(root, result, notices).ok;
 }

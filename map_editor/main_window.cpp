@@ -241,7 +241,7 @@ void MainWindow::newMap() {
     if (!settleMapChanges() || !settleScriptChanges())
         return;
     sendUserMessage(this, MainWindowMessage::setUpMapView);
-    NewMapDialog dialog(map_, mapView_->textures(), root_, this);
+    NewMapDialog dialog(map_, mapView_->viewState(), mapView_->textures(), root_, this);
     if (dialog.exec() == QDialog::Accepted)
         undoStack_->clear();
     paletteDialog_->showCurrentLayer();
@@ -309,7 +309,7 @@ void MainWindow::loadMap() {
 
 void MainWindow::openMap(const char* name) {
     sendUserMessage(this, MainWindowMessage::setUpMapView);
-    const IoOutcome map = ::loadMap(root_, map_, mapView_->textures(), name);
+    const IoOutcome map = ::loadMap(root_, map_, mapView_->viewState(), mapView_->textures(), name);
     paletteDialog_->showCurrentLayer();
     // The title names a file only once it is open; a failed load leaves no map.
     undoStack_->clear();
@@ -476,7 +476,8 @@ void MainWindow::toggleWindow(int menuId, QWidget* window) {
 
 void MainWindow::toggleLayer(int menuId, int layer) {
     menu_.toggleChecked(menuId);
-    map_.layerVisible[layer] = !map_.layerVisible[layer];
+    bool& visible = mapView_->viewState().layerVisible[layer];
+    visible = !visible;
 }
 
 bool MainWindow::scriptModified() const {
@@ -708,7 +709,8 @@ bool MainWindow::offerRecovery() {
 void MainWindow::restoreSnapshot(const RecoverySnapshot& snapshot, const std::string& fileName) {
     if (snapshot.hasMap) {
         sendUserMessage(this, MainWindowMessage::setUpMapView);
-        const IoOutcome map = restoreMap(root_, map_, mapView_->textures(), snapshot.mapFile,
+        const IoOutcome map = restoreMap(root_, map_, mapView_->viewState(),
+                                         mapView_->textures(), snapshot.mapFile,
                                          snapshot.mapName.c_str());
         paletteDialog_->showCurrentLayer();
         undoStack_->clear();

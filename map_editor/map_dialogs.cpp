@@ -64,9 +64,9 @@ std::uint8_t parseTilePosition(const std::string& text) {
     return static_cast<std::uint8_t>(value >= 255 ? 255 : value);
 }
 
-NewMapDialog::NewMapDialog(TileMap& map, TextureOwner& textures, const ContentRoot& root,
-                           QWidget* owner)
-    : QDialog(owner), map_(map), textures_(textures) {
+NewMapDialog::NewMapDialog(TileMap& map, MapViewState& view, TextureOwner& textures,
+                           const ContentRoot& root, QWidget* owner)
+    : QDialog(owner), map_(map), view_(view), textures_(textures) {
     controls_ = buildDialog(*this, newMapDialogTemplate(), [this](int id, ControlNotice notice) {
         if (notice != ControlNotice::clicked)
             return;
@@ -87,7 +87,7 @@ void NewMapDialog::accept() {
     const std::uint32_t columns = parseMapSize(toLocal(controls_.itemText(kColumnsEdit)));
     const std::uint32_t rows = parseMapSize(toLocal(controls_.itemText(kRowsEdit)));
     map_.scriptName[0] = '\0';
-    createMap(map_, textures_, columns, rows);
+    createMap(map_, view_, textures_, columns, rows);
     QDialog::accept();
 }
 

@@ -43,11 +43,11 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
     view_->onLeave = [this] { endStroke(); };
     view_->onScrolled = [this](ScrollAxis, bool, std::int32_t) {
         if (writePaletteLine)
-            writePaletteLine(kCameraLine, QString::fromStdString(cameraPositionText(map_)));
+            writePaletteLine(kCameraLine, QString::fromStdString(cameraPositionText(view_->viewState())));
     };
     view_->onZoomed = [this] {
         if (writePaletteLine)
-            writePaletteLine(kCameraLine, QString::fromStdString(cameraPositionText(map_)));
+            writePaletteLine(kCameraLine, QString::fromStdString(cameraPositionText(view_->viewState())));
         // The pointer now rests over another cell.
         const QPoint pointer = view_->lastPointer();
         showPointer(pointer.x(), pointer.y());
@@ -74,6 +74,10 @@ GlViewWindow* MapView::window() const {
 
 TextureOwner& MapView::textures() {
     return view_->textures();
+}
+
+MapViewState& MapView::viewState() {
+    return view_->viewState();
 }
 
 QWidget* MapView::container() const {

@@ -45,7 +45,7 @@ PaletteView::PaletteView(TileMap& palette, TileMap& map, const ContentRoot& root
     view_->onMove = [this](QMouseEvent&, QPoint position) { mouseMove(position.x(), position.y()); };
     view_->onScrolled = [this](ScrollAxis, bool, std::int32_t) {
         if (writeCameraLine)
-            writeCameraLine(QString::fromStdString(cameraPositionText(palette_)));
+            writeCameraLine(QString::fromStdString(cameraPositionText(view_->viewState())));
     };
 }
 
@@ -55,6 +55,10 @@ GlViewWindow* PaletteView::window() const {
 
 TextureOwner& PaletteView::textures() {
     return view_->textures();
+}
+
+MapViewState& PaletteView::viewState() {
+    return view_->viewState();
 }
 
 QWidget* PaletteView::container() const {
@@ -209,7 +213,7 @@ void PaletteDialog::command(int id, ControlNotice notice) {
             if (view_ == nullptr)
                 break;
             view_->setUp();
-            loadPalette(root_, palette_, view_->textures(),
+            loadPalette(root_, palette_, view_->viewState(), view_->textures(),
                         list->currentItem()->text().toLocal8Bit().constData());
         }
         break;

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-std::vector<std::string> dragCamera(TileMap& map, std::int32_t lastX, std::int32_t lastY,
+std::vector<std::string> dragCamera(MapViewState& view, const TileMap& map, std::int32_t lastX, std::int32_t lastY,
                                     std::int32_t x, std::int32_t y) {
     std::vector<std::string> texts;
-    dragScroll(map, lastX, lastY, x, y, [&](ScrollAxis, bool, std::int32_t) {
-        texts.push_back(cameraPositionText(map));
+    dragScroll(view, map, lastX, lastY, x, y, [&](ScrollAxis, bool, std::int32_t) {
+        texts.push_back(cameraPositionText(view));
     });
     return texts;
 }
@@ -45,11 +45,11 @@ std::string mousePositionText(std::int32_t column, std::int32_t row) {
     return text;
 }
 
-std::string cameraPositionText(const TileMap& map) {
+std::string cameraPositionText(const MapViewState& view) {
     char text[64];
     std::snprintf(text, sizeof text, "Cam Pos: (%d,%d)",
-                  static_cast<std::int32_t>(map.cameraX >> 5),
-                  static_cast<std::int32_t>(map.cameraY >> 5));
+                  static_cast<std::int32_t>(view.cameraX >> 5),
+                  static_cast<std::int32_t>(view.cameraY >> 5));
     return text;
 }
 

@@ -155,7 +155,5 @@ Result loadPaletteFolder(const ContentRoot& root, TileMap& map, const char* fold
 
     map.worldWidth = kTileSize * map.width;
     map.worldHeight = kTileSize * map.height;
-    map.cameraX = 0;
-    map.cameraY = map.worldHeight - map.viewHeight;
     return Result::success();
 }

@@ -426,8 +426,6 @@ void TileMap::apply(const ContentRoot& root, const MapFileDescription& file, con
 
     worldWidth = kTileSize * width;
     worldHeight = kTileSize * height;
-    cameraX = 0;
-    cameraY = worldHeight - viewHeight;
     if (const std::string text = problems.text(width, height); !text.empty())
         addNotice(notices, NoticeKind::mapProblems, path, text);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 #include "tilemap/view_mapping.h"
 
@@ -29,12 +30,12 @@ struct Axes {
     Axis y;
 };
 
-Axes axesOf(const TileMap& map) {
-    const ShownExtent shown = shownExtent(map);
-    const std::int32_t w = map.clientWidth == 0 ? 1 : static_cast<std::int32_t>(map.clientWidth);
-    const std::int32_t h = map.clientHeight == 0 ? 1 : static_cast<std::int32_t>(map.clientHeight);
-    return {{double(w) / shown.width, static_cast<std::int32_t>(map.cameraX), w},
-            {double(h) / shown.height, static_cast<std::int32_t>(map.cameraY), h}};
+Axes axesOf(const MapViewState& view) {
+    const ShownExtent shown = shownExtent(view);
+    const std::int32_t w = view.clientWidth == 0 ? 1 : static_cast<std::int32_t>(view.clientWidth);
+    const std::int32_t h = view.clientHeight == 0 ? 1 : static_cast<std::int32_t>(view.clientHeight);
+    return {{double(w) / shown.width, static_cast<std::int32_t>(view.cameraX), w},
+            {double(h) / shown.height, static_cast<std::int32_t>(view.cameraY), h}};
 }
 
 // Adds a run when any of it lies in the client (clipped to it).
@@ -54,11 +55,11 @@ void addRun(std::vector<PixelRun>& runs, bool vertical, std::int64_t at, std::in
 
 } // namespace
 
-std::vector<PixelRun> mapEdgeRuns(const TileMap& map) {
+std::vector<PixelRun> mapEdgeRuns(const TileMap& map, const MapViewState& view) {
     std::vector<PixelRun> runs;
     if (!map.loaded || map.worldWidth == 0 || map.worldHeight == 0)
         return runs;
-    const Axes axes = axesOf(map);
+    const Axes axes = axesOf(view);
     const std::int64_t left = axes.x.firstPixelAt(0) - 1;
     const std::int64_t right = axes.x.firstPixelAt(map.worldWidth);
     const std::int64_t bottom = axes.y.firstPixelAt(0) - 1;
@@ -70,11 +71,12 @@ std::vector<PixelRun> mapEdgeRuns(const TileMap& map) {
     return runs;
 }
 
-std::vector<PixelRun> cellLineRuns(const TileMap& map, std::int32_t minimumCellPixels) {
+std::vector<PixelRun> cellLineRuns(const TileMap& map, const MapViewState& view,
+                                   std::int32_t minimumCellPixels) {
     std::vector<PixelRun> runs;
     if (!map.loaded || map.width == 0 || map.height == 0)
         return runs;
-    const Axes axes = axesOf(map);
+    const Axes axes = axesOf(view);
     if (kTileSize * axes.x.pixelsPerUnit < minimumCellPixels ||
         kTileSize * axes.y.pixelsPerUnit < minimumCellPixels)
         return runs;

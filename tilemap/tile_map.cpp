@@ -29,8 +29,6 @@ void TileMap::create(std::uint32_t columns, std::uint32_t rows) {
     buildGrid(columns, rows);
     worldWidth = kTileSize * width;
     worldHeight = kTileSize * height;
-    cameraX = 0;
-    cameraY = worldHeight - viewHeight; // wraps below zero for maps lower than the view
     layerImages[0].rewind();
 }
 
@@ -277,10 +275,10 @@ void TileMap::setCellSlot(std::size_t index, std::uint32_t slot) {
     ++slotImages_[slot]->useCount;
 }
 
-CellPosition TileMap::tileAt(std::uint32_t x, std::uint32_t y) const {
+CellPosition TileMap::tileAt(const MapViewState& view, std::uint32_t x, std::uint32_t y) const {
     // The client shows the view extent widened along its longer side, as
     // the projection does.
-    const WorldPoint world = clientToWorld(*this, x, y);
+    const WorldPoint world = clientToWorld(view, x, y);
     CellPosition position;
     position.column = world.x >> 5;
     position.row = height - (world.y >> 5) - 1;
@@ -374,7 +372,7 @@ Result TileMap::selectBrushImage(const ContentRoot& root, const char* name, std:
     return added;
 }
 
-void TileMap::forEachDrawnImage(const std::function<void(Image&)>& draw,
+void TileMap::forEachDrawnImage(const MapViewState& view, const std::function<void(Image&)>& draw,
                                 const std::function<void(std::uint32_t layer)>& layerDone) {
     if (!loaded || gridWidth_ == 0 || gridHeight_ == 0)
         return;
@@ -383,9 +381,9 @@ void TileMap::forEachDrawnImage(const std::function<void(Image&)>& draw,
     // the bottom) that intersect what the client shows (the view extent,
     // widened as the projection is in a window at least twice as wide as
     // high or high as wide), clipped to the grid.
-    const ShownExtent shown = shownExtent(*this);
-    const std::int64_t cx = static_cast<std::int32_t>(cameraX);
-    const std::int64_t cy = static_cast<std::int32_t>(cameraY);
+    const ShownExtent shown = shownExtent(view);
+    const std::int64_t cx = static_cast<std::int32_t>(view.cameraX);
+    const std::int64_t cy = static_cast<std::int32_t>(view.cameraY);
     const std::int64_t firstColumn = std::max<std::int64_t>(0, cx >> 5);
     const std::int64_t endColumn = std::min<std::int64_t>(gridWidth_, (cx + shown.width + 31) >> 5);
     const std::int64_t firstLine = std::max<std::int64_t>(0, cy >> 5);
@@ -394,7 +392,7 @@ void TileMap::forEachDrawnImage(const std::function<void(Image&)>& draw,
         return;
 
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
-        if (!layerVisible[layer])
+        if (!view.layerVisible[layer])
             continue;
         for (std::int64_t column = firstColumn; column < endColumn; ++column) {
             // Top row of the window first; line b from the bottom is row height-1-b.

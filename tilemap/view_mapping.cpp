@@ -12,25 +12,25 @@ std::int32_t clientPixel(double logical, double devicePixelRatio) {
     return static_cast<std::int32_t>(std::floor(logical * devicePixelRatio + 0.5));
 }
 
-ShownExtent shownExtent(const TileMap& map) {
-    const std::uint32_t w = map.clientWidth == 0 ? 1 : map.clientWidth;
-    const std::uint32_t h = map.clientHeight == 0 ? 1 : map.clientHeight;
+ShownExtent shownExtent(const MapViewState& view) {
+    const std::uint32_t w = view.clientWidth == 0 ? 1 : view.clientWidth;
+    const std::uint32_t h = view.clientHeight == 0 ? 1 : view.clientHeight;
     if (w > h)
-        return {w / h * map.viewWidth, map.viewHeight};
-    return {map.viewWidth, h / w * map.viewHeight};
+        return {w / h * view.viewWidth, view.viewHeight};
+    return {view.viewWidth, h / w * view.viewHeight};
 }
 
-WorldPoint clientToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y) {
-    const std::uint32_t w = map.clientWidth == 0 ? 1 : map.clientWidth;
-    const std::uint32_t h = map.clientHeight == 0 ? 1 : map.clientHeight;
-    const ShownExtent shown = shownExtent(map);
-    return {shown.width * x / w + map.cameraX, shown.height - shown.height * y / h + map.cameraY};
+WorldPoint clientToWorld(const MapViewState& view, std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t w = view.clientWidth == 0 ? 1 : view.clientWidth;
+    const std::uint32_t h = view.clientHeight == 0 ? 1 : view.clientHeight;
+    const ShownExtent shown = shownExtent(view);
+    return {shown.width * x / w + view.cameraX, shown.height - shown.height * y / h + view.cameraY};
 }
 
-WorldPoint clientCentreToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y) {
-    const std::uint64_t w = map.clientWidth == 0 ? 1 : map.clientWidth;
-    const std::uint64_t h = map.clientHeight == 0 ? 1 : map.clientHeight;
-    const ShownExtent shown = shownExtent(map);
+WorldPoint clientCentreToWorld(const MapViewState& view, std::uint32_t x, std::uint32_t y) {
+    const std::uint64_t w = view.clientWidth == 0 ? 1 : view.clientWidth;
+    const std::uint64_t h = view.clientHeight == 0 ? 1 : view.clientHeight;
+    const ShownExtent shown = shownExtent(view);
     // Half pixels: the centre of pixel x is (2x + 1) / 2; y counts upwards
     // from the bottom edge, and the centre of row y lies 2h - 2y - 1 half
     // pixels above it (below the bottom edge for rows beyond it).
@@ -39,8 +39,8 @@ WorldPoint clientCentreToWorld(const TileMap& map, std::uint32_t x, std::uint32_
         upward >= 0 ? std::int64_t(shown.height * std::uint64_t(upward) / (2 * h))
                     : -std::int64_t((shown.height * std::uint64_t(-upward) + 2 * h - 1) / (2 * h));
     return {static_cast<std::uint32_t>(shown.width * (2 * std::uint64_t(x) + 1) / (2 * w) +
-                                       map.cameraX),
-            static_cast<std::uint32_t>(worldY + static_cast<std::int32_t>(map.cameraY))};
+                                       view.cameraX),
+            static_cast<std::uint32_t>(worldY + static_cast<std::int32_t>(view.cameraY))};
 }
 
 namespace {
@@ -58,11 +58,11 @@ TileIndex tileOfWorld(const TileMap& map, WorldPoint world) {
             static_cast<std::int32_t>(std::int64_t(map.height) - floorDiv32(world.y) - 1)};
 }
 
-ViewRect cursorRectAt(const TileMap& map, WorldPoint world, std::int32_t grow) {
+ViewRect cursorRectAt(const MapViewState& view, WorldPoint world, std::int32_t grow) {
     ViewRect rect;
-    rect.left = static_cast<std::int32_t>((world.x & ~31u) - map.cameraX);
+    rect.left = static_cast<std::int32_t>((world.x & ~31u) - view.cameraX);
     rect.right = rect.left + 32;
-    rect.bottom = static_cast<std::int32_t>((world.y & ~31u) - map.cameraY);
+    rect.bottom = static_cast<std::int32_t>((world.y & ~31u) - view.cameraY);
     rect.top = rect.bottom + 32;
     rect.left -= grow;
     rect.bottom -= grow;
@@ -80,35 +80,35 @@ bool scrollAxis(std::uint32_t& camera, std::int32_t step, std::uint32_t view, st
     return changed;
 }
 
-void dragScroll(TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32_t x,
+void dragScroll(MapViewState& view, const TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32_t x,
                 std::int32_t y,
                 const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled) {
-    if (map.viewWidth < map.worldWidth) {
-        const bool moved = scrollAxis(map.cameraX, lastX - x, map.viewWidth, map.worldWidth);
+    if (view.viewWidth < map.worldWidth) {
+        const bool moved = scrollAxis(view.cameraX, lastX - x, view.viewWidth, map.worldWidth);
         if (scrolled)
             scrolled(ScrollAxis::x, moved, x - lastX);
     }
-    if (map.viewHeight < map.worldHeight) {
-        const bool moved = scrollAxis(map.cameraY, y - lastY, map.viewHeight, map.worldHeight);
+    if (view.viewHeight < map.worldHeight) {
+        const bool moved = scrollAxis(view.cameraY, y - lastY, view.viewHeight, map.worldHeight);
         if (scrolled)
             scrolled(ScrollAxis::y, moved, y - lastY);
     }
 }
 
-void wheelScroll(TileMap& map, double notches, std::int32_t cellsPerNotch, bool columns,
+void wheelScroll(MapViewState& view, const TileMap& map, double notches, std::int32_t cellsPerNotch, bool columns,
                  const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled) {
     const double units = std::clamp(notches * cellsPerNotch * 32.0, -1e6, 1e6);
     const auto step = static_cast<std::int32_t>(std::lround(units));
     if (step == 0)
         return;
     if (columns) {
-        if (map.viewWidth < map.worldWidth) {
-            const bool moved = scrollAxis(map.cameraX, -step, map.viewWidth, map.worldWidth);
+        if (view.viewWidth < map.worldWidth) {
+            const bool moved = scrollAxis(view.cameraX, -step, view.viewWidth, map.worldWidth);
             if (scrolled)
                 scrolled(ScrollAxis::x, moved, step);
         }
-    } else if (map.viewHeight < map.worldHeight) {
-        const bool moved = scrollAxis(map.cameraY, step, map.viewHeight, map.worldHeight);
+    } else if (view.viewHeight < map.worldHeight) {
+        const bool moved = scrollAxis(view.cameraY, step, view.viewHeight, map.worldHeight);
         if (scrolled)
             scrolled(ScrollAxis::y, moved, step);
     }
@@ -145,30 +145,30 @@ std::uint32_t clampedAxis(std::int64_t camera, std::uint32_t view, std::uint32_t
 
 } // namespace
 
-void clampCamera(TileMap& map) {
-    map.cameraX = clampedAxis(static_cast<std::int32_t>(map.cameraX), map.viewWidth,
+void clampCamera(MapViewState& view, const TileMap& map) {
+    view.cameraX = clampedAxis(static_cast<std::int32_t>(view.cameraX), view.viewWidth,
                               map.worldWidth, 0);
-    map.cameraY = clampedAxis(static_cast<std::int32_t>(map.cameraY), map.viewHeight,
-                              map.worldHeight, std::int64_t(map.worldHeight) - map.viewHeight);
+    view.cameraY = clampedAxis(static_cast<std::int32_t>(view.cameraY), view.viewHeight,
+                              map.worldHeight, std::int64_t(map.worldHeight) - view.viewHeight);
 }
 
-void zoomAbout(TileMap& map, std::uint32_t viewWidth, std::uint32_t viewHeight, std::uint32_t x,
+void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth, std::uint32_t viewHeight, std::uint32_t x,
                std::uint32_t y) {
-    const std::int64_t w = map.clientWidth == 0 ? 1 : map.clientWidth;
-    const std::int64_t h = map.clientHeight == 0 ? 1 : map.clientHeight;
-    const ShownExtent before = shownExtent(map);
+    const std::int64_t w = view.clientWidth == 0 ? 1 : view.clientWidth;
+    const std::int64_t h = view.clientHeight == 0 ? 1 : view.clientHeight;
+    const ShownExtent before = shownExtent(view);
     // The world point under the pointer, signed (the camera may sit below
     // the origin).
     const std::int64_t worldX = before.width * std::int64_t(x) / w +
-                                static_cast<std::int32_t>(map.cameraX);
+                                static_cast<std::int32_t>(view.cameraX);
     const std::int64_t worldY = before.height - before.height * std::int64_t(y) / h +
-                                static_cast<std::int32_t>(map.cameraY);
-    map.viewWidth = viewWidth;
-    map.viewHeight = viewHeight;
-    const ShownExtent after = shownExtent(map);
+                                static_cast<std::int32_t>(view.cameraY);
+    view.viewWidth = viewWidth;
+    view.viewHeight = viewHeight;
+    const ShownExtent after = shownExtent(view);
     const std::int64_t cameraX = worldX - after.width * std::int64_t(x) / w;
     const std::int64_t cameraY = worldY - (after.height - after.height * std::int64_t(y) / h);
-    map.cameraX = static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraX, INT32_MIN, INT32_MAX));
-    map.cameraY = static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraY, INT32_MIN, INT32_MAX));
-    clampCamera(map);
+    view.cameraX = static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraX, INT32_MIN, INT32_MAX));
+    view.cameraY = static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraY, INT32_MIN, INT32_MAX));
+    clampCamera(view, map);
 }

@@ -21,6 +21,7 @@
 #include "image_handler_folder/folder_rules.h"
 #include "gl_context.h"
 #include "tilemap/image_folders.h"
+#include "tilemap/map_view_state.h"
 #include "tilemap_gl/map_textures.h"
 #include "test_support.h"
 #include "tilemap/tile_map.h"
@@ -86,17 +87,9 @@ void loadDir(TileMap& grid) {
     grid.brushImage = &grid.nullBrush;
 }
 
-void setUpGrid(TileMap& grid) {
-    grid.viewWidth = kFolderViewWidth;
-    grid.viewHeight = kFolderViewHeight;
-    grid.clientWidth = 640;
-    grid.clientHeight = 480;
-}
-
 void BM_LoadDir(benchmark::State& state) {
     world();
     TileMap grid;
-    setUpGrid(grid);
     for (auto _ : state)
         loadDir(grid);
     state.counters["images"] = grid.layerImages[0].count;
@@ -107,7 +100,6 @@ BENCHMARK(BM_LoadDir)->Unit(benchmark::kMillisecond);
 void BM_SaveDir(benchmark::State& state) {
     world();
     TileMap grid;
-    setUpGrid(grid);
     loadDir(grid);
     std::size_t written = 0;
     saveFolder(world().content, grid);
@@ -152,11 +144,12 @@ void BM_RenderPass(benchmark::State& state) {
     world();
     ensureGuiApplication();
     TileMap grid;
-    setUpGrid(grid);
     loadDir(grid);
     // The whole 1024 x 1024 world in view: all 32 x 32 cells are drawn.
-    grid.viewWidth = grid.viewHeight = 1024;
-    grid.cameraX = grid.cameraY = 0;
+    MapViewState view;
+    view.clientWidth = 640;
+    view.clientHeight = 480;
+    view.viewWidth = view.viewHeight = 1024;
     EditorPane pane(EditorPane::Mode::folder);
     grid.brushImage = grid.cell(0, 5, 5);
     pane.showImage(*grid.brushImage);
@@ -166,9 +159,9 @@ void BM_RenderPass(benchmark::State& state) {
         if (world().gl)
             world().gl->clear();
         if (batched)
-            batch.draw(grid, g_clock.read());
+            batch.draw(grid, view, g_clock.read());
         else
-            drawMapQuadByQuad(grid, g_clock.read());
+            drawMapQuadByQuad(grid, view, g_clock.read());
         benchmark::DoNotOptimize(pane.commitEditor(*grid.brushImage));
         if (world().gl)
             world().gl->rgba(0, 0); // waits until the frame is drawn

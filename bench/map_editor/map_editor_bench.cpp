@@ -43,6 +43,7 @@
 #include "script/script.h"
 #include "test_support.h"
 #include "foundation_gl/textures.h"
+#include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 #include "foundation/utilities.h"
 #include "foundation_gl/view_state.h"
@@ -70,6 +71,10 @@ struct World {
     TileMap big;
     TileMap small;
     TileMap terrain; // 255 x 255 from 16 images, as terrain is painted
+    // How each of the three is shown when a pass draws it in the map view.
+    MapViewState bigView;
+    MapViewState smallView;
+    MapViewState terrainView;
 
     World() {
         static int argc = 1;
@@ -101,9 +106,9 @@ struct World {
         settle();
 
         window->mapView()->setUp();
-        paint(big, 255, 255);
-        paint(small, 20, 15);
-        paint(terrain, 255, 255, 16);
+        paint(big, bigView, 255, 255);
+        paint(small, smallView, 20, 15);
+        paint(terrain, terrainView, 255, 255, 16);
     }
 
     void settle() {
@@ -115,13 +120,14 @@ struct World {
 
     // Every cell of every layer on one of the first `images` of the 1,000
     // images, shuffled.
-    void paint(TileMap& map, std::uint32_t width, std::uint32_t height, int images = kImages) {
+    void paint(TileMap& map, MapViewState& view, std::uint32_t width, std::uint32_t height,
+               int images = kImages) {
         TextureOwner& textures = window->mapView()->textures();
-        map.viewWidth = 640;
-        map.viewHeight = 480;
-        map.clientWidth = 640;
-        map.clientHeight = 480;
-        createMap(map, textures, width, height);
+        view.viewWidth = 640;
+        view.viewHeight = 480;
+        view.clientWidth = 640;
+        view.clientHeight = 480;
+        createMap(map, view, textures, width, height);
         std::vector<Image*> chosen[kLayerCount];
         for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
             for (int i = 0; i < images; ++i) {
@@ -139,9 +145,14 @@ struct World {
                 }
         }
         // The camera in the middle of the map (the lower-left corner for the small one).
-        map.cameraX = width * 32 > 640 ? (width * 32 - 640) / 2 : 0;
-        map.cameraY = height * 32 > 480 ? (height * 32 - 480) / 2 : 0;
+        view.cameraX = width * 32 > 640 ? (width * 32 - 640) / 2 : 0;
+        view.cameraY = height * 32 > 480 ? (height * 32 - 480) / 2 : 0;
     }
+
+    // The map view's state; a pass over another map shows it as that map's
+    // view state says.
+    MapViewState& mapState() { return window->mapView()->viewState(); }
+    MapViewState& paletteState() { return window->paletteDialog()->view()->viewState(); }
 
     void setClientSize(int width, int height) {
         window->mapView()->container()->setFixedSize(width, height);
@@ -172,13 +183,16 @@ void BM_Pass(benchmark::State& state) {
     std::vector<double> small;
     std::vector<double> ratios;
     for (auto _ : state) {
+        w.mapState() = w.bigView;
         const auto t0 = clock::now();
         editorPass(*w.window, w.big, w.paletteMap);
         const auto t1 = clock::now();
-        editorPass(*w.window, w.small, w.paletteMap);
+        w.mapState() = w.smallView;
         const auto t2 = clock::now();
+        editorPass(*w.window, w.small, w.paletteMap);
+        const auto t3 = clock::now();
         const double b = std::chrono::duration<double, std::micro>(t1 - t0).count();
-        const double s = std::chrono::duration<double, std::micro>(t2 - t1).count();
+        const double s = std::chrono::duration<double, std::micro>(t3 - t2).count();
         big.push_back(b);
         small.push_back(s);
         ratios.push_back(b / s);
@@ -202,24 +216,23 @@ void BM_ViewPass(benchmark::State& state) {
     w.setClientSize(640, 480);
     const std::uint32_t scale = static_cast<std::uint32_t>(state.range(0));
     TileMap& map = state.range(1) == 16 ? w.terrain : w.big;
-    const std::uint32_t cameraX = map.cameraX;
-    const std::uint32_t cameraY = map.cameraY;
-    map.viewWidth = 640 * scale;
-    map.viewHeight = 480 * scale;
+    MapViewState shown = state.range(1) == 16 ? w.terrainView : w.bigView;
+    shown.viewWidth = 640 * scale;
+    shown.viewHeight = 480 * scale;
     if (scale > 1)
-        map.cameraX = map.cameraY = 0;
+        shown.cameraX = shown.cameraY = 0;
     MapBatch mapBatch;
     MapBatch paletteBatch;
     const auto pass = [&](bool batched) {
         const std::int64_t tick = g_clock.read();
-        const auto draw = [&](TileMap& m, MapBatch& batch) {
-            return batched ? batch.draw(m, tick) : drawMapQuadByQuad(m, tick);
+        const auto draw = [&](TileMap& m, const MapViewState& v, MapBatch& batch) {
+            return batched ? batch.draw(m, v, tick) : drawMapQuadByQuad(m, v, tick);
         };
         MapView* view = w.window->mapView();
         view->setUp();
         setUpViewState(view->clientWidth(), view->clientHeight(),
                        {640.0 * scale, 480.0 * scale});
-        drawViewPass([&] { draw(map, mapBatch); },
+        drawViewPass([&] { draw(map, shown, mapBatch); },
                      [&] {
                          glColor4f(1, 1, 1, 1);
                          drawOutline(64, 64, 96, 96);
@@ -227,7 +240,7 @@ void BM_ViewPass(benchmark::State& state) {
         view->window()->swapBuffers();
         PaletteView* palette = w.window->paletteDialog()->view();
         palette->setUp();
-        drawViewPass([&] { draw(w.paletteMap, paletteBatch); },
+        drawViewPass([&] { draw(w.paletteMap, w.paletteState(), paletteBatch); },
                      [&] {
                          glColor4f(1, 1, 1, 1);
                          drawOutline(0, 0, 32, 32);
@@ -255,10 +268,6 @@ void BM_ViewPass(benchmark::State& state) {
     state.counters["quads_us"] = median(quads);
     state.counters["batched_us"] = median(batches);
     state.counters["ratio"] = median(ratios);
-    map.viewWidth = 640;
-    map.viewHeight = 480;
-    map.cameraX = cameraX;
-    map.cameraY = cameraY;
 }
 BENCHMARK(BM_ViewPass)
     ->Args({1, 16})
@@ -280,16 +289,16 @@ void BM_ModelWork(benchmark::State& state) {
     std::vector<double> big;
     std::vector<double> small;
     std::vector<double> ratios;
-    const auto pass = [&w](TileMap& map) {
+    const auto pass = [&w](TileMap& map, const MapViewState& view) {
         const std::int64_t tick = g_clock.read();
-        renderMap(map, tick);
-        renderMap(w.paletteMap, tick);
+        renderMap(map, view, tick);
+        renderMap(w.paletteMap, w.paletteState(), tick);
     };
     for (auto _ : state) {
         const auto t0 = clock::now();
-        pass(w.big);
+        pass(w.big, w.bigView);
         const auto t1 = clock::now();
-        pass(w.small);
+        pass(w.small, w.smallView);
         const auto t2 = clock::now();
         const double b = std::chrono::duration<double, std::micro>(t1 - t0).count();
         const double s = std::chrono::duration<double, std::micro>(t2 - t1).count();
@@ -326,11 +335,11 @@ void BM_MouseMove(benchmark::State& state) {
     static bool painted = false;
     if (!painted) {
         view->setUp();
-        w.paint(w.edited, 255, 255);
+        w.paint(w.edited, w.mapState(), 255, 255);
         painted = true;
     }
-    w.edited.cameraX = 255 * 32 - 640;
-    w.edited.cameraY = 0; // the bottom-right corner: the last cells in column order
+    w.mapState().cameraX = 255 * 32 - 640;
+    w.mapState().cameraY = 0; // the bottom-right corner: the last cells in column order
     std::int32_t x = 600;
     for (auto _ : state) {
         view->mouseMove(x, 470);

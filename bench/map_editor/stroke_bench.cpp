@@ -87,7 +87,7 @@ struct World {
             QTest::qWait(5);
         }
         view->setUp();
-        createMap(edited, view->textures(), kMaxMapSize, kMaxMapSize);
+        createMap(edited, view->viewState(), view->textures(), kMaxMapSize, kMaxMapSize);
         // Brushes made in memory (a name and a cell's size, no pixels): the
         // strokes draw nothing, and an instruction profiler cannot follow
         // the confined file opens that reading images takes.

@@ -19,6 +19,7 @@
 #include "foundation/content_root.h"
 #include "gl_context.h"
 #include "tilemap/image_folders.h"
+#include "tilemap/map_view_state.h"
 #include "tilemap_gl/map_textures.h"
 #include "test_support.h"
 #include "tilemap/tile_map.h"
@@ -89,8 +90,6 @@ void uploadWhenDrawing(TileMap& map) {
 // Every cell of every layer painted; each layer's list holds the 1,000 images,
 // spread over the layer in a shuffled order so that names repeat far apart.
 void paintFullMap(TileMap& map, std::uint32_t width, std::uint32_t height) {
-    map.viewWidth = kMapViewWidth;
-    map.viewHeight = kMapViewHeight;
     map.create(width, height);
     std::vector<Image*> images[kLayerCount];
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
@@ -129,8 +128,6 @@ BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
 void BM_Load(benchmark::State& state) {
     fullMap().save(world().content, "load.temf");
     TileMap map;
-    map.viewWidth = kMapViewWidth;
-    map.viewHeight = kMapViewHeight;
     const bool replacing = state.range(0) != 0;
     for (auto _ : state) {
         if (!replacing) {
@@ -181,12 +178,15 @@ void BM_Render(benchmark::State& state) {
     // The middle of the map, on the grid (20 x 15 cells per layer), or off
     // it by a few units (21 x 16) when the third argument is 1.
     const std::uint32_t offset = state.range(2) != 0 ? 5 : 0;
-    map.cameraX = ((map.worldWidth - map.viewWidth) / 2 & ~31u) + offset;
-    map.cameraY = ((map.worldHeight - map.viewHeight) / 2 & ~31u) + offset;
+    MapViewState view;
+    view.viewWidth = kMapViewWidth;
+    view.viewHeight = kMapViewHeight;
+    view.cameraX = ((map.worldWidth - view.viewWidth) / 2 & ~31u) + offset;
+    view.cameraY = ((map.worldHeight - view.viewHeight) / 2 & ~31u) + offset;
     for (auto _ : state) {
         if (world().gl)
             world().gl->clear();
-        renderMap(map, g_clock.read());
+        renderMap(map, view, g_clock.read());
         if (world().gl)
             world().gl->rgba(0, 0); // waits until the frame is drawn
     }
@@ -201,8 +201,6 @@ BENCHMARK(BM_Render)
 void BM_LoadPaletteFolder(benchmark::State& state) {
     world();
     TileMap palette;
-    palette.viewWidth = kPaletteViewWidth;
-    palette.viewHeight = kPaletteViewHeight;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             loadPaletteFolder(world().content, palette, "palette", kMapEditorLoading));

@@ -7,17 +7,18 @@
 #include "foundation/content_root.h"
 #include "foundation/image_files.h"
 
-Outline hoverOutline(const TileMap& grid, std::int32_t x, std::int32_t y) {
+Outline hoverOutline(const MapViewState& view, std::int32_t x, std::int32_t y) {
     const ViewRect rect =
-        cursorRectAt(grid, clientToWorld(grid, std::uint32_t(x), std::uint32_t(y)), 0);
+        cursorRectAt(view, clientToWorld(view, std::uint32_t(x), std::uint32_t(y)), 0);
     return {rect.left, rect.bottom, rect.right, rect.top};
 }
 
-Outline cellOutline(const TileMap& grid, std::uint32_t column, std::uint32_t row) {
+Outline cellOutline(const TileMap& grid, const MapViewState& view, std::uint32_t column,
+                    std::uint32_t row) {
     Outline outline;
-    outline.left = std::int32_t(column * 32u - grid.cameraX);
+    outline.left = std::int32_t(column * 32u - view.cameraX);
     outline.right = outline.left + 32;
-    outline.bottom = std::int32_t((grid.height - row - 1u) * 32u - grid.cameraY);
+    outline.bottom = std::int32_t((grid.height - row - 1u) * 32u - view.cameraY);
     outline.top = outline.bottom + 32;
     return outline;
 }
@@ -29,13 +30,13 @@ void followCamera(Outline& selection, std::int32_t cameraDx, std::int32_t camera
     selection.top -= cameraDy;
 }
 
-void scrollByDrag(TileMap& grid, Outline& selection, std::int32_t lastX, std::int32_t lastY,
+void scrollByDrag(MapViewState& view, const TileMap& grid, Outline& selection, std::int32_t lastX, std::int32_t lastY,
                   std::int32_t x, std::int32_t y) {
-    const std::uint32_t cameraX = grid.cameraX;
-    const std::uint32_t cameraY = grid.cameraY;
-    dragScroll(grid, lastX, lastY, x, y, nullptr);
-    followCamera(selection, std::int32_t(grid.cameraX - cameraX),
-                 std::int32_t(grid.cameraY - cameraY));
+    const std::uint32_t cameraX = view.cameraX;
+    const std::uint32_t cameraY = view.cameraY;
+    dragScroll(view, grid, lastX, lastY, x, y, nullptr);
+    followCamera(selection, std::int32_t(view.cameraX - cameraX),
+                 std::int32_t(view.cameraY - cameraY));
 }
 
 void moveOutline(Outline& outline, ArrowKey key) {

@@ -106,7 +106,7 @@ Outline FolderProgram::hover() const {
 std::int64_t FolderProgram::drawContent(std::int64_t tick) {
     if (!grid_.loaded)
         return kNoFrameChange;
-    const std::int64_t next = renderMap(grid_, tick);
+    const std::int64_t next = renderMap(grid_, window_.tileView().viewState(), tick);
     // The pane's values go into the selected image on every pass, so what is
     // typed shows on the next one, which a change asks for.
     if (commitPane())
@@ -150,10 +150,10 @@ void FolderProgram::mousePressed(QMouseEvent& event) {
 void FolderProgram::pick(std::int32_t x, std::int32_t y) {
     if (!grid_.loaded)
         return;
-    const CellPosition cell = grid_.tileAt(std::uint32_t(x), std::uint32_t(y));
+    const CellPosition cell = grid_.tileAt(window_.tileView().viewState(), std::uint32_t(x), std::uint32_t(y));
     if (!grid_.contains(cell.column, cell.row))
         return;
-    selection_ = cellOutline(grid_, cell.column, cell.row);
+    selection_ = cellOutline(grid_, window_.tileView().viewState(), cell.column, cell.row);
     // What was typed into the image shown so far is its step.
     commitPane();
     Image* picked = grid_.cell(0, cell.column, cell.row);
@@ -171,11 +171,12 @@ void FolderProgram::mouseMoved(QMouseEvent& event) {
     const QPoint point = view.clientPointOf(event);
     // Scrolls while dragging; the selection follows the camera by what it
     // really moved.
-    const std::uint32_t cameraX = grid_.cameraX;
-    const std::uint32_t cameraY = grid_.cameraY;
+    const MapViewState& state = view.viewState();
+    const std::uint32_t cameraX = state.cameraX;
+    const std::uint32_t cameraY = state.cameraY;
     view.pointerMoved(point.x(), point.y());
-    followCamera(selection_, std::int32_t(grid_.cameraX - cameraX),
-                 std::int32_t(grid_.cameraY - cameraY));
+    followCamera(selection_, std::int32_t(state.cameraX - cameraX),
+                 std::int32_t(state.cameraY - cameraY));
     view.placeCursor(view.worldAt(std::uint32_t(point.x()), std::uint32_t(point.y())), 0);
 }
 
@@ -265,11 +266,14 @@ std::string FolderProgram::askFolder() {
 bool FolderProgram::loadFolder(const std::string& folder) {
     window_.undoStack().clear(); // its steps refer to the images unloaded here
     window_.view().makeCurrent();
-    grid_.viewWidth = kFolderViewWidth;
-    grid_.viewHeight = kFolderViewHeight;
+    MapViewState& view = window_.tileView().viewState();
+    view.viewWidth = kFolderViewWidth;
+    view.viewHeight = kFolderViewHeight;
     Notices notices;
     const Result loaded =
         loadPaletteFolder(root_, grid_, folder.c_str(), kFolderImageHandlerLoading, &notices);
+    if (loaded)
+        showTopLeft(view, grid_);
     logNotices(root_, notices);
     // Folder mode keeps every image's pixels: Save Dir writes them.
     uploadTextures(grid_, window_.textures(), kFolderImageHandlerLoading);

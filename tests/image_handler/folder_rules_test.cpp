@@ -8,6 +8,7 @@
 
 #include "foundation/image_files.h"
 #include "tilemap/image_folders.h"
+#include "tilemap/map_view_state.h"
 #include "test_support.h"
 
 namespace {
@@ -16,23 +17,28 @@ namespace {
 class FolderGridTest : public ::testing::Test {
 protected:
     FolderGridTest() {
-        grid.viewWidth = kFolderViewWidth;
-        grid.viewHeight = kFolderViewHeight;
-        grid.clientWidth = 640;
-        grid.clientHeight = 480;
+        view.viewWidth = kFolderViewWidth;
+        view.viewHeight = kFolderViewHeight;
+        view.clientWidth = 640;
+        view.clientHeight = 480;
     }
     bool load(const char* folder) {
         std::filesystem::create_directories(dir.file(std::string("teif/") + folder));
-        return bool(loadPaletteFolder(dir.root(), grid, folder, kFolderImageHandlerLoading));
+        const bool loaded =
+            bool(loadPaletteFolder(dir.root(), grid, folder, kFolderImageHandlerLoading));
+        if (loaded)
+            showTopLeft(view, grid);
+        return loaded;
     }
 
     TempStartDirectory dir;
     TileMap grid;
+    MapViewState view;
 };
 
 TEST_F(FolderGridTest, OutlinesFollowTheCameraAndTheClientScale) {
     ASSERT_TRUE(load("empty")); // extents and camera as after any load
-    EXPECT_EQ(grid.cameraY, 544u);
+    EXPECT_EQ(view.cameraY, 544u);
     struct Case {
         std::uint32_t clientWidth, clientHeight;
         std::int32_t x, y;
@@ -46,39 +52,39 @@ TEST_F(FolderGridTest, OutlinesFollowTheCameraAndTheClientScale) {
         {1280, 960, 66, 958, {32, 0, 64, 32}},
     };
     for (const Case& c : cases) {
-        grid.clientWidth = c.clientWidth;
-        grid.clientHeight = c.clientHeight;
-        EXPECT_EQ(hoverOutline(grid, c.x, c.y), c.hover) << c.x << "," << c.y;
+        view.clientWidth = c.clientWidth;
+        view.clientHeight = c.clientHeight;
+        EXPECT_EQ(hoverOutline(view, c.x, c.y), c.hover) << c.x << "," << c.y;
     }
     // Row 0 is the top row of the world; with the camera at the top it lies in
     // the view's top cell row.
-    EXPECT_EQ(cellOutline(grid, 3, 2), (Outline{96, 384, 128, 416}));
-    EXPECT_EQ(cellOutline(grid, 0, 0), (Outline{0, 448, 32, 480}));
+    EXPECT_EQ(cellOutline(grid, view, 3, 2), (Outline{96, 384, 128, 416}));
+    EXPECT_EQ(cellOutline(grid, view, 0, 0), (Outline{0, 448, 32, 480}));
 }
 
 TEST_F(FolderGridTest, RightDragKeepsTheCameraInsideTheWorldAndTheSelectionOnItsCell) {
     ASSERT_TRUE(load("empty"));
-    Outline selection = cellOutline(grid, 1, 1);
+    Outline selection = cellOutline(grid, view, 1, 1);
     // Dragging up and to the left shows more of the right and of the bottom.
-    scrollByDrag(grid, selection, 300, 300, 200, 200);
-    EXPECT_EQ(grid.cameraX, 100u);
-    EXPECT_EQ(grid.cameraY, 444u);
-    EXPECT_EQ(selection, cellOutline(grid, 1, 1));
+    scrollByDrag(view, grid, selection, 300, 300, 200, 200);
+    EXPECT_EQ(view.cameraX, 100u);
+    EXPECT_EQ(view.cameraY, 444u);
+    EXPECT_EQ(selection, cellOutline(grid, view, 1, 1));
 
     // Moves that meet the clamp move the outline by the camera's change.
     for (int i = 0; i < 20; ++i)
-        scrollByDrag(grid, selection, 300, 300, 0, 0);
-    EXPECT_EQ(grid.cameraX, 384u);
-    EXPECT_EQ(grid.cameraY, 0u);
-    EXPECT_EQ(selection, cellOutline(grid, 1, 1));
+        scrollByDrag(view, grid, selection, 300, 300, 0, 0);
+    EXPECT_EQ(view.cameraX, 384u);
+    EXPECT_EQ(view.cameraY, 0u);
+    EXPECT_EQ(selection, cellOutline(grid, view, 1, 1));
     for (int i = 0; i < 20; ++i)
-        scrollByDrag(grid, selection, 0, 0, 300, 300);
-    EXPECT_EQ(grid.cameraX, 0u);
-    EXPECT_EQ(grid.cameraY, 544u);
-    EXPECT_EQ(selection, cellOutline(grid, 1, 1));
+        scrollByDrag(view, grid, selection, 0, 0, 300, 300);
+    EXPECT_EQ(view.cameraX, 0u);
+    EXPECT_EQ(view.cameraY, 544u);
+    EXPECT_EQ(selection, cellOutline(grid, view, 1, 1));
     // At the clamp the outline does not move.
     const Outline before = selection;
-    scrollByDrag(grid, selection, 0, 0, 300, 300);
+    scrollByDrag(view, grid, selection, 0, 0, 300, 300);
     EXPECT_EQ(selection, before);
 
     moveOutline(selection, ArrowKey::right);

@@ -20,6 +20,7 @@
 #include "resources/image_handler_folder_dialog.h"
 #include "resources/image_handler_menu.h"
 #include "test_support.h"
+#include "tilemap_gui/tile_view.h"
 
 using namespace image_handler_resources;
 
@@ -67,6 +68,8 @@ protected:
     }
 
     EditorPane& pane() { return window->pane(); }
+    // How the window's view shows the folder grid.
+    const MapViewState& viewState() const { return window->tileView().viewState(); }
     QString text(int id) { return pane().box(id)->text(); }
     void clickView(QPoint point, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseMove(&window->view(), point);
@@ -110,7 +113,7 @@ TEST_F(FolderWindow, FolderDialogLoadsTheChosenFolderAndIgnoresOkWithoutOne) {
     EXPECT_STREQ(program->grid().cell(0, 1, 0)->name, "teif\\village\\1_0.teif");
     EXPECT_EQ(program->grid().layerImages[0].count, 2);
     EXPECT_EQ(program->selectedImage(), &program->grid().nullBrush);
-    EXPECT_EQ(program->grid().cameraY, 544u); // the top rows in view
+    EXPECT_EQ(viewState().cameraY, 544u); // the top rows in view
 
     // A folder whose name holds a dot loads like any other.
     ASSERT_TRUE(program->loadFolder("my.set"));
@@ -192,7 +195,7 @@ TEST_F(FolderWindow, PickingFollowsTheProjectionForEveryWindowShape) {
             clickView(QPoint(int(x / extent.right * width), int((1 - y / extent.top) * height)));
             ASSERT_NE(program->selectedImage(), nullptr);
             EXPECT_STREQ(program->selectedImage()->name, name);
-            EXPECT_EQ(program->selection(), cellOutline(program->grid(), column, 0));
+            EXPECT_EQ(program->selection(), cellOutline(program->grid(), viewState(), column, 0));
             EXPECT_EQ(program->hover(), program->selection());
         }
     }
@@ -204,30 +207,30 @@ TEST_F(FolderWindow, RightDragScrollsWithinTheWorldAndTheSelectionFollowsItsCell
     QWindow* view = &window->view();
     QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, {300, 300});
     QTest::mouseMove(view, {200, 200});
-    EXPECT_EQ(program->grid().cameraX, 100u);
-    EXPECT_EQ(program->grid().cameraY, 444u);
-    EXPECT_EQ(program->selection(), cellOutline(program->grid(), 1, 0));
+    EXPECT_EQ(viewState().cameraX, 100u);
+    EXPECT_EQ(viewState().cameraY, 444u);
+    EXPECT_EQ(program->selection(), cellOutline(program->grid(), viewState(), 1, 0));
     // On past the window's corner: the camera stops at the world's edges.
     for (int p : {100, 0, -100, -200, -400})
         QTest::mouseMove(view, {p, p});
     QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, {-400, -400});
-    EXPECT_EQ(program->grid().cameraX, 384u);
-    EXPECT_EQ(program->grid().cameraY, 0u);
+    EXPECT_EQ(viewState().cameraX, 384u);
+    EXPECT_EQ(viewState().cameraY, 0u);
     // The moves that met the clamp moved the outline by what the camera
     // moved, not by the pointer's step: it is still on its cell.
-    EXPECT_EQ(program->selection(), cellOutline(program->grid(), 1, 0));
+    EXPECT_EQ(program->selection(), cellOutline(program->grid(), viewState(), 1, 0));
     // And back past the other corner.
     QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, {0, 0});
     for (int p : {250, 500, 900, 1500})
         QTest::mouseMove(view, {p, p});
     QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, {1500, 1500});
-    EXPECT_EQ(program->grid().cameraX, 0u);
-    EXPECT_EQ(program->grid().cameraY, 544u);
+    EXPECT_EQ(viewState().cameraX, 0u);
+    EXPECT_EQ(viewState().cameraY, 544u);
     EXPECT_EQ(program->selection(), (Outline{32, 448, 64, 480}));
     // Without the button the mouse only moves the hover outline.
     QTest::mouseMove(view, {600, 100});
-    EXPECT_EQ(program->grid().cameraX, 0u);
-    EXPECT_EQ(program->hover(), hoverOutline(program->grid(), 600, 100));
+    EXPECT_EQ(viewState().cameraX, 0u);
+    EXPECT_EQ(program->hover(), hoverOutline(viewState(), 600, 100));
 }
 
 TEST_F(FolderWindow, AfterLoadDirThePaneShowsNoImageAndTypingEditsNothing) {

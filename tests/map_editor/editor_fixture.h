@@ -28,6 +28,7 @@
 #include "map_editor_lib/script_editor.h"
 #include "test_support.h"
 #include "wait_for.h"
+#include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 
 // Answers the modal dialogs that open while it lives, one answer per dialog,
@@ -180,6 +181,10 @@ protected:
                             "the palette view to be exposed"));
     }
 
+    // How the map view and the palette view show their maps.
+    MapViewState& mapState() { return window->mapView()->viewState(); }
+    MapViewState& paletteState() { return window->paletteDialog()->view()->viewState(); }
+
     // A left click in the palette view on cell (column, row) of the palette grid.
     void pick(int column, int row) {
         GlViewWindow* paletteWindow = window->paletteDialog()->view()->window();
@@ -187,8 +192,8 @@ protected:
         const int w = paletteWindow->width();
         const int h = paletteWindow->height();
         // Centre of the cell in world units, back to client pixels.
-        const double worldX = column * 32 + 16 - static_cast<std::int32_t>(paletteMap.cameraX);
-        const double worldY = (31 - row) * 32 + 16 - static_cast<std::int32_t>(paletteMap.cameraY);
+        const double worldX = column * 32 + 16 - static_cast<std::int32_t>(paletteState().cameraX);
+        const double worldY = (31 - row) * 32 + 16 - static_cast<std::int32_t>(paletteState().cameraY);
         const QPoint client(static_cast<int>(worldX * w / 384.0),
                             static_cast<int>(h - worldY * h / 320.0));
         QTest::mouseClick(paletteWindow, Qt::LeftButton, Qt::NoModifier, client);

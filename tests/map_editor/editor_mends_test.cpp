@@ -236,7 +236,7 @@ TEST_F(EditorTest, WheelScrollsRowsAndShiftWheelColumnsWithinTheMap) {
     // corner (x 0, y 480).
     ASSERT_NO_FATAL_FAILURE(newMap("50", "30"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
-    ASSERT_EQ(editedMap.cameraY, 480u);
+    ASSERT_EQ(mapState().cameraY, 480u);
     const int cells = QApplication::wheelScrollLines();
     const QPoint at(320, 240);
     const auto wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
@@ -246,22 +246,22 @@ TEST_F(EditorTest, WheelScrollsRowsAndShiftWheelColumnsWithinTheMap) {
         QApplication::sendEvent(view->window(), &event);
     };
     wheel(-1, Qt::NoModifier); // towards the user: down the map
-    EXPECT_EQ(editedMap.cameraY, 480u - 32u * cells);
-    EXPECT_EQ(editedMap.cameraX, 0u);
+    EXPECT_EQ(mapState().cameraY, 480u - 32u * cells);
+    EXPECT_EQ(mapState().cameraX, 0u);
     EXPECT_EQ(paletteLine(kCameraLine),
               "Cam Pos: (0," + std::to_string((480 - 32 * cells) / 32) + ")");
     wheel(5, Qt::NoModifier); // up past the top: clamped
-    EXPECT_EQ(editedMap.cameraY, 480u);
+    EXPECT_EQ(mapState().cameraY, 480u);
     wheel(-100, Qt::NoModifier); // down past the bottom
-    EXPECT_EQ(editedMap.cameraY, 0u);
+    EXPECT_EQ(mapState().cameraY, 0u);
 
     wheel(-2, Qt::ShiftModifier); // columns to the right
-    EXPECT_EQ(editedMap.cameraX, 64u * cells);
-    EXPECT_EQ(editedMap.cameraY, 0u);
+    EXPECT_EQ(mapState().cameraX, 64u * cells);
+    EXPECT_EQ(mapState().cameraY, 0u);
     wheel(-100, Qt::ShiftModifier);
-    EXPECT_EQ(editedMap.cameraX, 960u);
+    EXPECT_EQ(mapState().cameraX, 960u);
     wheel(100, Qt::ShiftModifier);
-    EXPECT_EQ(editedMap.cameraX, 0u);
+    EXPECT_EQ(mapState().cameraX, 0u);
 
     // The cell under the pointer follows the camera.
     wheel(-1, Qt::ShiftModifier);
@@ -271,10 +271,10 @@ TEST_F(EditorTest, WheelScrollsRowsAndShiftWheelColumnsWithinTheMap) {
     // A map no larger than the view does not scroll.
     window->setMapModified(false);
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
-    const std::uint32_t x = editedMap.cameraX;
-    const std::uint32_t y = editedMap.cameraY;
+    const std::uint32_t x = mapState().cameraX;
+    const std::uint32_t y = mapState().cameraY;
     wheel(-3, Qt::NoModifier);
     wheel(-3, Qt::ShiftModifier);
-    EXPECT_EQ(editedMap.cameraX, x);
-    EXPECT_EQ(editedMap.cameraY, y);
+    EXPECT_EQ(mapState().cameraX, x);
+    EXPECT_EQ(mapState().cameraY, y);
 }

@@ -82,8 +82,8 @@ TEST_F(ZoomTest, PointerMapsOntoTheCellDrawnUnderItAtEveryZoomAndWindowShape) {
         ASSERT_NO_FATAL_FAILURE(sizeView(c.width, c.height));
         view->setZoomLevel(c.level);
         ASSERT_EQ(view->zoomLevel(), c.level);
-        editedMap.cameraX = 320;
-        editedMap.cameraY = 640;
+        mapState().cameraX = 320;
+        mapState().cameraY = 640;
         QTest::mouseMove(view->window(), QPoint(1, 1)); // a move to the same place is dropped
         QTest::mouseMove(view->window(), c.pointer);
         EXPECT_EQ(paletteLine(kMouseLine),
@@ -105,36 +105,36 @@ TEST_F(ZoomTest, PointerMapsOntoTheCellDrawnUnderItAtEveryZoomAndWindowShape) {
 TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointerAndTheViewMenuAboutTheMiddle) {
     ASSERT_NO_FATAL_FAILURE(newMap("255", "255"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
-    editedMap.cameraX = 3200;
-    editedMap.cameraY = 4000;
+    mapState().cameraX = 3200;
+    mapState().cameraY = 4000;
     const QPoint at(100, 380);
     QTest::mouseMove(view->window(), at);
     const std::string under = paletteLine(kMouseLine);
 
     wheel(at, 120, Qt::ControlModifier); // away from the user: in
     EXPECT_EQ(view->zoomLevel(), 1);
-    EXPECT_EQ(editedMap.viewWidth, 320u);
-    EXPECT_EQ(editedMap.viewHeight, 240u);
+    EXPECT_EQ(mapState().viewWidth, 320u);
+    EXPECT_EQ(mapState().viewHeight, 240u);
     EXPECT_EQ(paletteLine(kMouseLine), under) << "the cell under the pointer stays";
-    EXPECT_EQ(paletteLine(kCameraLine), cameraPositionText(editedMap));
+    EXPECT_EQ(paletteLine(kCameraLine), cameraPositionText(mapState()));
     wheel(at, -60, Qt::ControlModifier); // half notches of a fine wheel add up
     EXPECT_EQ(view->zoomLevel(), 1);
     wheel(at, -60, Qt::ControlModifier);
     EXPECT_EQ(view->zoomLevel(), 0);
     EXPECT_EQ(paletteLine(kMouseLine), under);
-    EXPECT_EQ(editedMap.cameraX, 3200u) << "in and out again: back where it was";
-    EXPECT_EQ(editedMap.cameraY, 4000u);
+    EXPECT_EQ(mapState().cameraX, 3200u) << "in and out again: back where it was";
+    EXPECT_EQ(mapState().cameraY, 4000u);
 
     // All the way out: the whole map, hanging from the top-left corner,
     // where the wheel has nothing to scroll.
     wheel(at, -120 * 20, Qt::ControlModifier);
     EXPECT_EQ(view->zoomLevel(), kMinZoomLevel);
-    EXPECT_GE(editedMap.viewWidth, editedMap.worldWidth);
-    EXPECT_GE(editedMap.viewHeight, editedMap.worldHeight);
-    EXPECT_EQ(editedMap.cameraX, 0u);
-    EXPECT_EQ(std::int32_t(editedMap.cameraY), std::int32_t(8160 - editedMap.viewHeight));
+    EXPECT_GE(mapState().viewWidth, editedMap.worldWidth);
+    EXPECT_GE(mapState().viewHeight, editedMap.worldHeight);
+    EXPECT_EQ(mapState().cameraX, 0u);
+    EXPECT_EQ(std::int32_t(mapState().cameraY), std::int32_t(8160 - mapState().viewHeight));
     wheel(at, -360, Qt::NoModifier);
-    EXPECT_EQ(std::int32_t(editedMap.cameraY), std::int32_t(8160 - editedMap.viewHeight));
+    EXPECT_EQ(std::int32_t(mapState().cameraY), std::int32_t(8160 - mapState().viewHeight));
 
     // The accelerators and the menu: Ctrl+= is Ctrl++ without Shift; 4x
     // is the end.
@@ -150,8 +150,8 @@ TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointerAndTheViewMenuAboutTheMiddle) {
     EXPECT_EQ(view->zoomLevel(), 1);
     window->menu().action(kActualSize)->trigger();
     EXPECT_EQ(view->zoomLevel(), 0);
-    EXPECT_EQ(editedMap.viewWidth, 640u);
-    EXPECT_EQ(editedMap.viewHeight, 480u);
+    EXPECT_EQ(mapState().viewWidth, 640u);
+    EXPECT_EQ(mapState().viewHeight, 480u);
 
     // The View menu ends with the new items, after the layers.
     auto* viewMenu = qobject_cast<QMenu*>(window->menu().action(kLayer3)->parent());
@@ -175,8 +175,8 @@ TEST_F(ZoomTest, DragsAndTheWheelMoveTheMapAsFarOnTheScreenAtEveryZoom) {
     };
     for (const Case& c : {Case{2, 10}, Case{0, 40}, Case{-3, 320}}) {
         view->setZoomLevel(c.level);
-        editedMap.cameraX = 2000;
-        editedMap.cameraY = 3000;
+        mapState().cameraX = 2000;
+        mapState().cameraY = 3000;
         const QPoint from(300, 200);
         QTest::mouseMove(view->window(), from);
         QTest::mousePress(view->window(), Qt::RightButton, Qt::NoModifier, from);
@@ -186,13 +186,13 @@ TEST_F(ZoomTest, DragsAndTheWheelMoveTheMapAsFarOnTheScreenAtEveryZoom) {
         QTest::mouseRelease(view->window(), Qt::RightButton, Qt::NoModifier,
                             from + QPoint(40, 40));
         // The map follows the pointer: right and down.
-        EXPECT_EQ(std::int32_t(editedMap.cameraX), 2000 - r * c.unitsPer40Pixels) << c.level;
-        EXPECT_EQ(std::int32_t(editedMap.cameraY), 3000 + r * c.unitsPer40Pixels) << c.level;
-        EXPECT_EQ(paletteLine(kCameraLine), cameraPositionText(editedMap));
+        EXPECT_EQ(std::int32_t(mapState().cameraX), 2000 - r * c.unitsPer40Pixels) << c.level;
+        EXPECT_EQ(std::int32_t(mapState().cameraY), 3000 + r * c.unitsPer40Pixels) << c.level;
+        EXPECT_EQ(paletteLine(kCameraLine), cameraPositionText(mapState()));
 
-        editedMap.cameraY = 3000;
+        mapState().cameraY = 3000;
         wheel(from, -120, Qt::NoModifier); // a notch down the map
-        EXPECT_EQ(std::int32_t(editedMap.cameraY),
+        EXPECT_EQ(std::int32_t(mapState().cameraY),
                   3000 - std::int32_t(std::ldexp(32.0 * cells, -c.level)))
             << c.level;
     }
@@ -258,8 +258,8 @@ TEST_F(ZoomTest, GridLinesShowWhenAskedAndTheMapEdgeAlways) {
     const QImage whole = frame();
     EXPECT_EQ(linePixels(whole), 0);
     // The whole map shows, framed by its edge on the right and below.
-    const int right = int(std::ceil(8160.0 * whole.width() / editedMap.viewWidth - 0.5));
-    const int below = int(std::floor(8160.0 * whole.height() / editedMap.viewHeight + 0.5));
+    const int right = int(std::ceil(8160.0 * whole.width() / mapState().viewWidth - 0.5));
+    const int below = int(std::floor(8160.0 * whole.height() / mapState().viewHeight + 0.5));
     EXPECT_EQ(whole.pixelColor(right, below / 2), edge);
     EXPECT_EQ(whole.pixelColor(right / 2, below), edge);
 }

@@ -13,7 +13,7 @@ using namespace map_editor_ids;
 
 TEST_F(EditorTest, TheLoopDrawsForInputAndAnimationAndRestsOtherwise) {
     ASSERT_TRUE(view->setUp());
-    createMap(editedMap, view->textures(), 4, 3);
+    createMap(editedMap, view->viewState(), view->textures(), 4, 3);
     ASSERT_TRUE(selectBrush(start.root(), editedMap, view->textures(), "teif\\tiles\\0_0.bmp", 0));
     ASSERT_TRUE(editedMap.paintTile(0, 0).has_value());
     Image& tile = *editedMap.cell(0, 0, 0);

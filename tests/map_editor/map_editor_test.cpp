@@ -134,13 +134,13 @@ TEST_F(EditorTest, SaveAsNamesTheFileInTheTitleOnlyOnceItIsSaved) {
 
 TEST_F(EditorTest, LayerAcceleratorTogglesTheLayerAndItsCheckMark) {
     key(Qt::Key_2, Qt::AltModifier);
-    EXPECT_FALSE(editedMap.layerVisible[1]);
+    EXPECT_FALSE(mapState().layerVisible[1]);
     EXPECT_TRUE(window->menu().isChecked(kLayer2));
     key(Qt::Key_2, Qt::AltModifier);
-    EXPECT_TRUE(editedMap.layerVisible[1]);
+    EXPECT_TRUE(mapState().layerVisible[1]);
     EXPECT_FALSE(window->menu().isChecked(kLayer2));
     window->menu().action(kLayer3)->trigger(); // the menu item does the same
-    EXPECT_FALSE(editedMap.layerVisible[2]);
+    EXPECT_FALSE(mapState().layerVisible[2]);
     EXPECT_TRUE(window->menu().isChecked(kLayer3));
 }
 
@@ -267,8 +267,8 @@ TEST_F(EditorTest, SetUpStoresClampedPositionsAndNamesOnlyOnOk) {
 
 TEST_F(EditorTest, MouseMovesWriteTheStatusLinesAndTheCursorRectangle) {
     ASSERT_NO_FATAL_FAILURE(newMap("30", "20"));
-    editedMap.cameraX = 0;
-    editedMap.cameraY = 0;
+    mapState().cameraX = 0;
+    mapState().cameraY = 0;
     view->resize(800, 600);
     view->mouseMove(400, 300);
     EXPECT_EQ(paletteLine(kMouseLine), "Mouse pos :(10,12)");
@@ -308,13 +308,13 @@ TEST_F(EditorTest, MapViewProjectionFollowsTheClientShape) {
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
         EXPECT_NEAR(2.0 / projection[0], c.right, 0.01) << c.width << "x" << c.height;
         EXPECT_NEAR(2.0 / projection[5], c.top, 0.01) << c.width << "x" << c.height;
-        EXPECT_EQ(editedMap.viewWidth, 640u);
-        EXPECT_EQ(editedMap.viewHeight, 480u);
-        EXPECT_EQ(editedMap.clientWidth, c.width == 0 ? 1u : static_cast<std::uint32_t>(c.width));
+        EXPECT_EQ(mapState().viewWidth, 640u);
+        EXPECT_EQ(mapState().viewHeight, 480u);
+        EXPECT_EQ(mapState().clientWidth, c.width == 0 ? 1u : static_cast<std::uint32_t>(c.width));
     }
     // 1300 x 600 shows 1280 units across, and the pointer maps onto them.
     view->resize(1300, 600);
-    EXPECT_EQ(clientToWorld(editedMap, 1300, 0).x, 1280u);
+    EXPECT_EQ(clientToWorld(mapState(), 1300, 0).x, 1280u);
 }
 
 struct BrushCase {
@@ -458,7 +458,7 @@ TEST_F(EditorTest, EraserStaysTheBrushAfterChoosingOneByOne) {
 
 TEST_F(EditorTest, RightDragScrollsWithinTheMapAndWritesTheCameraLine) {
     ASSERT_NO_FATAL_FAILURE(newMap("30", "20")); // world 960 x 640, view 640 x 480: camera y starts at 160
-    ASSERT_EQ(editedMap.cameraY, 160u);
+    ASSERT_EQ(mapState().cameraY, 160u);
     window->paletteDialog()->setStatusLine(kCameraLine, "Static");
     const auto drag = [this](QPoint from, QPoint to) {
         view->mouseMove(from.x(), from.y());
@@ -467,30 +467,30 @@ TEST_F(EditorTest, RightDragScrollsWithinTheMapAndWritesTheCameraLine) {
         view->rightButtonUp();
     };
     drag({100, 100}, {90, 100}); // left 10: camera x + 10
-    EXPECT_EQ(editedMap.cameraX, 10u);
+    EXPECT_EQ(mapState().cameraX, 10u);
     EXPECT_EQ(paletteLine(kCameraLine), "Cam Pos: (0,5)");
     drag({100, 100}, {120, 100}); // right 20: clamped at 0
-    EXPECT_EQ(editedMap.cameraX, 0u);
+    EXPECT_EQ(mapState().cameraX, 0u);
     drag({100, 100}, {100, 110}); // down 10: camera y + 10, up to 160
-    EXPECT_EQ(editedMap.cameraY, 160u);
+    EXPECT_EQ(mapState().cameraY, 160u);
     drag({100, 100}, {100, 50}); // up 50
-    EXPECT_EQ(editedMap.cameraY, 110u);
+    EXPECT_EQ(mapState().cameraY, 110u);
     drag({100, 100}, {-600, 400}); // far: clamped to world - view
-    EXPECT_EQ(editedMap.cameraX, 320u);
-    EXPECT_EQ(editedMap.cameraY, 160u);
+    EXPECT_EQ(mapState().cameraX, 320u);
+    EXPECT_EQ(mapState().cameraY, 160u);
     EXPECT_EQ(paletteLine(kCameraLine), "Cam Pos: (10,5)");
 
     // With a client of 1280 x 960 the camera still moves by client pixels.
     view->resize(1280, 960);
     drag({100, 100}, {110, 100});
-    EXPECT_EQ(editedMap.cameraX, 310u);
+    EXPECT_EQ(mapState().cameraX, 310u);
     view->resize(640, 480);
 
     // A map smaller than the view neither scrolls nor writes.
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     window->paletteDialog()->setStatusLine(kCameraLine, "Static");
     drag({100, 100}, {50, 50});
-    EXPECT_EQ(editedMap.cameraX, 0u);
+    EXPECT_EQ(mapState().cameraX, 0u);
     EXPECT_EQ(paletteLine(kCameraLine), "Static");
 }
 
@@ -526,12 +526,12 @@ TEST_F(EditorTest, PaletteDragScrollsWithinThePalette) {
     palette->mouseMove(200, 200);
     palette->rightButtonDown();
     palette->mouseMove(-5000, 5000);
-    EXPECT_EQ(paletteMap.cameraX, 640u);
-    EXPECT_EQ(paletteMap.cameraY, 704u);
+    EXPECT_EQ(paletteState().cameraX, 640u);
+    EXPECT_EQ(paletteState().cameraY, 704u);
     EXPECT_EQ(paletteLine(kCameraLine), "Cam Pos: (20,22)");
     palette->mouseMove(5000, -5000);
-    EXPECT_EQ(paletteMap.cameraX, 0u);
-    EXPECT_EQ(paletteMap.cameraY, 0u);
+    EXPECT_EQ(paletteState().cameraX, 0u);
+    EXPECT_EQ(paletteState().cameraY, 0u);
     palette->rightButtonUp();
 }
 

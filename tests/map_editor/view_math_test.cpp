@@ -6,28 +6,31 @@
 #include <utility>
 #include <vector>
 
+#include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 #include "map_editor_lib/view_math.h"
 
 namespace {
 
-void setView(TileMap& map, std::uint32_t columns, std::uint32_t rows, std::uint32_t clientWidth,
-             std::uint32_t clientHeight) {
-    map.viewWidth = 640;
-    map.viewHeight = 480;
-    map.clientWidth = clientWidth;
-    map.clientHeight = clientHeight;
+void setView(TileMap& map, MapViewState& view, std::uint32_t columns, std::uint32_t rows,
+             std::uint32_t clientWidth, std::uint32_t clientHeight) {
+    view.viewWidth = 640;
+    view.viewHeight = 480;
+    view.clientWidth = clientWidth;
+    view.clientHeight = clientHeight;
     map.create(columns, rows);
+    showTopLeft(view, map);
 }
 
 } // namespace
 
 TEST(ViewMath, MouseToWorldAndTileInUnsignedArithmetic) {
     TileMap map;
-    setView(map, 30, 20, 800, 600);
-    map.cameraX = 0;
-    map.cameraY = 0;
-    const WorldPoint world = clientToWorld(map, 400, 300);
+    MapViewState view;
+    setView(map, view, 30, 20, 800, 600);
+    view.cameraX = 0;
+    view.cameraY = 0;
+    const WorldPoint world = clientToWorld(view, 400, 300);
     EXPECT_EQ(world.x, 320u);
     EXPECT_EQ(world.y, 240u);
     const TileIndex tile = tileOfWorld(map, world);
@@ -38,60 +41,65 @@ TEST(ViewMath, MouseToWorldAndTileInUnsignedArithmetic) {
     // A map lower than the view: the camera sits below the origin and the top
     // row still lands at the top of the view.
     TileMap low;
-    setView(low, 4, 3, 640, 480);
-    EXPECT_EQ(static_cast<std::int32_t>(low.cameraY), 96 - 480);
-    EXPECT_EQ(tileOfWorld(low, clientToWorld(low, 5, 5)).row, 0);
-    EXPECT_EQ(tileOfWorld(low, clientToWorld(low, 5, 95)).row, 2);
-    const TileIndex below = tileOfWorld(low, clientToWorld(low, 5, 97)); // below the map
+    MapViewState lowView;
+    setView(low, lowView, 4, 3, 640, 480);
+    EXPECT_EQ(static_cast<std::int32_t>(lowView.cameraY), 96 - 480);
+    EXPECT_EQ(tileOfWorld(low, clientToWorld(lowView, 5, 5)).row, 0);
+    EXPECT_EQ(tileOfWorld(low, clientToWorld(lowView, 5, 95)).row, 2);
+    const TileIndex below = tileOfWorld(low, clientToWorld(lowView, 5, 97)); // below the map
     EXPECT_FALSE(low.contains(static_cast<std::uint32_t>(below.column),
                               static_cast<std::uint32_t>(below.row)));
     // Both agree with the map's own conversion.
-    const CellPosition cell = low.tileAt(70, 40);
-    const TileIndex same = tileOfWorld(low, clientToWorld(low, 70, 40));
+    const CellPosition cell = low.tileAt(lowView, 70, 40);
+    const TileIndex same = tileOfWorld(low, clientToWorld(lowView, 70, 40));
     EXPECT_EQ(static_cast<std::int32_t>(cell.column), same.column);
     EXPECT_EQ(static_cast<std::int32_t>(cell.row), same.row);
 }
 
 TEST(ViewMath, CursorRectangleAroundTheBrush) {
     TileMap map;
-    setView(map, 30, 20, 640, 480);
-    map.cameraX = 0;
-    map.cameraY = 0;
-    const WorldPoint bottomRowColumn3 = clientToWorld(map, 3 * 32 + 5, 470);
-    EXPECT_EQ(cursorRectAt(map, bottomRowColumn3, 64), (ViewRect{32, 96, 192, -64}));
-    EXPECT_EQ(cursorRectAt(map, bottomRowColumn3, 32), (ViewRect{64, 64, 160, -32}));
-    EXPECT_EQ(cursorRectAt(map, bottomRowColumn3, 0), (ViewRect{96, 32, 128, 0}));
-    map.cameraX = 10;
-    map.cameraY = 20;
-    EXPECT_EQ(cursorRectAt(map, clientToWorld(map, 0, 479), 0), (ViewRect{-10, 12, 22, -20}));
+    MapViewState view;
+    setView(map, view, 30, 20, 640, 480);
+    view.cameraX = 0;
+    view.cameraY = 0;
+    const WorldPoint bottomRowColumn3 = clientToWorld(view, 3 * 32 + 5, 470);
+    EXPECT_EQ(cursorRectAt(view, bottomRowColumn3, 64), (ViewRect{32, 96, 192, -64}));
+    EXPECT_EQ(cursorRectAt(view, bottomRowColumn3, 32), (ViewRect{64, 64, 160, -32}));
+    EXPECT_EQ(cursorRectAt(view, bottomRowColumn3, 0), (ViewRect{96, 32, 128, 0}));
+    view.cameraX = 10;
+    view.cameraY = 20;
+    EXPECT_EQ(cursorRectAt(view, clientToWorld(view, 0, 479), 0), (ViewRect{-10, 12, 22, -20}));
 }
 
 TEST(ViewMath, DragClampsToTheWorldAndReportsEachScrollingAxis) {
     TileMap map;
-    setView(map, 30, 20, 640, 480); // world 960 x 640
-    map.cameraX = 5;
-    map.cameraY = 100;
-    auto texts = dragCamera(map, 100, 100, 110, 90); // right 10, up 10
-    EXPECT_EQ(map.cameraX, 0u);
-    EXPECT_EQ(map.cameraY, 90u);
+    MapViewState view;
+    setView(map, view, 30, 20, 640, 480); // world 960 x 640
+    view.cameraX = 5;
+    view.cameraY = 100;
+    auto texts = dragCamera(view, map, 100, 100, 110, 90); // right 10, up 10
+    EXPECT_EQ(view.cameraX, 0u);
+    EXPECT_EQ(view.cameraY, 90u);
     EXPECT_EQ(texts, (std::vector<std::string>{"Cam Pos: (0,3)", "Cam Pos: (0,2)"}));
-    texts = dragCamera(map, 0, 0, -1000, 1000);
-    EXPECT_EQ(map.cameraX, 320u);
-    EXPECT_EQ(map.cameraY, 160u);
-    texts = dragCamera(map, 0, 0, 0, 0); // no movement still writes
+    texts = dragCamera(view, map, 0, 0, -1000, 1000);
+    EXPECT_EQ(view.cameraX, 320u);
+    EXPECT_EQ(view.cameraY, 160u);
+    texts = dragCamera(view, map, 0, 0, 0, 0); // no movement still writes
     EXPECT_EQ(texts.size(), 2u);
 
     TileMap wide;
-    setView(wide, 255, 10, 640, 480); // only x scrolls
-    texts = dragCamera(wide, 0, 0, -100, -100);
-    EXPECT_EQ(wide.cameraX, 100u);
-    EXPECT_EQ(static_cast<std::int32_t>(wide.cameraY), 320 - 480);
+    MapViewState wideView;
+    setView(wide, wideView, 255, 10, 640, 480); // only x scrolls
+    texts = dragCamera(wideView, wide, 0, 0, -100, -100);
+    EXPECT_EQ(wideView.cameraX, 100u);
+    EXPECT_EQ(static_cast<std::int32_t>(wideView.cameraY), 320 - 480);
     EXPECT_EQ(texts.size(), 1u);
 
     TileMap small;
-    setView(small, 10, 10, 640, 480);
-    EXPECT_TRUE(dragCamera(small, 0, 0, 50, 50).empty());
-    EXPECT_EQ(small.cameraX, 0u);
+    MapViewState smallView;
+    setView(small, smallView, 10, 10, 640, 480);
+    EXPECT_TRUE(dragCamera(smallView, small, 0, 0, 50, 50).empty());
+    EXPECT_EQ(smallView.cameraX, 0u);
 }
 
 TEST(ViewMath, StrokeCellsFollowTheLineWithoutGaps) {

@@ -69,8 +69,6 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
     std::vector<std::uint8_t> mapBytes[2], scriptBytes[2], textBytes[2], imageBytes[2];
     for (int v = 0; v < 2; ++v) {
         writeBytes(dir.file("temf/source.temf"), largeMapFile(a, b, v));
-        maps[v].viewWidth = 640;
-        maps[v].viewHeight = 480;
         ASSERT_TRUE(maps[v].load(dir.root(), "source.temf", kMapEditorLoading));
         ASSERT_TRUE(maps[v].save(dir.root(), "saved.temf"));
         mapBytes[v] = readBytes(dir.file("temf/saved.temf"));
@@ -145,8 +143,6 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
 
     // What is there loads as content.
     TileMap loaded;
-    loaded.viewWidth = 640;
-    loaded.viewHeight = 480;
     EXPECT_TRUE(loaded.load(dir.root(), "saved.temf", kMapEditorLoading));
     EXPECT_EQ(loaded.width, 255u);
     for (Image& picture : images)
@@ -160,8 +156,6 @@ TEST(CrashSafety, StrayTemporaryFilesAreNotTakenForContent) {
     writeBytes(dir.file("teif/t/.1_0.bmp.Xy12ab34.tmp"), solidBitmap({0, 0, 200}));
     writeBytes(dir.file("teif/t/.0_0.bmp.Xy12ab35.tmp"), {});
     TileMap map;
-    map.viewWidth = 640;
-    map.viewHeight = 480;
     map.create(4, 4);
     EXPECT_TRUE(loadPaletteFolder(dir.root(), map, "t", kMapEditorLoading));
     EXPECT_EQ(map.layerImages[0].count, 1) << "only 0_0.bmp is an image of the folder";

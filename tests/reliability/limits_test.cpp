@@ -44,8 +44,6 @@ TEST(Limits, LargestMapWithAThousandImagesLoadsAndSavesWhole) {
     writeBytes(dir.file("temf/largest.temf"), f.bytes());
 
     TileMap map;
-    map.viewWidth = 640;
-    map.viewHeight = 480;
     Notices notices;
     ASSERT_TRUE(map.load(dir.root(), "largest.temf", kMapEditorLoading, &notices));
     EXPECT_TRUE(notices.empty());
@@ -55,8 +53,6 @@ TEST(Limits, LargestMapWithAThousandImagesLoadsAndSavesWhole) {
     }
     ASSERT_TRUE(map.save(dir.root(), "saved.temf", &notices));
     TileMap reloaded;
-    reloaded.viewWidth = 640;
-    reloaded.viewHeight = 480;
     ASSERT_TRUE(reloaded.load(dir.root(), "saved.temf", kMapEditorLoading, &notices));
     EXPECT_TRUE(notices.empty());
     ASSERT_TRUE(reloaded.save(dir.root(), "again.temf"));
@@ -71,8 +67,6 @@ TEST(Limits, PaletteFolderOfTheWholeGridLoadsEveryImage) {
                                 ".bmp"),
                        solidBitmap({std::uint8_t(column * 8), std::uint8_t(row * 8), 0}));
     TileMap palette;
-    palette.viewWidth = 384;
-    palette.viewHeight = 320;
     Notices notices;
     ASSERT_TRUE(
         loadPaletteFolder(dir.root(), palette, "grid", kFolderImageHandlerLoading, &notices));

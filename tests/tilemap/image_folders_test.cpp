@@ -7,6 +7,7 @@
 
 #include "tilemap/image_folders.h"
 #include "tilemap/tile_map.h"
+#include "tilemap/map_view_state.h"
 #include "tilemap_test_helpers.h"
 
 namespace {
@@ -14,8 +15,8 @@ namespace {
 class ImageFoldersTest : public ::testing::Test {
 protected:
     ImageFoldersTest() {
-        palette.viewWidth = 384;
-        palette.viewHeight = 320;
+        view.viewWidth = 384;
+        view.viewHeight = 320;
     }
     // The names of the images shown in layer 0, cell by cell where not empty.
     int shownCells() const {
@@ -31,6 +32,7 @@ protected:
 
     TempStartDirectory dir;
     TileMap palette;
+    MapViewState view;
 };
 
 } // namespace
@@ -83,8 +85,9 @@ TEST_F(ImageFoldersTest, FolderFilesLandOnTheCellsTheirNamesGive) {
     EXPECT_EQ(palette.cell(1, 0, 0), &palette.nullBrush);
     EXPECT_EQ(palette.worldWidth, 1024u);
     EXPECT_EQ(palette.worldHeight, 1024u);
-    EXPECT_EQ(palette.cameraX, 0u);
-    EXPECT_EQ(palette.cameraY, 1024u - 320u);
+    showTopLeft(view, palette);
+    EXPECT_EQ(view.cameraX, 0u);
+    EXPECT_EQ(view.cameraY, 1024u - 320u);
     EXPECT_EQ(dir.log(), ""); // skipped files are not reported
 }
 
@@ -118,7 +121,6 @@ TEST_F(ImageFoldersTest, UnreadableEntriesAreReportedAndKeepTheirCell) {
 }
 
 TEST_F(ImageFoldersTest, EmptyMissingAndUnsafeFolders) {
-    palette.cameraY = 5;
     palette.worldWidth = 7;
     for (const char* folder : {"missing", "..", "f\\..\\..", "", "/tmp"}) {
         dir.clearLog();
@@ -127,8 +129,7 @@ TEST_F(ImageFoldersTest, EmptyMissingAndUnsafeFolders) {
             << folder;
         EXPECT_TRUE(palette.loaded) << folder;
         EXPECT_EQ(shownCells(), 0);
-        EXPECT_EQ(palette.cameraY, 5u); // extents and camera keep their values
-        EXPECT_EQ(palette.worldWidth, 7u);
+        EXPECT_EQ(palette.worldWidth, 7u); // the extents keep their values
         EXPECT_EQ(dir.log(), "Could not Find Root File in :" + std::string(dir.root().directory()) +
                                  "\\teif\\" + folder + "\\*.*\r\n");
     }
@@ -138,8 +139,9 @@ TEST_F(ImageFoldersTest, EmptyMissingAndUnsafeFolders) {
         loadPaletteFolder(dir.root(), palette, "empty", kMapEditorLoading, ProgramLog(dir.root())));
     EXPECT_EQ(shownCells(), 0);
     EXPECT_EQ(palette.cell(2, 31, 31), &palette.nullBrush);
-    EXPECT_EQ(palette.cameraX, 0u);
-    EXPECT_EQ(palette.cameraY, 704u);
+    showTopLeft(view, palette);
+    EXPECT_EQ(view.cameraX, 0u);
+    EXPECT_EQ(view.cameraY, 704u);
 }
 
 TEST_F(ImageFoldersTest, AnotherFolderReplacesTheFirst) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 #include "tilemap_test_helpers.h"
 
@@ -16,8 +17,8 @@ class MapFileTest : public ::testing::Test {
 protected:
     MapFileTest() {
         std::filesystem::create_directories(dir.file("temf"));
-        map.viewWidth = 640;
-        map.viewHeight = 480;
+        view.viewWidth = 640;
+        view.viewHeight = 480;
     }
     Image* pick(const std::string& name, std::uint32_t layer) {
         EXPECT_TRUE(map.selectBrushImage(dir.root(), name.c_str(), layer, kMapEditorLoading,
@@ -70,6 +71,7 @@ protected:
 
     TempStartDirectory dir;
     TileMap map;
+    MapViewState view;
 };
 
 // Offset of the first layer marker: after the header and its two names.
@@ -102,7 +104,8 @@ TEST_F(MapFileTest, EmptyTwoByOneMapIsSixtySixBytes) {
     EXPECT_EQ(map.cell(2, 1, 0), &map.nullBrush);
     EXPECT_STREQ(map.fileName, "small.temf");
     EXPECT_EQ(map.worldHeight, 32u);
-    EXPECT_EQ(static_cast<std::int32_t>(map.cameraY), 32 - 480);
+    showTopLeft(view, map);
+    EXPECT_EQ(static_cast<std::int32_t>(view.cameraY), 32 - 480);
     EXPECT_EQ(dir.log(), "");
 }
 

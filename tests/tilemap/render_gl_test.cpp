@@ -13,6 +13,7 @@
 
 #include "gl_context.h"
 #include "tilemap/map_raster.h"
+#include "tilemap/map_view_state.h"
 #include "tilemap_gl/map_textures.h"
 #include "tilemap/tile_map.h"
 #include "tilemap_test_helpers.h"
@@ -30,8 +31,8 @@ class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gl.valid()) << "no GL context (is the X display up?)";
-        map.viewWidth = kMapViewWidth;
-        map.viewHeight = kMapViewHeight;
+        view.viewWidth = kMapViewWidth;
+        view.viewHeight = kMapViewHeight;
         red = image(dir, "teif\\t\\red.bmp", kRed);
         green = image(dir, "teif\\t\\green.bmp", kGreen);
         blue = image(dir, "teif\\t\\blue.teif", kBlue);
@@ -45,7 +46,7 @@ protected:
     Rgb drawnAt(int x, int y) {
         gl.clear();
         uploadTextures(map, textures, kMapEditorLoading); // as the view does after a change
-        renderMap(map, g_clock.frameTick);
+        renderMap(map, view, g_clock.frameTick);
         const TestGlContext::Rgba c = gl.rgba(x, y);
         return {c.r, c.g, c.b};
     }
@@ -59,6 +60,7 @@ protected:
     TempStartDirectory dir;
     TestGlContext gl{640, 480};
     TileMap map;
+    MapViewState view;
     TextureOwner textures;
     std::string red, green, blue;
 };
@@ -69,6 +71,7 @@ constexpr Rgb kBlack = {0, 0, 0};
 
 TEST_F(RenderTest, CameraOnTheGridShowsFifteenRowsFromTheTop) {
     map.create(20, 30); // camera (0, 480)
+    showTopLeft(view, map);
     paint(red, 0, 0, 0);
     paint(green, 0, 19, 14);
     paint(blue, 0, 0, 15);
@@ -80,17 +83,18 @@ TEST_F(RenderTest, CameraOnTheGridShowsFifteenRowsFromTheTop) {
 
 TEST_F(RenderTest, CameraOffTheGridShowsCutRowsAndColumns) {
     map.create(20, 30);
+    showTopLeft(view, map);
     paint(red, 0, 0, 0);
     paint(green, 0, 19, 14);
     paint(blue, 0, 0, 15);
-    map.cameraY = 464; // sixteen rows: row 0 cut by the top edge, row 15 by the bottom
+    view.cameraY = 464; // sixteen rows: row 0 cut by the top edge, row 15 by the bottom
     expectColour(16, 472, kRed, "row 0 starts at y 464");
     expectColour(16, 460, kBlack, "row 1");
     expectColour(16, 8, kBlue, "row 15 starts at y -16");
     expectColour(624, 32, kGreen, "row 14 starts at y 16");
 
-    map.cameraY = 480;
-    map.cameraX = 16; // column 0 cut by the left edge; no column 20 to show
+    view.cameraY = 480;
+    view.cameraX = 16; // column 0 cut by the left edge; no column 20 to show
     expectColour(8, 464, kRed, "column 0 starts at x -16");
     expectColour(600, 16, kGreen, "column 19 starts at x 592");
     expectColour(630, 16, kBlack, "nothing right of the last column");
@@ -98,17 +102,19 @@ TEST_F(RenderTest, CameraOffTheGridShowsCutRowsAndColumns) {
 
 TEST_F(RenderTest, LayersDrawBottomFirstAndHiddenLayersAreSkipped) {
     map.create(20, 30);
+    showTopLeft(view, map);
     paint(red, 0, 0, 0);
     paint(green, 1, 0, 0);
     expectColour(16, 464, kGreen, "layer 1 over layer 0");
-    map.layerVisible[1] = false;
+    view.layerVisible[1] = false;
     expectColour(16, 464, kRed, "layer 1 hidden");
-    map.layerVisible[0] = false;
+    view.layerVisible[0] = false;
     expectColour(16, 464, kBlack, "both hidden");
 }
 
 TEST_F(RenderTest, MapLowerThanTheViewDrawsEachRowAtItsWorldPosition) {
     map.create(3, 2); // camera y is 64 - 480: the map sits at the top of the view
+    showTopLeft(view, map);
     paint(red, 0, 0, 0);
     paint(green, 2, 2, 1);
     expectColour(16, 464, kRed, "row 0 at the top");
@@ -411,6 +417,7 @@ TEST_F(RenderTest, InMemoryDrawingGivesTheViewsPixels) {
                        return Rgb{t.r, t.g, t.b};
                    }));
     map.create(20, 30);
+    showTopLeft(view, map);
     for (int column = 0; column < 20; ++column)
         for (int row = 0; row < 30; ++row) {
             paint("teif\\t\\ground" + std::to_string((column + row) % 3) + ".bmp", 0, column, row);
@@ -419,15 +426,15 @@ TEST_F(RenderTest, InMemoryDrawingGivesTheViewsPixels) {
             if ((column + row) % 3 == 0)
                 paint(names[(column * row + 1) % names.size()], 2, column, row);
         }
-    map.cameraX = 13;
-    map.cameraY = 229;
+    view.cameraX = 13;
+    view.cameraY = 229;
 
     // In memory first: the upload below drops the decoded pixels.
     FrameSampleCache cache;
     const auto drawInMemory = [&](std::uint32_t bottom, std::uint32_t rows) {
         std::vector<std::uint8_t> pixels(std::size_t(640) * rows * 4, 0);
         RasterBand band{pixels.data(), 640, rows, bottom};
-        map.forEachDrawnImage([&](Image& image) {
+        map.forEachDrawnImage(view, [&](Image& image) {
             image.stepAnimation(g_clock.frameTick);
             const FrameSamples& samples = cache.samples(image, image.currentFrame);
             ASSERT_TRUE(samples.exact) << image.name;
@@ -443,7 +450,7 @@ TEST_F(RenderTest, InMemoryDrawingGivesTheViewsPixels) {
 
     gl.clear();
     uploadTextures(map, textures, kMapEditorLoading);
-    renderMap(map, g_clock.frameTick);
+    renderMap(map, view, g_clock.frameTick);
     const std::vector<std::uint8_t> drawn = readFramebuffer(640, 480);
     const auto expectSame = [&](const std::vector<std::uint8_t>& pixels, std::uint32_t bottom,
                                 std::uint32_t rows) {
@@ -507,6 +514,7 @@ TEST_F(RenderTest, BatchesGiveThePixelsOfOneQuadACell) {
         SCOPED_TRACE(c.what);
         map.unload();
         map.create(40, 30);
+        showTopLeft(view, map);
         for (int column = 0; column < 40; ++column)
             for (int row = 0; row < 30; ++row) {
                 paint((column + row) % 2 == 0 ? red : green, 0, column, row);
@@ -515,20 +523,20 @@ TEST_F(RenderTest, BatchesGiveThePixelsOfOneQuadACell) {
                 if ((column + row) % 3 == 0)
                     paint(names[std::size_t(column * row + 1) % c.sprites], 2, column, row);
             }
-        map.viewWidth = std::uint32_t(c.extent);
-        map.viewHeight = std::uint32_t(c.extent * 3 / 4);
-        map.cameraX = c.extent > 640 ? 0 : 13;
-        map.cameraY = c.extent > 640 ? 0 : 229;
+        view.viewWidth = std::uint32_t(c.extent);
+        view.viewHeight = std::uint32_t(c.extent * 3 / 4);
+        view.cameraX = c.extent > 640 ? 0 : 13;
+        view.cameraY = c.extent > 640 ? 0 : 229;
         uploadTextures(map, textures, kMapEditorLoading);
         setUpViewState(640, 480, {c.extent, c.extent * 3 / 4});
         const std::int64_t tick = g_clock.read();
 
         gl.clear();
-        const std::int64_t quadsNext = drawMapQuadByQuad(map, tick);
+        const std::int64_t quadsNext = drawMapQuadByQuad(map, view, tick);
         const std::vector<std::uint8_t> quads = readFramebuffer(640, 480);
         gl.clear();
         MapBatch batch;
-        const std::int64_t batchNext = batch.draw(map, tick);
+        const std::int64_t batchNext = batch.draw(map, view, tick);
         const std::vector<std::uint8_t> batched = readFramebuffer(640, 480);
         EXPECT_EQ(batchNext, quadsNext);
 

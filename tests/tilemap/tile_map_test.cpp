@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 #include "tilemap_test_helpers.h"
 
@@ -14,8 +15,8 @@ namespace {
 class TileMapTest : public ::testing::Test {
 protected:
     TileMapTest() {
-        map.viewWidth = 640;
-        map.viewHeight = 480;
+        view.viewWidth = 640;
+        view.viewHeight = 480;
     }
     // The brush image named name, loaded into layer's list.
     Image* pick(const std::string& name, std::uint32_t layer) {
@@ -32,6 +33,7 @@ protected:
 
     TempStartDirectory dir;
     TileMap map;
+    MapViewState view;
 };
 
 // characterNumber as the map editor describes it, by names: walk layer 1 in
@@ -71,11 +73,12 @@ std::int32_t referenceCharacterNumber(const TileMap& map, std::uint32_t column, 
 
 TEST_F(TileMapTest, CreateBuildsAnEmptyMapWithTheCameraAtTheTopLeft) {
     map.create(20, 30);
+    showTopLeft(view, map);
     EXPECT_TRUE(map.loaded);
     EXPECT_EQ(map.worldWidth, 640u);
     EXPECT_EQ(map.worldHeight, 960u);
-    EXPECT_EQ(map.cameraX, 0u);
-    EXPECT_EQ(map.cameraY, 480u);
+    EXPECT_EQ(view.cameraX, 0u);
+    EXPECT_EQ(view.cameraY, 480u);
     EXPECT_EQ(map.brushImage, nullptr);
     EXPECT_STREQ(map.nullBrush.name, "Null Brush");
     EXPECT_EQ(map.nullBrush.pixelWidth, 32u);
@@ -89,7 +92,8 @@ TEST_F(TileMapTest, CreateBuildsAnEmptyMapWithTheCameraAtTheTopLeft) {
     EXPECT_EQ(map.cell(3, 0, 0), nullptr);
 
     map.create(10, 10); // lower than the view: the camera sits below the origin
-    EXPECT_EQ(static_cast<std::int32_t>(map.cameraY), 320 - 480);
+    showTopLeft(view, map);
+    EXPECT_EQ(static_cast<std::int32_t>(view.cameraY), 320 - 480);
 
     map.create(300, 1000); // the file stores each size in one byte
     EXPECT_EQ(map.width, 255u);
@@ -100,10 +104,8 @@ TEST_F(TileMapTest, UnloadDropsTheGridAndKeepsTheSettings) {
     map.create(4, 4);
     std::strcpy(map.scriptName, "intro.tesf");
     map.playerStarts[2] = {3, 1};
-    map.layerVisible[1] = false;
     paint(pick(image(dir, "teif\\t\\a.bmp"), 2), 2, 1, 1);
     std::strcpy(map.fileName, "m.temf");
-    map.cameraX = 64;
 
     map.unload();
     EXPECT_FALSE(map.loaded);
@@ -114,8 +116,6 @@ TEST_F(TileMapTest, UnloadDropsTheGridAndKeepsTheSettings) {
     EXPECT_EQ(map.cell(0, 0, 0), nullptr);
     EXPECT_STREQ(map.scriptName, "intro.tesf");
     EXPECT_EQ(map.playerStarts[2].x, 3);
-    EXPECT_FALSE(map.layerVisible[1]);
-    EXPECT_EQ(map.cameraX, 64u);
     EXPECT_FALSE(map.paintTile(0, 0).has_value());
     EXPECT_EQ(map.characterNumber(0, 0), -1);
     map.unload(); // twice is harmless
@@ -156,12 +156,12 @@ TEST_F(TileMapTest, TileAtConvertsClientPointsToCells) {
         {"zero client size taken as 1", 0, 0, 0, 480, 30, 1, 1, 20, 14},
     };
     for (const Case& c : cases) {
-        map.clientWidth = c.clientW;
-        map.clientHeight = c.clientH;
-        map.cameraX = c.cameraX;
-        map.cameraY = c.cameraY;
+        view.clientWidth = c.clientW;
+        view.clientHeight = c.clientH;
+        view.cameraX = c.cameraX;
+        view.cameraY = c.cameraY;
         map.height = c.height;
-        const CellPosition cell = map.tileAt(c.x, c.y);
+        const CellPosition cell = map.tileAt(view, c.x, c.y);
         EXPECT_EQ(cell.column, c.column) << c.what;
         EXPECT_EQ(cell.row, c.row) << c.what;
     }

@@ -19,18 +19,18 @@ struct Shape {
 
 // A 30 x 20 map in a 640 x 480 view, camera at the origin, shown in a window
 // of shape at ratio, as the tile view records it.
-void showIn(TileMap& map, const Shape& shape, double ratio) {
+void showIn(TileMap& map, MapViewState& view, const Shape& shape, double ratio) {
     map.create(30, 20);
-    map.viewWidth = 640;
-    map.viewHeight = 480;
-    map.clientWidth = static_cast<std::uint32_t>(clientExtent(shape.width, ratio));
-    map.clientHeight = static_cast<std::uint32_t>(clientExtent(shape.height, ratio));
-    map.cameraX = 0;
-    map.cameraY = 0;
+    view.viewWidth = 640;
+    view.viewHeight = 480;
+    view.clientWidth = static_cast<std::uint32_t>(clientExtent(shape.width, ratio));
+    view.clientHeight = static_cast<std::uint32_t>(clientExtent(shape.height, ratio));
+    view.cameraX = 0;
+    view.cameraY = 0;
 }
 
-WorldPoint worldUnder(const TileMap& map, double x, double y, double ratio) {
-    return clientToWorld(map, static_cast<std::uint32_t>(clientPixel(x, ratio)),
+WorldPoint worldUnder(const MapViewState& view, double x, double y, double ratio) {
+    return clientToWorld(view, static_cast<std::uint32_t>(clientPixel(x, ratio)),
                          static_cast<std::uint32_t>(clientPixel(y, ratio)));
 }
 
@@ -48,11 +48,12 @@ TEST(ViewMapping, APointerMapsToTheSameWorldPointAtEveryDevicePixelRatio) {
     for (const double ratio : {1.0, 1.5, 2.0})
         for (const Shape& shape : shapes) {
             TileMap map;
-            showIn(map, shape, ratio);
+            MapViewState view;
+            showIn(map, view, shape, ratio);
             for (int fx = 0; fx < 4; ++fx)
                 for (int fy = 0; fy < 4; ++fy) {
                     const WorldPoint world =
-                        worldUnder(map, shape.width * fx / 4, shape.height * fy / 4, ratio);
+                        worldUnder(view, shape.width * fx / 4, shape.height * fy / 4, ratio);
                     const std::string where = std::string(shape.name) + " at ratio " +
                                               std::to_string(ratio) + ", quarter " +
                                               std::to_string(fx) + "," + std::to_string(fy);
@@ -61,7 +62,7 @@ TEST(ViewMapping, APointerMapsToTheSameWorldPointAtEveryDevicePixelRatio) {
                 }
             // The last pixel of the window still lies in the view's last tile.
             const TileIndex corner = tileOfWorld(
-                map, worldUnder(map, shape.width - 1, shape.height - 1, ratio));
+                map, worldUnder(view, shape.width - 1, shape.height - 1, ratio));
             EXPECT_EQ(corner.column, std::int32_t(shape.shownW / 32 - 1))
                 << shape.name << " at " << ratio;
             EXPECT_EQ(corner.row, 19) << shape.name << " at " << ratio; // bottom row of the view
@@ -79,17 +80,18 @@ TEST(ViewMapping, TinyAndScaledClientSizes) {
                           Case{2.0, {"3x2", 3, 2}, 6, 4}, Case{1.0, {"0x0", 0, 0}, 1, 1},
                           Case{1.5, {"641x481", 641, 481}, 961, 721}}) {
         TileMap map;
-        showIn(map, c.shape, c.ratio);
-        EXPECT_EQ(map.clientWidth, static_cast<std::uint32_t>(c.clientWidth)) << c.shape.name;
-        EXPECT_EQ(map.clientHeight, static_cast<std::uint32_t>(c.clientHeight)) << c.shape.name;
+        MapViewState view;
+        showIn(map, view, c.shape, c.ratio);
+        EXPECT_EQ(view.clientWidth, static_cast<std::uint32_t>(c.clientWidth)) << c.shape.name;
+        EXPECT_EQ(view.clientHeight, static_cast<std::uint32_t>(c.clientHeight)) << c.shape.name;
         // The top-left pixel is the view's top-left corner ...
-        const WorldPoint origin = worldUnder(map, 0, 0, c.ratio);
+        const WorldPoint origin = worldUnder(view, 0, 0, c.ratio);
         EXPECT_EQ(origin.x, 0u) << c.shape.name << " at " << c.ratio;
         EXPECT_EQ(origin.y, 480u) << c.shape.name << " at " << c.ratio;
         // ... and the last one stays inside the view.
         const double lastX = c.shape.width > 0 ? c.shape.width - 1 : 0;
         const double lastY = c.shape.height > 0 ? c.shape.height - 1 : 0;
-        const WorldPoint last = worldUnder(map, lastX, lastY, c.ratio);
+        const WorldPoint last = worldUnder(view, lastX, lastY, c.ratio);
         EXPECT_LT(last.x, 640u) << c.shape.name << " at " << c.ratio;
         EXPECT_GT(last.y, 0u) << c.shape.name << " at " << c.ratio;
     }
@@ -106,12 +108,12 @@ namespace {
 
 // A map of columns x rows shown at 640 x 480 client pixels with a view
 // extent of 640 x 480 units scaled for a zoom level.
-void showZoomed(TileMap& map, std::uint32_t columns, std::uint32_t rows, int level) {
+void showZoomed(TileMap& map, MapViewState& view, std::uint32_t columns, std::uint32_t rows, int level) {
     map.create(columns, rows);
-    map.clientWidth = 640;
-    map.clientHeight = 480;
-    map.viewWidth = zoomedExtent(640, level);
-    map.viewHeight = zoomedExtent(480, level);
+    view.clientWidth = 640;
+    view.clientHeight = 480;
+    view.viewWidth = zoomedExtent(640, level);
+    view.viewHeight = zoomedExtent(480, level);
 }
 
 } // namespace
@@ -143,13 +145,14 @@ TEST(ViewMapping, ZoomKeepsThePointUnderThePointerAndTheCameraWithinTheMap) {
     };
     for (const Case& c : cases) {
         TileMap map;
-        showZoomed(map, c.columns, c.rows, c.from);
-        map.cameraX = static_cast<std::uint32_t>(c.cameraX);
-        map.cameraY = static_cast<std::uint32_t>(c.cameraY);
-        zoomAbout(map, zoomedExtent(640, c.to), zoomedExtent(480, c.to), c.x, c.y);
-        EXPECT_EQ(map.viewWidth, zoomedExtent(640, c.to)) << c.what;
-        EXPECT_EQ(static_cast<std::int32_t>(map.cameraX), c.wantX) << c.what;
-        EXPECT_EQ(static_cast<std::int32_t>(map.cameraY), c.wantY) << c.what;
+        MapViewState view;
+        showZoomed(map, view, c.columns, c.rows, c.from);
+        view.cameraX = static_cast<std::uint32_t>(c.cameraX);
+        view.cameraY = static_cast<std::uint32_t>(c.cameraY);
+        zoomAbout(view, map, zoomedExtent(640, c.to), zoomedExtent(480, c.to), c.x, c.y);
+        EXPECT_EQ(view.viewWidth, zoomedExtent(640, c.to)) << c.what;
+        EXPECT_EQ(static_cast<std::int32_t>(view.cameraX), c.wantX) << c.what;
+        EXPECT_EQ(static_cast<std::int32_t>(view.cameraY), c.wantY) << c.what;
     }
 }
 
@@ -159,20 +162,21 @@ TEST(ViewMapping, ZoomedOutAPixelMeansTheCellItsCentreShows) {
     // is in cell 4. Row 0 (from the top) of a 15,360-unit-high view shows
     // 15,347.2 to 15,360 and lies in line 479 (15,328 .. 15,360).
     TileMap map;
+    MapViewState view;
     map.create(255, 255);
-    map.clientWidth = 800;
-    map.clientHeight = 600;
-    map.viewWidth = zoomedExtent(640, kMinZoomLevel);
-    map.viewHeight = zoomedExtent(480, kMinZoomLevel);
-    map.cameraX = 0;
-    map.cameraY = 0;
-    EXPECT_EQ(clientToWorld(map, 6, 0).x / 32, 4u);
-    EXPECT_EQ(clientCentreToWorld(map, 6, 0).x / 32, 5u);
-    EXPECT_EQ(clientCentreToWorld(map, 6, 0).y / 32, 479u);
-    EXPECT_EQ(clientToWorld(map, 6, 0).y / 32, 480u) << "the top edge of the view";
+    view.clientWidth = 800;
+    view.clientHeight = 600;
+    view.viewWidth = zoomedExtent(640, kMinZoomLevel);
+    view.viewHeight = zoomedExtent(480, kMinZoomLevel);
+    view.cameraX = 0;
+    view.cameraY = 0;
+    EXPECT_EQ(clientToWorld(view, 6, 0).x / 32, 4u);
+    EXPECT_EQ(clientCentreToWorld(view, 6, 0).x / 32, 5u);
+    EXPECT_EQ(clientCentreToWorld(view, 6, 0).y / 32, 479u);
+    EXPECT_EQ(clientToWorld(view, 6, 0).y / 32, 480u) << "the top edge of the view";
     // Rows below the client lie below the view (negative world y).
-    map.cameraY = 64;
-    EXPECT_EQ(static_cast<std::int32_t>(clientCentreToWorld(map, 0, 600).y), 64 - 13);
+    view.cameraY = 64;
+    EXPECT_EQ(static_cast<std::int32_t>(clientCentreToWorld(view, 0, 600).y), 64 - 13);
 }
 
 TEST(ViewMapping, PointerDistancesScaleWithTheZoom) {

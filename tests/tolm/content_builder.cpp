@@ -11,8 +11,6 @@ void saveMap(const ContentRoot& root, const std::string& name, std::uint32_t col
              const std::function<void(TileMap&)>& settings) {
     std::filesystem::create_directories(std::string(root.directory()) + "/temf");
     TileMap map;
-    map.viewWidth = 640;
-    map.viewHeight = 480;
     map.create(columns, rows);
     for (const PlacedImage& placed : cells) {
         ASSERT_TRUE(

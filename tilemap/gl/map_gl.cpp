@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 
 #include "foundation_gl/image_draw.h"
+#include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 
 void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options) {
@@ -52,9 +53,9 @@ void drawMissingImage(const Image& image, std::int32_t x, std::int32_t y) {
 
 } // namespace
 
-std::int64_t drawMapQuadByQuad(TileMap& map, std::int64_t tick) {
+std::int64_t drawMapQuadByQuad(TileMap& map, const MapViewState& view, std::int64_t tick) {
     std::int64_t next = kNoFrameChange;
-    map.forEachDrawnImage([&](Image& image) {
+    map.forEachDrawnImage(view, [&](Image& image) {
         if (map.isUnreadable(&image)) {
             drawMissingImage(image, image.x, image.y);
             return;
@@ -65,12 +66,12 @@ std::int64_t drawMapQuadByQuad(TileMap& map, std::int64_t tick) {
     return next;
 }
 
-std::int64_t MapBatch::draw(TileMap& map, std::int64_t tick) {
+std::int64_t MapBatch::draw(TileMap& map, const MapViewState& view, std::int64_t tick) {
     std::int64_t next = kNoFrameChange;
     cells_.clear();
     ordered_ = false;
     map.forEachDrawnImage(
-        [&](Image& image) {
+        view, [&](Image& image) {
             if (map.isUnreadable(&image)) {
                 cells_.push_back({&image, image.x, image.y, kMaxFrames});
                 ordered_ = true;
@@ -175,7 +176,7 @@ void MapBatch::flush() {
     ordered_ = false;
 }
 
-std::int64_t renderMap(TileMap& map, std::int64_t tick) {
+std::int64_t renderMap(TileMap& map, const MapViewState& view, std::int64_t tick) {
     MapBatch batch;
-    return batch.draw(map, tick);
+    return batch.draw(map, view, tick);
 }

@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 
+#include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 
 namespace {
@@ -33,9 +34,9 @@ void drawRuns(const std::vector<PixelRun>& runs, LineColour colour) {
 
 } // namespace
 
-void drawMapLines(const TileMap& map, bool edgeLines, bool cellLines) {
-    const std::vector<PixelRun> edge = edgeLines ? mapEdgeRuns(map) : std::vector<PixelRun>{};
-    const std::vector<PixelRun> cells = cellLines ? cellLineRuns(map) : std::vector<PixelRun>{};
+void drawMapLines(const TileMap& map, const MapViewState& view, bool edgeLines, bool cellLines) {
+    const std::vector<PixelRun> edge = edgeLines ? mapEdgeRuns(map, view) : std::vector<PixelRun>{};
+    const std::vector<PixelRun> cells = cellLines ? cellLineRuns(map, view) : std::vector<PixelRun>{};
     if (edge.empty() && cells.empty())
         return;
     glDisable(GL_TEXTURE_2D);
@@ -43,8 +44,8 @@ void drawMapLines(const TileMap& map, bool edgeLines, bool cellLines) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0.0, map.clientWidth == 0 ? 1.0 : double(map.clientWidth), 0.0,
-            map.clientHeight == 0 ? 1.0 : double(map.clientHeight), 0.0, 3.0);
+    glOrtho(0.0, view.clientWidth == 0 ? 1.0 : double(view.clientWidth), 0.0,
+            view.clientHeight == 0 ? 1.0 : double(view.clientHeight), 0.0, 3.0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();

@@ -37,6 +37,7 @@ TileView::TileView(QWidget* parent, std::uint32_t viewWidth, std::uint32_t viewH
         if (onLeave)
             onLeave();
     };
+    recordState();
 }
 
 TileView::~TileView() {
@@ -55,30 +56,28 @@ void TileView::showMap(TileMap* map) {
     map_ = map;
     clientWidth_ = static_cast<std::uint32_t>(window_->clientWidth());
     clientHeight_ = static_cast<std::uint32_t>(window_->clientHeight());
-    recordInMap();
+    recordState();
 }
 
-void TileView::recordInMap() {
-    if (map_ == nullptr)
-        return;
-    map_->clientWidth = clientWidth_;
-    map_->clientHeight = clientHeight_;
-    map_->viewWidth = viewWidth();
-    map_->viewHeight = viewHeight();
+void TileView::recordState() {
+    state_.clientWidth = clientWidth_;
+    state_.clientHeight = clientHeight_;
+    state_.viewWidth = viewWidth();
+    state_.viewHeight = viewHeight();
 }
 
 bool TileView::setUp() {
     if (!window_->makeCurrent())
         return false;
     setUpView(*textures_, clientWidth_, clientHeight_, viewWidth(), viewHeight());
-    recordInMap();
+    recordState();
     return true;
 }
 
 void TileView::resize(int width, int height) {
     clientWidth_ = width <= 0 ? 1 : static_cast<std::uint32_t>(width);
     clientHeight_ = height <= 0 ? 1 : static_cast<std::uint32_t>(height);
-    recordInMap();
+    recordState();
     setUp();
     if (onResized)
         onResized(clientWidth_, clientHeight_);
@@ -95,7 +94,7 @@ WorldPoint TileView::worldAt(std::uint32_t x, std::uint32_t y) const {
     // Zoomed, a pixel spans a large part of a cell (or several pixels one
     // cell): the pixel's centre is what the picture shows there. At zoom 0
     // the mapping is the one the views have always had.
-    return zoomLevel_ != 0 ? clientCentreToWorld(*map_, x, y) : clientToWorld(*map_, x, y);
+    return zoomLevel_ != 0 ? clientCentreToWorld(state_, x, y) : clientToWorld(state_, x, y);
 }
 
 void TileView::startDrag(std::int32_t x, std::int32_t y) {
@@ -114,7 +113,7 @@ void TileView::pointerMoved(std::int32_t x, std::int32_t y) {
                            unitsOfPixels(y - dragStart_.y(), zoomLevel_));
         const QPoint step = moved - dragMoved_;
         dragMoved_ = moved;
-        dragScroll(*map_, 0, 0, step.x(), step.y(), onScrolled);
+        dragScroll(state_, *map_, 0, 0, step.x(), step.y(), onScrolled);
     }
     lastX_ = x;
     lastY_ = y;
@@ -123,7 +122,7 @@ void TileView::pointerMoved(std::int32_t x, std::int32_t y) {
 }
 
 void TileView::placeCursor(WorldPoint world, std::int32_t grow) {
-    cursorRect_ = map_ != nullptr ? cursorRectAt(*map_, world, grow) : ViewRect{0, 0, 0, 0};
+    cursorRect_ = map_ != nullptr ? cursorRectAt(state_, world, grow) : ViewRect{0, 0, 0, 0};
 }
 
 void TileView::setWheelScrolling(bool on) {
@@ -158,7 +157,7 @@ void TileView::wheelTurned(QPoint angleDelta, Qt::KeyboardModifiers modifiers, Q
     const bool columns = sideways || (modifiers & Qt::ShiftModifier);
     const int delta = angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();
     // As far on the screen at every zoom: more cells when zoomed out.
-    wheelScroll(*map_, delta / 120.0 * std::ldexp(1.0, -zoomLevel_),
+    wheelScroll(state_, *map_, delta / 120.0 * std::ldexp(1.0, -zoomLevel_),
                 QApplication::wheelScrollLines(), columns, onScrolled);
 }
 
@@ -173,9 +172,9 @@ bool TileView::setZoomLevel(int level, QPoint at) {
     zoomLevel_ = level;
     zoomWheelRest_ = 0;
     if (map_ != nullptr) {
-        map_->clientWidth = clientWidth_;
-        map_->clientHeight = clientHeight_;
-        zoomAbout(*map_, viewWidth(), viewHeight(), static_cast<std::uint32_t>(std::max(0, at.x())),
+        state_.clientWidth = clientWidth_;
+        state_.clientHeight = clientHeight_;
+        zoomAbout(state_, *map_, viewWidth(), viewHeight(), static_cast<std::uint32_t>(std::max(0, at.x())),
                   static_cast<std::uint32_t>(std::max(0, at.y())));
     }
     // A drag goes on from here at the new zoom.

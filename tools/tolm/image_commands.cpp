@@ -19,7 +19,6 @@
 #include "tolm_commands/png_file.h"
 #include "tolm_commands/progress.h"
 #include "tilemap/tile_map.h"
-#include "foundation_gl/view_state.h"
 
 namespace tolm {
 
@@ -438,8 +437,6 @@ int folderPack(const ContentRoot& root, const std::string& folder) {
     // Folder mode: every image keeps its own pixels for writing.
     const std::string folderShown = "teif/" + folder;
     TileMap grid;
-    grid.viewWidth = kMapViewWidth;
-    grid.viewHeight = kMapViewHeight;
     Notices notices;
     if (const Result loaded =
             loadPaletteFolder(root, grid, folder.c_str(), kFolderImageHandlerLoading, &notices);

@@ -22,6 +22,7 @@
 #include "tilemap/map_file.h"
 #include "tolm_commands/map_loading.h"
 #include "tilemap/map_raster.h"
+#include "tilemap/map_view_state.h"
 #include "tilemap_gl/map_textures.h"
 #include "tolm_commands/offscreen_gl.h"
 #include "tolm_commands/png_file.h"
@@ -120,19 +121,19 @@ void shareLayerTextures(TileMap& map, TextureOwner& owner,
 }
 
 // Shows only the given layer (the render draws one layer at a time).
-void showOnly(TileMap& map, std::uint32_t layer) {
+void showOnly(MapViewState& view, std::uint32_t layer) {
     for (std::uint32_t other = 0; other < kLayerCount; ++other)
-        map.layerVisible[other] = other == layer;
+        view.layerVisible[other] = other == layer;
 }
 
 // Places the view over one band: the whole width, the band's rows and, below
 // them, as far as the tallest image reaches up (see mapRender).
-void viewBand(TileMap& map, std::uint32_t width, std::uint32_t bandBottom, std::uint32_t rows,
+void viewBand(MapViewState& view, std::uint32_t width, std::uint32_t bandBottom, std::uint32_t rows,
               std::uint32_t reach) {
-    map.cameraX = 0;
-    map.cameraY = bandBottom - reach; // below zero wraps, as the camera allows
-    map.viewWidth = width;
-    map.viewHeight = rows + reach;
+    view.cameraX = 0;
+    view.cameraY = bandBottom - reach; // below zero wraps, as the camera allows
+    view.viewWidth = width;
+    view.viewHeight = rows + reach;
 }
 
 // What drawing in memory needs: the texels of each drawn image record (the
@@ -158,14 +159,13 @@ bool prepareSoftwareDrawing(TileMap& map, const std::vector<std::uint32_t>& draw
     }
     // Every quad of the whole map, as one view would draw them: the frame
     // each cell shows must be reproducible and have texels.
-    map.cameraX = 0;
-    map.cameraY = 0;
-    map.viewWidth = map.worldWidth;
-    map.viewHeight = map.worldHeight;
+    MapViewState view;
+    view.viewWidth = map.worldWidth;
+    view.viewHeight = map.worldHeight;
     bool exact = true;
     for (std::uint32_t layer : drawOrder) {
-        showOnly(map, layer);
-        map.forEachDrawnImage([&](Image& image) {
+        showOnly(view, layer);
+        map.forEachDrawnImage(view, [&](Image& image) {
             image.stepAnimation(g_clock.frameTick);
             exact = exact && drawing.texels.count(&image) != 0 &&
                     drawing.samples.samples(image, image.currentFrame).exact;
@@ -240,11 +240,12 @@ int mapRender(const ContentRoot& root, const std::string& name, const std::strin
         return kExitBadInput;
     }
     Progress progress("rendering", height);
+    MapViewState view;
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     for (std::uint32_t top = 0; top < height;) {
         const std::uint32_t rows = std::min(bandRows, height - top);
         const std::uint32_t bandBottom = height - top - rows; // world y
-        viewBand(map, width, bandBottom, rows, reach);
+        viewBand(view, width, bandBottom, rows, reach);
         std::vector<std::uint8_t> pixels;
         if (inMemory) {
             // Black, opaque, as the GL frame is cleared; view rows from reach
@@ -254,8 +255,8 @@ int mapRender(const ContentRoot& root, const std::string& name, const std::strin
                 pixels[at] = 255;
             RasterBand band{pixels.data(), width, rows, reach};
             for (std::uint32_t layer : drawOrder) {
-                showOnly(map, layer);
-                map.forEachDrawnImage([&](Image& image) {
+                showOnly(view, layer);
+                map.forEachDrawnImage(view, [&](Image& image) {
                     image.stepAnimation(g_clock.frameTick);
                     drawFrameInto(image, software.texels.at(&image),
                                   software.samples.samples(image, image.currentFrame), band);
@@ -270,8 +271,8 @@ int mapRender(const ContentRoot& root, const std::string& name, const std::strin
             // holds every queued quad's state until a flush, which would
             // otherwise cost far more memory than the band.
             for (std::uint32_t layer : drawOrder) {
-                showOnly(map, layer);
-                renderMap(map, g_clock.frameTick);
+                showOnly(view, layer);
+                renderMap(map, view, g_clock.frameTick);
                 gl.flush();
             }
             pixels = gl.readRows(reach, rows);

@@ -7,7 +7,6 @@
 #include "foundation/content_root.h"
 #include "tilemap/map_file.h"
 #include "foundation/utilities.h"
-#include "foundation_gl/view_state.h"
 
 namespace tolm {
 
@@ -32,9 +31,6 @@ MapLoad loadMap(const ContentRoot& root, TileMap& map, const std::string& name,
     // Images constructed by the load are younger than this tick: none of them
     // steps its animation when drawn against it.
     g_clock.beginFrame();
-    // The map view's extent; the load places the camera with it.
-    map.viewWidth = kMapViewWidth;
-    map.viewHeight = kMapViewHeight;
     Notices notices;
     const Result loaded = map.load(root, name.c_str(), options, &notices);
     result.loaded = loaded.ok();

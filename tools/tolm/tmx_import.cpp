@@ -24,7 +24,6 @@
 #include "tilemap/tile_map.h"
 #include "formats/tmx_map.h"
 #include "formats/tmx_reader.h"
-#include "foundation_gl/view_state.h"
 
 namespace tolm {
 
@@ -190,8 +189,6 @@ int importTmx(const ContentRoot& root, std::span<const std::uint8_t> bytes,
     }
 
     TileMap map;
-    map.viewWidth = kMapViewWidth;
-    map.viewHeight = kMapViewHeight;
     map.create(static_cast<std::uint32_t>(tmx.width), static_cast<std::uint32_t>(tmx.height));
     applyProperties(tmx.properties, map, input, refusals);
 

@@ -9,6 +9,7 @@ class ContentRoot;
 class Script;
 class TextureOwner;
 class TileMap;
+struct MapViewState;
 
 // The map editor's calls into the libraries, in one place: each loads with
 // the map editor's loader options, writes the debug.txt lines the editor is
@@ -31,24 +32,27 @@ struct MapViewLines {
 // for, then the cursor rectangle in white. The view's context must be
 // current and set up. Animations step at tick; returns the tick of the next
 // frame change (TileMap::render).
-std::int64_t drawMapView(TileMap& map, std::int32_t left, std::int32_t top, std::int32_t right,
-                         std::int32_t bottom, std::int64_t tick, MapViewLines lines = {});
+std::int64_t drawMapView(TileMap& map, const MapViewState& view, std::int32_t left,
+                         std::int32_t top, std::int32_t right, std::int32_t bottom, std::int64_t tick, MapViewLines lines = {});
 
 // These run with the context of the view that shows map current; textures
-// go to that view's owner. Files are found below root, and debug.txt is
+// go to that view's owner, and a map created or loaded shows its top-left
+// corner in view (showTopLeft, map_view_state.h). Files are found below root, and debug.txt is
 // root's.
-void createMap(TileMap& map, TextureOwner& textures, std::uint32_t columns, std::uint32_t rows);
+void createMap(TileMap& map, MapViewState& view, TextureOwner& textures, std::uint32_t columns,
+               std::uint32_t rows);
 // Keeps the cells of images that cannot be read (map.unreadableImages()).
-IoOutcome loadMap(const ContentRoot& root, TileMap& map, TextureOwner& textures, const char* name);
+IoOutcome loadMap(const ContentRoot& root, TileMap& map, MapViewState& view, TextureOwner& textures,
+                  const char* name);
 IoOutcome saveMap(const ContentRoot& root, TileMap& map, const char* name);
 // Replaces map with the map file's bytes (a recovery snapshot's map), named
 // name as if loaded from temf/<name>.
-IoOutcome restoreMap(const ContentRoot& root, TileMap& map, TextureOwner& textures,
+IoOutcome restoreMap(const ContentRoot& root, TileMap& map, MapViewState& view, TextureOwner& textures,
                      std::span<const std::uint8_t> file, const char* name);
 bool selectBrush(const ContentRoot& root, TileMap& map, TextureOwner& textures,
                  const char* imageName, std::uint32_t layer);
 bool listFolders(const ContentRoot& root, std::vector<std::string>& folders);
-bool loadPalette(const ContentRoot& root, TileMap& palette, TextureOwner& textures,
+bool loadPalette(const ContentRoot& root, TileMap& palette, MapViewState& view, TextureOwner& textures,
                  const char* folderName);
 // Empties the map and deletes its textures (the owning view's context current).
 void unloadMap(TileMap& map, TextureOwner& textures);

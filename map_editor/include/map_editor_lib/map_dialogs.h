@@ -9,6 +9,7 @@
 
 class ContentRoot;
 class TileMap;
+struct MapViewState;
 class TextureOwner;
 
 // The new-map entry rule: an unsigned decimal number (empty or not a number
@@ -20,17 +21,20 @@ std::uint32_t parseMapSize(const std::string& text);
 std::uint8_t parseTilePosition(const std::string& text);
 
 // The modal dialog that sizes a new map ("New TEMF"). OK empties the map's
-// script name and creates a columns x rows map of empty cells in map (the
-// map view's context must be current, the caller sees to it).
+// script name and creates a columns x rows map of empty cells in map, shown
+// from its top-left corner in view (the map view's context must be current,
+// the caller sees to it).
 class NewMapDialog : public QDialog {
 public:
     // Suggests a 32 x 32 map when root holds a teif folder.
-    NewMapDialog(TileMap& map, TextureOwner& textures, const ContentRoot& root, QWidget* owner);
+    NewMapDialog(TileMap& map, MapViewState& view, TextureOwner& textures, const ContentRoot& root,
+                 QWidget* owner);
     const DialogControls& controls() const { return controls_; }
     void accept() override;
 
 private:
     TileMap& map_;
+    MapViewState& view_;
     TextureOwner& textures_;
     DialogControls controls_;
 };

@@ -12,6 +12,7 @@ class GlViewWindow;
 class QWidget;
 class TileMap;
 class TileView;
+struct MapViewState;
 class TextureOwner;
 
 // What a left click in the map view does.
@@ -56,6 +57,8 @@ public:
     GlViewWindow* window() const;
     // The textures made in this view's context (the map's images).
     TextureOwner& textures();
+    // How the view shows the map (camera, extent, visible layers).
+    MapViewState& viewState();
     QWidget* container() const;
 
     // Status line writers: the palette dialog's lines 1069 to 1071, and the

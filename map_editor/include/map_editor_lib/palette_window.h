@@ -13,6 +13,7 @@
 class ContentRoot;
 class GlViewWindow;
 class TileView;
+struct MapViewState;
 class QPushButton;
 class TileMap;
 class TextureOwner;
@@ -42,6 +43,8 @@ public:
     GlViewWindow* window() const;
     // The textures made in this view's context (the palette's images).
     TextureOwner& textures();
+    // How the view shows the palette (camera, extent, visible layers).
+    MapViewState& viewState();
     // The map view's textures, for the images a pick loads into the map.
     TextureOwner* mapTextures = nullptr;
     QWidget* container() const;

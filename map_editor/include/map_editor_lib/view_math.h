@@ -15,7 +15,7 @@
 // scrolls the camera against the pointer along each axis on which the world
 // is larger than the view, clamped to the world, and returns the "Cam Pos"
 // texts to show (one per scrolling axis, written after that axis moved).
-std::vector<std::string> dragCamera(TileMap& map, std::int32_t lastX, std::int32_t lastY,
+std::vector<std::string> dragCamera(MapViewState& view, const TileMap& map, std::int32_t lastX, std::int32_t lastY,
                                     std::int32_t x, std::int32_t y);
 
 // The cells a drag paints between two successive pointer positions: the
@@ -27,5 +27,5 @@ std::vector<TileIndex> strokeCells(TileIndex from, TileIndex to);
 
 // Status line texts.
 std::string mousePositionText(std::int32_t column, std::int32_t row);
-std::string cameraPositionText(const TileMap& map);
+std::string cameraPositionText(const MapViewState& view);
 std::string characterNumberText(std::int32_t number);

@@ -44,11 +44,11 @@ Result listImageFolders(const ContentRoot& root, std::vector<std::string>& folde
 // with the same numbers wins the cell; numbers above 31 place the image in no
 // cell). A file that cannot be added adds the notice paletteAddFailed (after
 // its reader's own notice, where it has one).
-// Then worldWidth = worldHeight = 1024, cameraX = 0, cameraY = 1024 -
-// viewHeight. Fails when the folder cannot be searched or its name is not a
-// single safe folder name (notice paletteRootMissing naming the search
-// pattern): the palette is loaded and empty, extents and camera keep their
-// values. Images are decoded with options; textures are left to
+// Then worldWidth = worldHeight = 1024 (the view then shows its top-left
+// corner: showTopLeft, map_view_state.h). Fails when the folder cannot be
+// searched or its name is not a single safe folder name (notice
+// paletteRootMissing naming the search pattern): the palette is loaded and
+// empty, the extents keep their values. Images are decoded with options; textures are left to
 // uploadTextures.
 Result loadPaletteFolder(const ContentRoot& root, TileMap& map, const char* folderName,
                          const LoaderOptions& options, Notices* notices = nullptr);

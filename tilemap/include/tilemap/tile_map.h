@@ -23,9 +23,9 @@
 //
 // World coordinates: x to the right, y upwards, origin at the map's lower-left
 // corner. Cell (column c, row r) covers x 32c..32c+32 and
-// y 32(height-1-r)..32(height-r): row 0 is the top row. The camera is the
-// world position of the view's lower-left corner; a camera below the origin
-// is held as its two's complement.
+// y 32(height-1-r)..32(height-r): row 0 is the top row. How a view shows
+// the map (client size, camera, view extent, layer visibility) is the
+// view's own: MapViewState (map_view_state.h).
 //
 // Contract:
 // - Cells change only through TileMap operations (create, load, paintTile,
@@ -71,6 +71,7 @@ struct CellPosition {
 };
 
 struct MapFileDescription; // map_file.h
+struct MapViewState;       // map_view_state.h
 
 // An image a loaded map names that could not be read, and why.
 struct UnreadableImage {
@@ -128,15 +129,10 @@ public:
     // do not write it (the grid keeps its own size for every access).
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    // Client size in pixels of the window showing the map (recorded by the
-    // view); 0 is taken as 1 by tileAt.
-    std::uint32_t clientWidth = 0;
-    std::uint32_t clientHeight = 0;
     // Layer 0, 1 or 2 that paintTile paints; unload sets it back to 0.
     std::uint32_t currentLayer = 0;
     // A grid exists and the Null Brush is built.
     bool loaded = false;
-    bool layerVisible[kLayerCount] = {true, true, true};
 
     char scriptName[kPathSize] = {};
     char musicName[kPathSize] = {};
@@ -154,10 +150,6 @@ public:
     // entry per name). The lists own the images and their textures.
     ImageList layerImages[kLayerCount];
 
-    std::uint32_t cameraX = 0;     // world x of the view's left edge
-    std::uint32_t cameraY = 0;     // world y of the view's lower edge
-    std::uint32_t viewWidth = 0;   // view extent in world units (kMapViewWidth, kPaletteViewWidth)
-    std::uint32_t viewHeight = 0;  // (kMapViewHeight, kPaletteViewHeight; view_state.h)
     std::uint32_t worldWidth = 0;  // 32 * width
     std::uint32_t worldHeight = 0; // 32 * height
 
@@ -167,17 +159,17 @@ public:
     TileMap& operator=(const TileMap&) = delete;
 
     // A new map of columns x rows (each clamped to 255) with every cell on the
-    // Null Brush; camera at the top-left corner (cameraY = worldHeight -
-    // viewHeight, below zero for maps lower than the view). Unloads first.
+    // Null Brush. Unloads first. The views showing it place their cameras
+    // (showTopLeft, map_view_state.h).
     void create(std::uint32_t columns, std::uint32_t rows);
     // Unloads, then builds an empty grid of columns x rows (clamped to 255),
-    // marks the map loaded and runs resetNullBrush. Leaves the extents, the
-    // camera and the layer lists' positions alone (the palette folder load
-    // sets those itself).
+    // marks the map loaded and runs resetNullBrush. Leaves the world extent
+    // and the layer lists' positions alone (the palette folder load sets
+    // those itself).
     void buildGrid(std::uint32_t columns, std::uint32_t rows);
     // Empties the three lists (textures deleted), frees the grid, releases
     // nullBrush; brushImage = null, loaded = false, currentLayer = 0,
-    // fileName empty. Settings, layerVisible, camera and extents stay. A
+    // fileName empty. Settings and the world extent stay. A
     // layer list whose links broke adds listEmptyingFailed to notices.
     void unload(Notices* notices = nullptr);
     // nullBrush becomes a 32 x 32 fully transparent image named "Null Brush"
@@ -185,20 +177,21 @@ public:
     // every cell of every layer refers to it.
     void resetNullBrush();
 
-    // What the map's drawing (renderMap, map_textures.h) draws, without GL:
+    // What the map's drawing (renderMap, map_textures.h) draws through view,
+    // without GL:
     // calls draw for each image it would draw, in the same order, with the
     // image's x and y set to its position in the view. draw does what drawing
     // means to the caller (renderMap draws the image, stepping its animation:
     // drawImage, image_draw.h). layerDone, when given, is called after each visible
     // layer's cells with the layer. Visits nothing unless loaded.
-    void forEachDrawnImage(const std::function<void(Image&)>& draw,
+    void forEachDrawnImage(const MapViewState& view, const std::function<void(Image&)>& draw,
                            const std::function<void(std::uint32_t layer)>& layerDone = {});
 
-    // The cell under client point (x, y) (y grows downwards), in unsigned
-    // 32-bit arithmetic: may lie outside the map; callers check. The client
+    // The cell under client point (x, y) (y grows downwards) of view, in
+    // unsigned 32-bit arithmetic: may lie outside the map; callers check. The client
     // maps onto the extent the projection shows (clientToWorld,
     // view_mapping.h).
-    CellPosition tileAt(std::uint32_t x, std::uint32_t y) const;
+    CellPosition tileAt(const MapViewState& view, std::uint32_t x, std::uint32_t y) const;
 
     // The number of layer 1's cell (column, row) in the order the map file
     // lists that layer's cells (images in the order of their first cell in

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 
-// The tile views' coordinate rules as plain functions over numbers and a
-// TileMap's recorded client size, view extent, camera and world extent. The
+// The tile views' coordinate rules as plain functions over numbers, a
+// view's state (client size, view extent, camera: map_view_state.h) and the
+// map's world extent. The
 // tile view (tilemap/gui/tile_view.h) calls them; tests call them with
 // numbers.
 //
@@ -35,7 +37,7 @@ struct ShownExtent {
     std::uint32_t width;
     std::uint32_t height;
 };
-ShownExtent shownExtent(const TileMap& map);
+ShownExtent shownExtent(const MapViewState& view);
 
 // World position of client point (x, y): the client maps onto the shown
 // extent (so a window at least twice as wide as high maps onto 1280 x 480
@@ -44,12 +46,12 @@ struct WorldPoint {
     std::uint32_t x;
     std::uint32_t y;
 };
-WorldPoint clientToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y);
+WorldPoint clientToWorld(const MapViewState& view, std::uint32_t x, std::uint32_t y);
 // The world point under the centre of client pixel (x, y): where the
 // picture shows that pixel. A zoomed-out view draws a cell over a pixel or
 // two, and the pixel's centre (not its corner) says which cell the person
 // points at.
-WorldPoint clientCentreToWorld(const TileMap& map, std::uint32_t x, std::uint32_t y);
+WorldPoint clientCentreToWorld(const MapViewState& view, std::uint32_t x, std::uint32_t y);
 
 // The cell under a world point: columns and rows as signed numbers (the
 // world point read as signed, rounded down), so that a point below, above
@@ -71,7 +73,7 @@ struct ViewRect {
     std::int32_t bottom;
     bool operator==(const ViewRect&) const = default;
 };
-ViewRect cursorRectAt(const TileMap& map, WorldPoint world, std::int32_t grow);
+ViewRect cursorRectAt(const MapViewState& view, WorldPoint world, std::int32_t grow);
 
 // One axis of a drag: camera + step (the camera read as signed), kept within
 // 0 .. world - view. True when the camera changed.
@@ -84,7 +86,7 @@ bool scrollAxis(std::uint32_t& camera, std::int32_t step, std::uint32_t view, st
 // after each of them (x first) scrolled is called with the axis, whether
 // the camera changed and the pointer's step along it (x - lastX, y - lastY).
 enum class ScrollAxis { x, y };
-void dragScroll(TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32_t x,
+void dragScroll(MapViewState& view, const TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32_t x,
                 std::int32_t y,
                 const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);
 
@@ -95,7 +97,7 @@ void dragScroll(TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32
 // an axis on which the world is larger than the view; scrolled is called
 // as dragScroll calls it, with the step a drag moving the camera as far
 // would have (x against the camera, y with it).
-void wheelScroll(TileMap& map, double notches, std::int32_t cellsPerNotch, bool columns,
+void wheelScroll(MapViewState& view, const TileMap& map, double notches, std::int32_t cellsPerNotch, bool columns,
                  const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);
 
 // Zoom: at level n a view shows its base extent scaled by 2^-n, so that
@@ -115,9 +117,9 @@ std::int32_t unitsOfPixels(std::int32_t pixels, int level);
 // larger than the view (0 .. world - view). Along an axis the view covers
 // wholly, the map hangs from the view's left and top edges, as create puts
 // it (x 0, y world - view).
-void clampCamera(TileMap& map);
+void clampCamera(MapViewState& view, const TileMap& map);
 
 // A new view extent for the map (a zoom): the camera moves so that the
 // world point under client pixel (x, y) stays under it, then clampCamera.
-void zoomAbout(TileMap& map, std::uint32_t viewWidth, std::uint32_t viewHeight, std::uint32_t x,
+void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth, std::uint32_t viewHeight, std::uint32_t x,
                std::uint32_t y);

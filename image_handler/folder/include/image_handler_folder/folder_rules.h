@@ -17,15 +17,16 @@ constexpr std::uint32_t kFolderViewHeight = 480;
 
 // The outline around the cell under client point (x, y) (y down), relative to
 // the camera, in unsigned arithmetic as the grid's own cell lookup uses.
-Outline hoverOutline(const TileMap& grid, std::int32_t x, std::int32_t y);
-// The outline around cell (column, row) relative to the camera.
-Outline cellOutline(const TileMap& grid, std::uint32_t column, std::uint32_t row);
+Outline hoverOutline(const MapViewState& view, std::int32_t x, std::int32_t y);
+// The outline around cell (column, row) relative to the view's camera.
+Outline cellOutline(const TileMap& grid, const MapViewState& view, std::uint32_t column,
+                    std::uint32_t row);
 
 // One mouse move while the right button is held, from (lastX, lastY) to
 // (x, y): the camera follows the mouse (pixels taken as world units), kept
 // within the world; the selection outline moves with the camera so that it
 // stays on its cell.
-void scrollByDrag(TileMap& grid, Outline& selection, std::int32_t lastX, std::int32_t lastY,
+void scrollByDrag(MapViewState& view, const TileMap& grid, Outline& selection, std::int32_t lastX, std::int32_t lastY,
                   std::int32_t x, std::int32_t y);
 // The selection outline after the camera moved by (cameraDx, cameraDy) world
 // units: it moves by as much the other way, so that it stays on its cell. The

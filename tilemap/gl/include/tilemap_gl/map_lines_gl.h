@@ -3,8 +3,9 @@
 #include "tilemap/map_lines.h"
 
 class TileMap;
+struct MapViewState;
 
 // Draws, as asked, cellLineRuns and then mapEdgeRuns over them, in the
-// current GL context set up for the map's view. Leaves the projection and
+// current GL context set up for the view. Leaves the projection and
 // model-view as they were, texturing and blending off.
-void drawMapLines(const TileMap& map, bool edge, bool cellLines);
+void drawMapLines(const TileMap& map, const MapViewState& view, bool edge, bool cellLines);

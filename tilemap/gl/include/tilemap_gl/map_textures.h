@@ -10,6 +10,7 @@
 #include "foundation_gl/textures.h"
 
 class TileMap;
+struct MapViewState;
 
 // Makes the textures of every image of map that has pixels and no texture
 // yet (the Null Brush and the three layer lists) in owner's context, which
@@ -19,7 +20,7 @@ class TileMap;
 // lists without moving their cursors.
 void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options);
 
-// Draws the cells of map's visible layers that lie in what the client shows
+// Draws the cells of map's layers visible in view that lie in what its client shows
 // (camera plus shownExtent, view_mapping.h: the view extent, widened in a
 // window at least twice as wide as high or high as wide), bottom layer
 // first, each layer column by column left to right and top row first, each
@@ -31,7 +32,7 @@ void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& opti
 // image_draw.h); the quads go to GL in batches (MapBatch), with the pixels
 // one quad a cell would give. Returns the earliest tick at which a drawn
 // image would show another frame (kNoFrameChange: none).
-std::int64_t renderMap(TileMap& map, std::int64_t tick);
+std::int64_t renderMap(TileMap& map, const MapViewState& view, std::int64_t tick);
 
 // Draws a map's cells in batches: the quads of a layer go to GL as vertex
 // arrays, one draw call for each texture of the layer where its images fit
@@ -44,7 +45,7 @@ std::int64_t renderMap(TileMap& map, std::int64_t tick);
 class MapBatch {
 public:
     // Draws map as renderMap does; returns the same tick.
-    std::int64_t draw(TileMap& map, std::int64_t tick);
+    std::int64_t draw(TileMap& map, const MapViewState& view, std::int64_t tick);
 
 private:
     struct Cell {
@@ -68,4 +69,4 @@ private:
 
 // One quad a cell, as drawImage gives it (the reference the batches are
 // measured and checked against). Returns what renderMap returns.
-std::int64_t drawMapQuadByQuad(TileMap& map, std::int64_t tick);
+std::int64_t drawMapQuadByQuad(TileMap& map, const MapViewState& view, std::int64_t tick);

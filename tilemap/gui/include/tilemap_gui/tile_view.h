@@ -21,9 +21,9 @@ class TileMap;
 // mode shows its grid in it; single-file mode shows no map and uses only
 // the window, its textures and the client size).
 //
-// It owns the GL window with its context and the textures made in it, keeps
-// the client size (device pixels) and records it with the view extent in
-// the map it shows, sets the view up for a pass, turns pointer positions
+// It owns the GL window with its context and the textures made in it and
+// the state of how it shows its map (MapViewState: the client size in device
+// pixels, the view extent, the camera, the visible layers), sets the view up for a pass, turns pointer positions
 // into client pixels and world points (the device pixel ratio included, so
 // that on a scaled display the world point is the one drawn under the
 // pointer), scrolls the map with a right-button drag and keeps the cursor
@@ -46,10 +46,14 @@ public:
     // The textures made in this view's context.
     TextureOwner& textures() const { return *textures_; }
 
-    // The map shown (null: none). The client size and the view extent are
-    // recorded in it now and at every set-up.
+    // The map shown (null: none).
     void showMap(TileMap* map);
     TileMap* map() const { return map_; }
+    // How the view shows the map: the client size and the view extent are
+    // recorded in it now and at every set-up; the camera and the visible
+    // layers are the owner's to set too (showTopLeft after a create or load).
+    MapViewState& viewState() { return state_; }
+    const MapViewState& viewState() const { return state_; }
 
     // The view extent at the current zoom (the base extent at zoom 0).
     std::uint32_t viewWidth() const { return zoomedExtent(baseWidth_, zoomLevel_); }
@@ -107,8 +111,8 @@ public:
     void wheelTurned(QPoint angleDelta, Qt::KeyboardModifiers modifiers, QPoint at);
 
     // Zoom (view_mapping.h): level 0 (the default) shows the base extent;
-    // level n shows it scaled by 2^-n. A new level is recorded in the map
-    // with the camera moved so that the world point under client pixel `at`
+    // level n shows it scaled by 2^-n. A new level is recorded in the view
+    // state with the camera moved so that the world point under client pixel `at`
     // stays there (zoomAbout); drags then move the map by the pointer's
     // distance at that zoom. True when the level changed; onZoomed follows.
     int zoomLevel() const { return zoomLevel_; }
@@ -135,11 +139,12 @@ public:
     std::function<void(std::uint32_t width, std::uint32_t height)> onResized;
 
 private:
-    void recordInMap();
+    void recordState();
 
     GlViewWindow* window_;
     std::unique_ptr<TextureOwner> textures_;
     TileMap* map_ = nullptr;
+    MapViewState state_;
     std::uint32_t baseWidth_;
     std::uint32_t baseHeight_;
     int zoomLevel_ = 0;

@@ -54,9 +54,8 @@ void passOfView(View* view, TileMap& map, std::int64_t tick, bool dueOnly) {
     if (!view->setUp())
         return;
     const ViewRect& cursor = view->cursorRect();
-    const std::int64_t next =
-        drawMapView(map, view->viewState(), cursor.left, cursor.top, cursor.right, cursor.bottom, tick,
-                    linesOf(*view));
+    const std::int64_t next = drawMapView(map, view->viewState(), cursor.left, cursor.top,
+                                          cursor.right, cursor.bottom, tick, linesOf(*view));
     if (next != kNoFrameChange)
         window.requestPassAt(next);
     window.swapBuffers();

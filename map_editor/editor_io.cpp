@@ -36,9 +36,9 @@ std::string pathBelowRoot(const ContentRoot& root, const std::string& path) {
 
 } // namespace
 
-std::int64_t drawMapView(TileMap& map, const MapViewState& view, std::int32_t left, std::int32_t top, std::int32_t right,
-                         std::int32_t bottom, std::int64_t tick,
-                         MapViewLines lines) {
+std::int64_t drawMapView(TileMap& map, const MapViewState& view, std::int32_t left,
+                         std::int32_t top, std::int32_t right, std::int32_t bottom,
+                         std::int64_t tick, MapViewLines lines) {
     std::int64_t next = kNoFrameChange;
     drawViewPass([&] { next = renderMap(map, view, tick); },
                  [&] {
@@ -69,8 +69,8 @@ IoOutcome loadMap(const ContentRoot& root, TileMap& map, MapViewState& view, Tex
     return outcomeOf(root, result, notices);
 }
 
-IoOutcome restoreMap(const ContentRoot& root, TileMap& map, MapViewState& view, TextureOwner& textures,
-                     std::span<const std::uint8_t> file, const char* name) {
+IoOutcome restoreMap(const ContentRoot& root, TileMap& map, MapViewState& view,
+                     TextureOwner& textures, std::span<const std::uint8_t> file, const char* name) {
     MapFileDescription description;
     if (Result parsed = parseMapFile(file, description); !parsed)
         return {false, parsed.reason()};
@@ -103,8 +103,8 @@ bool listFolders(const ContentRoot& root, std::vector<std::string>& folders) {
     return outcomeOf(root, result, notices).ok;
 }
 
-bool loadPalette(const ContentRoot& root, TileMap& palette, MapViewState& view, TextureOwner& textures,
-                 const char* folderName) {
+bool loadPalette(const ContentRoot& root, TileMap& palette, MapViewState& view,
+                 TextureOwner& textures, const char* folderName) {
     Notices notices;
     const Result result = loadPaletteFolder(root, palette, folderName, kMapEditorLoading, &notices);
     if (result.ok())

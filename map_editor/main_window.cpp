@@ -709,9 +709,8 @@ bool MainWindow::offerRecovery() {
 void MainWindow::restoreSnapshot(const RecoverySnapshot& snapshot, const std::string& fileName) {
     if (snapshot.hasMap) {
         sendUserMessage(this, MainWindowMessage::setUpMapView);
-        const IoOutcome map = restoreMap(root_, map_, mapView_->viewState(),
-                                         mapView_->textures(), snapshot.mapFile,
-                                         snapshot.mapName.c_str());
+        const IoOutcome map = restoreMap(root_, map_, mapView_->viewState(), mapView_->textures(),
+                                         snapshot.mapFile, snapshot.mapName.c_str());
         paletteDialog_->showCurrentLayer();
         undoStack_->clear();
         if (snapshot.mapName.empty())

@@ -43,11 +43,13 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
     view_->onLeave = [this] { endStroke(); };
     view_->onScrolled = [this](ScrollAxis, bool, std::int32_t) {
         if (writePaletteLine)
-            writePaletteLine(kCameraLine, QString::fromStdString(cameraPositionText(view_->viewState())));
+            writePaletteLine(kCameraLine,
+                             QString::fromStdString(cameraPositionText(view_->viewState())));
     };
     view_->onZoomed = [this] {
         if (writePaletteLine)
-            writePaletteLine(kCameraLine, QString::fromStdString(cameraPositionText(view_->viewState())));
+            writePaletteLine(kCameraLine,
+                             QString::fromStdString(cameraPositionText(view_->viewState())));
         // The pointer now rests over another cell.
         const QPoint pointer = view_->lastPointer();
         showPointer(pointer.x(), pointer.y());

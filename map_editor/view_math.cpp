@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-std::vector<std::string> dragCamera(MapViewState& view, const TileMap& map, std::int32_t lastX, std::int32_t lastY,
-                                    std::int32_t x, std::int32_t y) {
+std::vector<std::string> dragCamera(MapViewState& view, const TileMap& map, std::int32_t lastX,
+                                    std::int32_t lastY, std::int32_t x, std::int32_t y) {
     std::vector<std::string> texts;
-    dragScroll(view, map, lastX, lastY, x, y, [&](ScrollAxis, bool, std::int32_t) {
-        texts.push_back(cameraPositionText(view));
-    });
+    dragScroll(view, map, lastX, lastY, x, y,
+               [&](ScrollAxis, bool, std::int32_t) { texts.push_back(cameraPositionText(view)); });
     return texts;
 }
 

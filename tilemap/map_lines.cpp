@@ -33,7 +33,8 @@ struct Axes {
 Axes axesOf(const MapViewState& view) {
     const ShownExtent shown = shownExtent(view);
     const std::int32_t w = view.clientWidth == 0 ? 1 : static_cast<std::int32_t>(view.clientWidth);
-    const std::int32_t h = view.clientHeight == 0 ? 1 : static_cast<std::int32_t>(view.clientHeight);
+    const std::int32_t h =
+        view.clientHeight == 0 ? 1 : static_cast<std::int32_t>(view.clientHeight);
     return {{double(w) / shown.width, static_cast<std::int32_t>(view.cameraX), w},
             {double(h) / shown.height, static_cast<std::int32_t>(view.cameraY), h}};
 }

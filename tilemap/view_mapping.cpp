@@ -80,9 +80,10 @@ bool scrollAxis(std::uint32_t& camera, std::int32_t step, std::uint32_t view, st
     return changed;
 }
 
-void dragScroll(MapViewState& view, const TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32_t x,
-                std::int32_t y,
-                const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled) {
+void dragScroll(
+    MapViewState& view, const TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32_t x,
+    std::int32_t y,
+    const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled) {
     if (view.viewWidth < map.worldWidth) {
         const bool moved = scrollAxis(view.cameraX, lastX - x, view.viewWidth, map.worldWidth);
         if (scrolled)
@@ -95,8 +96,10 @@ void dragScroll(MapViewState& view, const TileMap& map, std::int32_t lastX, std:
     }
 }
 
-void wheelScroll(MapViewState& view, const TileMap& map, double notches, std::int32_t cellsPerNotch, bool columns,
-                 const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled) {
+void wheelScroll(
+    MapViewState& view, const TileMap& map, double notches, std::int32_t cellsPerNotch,
+    bool columns,
+    const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled) {
     const double units = std::clamp(notches * cellsPerNotch * 32.0, -1e6, 1e6);
     const auto step = static_cast<std::int32_t>(std::lround(units));
     if (step == 0)
@@ -146,21 +149,21 @@ std::uint32_t clampedAxis(std::int64_t camera, std::uint32_t view, std::uint32_t
 } // namespace
 
 void clampCamera(MapViewState& view, const TileMap& map) {
-    view.cameraX = clampedAxis(static_cast<std::int32_t>(view.cameraX), view.viewWidth,
-                              map.worldWidth, 0);
+    view.cameraX =
+        clampedAxis(static_cast<std::int32_t>(view.cameraX), view.viewWidth, map.worldWidth, 0);
     view.cameraY = clampedAxis(static_cast<std::int32_t>(view.cameraY), view.viewHeight,
-                              map.worldHeight, std::int64_t(map.worldHeight) - view.viewHeight);
+                               map.worldHeight, std::int64_t(map.worldHeight) - view.viewHeight);
 }
 
-void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth, std::uint32_t viewHeight, std::uint32_t x,
-               std::uint32_t y) {
+void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth,
+               std::uint32_t viewHeight, std::uint32_t x, std::uint32_t y) {
     const std::int64_t w = view.clientWidth == 0 ? 1 : view.clientWidth;
     const std::int64_t h = view.clientHeight == 0 ? 1 : view.clientHeight;
     const ShownExtent before = shownExtent(view);
     // The world point under the pointer, signed (the camera may sit below
     // the origin).
-    const std::int64_t worldX = before.width * std::int64_t(x) / w +
-                                static_cast<std::int32_t>(view.cameraX);
+    const std::int64_t worldX =
+        before.width * std::int64_t(x) / w + static_cast<std::int32_t>(view.cameraX);
     const std::int64_t worldY = before.height - before.height * std::int64_t(y) / h +
                                 static_cast<std::int32_t>(view.cameraY);
     view.viewWidth = viewWidth;
@@ -168,7 +171,9 @@ void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth, 
     const ShownExtent after = shownExtent(view);
     const std::int64_t cameraX = worldX - after.width * std::int64_t(x) / w;
     const std::int64_t cameraY = worldY - (after.height - after.height * std::int64_t(y) / h);
-    view.cameraX = static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraX, INT32_MIN, INT32_MAX));
-    view.cameraY = static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraY, INT32_MIN, INT32_MAX));
+    view.cameraX =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraX, INT32_MIN, INT32_MAX));
+    view.cameraY =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraY, INT32_MIN, INT32_MAX));
     clampCamera(view, map);
 }

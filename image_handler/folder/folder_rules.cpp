@@ -30,8 +30,8 @@ void followCamera(Outline& selection, std::int32_t cameraDx, std::int32_t camera
     selection.top -= cameraDy;
 }
 
-void scrollByDrag(MapViewState& view, const TileMap& grid, Outline& selection, std::int32_t lastX, std::int32_t lastY,
-                  std::int32_t x, std::int32_t y) {
+void scrollByDrag(MapViewState& view, const TileMap& grid, Outline& selection, std::int32_t lastX,
+                  std::int32_t lastY, std::int32_t x, std::int32_t y) {
     const std::uint32_t cameraX = view.cameraX;
     const std::uint32_t cameraY = view.cameraY;
     dragScroll(view, grid, lastX, lastY, x, y, nullptr);

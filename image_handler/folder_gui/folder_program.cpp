@@ -150,7 +150,8 @@ void FolderProgram::mousePressed(QMouseEvent& event) {
 void FolderProgram::pick(std::int32_t x, std::int32_t y) {
     if (!grid_.loaded)
         return;
-    const CellPosition cell = grid_.tileAt(window_.tileView().viewState(), std::uint32_t(x), std::uint32_t(y));
+    const CellPosition cell =
+        grid_.tileAt(window_.tileView().viewState(), std::uint32_t(x), std::uint32_t(y));
     if (!grid_.contains(cell.column, cell.row))
         return;
     selection_ = cellOutline(grid_, window_.tileView().viewState(), cell.column, cell.row);

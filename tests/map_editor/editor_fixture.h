@@ -193,7 +193,8 @@ protected:
         const int h = paletteWindow->height();
         // Centre of the cell in world units, back to client pixels.
         const double worldX = column * 32 + 16 - static_cast<std::int32_t>(paletteState().cameraX);
-        const double worldY = (31 - row) * 32 + 16 - static_cast<std::int32_t>(paletteState().cameraY);
+        const double worldY =
+            (31 - row) * 32 + 16 - static_cast<std::int32_t>(paletteState().cameraY);
         const QPoint client(static_cast<int>(worldX * w / 384.0),
                             static_cast<int>(h - worldY * h / 320.0));
         QTest::mouseClick(paletteWindow, Qt::LeftButton, Qt::NoModifier, client);

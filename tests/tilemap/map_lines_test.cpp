@@ -12,8 +12,9 @@
 
 namespace {
 
-void show(TileMap& map, MapViewState& view, std::uint32_t columns, std::uint32_t rows, std::uint32_t width,
-          std::uint32_t height, int level, std::int32_t cameraX, std::int32_t cameraY) {
+void show(TileMap& map, MapViewState& view, std::uint32_t columns, std::uint32_t rows,
+          std::uint32_t width, std::uint32_t height, int level, std::int32_t cameraX,
+          std::int32_t cameraY) {
     map.create(columns, rows);
     view.clientWidth = width;
     view.clientHeight = height;

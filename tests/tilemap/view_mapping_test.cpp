@@ -61,8 +61,8 @@ TEST(ViewMapping, APointerMapsToTheSameWorldPointAtEveryDevicePixelRatio) {
                     EXPECT_EQ(world.y, shape.shownH - shape.shownH * fy / 4) << where;
                 }
             // The last pixel of the window still lies in the view's last tile.
-            const TileIndex corner = tileOfWorld(
-                map, worldUnder(view, shape.width - 1, shape.height - 1, ratio));
+            const TileIndex corner =
+                tileOfWorld(map, worldUnder(view, shape.width - 1, shape.height - 1, ratio));
             EXPECT_EQ(corner.column, std::int32_t(shape.shownW / 32 - 1))
                 << shape.name << " at " << ratio;
             EXPECT_EQ(corner.row, 19) << shape.name << " at " << ratio; // bottom row of the view
@@ -108,7 +108,8 @@ namespace {
 
 // A map of columns x rows shown at 640 x 480 client pixels with a view
 // extent of 640 x 480 units scaled for a zoom level.
-void showZoomed(TileMap& map, MapViewState& view, std::uint32_t columns, std::uint32_t rows, int level) {
+void showZoomed(TileMap& map, MapViewState& view, std::uint32_t columns, std::uint32_t rows,
+                int level) {
     map.create(columns, rows);
     view.clientWidth = 640;
     view.clientHeight = 480;

@@ -71,7 +71,8 @@ std::int64_t MapBatch::draw(TileMap& map, const MapViewState& view, std::int64_t
     cells_.clear();
     ordered_ = false;
     map.forEachDrawnImage(
-        view, [&](Image& image) {
+        view,
+        [&](Image& image) {
             if (map.isUnreadable(&image)) {
                 cells_.push_back({&image, image.x, image.y, kMaxFrames});
                 ordered_ = true;

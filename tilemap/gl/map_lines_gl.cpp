@@ -36,7 +36,8 @@ void drawRuns(const std::vector<PixelRun>& runs, LineColour colour) {
 
 void drawMapLines(const TileMap& map, const MapViewState& view, bool edgeLines, bool cellLines) {
     const std::vector<PixelRun> edge = edgeLines ? mapEdgeRuns(map, view) : std::vector<PixelRun>{};
-    const std::vector<PixelRun> cells = cellLines ? cellLineRuns(map, view) : std::vector<PixelRun>{};
+    const std::vector<PixelRun> cells =
+        cellLines ? cellLineRuns(map, view) : std::vector<PixelRun>{};
     if (edge.empty() && cells.empty())
         return;
     glDisable(GL_TEXTURE_2D);

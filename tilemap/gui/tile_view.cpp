@@ -174,7 +174,8 @@ bool TileView::setZoomLevel(int level, QPoint at) {
     if (map_ != nullptr) {
         state_.clientWidth = clientWidth_;
         state_.clientHeight = clientHeight_;
-        zoomAbout(state_, *map_, viewWidth(), viewHeight(), static_cast<std::uint32_t>(std::max(0, at.x())),
+        zoomAbout(state_, *map_, viewWidth(), viewHeight(),
+                  static_cast<std::uint32_t>(std::max(0, at.x())),
                   static_cast<std::uint32_t>(std::max(0, at.y())));
     }
     // A drag goes on from here at the new zoom.

@@ -33,7 +33,8 @@ struct MapViewLines {
 // current and set up. Animations step at tick; returns the tick of the next
 // frame change (TileMap::render).
 std::int64_t drawMapView(TileMap& map, const MapViewState& view, std::int32_t left,
-                         std::int32_t top, std::int32_t right, std::int32_t bottom, std::int64_t tick, MapViewLines lines = {});
+                         std::int32_t top, std::int32_t right, std::int32_t bottom,
+                         std::int64_t tick, MapViewLines lines = {});
 
 // These run with the context of the view that shows map current; textures
 // go to that view's owner, and a map created or loaded shows its top-left
@@ -47,13 +48,13 @@ IoOutcome loadMap(const ContentRoot& root, TileMap& map, MapViewState& view, Tex
 IoOutcome saveMap(const ContentRoot& root, TileMap& map, const char* name);
 // Replaces map with the map file's bytes (a recovery snapshot's map), named
 // name as if loaded from temf/<name>.
-IoOutcome restoreMap(const ContentRoot& root, TileMap& map, MapViewState& view, TextureOwner& textures,
-                     std::span<const std::uint8_t> file, const char* name);
+IoOutcome restoreMap(const ContentRoot& root, TileMap& map, MapViewState& view,
+                     TextureOwner& textures, std::span<const std::uint8_t> file, const char* name);
 bool selectBrush(const ContentRoot& root, TileMap& map, TextureOwner& textures,
                  const char* imageName, std::uint32_t layer);
 bool listFolders(const ContentRoot& root, std::vector<std::string>& folders);
-bool loadPalette(const ContentRoot& root, TileMap& palette, MapViewState& view, TextureOwner& textures,
-                 const char* folderName);
+bool loadPalette(const ContentRoot& root, TileMap& palette, MapViewState& view,
+                 TextureOwner& textures, const char* folderName);
 // Empties the map and deletes its textures (the owning view's context current).
 void unloadMap(TileMap& map, TextureOwner& textures);
 

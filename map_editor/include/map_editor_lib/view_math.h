@@ -15,8 +15,8 @@
 // scrolls the camera against the pointer along each axis on which the world
 // is larger than the view, clamped to the world, and returns the "Cam Pos"
 // texts to show (one per scrolling axis, written after that axis moved).
-std::vector<std::string> dragCamera(MapViewState& view, const TileMap& map, std::int32_t lastX, std::int32_t lastY,
-                                    std::int32_t x, std::int32_t y);
+std::vector<std::string> dragCamera(MapViewState& view, const TileMap& map, std::int32_t lastX,
+                                    std::int32_t lastY, std::int32_t x, std::int32_t y);
 
 // The cells a drag paints between two successive pointer positions: the
 // cells of the straight line from `from` to `to` (each step to one of the

@@ -86,9 +86,10 @@ bool scrollAxis(std::uint32_t& camera, std::int32_t step, std::uint32_t view, st
 // after each of them (x first) scrolled is called with the axis, whether
 // the camera changed and the pointer's step along it (x - lastX, y - lastY).
 enum class ScrollAxis { x, y };
-void dragScroll(MapViewState& view, const TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32_t x,
-                std::int32_t y,
-                const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);
+void dragScroll(
+    MapViewState& view, const TileMap& map, std::int32_t lastX, std::int32_t lastY, std::int32_t x,
+    std::int32_t y,
+    const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);
 
 // One turn of the wheel: `notches` notches (positive: away from the user,
 // fractions from fine-grained wheels kept) of `cellsPerNotch` cells each
@@ -97,8 +98,10 @@ void dragScroll(MapViewState& view, const TileMap& map, std::int32_t lastX, std:
 // an axis on which the world is larger than the view; scrolled is called
 // as dragScroll calls it, with the step a drag moving the camera as far
 // would have (x against the camera, y with it).
-void wheelScroll(MapViewState& view, const TileMap& map, double notches, std::int32_t cellsPerNotch, bool columns,
-                 const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);
+void wheelScroll(
+    MapViewState& view, const TileMap& map, double notches, std::int32_t cellsPerNotch,
+    bool columns,
+    const std::function<void(ScrollAxis axis, bool moved, std::int32_t step)>& scrolled);
 
 // Zoom: at level n a view shows its base extent scaled by 2^-n, so that
 // cells are drawn 2^n times as large as at level 0 (the views' own picture).
@@ -121,5 +124,5 @@ void clampCamera(MapViewState& view, const TileMap& map);
 
 // A new view extent for the map (a zoom): the camera moves so that the
 // world point under client pixel (x, y) stays under it, then clampCamera.
-void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth, std::uint32_t viewHeight, std::uint32_t x,
-               std::uint32_t y);
+void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth,
+               std::uint32_t viewHeight, std::uint32_t x, std::uint32_t y);

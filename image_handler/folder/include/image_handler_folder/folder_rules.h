@@ -26,8 +26,8 @@ Outline cellOutline(const TileMap& grid, const MapViewState& view, std::uint32_t
 // (x, y): the camera follows the mouse (pixels taken as world units), kept
 // within the world; the selection outline moves with the camera so that it
 // stays on its cell.
-void scrollByDrag(MapViewState& view, const TileMap& grid, Outline& selection, std::int32_t lastX, std::int32_t lastY,
-                  std::int32_t x, std::int32_t y);
+void scrollByDrag(MapViewState& view, const TileMap& grid, Outline& selection, std::int32_t lastX,
+                  std::int32_t lastY, std::int32_t x, std::int32_t y);
 // The selection outline after the camera moved by (cameraDx, cameraDy) world
 // units: it moves by as much the other way, so that it stays on its cell. The
 // camera's own change counts, not the pointer's: at the world's edge the

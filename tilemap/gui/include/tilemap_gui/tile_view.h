@@ -23,12 +23,13 @@ class TileMap;
 //
 // It owns the GL window with its context and the textures made in it and
 // the state of how it shows its map (MapViewState: the client size in device
-// pixels, the view extent, the camera, the visible layers), sets the view up for a pass, turns pointer positions
-// into client pixels and world points (the device pixel ratio included, so
-// that on a scaled display the world point is the one drawn under the
-// pointer), scrolls the map with a right-button drag and keeps the cursor
-// rectangle. What a click does and which status lines a move writes stay
-// with the view that owns it (the on* callbacks and the owner's own calls).
+// pixels, the view extent, the camera, the visible layers), sets the view up
+// for a pass, turns pointer positions into client pixels and world points
+// (the device pixel ratio included, so that on a scaled display the world
+// point is the one drawn under the pointer), scrolls the map with a
+// right-button drag and keeps the cursor rectangle. What a click does and
+// which status lines a move writes stay with the view that owns it (the on*
+// callbacks and the owner's own calls).
 //
 // Positions handed to the methods are client pixels (y downwards); the
 // callbacks get them in client pixels too.

@@ -41,10 +41,17 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
     };
     view_->onMove = [this](QMouseEvent&, QPoint position) { mouseMove(position.x(), position.y()); };
     view_->onLeave = [this] { endStroke(); };
-    view_->onScrolled = [this](ScrollAxis, bool, std::int32_t) {
+    view_->onScrolled = [this](ScrollAxis, bool moved, std::int32_t) {
         if (writePaletteLine)
             writePaletteLine(kCameraLine,
                              QString::fromStdString(cameraPositionText(view_->viewState())));
+        // The map moved under the pointer: the status lines and the cursor
+        // follow the cell now under it (a drag's move shows its new
+        // position again right after).
+        if (moved) {
+            const QPoint pointer = view_->lastPointer();
+            showPointer(pointer.x(), pointer.y());
+        }
     };
     view_->onZoomed = [this] {
         if (writePaletteLine)

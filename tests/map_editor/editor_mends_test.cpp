@@ -250,6 +250,8 @@ TEST_F(EditorTest, WheelScrollsRowsAndShiftWheelColumnsWithinTheMap) {
     EXPECT_EQ(mapState().cameraX, 0u);
     EXPECT_EQ(paletteLine(kCameraLine),
               "Cam Pos: (0," + std::to_string((480 - 32 * cells) / 32) + ")");
+    // The pointer rests: the cell under it follows the camera.
+    EXPECT_EQ(paletteLine(kMouseLine), "Mouse pos :(10," + std::to_string(7 + cells) + ")");
     wheel(5, Qt::NoModifier); // up past the top: clamped
     EXPECT_EQ(mapState().cameraY, 480u);
     wheel(-100, Qt::NoModifier); // down past the bottom
@@ -263,9 +265,7 @@ TEST_F(EditorTest, WheelScrollsRowsAndShiftWheelColumnsWithinTheMap) {
     wheel(100, Qt::ShiftModifier);
     EXPECT_EQ(mapState().cameraX, 0u);
 
-    // The cell under the pointer follows the camera.
     wheel(-1, Qt::ShiftModifier);
-    QTest::mouseMove(view->window(), at);
     EXPECT_EQ(paletteLine(kMouseLine), "Mouse pos :(" + std::to_string(10 + cells) + ",22)");
 
     // A map no larger than the view does not scroll.

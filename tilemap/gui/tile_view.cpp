@@ -153,6 +153,10 @@ void TileView::wheelTurned(QPoint angleDelta, Qt::KeyboardModifiers modifiers, Q
     }
     // A sideways wheel scrolls the columns; so does the wheel with Shift
     // (some systems turn that into a sideways turn themselves).
+    // The wheel turns where the pointer is: the cell under it after the
+    // scroll is the one onScrolled's receiver shows.
+    lastX_ = at.x();
+    lastY_ = at.y();
     const bool sideways = angleDelta.y() == 0 && angleDelta.x() != 0;
     const bool columns = sideways || (modifiers & Qt::ShiftModifier);
     const int delta = angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "editor_process.h"
 #include "foundation/image_files.h"
 #include "test_support.h"
 #include "tilemap/tile_map.h"
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace editor_process;
 using namespace x_input;
 
 // The map editor's own colour for the map's outer edge (the grey of
@@ -59,30 +61,10 @@ TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
     QGuiApplication application(argc, argv); // reads the editor's pixels
 
     TempStartDirectory start;
-    fs::copy(TOLM_DEMO_DIR, start.path(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::remove(start.path() / "debug.txt");
-
-    QProcess editor;
-    editor.setWorkingDirectory(QString::fromStdString(start.path().string()));
-    // Settings (the tool windows' places) neither come from nor go to the
-    // person running the tests.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME",
-                       QString::fromStdString((start.path() / "config").string()));
-    editor.setProcessEnvironment(environment);
-    editor.setProcessChannelMode(QProcess::ForwardedChannels);
-    editor.start(TOLM_MAP_EDITOR, {});
+    copyDemoContent(start.path());
+    Editor running(start.path());
+    QProcess& editor = running.process();
     ASSERT_TRUE(editor.waitForStarted(30000));
-    struct Stop {
-        QProcess& editor;
-        ~Stop() {
-            if (editor.state() != QProcess::NotRunning) {
-                editor.kill();
-                editor.waitForFinished(5000);
-            }
-        }
-    } stop{editor};
 
     const std::string main = waitForWindow("^Tolm Engine 2.1$");
     ASSERT_FALSE(main.empty()) << "the main window did not come up";
@@ -95,17 +77,7 @@ TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
     ASSERT_TRUE(waitFor([] { return !visibleWindow("^Tolm  Editor 2.1$").empty(); },
                         "the title of a new map"));
 
-    focus(main);
-    keys({"F1"});
-    const std::string palette = waitForWindow("^Pallete$");
-    ASSERT_FALSE(palette.empty()) << "F1 showed no palette";
-    focus(palette);
-    const QRect firstCell(0, 120, 40, 40); // the palette view's top-left cell
-    const QImage empty = pixels(palette, firstCell);
-    click(palette, 30, 20); // the first folder of the list ...
-    keys({"End"});          // ... and down to the last, terrain
-    ASSERT_TRUE(waitForChange(palette, firstCell, empty, "the palette to show a folder"));
-    click(palette, 15, 135); // the palette view's top-left cell: terrain 0_0
+    ASSERT_NO_FATAL_FAILURE(pickTerrainTile(main));
 
     focus(main);
     const QRect cells(0, 44, 72, 32); // columns 0 and 1 of row 0, under the menu
@@ -151,9 +123,7 @@ TEST(MapEditorEndToEnd, ZoomedOutToAWholeLargeMapOneClickPaintsItsFarCorner) {
     QGuiApplication application(argc, argv); // reads the editor's pixels
 
     TempStartDirectory start;
-    fs::copy(TOLM_DEMO_DIR, start.path(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::remove(start.path() / "debug.txt");
+    copyDemoContent(start.path());
     {
         // A new 255 x 255 map: black to its edges.
         TileMap large;
@@ -161,38 +131,13 @@ TEST(MapEditorEndToEnd, ZoomedOutToAWholeLargeMapOneClickPaintsItsFarCorner) {
         ASSERT_TRUE(large.save(start.root(), "large.temf"));
     }
 
-    QProcess editor;
-    editor.setWorkingDirectory(QString::fromStdString(start.path().string()));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME",
-                       QString::fromStdString((start.path() / "config").string()));
-    editor.setProcessEnvironment(environment);
-    editor.setProcessChannelMode(QProcess::ForwardedChannels);
-    editor.start(TOLM_MAP_EDITOR, {"large.temf"});
+    Editor running(start.path(), {"large.temf"});
+    QProcess& editor = running.process();
     ASSERT_TRUE(editor.waitForStarted(10000));
-    struct Stop {
-        QProcess& editor;
-        ~Stop() {
-            if (editor.state() != QProcess::NotRunning) {
-                editor.kill();
-                editor.waitForFinished(5000);
-            }
-        }
-    } stop{editor};
 
     const std::string main = waitForWindow("^Tolm Editor 2.1 -- large.temf$");
     ASSERT_FALSE(main.empty()) << "the main window did not come up with the map";
-    focus(main);
-    keys({"F1"});
-    const std::string palette = waitForWindow("^Pallete$");
-    ASSERT_FALSE(palette.empty()) << "F1 showed no palette";
-    focus(palette);
-    const QRect firstCell(0, 120, 40, 40); // the palette view's top-left cell
-    const QImage empty = pixels(palette, firstCell);
-    click(palette, 30, 20); // the first folder of the list ...
-    keys({"End"});          // ... and down to the last, terrain
-    ASSERT_TRUE(waitForChange(palette, firstCell, empty, "the palette to show a folder"));
-    click(palette, 15, 135); // the palette view's top-left cell: terrain 0_0
+    ASSERT_NO_FATAL_FAILURE(pickTerrainTile(main));
     focus(main);
     keys({"F1"}); // the palette away again: it would cover part of the map view
     ASSERT_TRUE(waitFor([] { return visibleWindow("^Pallete$").empty(); }, "the palette to hide"));

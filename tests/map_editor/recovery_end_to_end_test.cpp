@@ -11,40 +11,15 @@
 #include <filesystem>
 #include <string>
 
+#include "editor_process.h"
 #include "foundation/image_files.h"
 #include "test_support.h"
 #include "tilemap/tile_map.h"
 #include "x_input.h"
 
 namespace fs = std::filesystem;
+using namespace editor_process;
 using namespace x_input;
-
-namespace {
-
-// The editor as its own process in start, with settings of its own.
-class Editor {
-public:
-    explicit Editor(const fs::path& start) {
-        process_.setWorkingDirectory(QString::fromStdString(start.string()));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((start / "config").string()));
-        process_.setProcessEnvironment(environment);
-        process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start(TOLM_MAP_EDITOR, {});
-    }
-    ~Editor() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
-    }
-    QProcess& process() { return process_; }
-
-private:
-    QProcess process_;
-};
-
-} // namespace
 
 TEST(MapEditorRecovery, PaintedCellsSurviveAKilledEditorThroughRestoreAndSave) {
     if (std::getenv("DISPLAY") == nullptr)
@@ -55,9 +30,7 @@ TEST(MapEditorRecovery, PaintedCellsSurviveAKilledEditorThroughRestoreAndSave) {
     QGuiApplication application(argc, argv);
 
     TempStartDirectory start;
-    fs::copy(TOLM_DEMO_DIR, start.path(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::remove(start.path() / "debug.txt");
+    copyDemoContent(start.path());
     const fs::path snapshot = start.path() / "recovery" / "untitled.snapshot";
 
     {
@@ -73,17 +46,7 @@ TEST(MapEditorRecovery, PaintedCellsSurviveAKilledEditorThroughRestoreAndSave) {
         keys({"Return"}); // 32 x 32
         ASSERT_FALSE(waitForWindow("^Tolm  Editor 2.1$").empty()) << "no new map";
 
-        focus(main);
-        keys({"F1"});
-        const std::string palette = waitForWindow("^Pallete$");
-        ASSERT_FALSE(palette.empty()) << "F1 showed no palette";
-        focus(palette);
-        const QRect firstCell(0, 120, 40, 40);
-        const QImage empty = pixels(palette, firstCell);
-        click(palette, 30, 20); // the first folder of the list ...
-        keys({"End"});          // ... and down to the last, terrain
-        ASSERT_TRUE(waitForChange(palette, firstCell, empty, "the palette to show a folder"));
-        click(palette, 15, 135); // terrain 0_0
+        ASSERT_NO_FATAL_FAILURE(pickTerrainTile(main));
 
         focus(main);
         click(main, 16, 60); // column 0, row 0

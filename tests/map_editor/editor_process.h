@@ -1,0 +1,73 @@
+#pragma once
+
+// The built map_editor as its own process for the end-to-end tests: a copy
+// of the demo content to start in, the process with settings of its own,
+// and the palette steps every painting test begins with.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <filesystem>
+#include <string>
+
+#include "x_input.h"
+
+namespace editor_process {
+
+// The demo content copied into start, without the demo's own log.
+inline void copyDemoContent(const std::filesystem::path& start) {
+    namespace fs = std::filesystem;
+    fs::copy(TOLM_DEMO_DIR, start,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove(start / "debug.txt");
+}
+
+// The editor started in start with arguments. Settings (the tool windows'
+// places) neither come from nor go to the person running the tests. The
+// process is killed at the end of the scope if it still runs.
+class Editor {
+public:
+    explicit Editor(const std::filesystem::path& start, const QStringList& arguments = {}) {
+        process_.setWorkingDirectory(QString::fromStdString(start.string()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((start / "config").string()));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        process_.start(TOLM_MAP_EDITOR, arguments);
+    }
+    ~Editor() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+};
+
+// F1 on the main window shows the palette; the last folder of its list
+// (terrain) is chosen and its top-left cell (terrain 0_0) picked.
+inline void pickTerrainTile(const std::string& main) {
+    using namespace x_input;
+    focus(main);
+    keys({"F1"});
+    const std::string palette = waitForWindow("^Pallete$");
+    ASSERT_FALSE(palette.empty()) << "F1 showed no palette";
+    focus(palette);
+    const QRect firstCell(0, 120, 40, 40); // the palette view's top-left cell
+    const QImage empty = pixels(palette, firstCell);
+    click(palette, 30, 20); // the first folder of the list ...
+    keys({"End"});          // ... and down to the last, terrain
+    ASSERT_TRUE(waitForChange(palette, firstCell, empty, "the palette to show a folder"));
+    click(palette, 15, 135); // the palette view's top-left cell: terrain 0_0
+}
+
+} // namespace editor_process

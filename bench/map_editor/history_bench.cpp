@@ -8,7 +8,6 @@
 //   build-release/bench/map_editor/history_bench
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QUndoStack>
@@ -21,11 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "alternating.h"
+#include "foundation/utilities.h"
 #include "map_editor_lib/edit_history.h"
 #include "map_editor_lib/recovery.h"
 #include "test_support.h"
 #include "tilemap/tile_map.h"
-#include "foundation/utilities.h"
 
 namespace fs = std::filesystem;
 
@@ -173,43 +173,23 @@ struct Painter {
         painter.stroke(dabs, Kept::step);
 }
 
-// CPU time of this thread: on a busy machine, what the strokes cost
-// without the time others took the processor away.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-// Rounds of the same number of strokes with recording off and on, the order
-// alternating from round to round; reports the median of on / off (thread
-// CPU time).
-// Arguments: dabs per stroke, what is kept (1: the record, 2: the step).
+// Rounds of the same number of strokes with recording off and on
+// (alternating.h). Arguments: dabs per stroke, what is kept (1: the record,
+// 2: the step).
 void BM_StrokeRecordingOverPlain(benchmark::State& state) {
     const int dabs = static_cast<int>(state.range(0));
     const Kept kept = state.range(1) == 1 ? Kept::record : Kept::step;
     Painter plain;
     Painter recorded;
     constexpr int kStrokes = 40;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        double seconds[2] = {};
-        const bool recordedFirst = ratios.size() % 2 == 1;
-        for (int pass = 0; pass < 2; ++pass) {
-            const bool on = (pass == 0) == recordedFirst;
-            const double begin = threadSeconds();
-            if (!on)
-                paintStrokes(plain, kStrokes, dabs);
-            else if (kept == Kept::record)
+    alternating::reportMedianRatio(
+        state, [&] { paintStrokes(plain, kStrokes, dabs); },
+        [&] {
+            if (kept == Kept::record)
                 recordStrokes(recorded, kStrokes, dabs);
             else
                 pushStrokes(recorded, kStrokes, dabs);
-            seconds[on ? 1 : 0] = threadSeconds() - begin;
-        }
-        ratios.push_back(seconds[1] / seconds[0]);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["median_on_over_off"] = ratios[ratios.size() / 2];
+        });
 }
 BENCHMARK(BM_StrokeRecordingOverPlain)
     ->ArgNames({"dabs", "kept"})

@@ -17,7 +17,6 @@
 //   bench/map_editor/stroke_instructions.sh build-release/bench/map_editor/stroke_bench
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -34,16 +33,17 @@
 #include <string>
 #include <vector>
 
+#include "alternating.h"
+#include "foundation/content_root.h"
+#include "foundation/utilities.h"
+#include "foundation_gui/gl_view_window.h"
 #include "map_editor_lib/edit_history.h"
 #include "map_editor_lib/editor.h"
 #include "map_editor_lib/editor_io.h"
-#include "foundation_gui/gl_view_window.h"
 #include "map_editor_lib/main_window.h"
 #include "map_editor_lib/map_view.h"
 #include "script/script.h"
 #include "tilemap/tile_map.h"
-#include "foundation/content_root.h"
-#include "foundation/utilities.h"
 
 namespace fs = std::filesystem;
 
@@ -169,40 +169,22 @@ World& world() {
         w.stroke(dabs);
 }
 
-// CPU time of this thread: on a busy machine, what the strokes cost
-// without the time others took the processor away.
-double threadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-// Arguments: dabs per stroke, what is kept (1: the record, 2: the step).
+// Rounds of strokes with recording off and on (alternating.h). Arguments:
+// dabs per stroke, what is kept (1: the record, 2: the step).
 void BM_EditorStrokeRecordingOverPlain(benchmark::State& state) {
     World& w = world();
     const int dabs = static_cast<int>(state.range(0));
     const bool pushed = state.range(1) == 2;
     constexpr int kStrokes = 20;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        double seconds[2] = {};
-        const bool recordedFirst = ratios.size() % 2 == 1;
-        for (int pass = 0; pass < 2; ++pass) {
-            const bool on = (pass == 0) == recordedFirst;
-            const double begin = threadSeconds();
-            if (!on)
-                paintStrokes(w, kStrokes, dabs);
-            else if (pushed)
+    alternating::reportMedianRatio(
+        state, [&] { paintStrokes(w, kStrokes, dabs); },
+        [&] {
+            if (pushed)
                 pushStrokes(w, kStrokes, dabs);
             else
                 recordStrokes(w, kStrokes, dabs);
-            seconds[on ? 1 : 0] = threadSeconds() - begin;
-        }
-        ratios.push_back(seconds[1] / seconds[0]);
-    }
+        });
     w.keep(Kept::step);
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["median_on_over_off"] = ratios[ratios.size() / 2];
 }
 BENCHMARK(BM_EditorStrokeRecordingOverPlain)
     ->ArgNames({"dabs", "kept"})

@@ -13,28 +13,17 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-
-if [[ -z "${TOLM_IDLE_DISPLAY:-}" ]]; then
-    export TOLM_IDLE_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+source "$repo/bench/measure.sh"
+own_display "$0" "$@"
 
 build=$(cd "${1:-$repo/build-release}" && pwd)
 source "$here/setup.sh"
 
-xserver=$(pgrep -f "^Xvfb ${DISPLAY%.*} " | head -1) # this display's server
-hz=$(getconf CLK_TCK)
-seconds=${TOLM_IDLE_SECONDS:-10}
-
 # Samples the program's CPU over the period; keeps it running.
 sample() {
-    sleep 2
-    local p0 x0 p1 x1
-    p0=$(ticks "$pid") x0=$(ticks "$xserver")
-    sleep "$seconds"
-    p1=$(ticks "$pid") x1=$(ticks "$xserver")
-    awk -v name="$1" -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" -v m="$(rss "$pid")" \
-        'BEGIN { printf "%-34s program %5.1f %% of a core, X server %5.1f %%, RSS %4d MB\n", name, 100 * p / (hz * s), 100 * x / (hz * s), m }'
+    cpu_sample
+    printf "%-34s program %5.1f %% of a core, X server %5.1f %%, RSS %4d MB\n" \
+        "$1" "$program_share" "$xserver_share" "$(rss "$pid")"
 }
 
 start_handler "$build/image_handler/image_handler"

@@ -11,11 +11,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-
-if [[ -z "${TOLM_IDLE_DISPLAY:-}" ]]; then
-    export TOLM_IDLE_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+source "$repo/bench/measure.sh"
+own_display "$0" "$@"
 
 build=$(cd "${1:-$repo/build-release}" && pwd)
 source "$here/setup.sh"

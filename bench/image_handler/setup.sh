@@ -1,20 +1,13 @@
-# The set-up the image handler measurements share. Source it from a script
-# that runs on a display of its own, with build (the build folder) and repo
-# set: it copies the demo into a temporary content root (removed on exit),
-# enters it, and makes a strip of four frames (teif/terrain/strip.teif) and
-# a folder of 600 bitmaps (teif/many, 30 x 20 cells, named by their cells).
-# Defines the driving functions of image_handler/scripts/drive.sh and:
-#   ticks PID     user + system CPU time, clock ticks
-#   rss PID       resident memory, MB
-#   rss_parts PID resident memory as "total anonymous file shared", MB
+# The set-up the image handler measurements share. Source it after
+# bench/measure.sh from a script that runs on a display of its own, with
+# build (the build folder) and repo set: it enters a copy of the demo
+# (enter_demo_copy) and makes a strip of four frames
+# (teif/terrain/strip.teif) and a folder of 600 bitmaps (teif/many, 30 x 20
+# cells, named by their cells). Defines:
 #   menu_view N   the N-th item of the View menu (0: the first)
 #   rest_on_view  the pointer rests in the middle of the view
 #   stop          ends the program started last
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$repo/demo" "$work/content"
-cd "$work/content"
-source "$repo/image_handler/scripts/drive.sh"
+enter_demo_copy
 
 "$build/tools/tolm/tolm" --root . image convert teif/terrain/0_0.bmp teif/terrain/strip.teif \
     --frame 0,0,0.25,1 --frame 0.25,0,0.5,1 --frame 0.5,0,0.75,1 --frame 0.75,0,1,1 >/dev/null
@@ -24,17 +17,6 @@ for ((column = 0; column < 30; ++column)); do
         cp "teif/terrain/$(((column + row) % 4))_0.bmp" "teif/many/${column}_${row}.bmp"
     done
 done
-
-ticks() {
-    awk '{ print $14 + $15 }' "/proc/$1/stat"
-}
-rss() {
-    awk '/^VmRSS/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"
-}
-rss_parts() {
-    awk '/^VmRSS/ { t = $2 } /^RssAnon/ { a = $2 } /^RssFile/ { f = $2 } /^RssShmem/ { s = $2 }
-         END { printf "%.1f %.1f %.1f %.1f\n", t / 1024, a / 1024, f / 1024, s / 1024 }' "/proc/$1/status"
-}
 
 menu_view() {
     local before

@@ -13,34 +13,15 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-
-if [[ -z "${TOLM_IDLE_DISPLAY:-}" ]]; then
-    export TOLM_IDLE_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+source "$repo/bench/measure.sh"
+own_display "$0" "$@"
 
 build=$(cd "${1:-$repo/build-release}" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp -r "$repo/demo" "$work/content"
-cd "$work/content"
-source "$repo/image_handler/scripts/drive.sh"
-
-ticks() { # utime + stime of a process, in clock ticks
-    awk '{ print $14 + $15 }' "/proc/$1/stat"
-}
-xserver=$(pgrep -f "^Xvfb ${DISPLAY%.*} " | head -1) # this display's server
-hz=$(getconf CLK_TCK)
-seconds=${TOLM_IDLE_SECONDS:-10}
+enter_demo_copy
 
 sample() {
-    sleep 2
-    local p0 x0 p1 x1
-    p0=$(ticks "$pid") x0=$(ticks "$xserver")
-    sleep "$seconds"
-    p1=$(ticks "$pid") x1=$(ticks "$xserver")
-    awk -v name="$1" -v p=$((p1 - p0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" \
-        'BEGIN { printf "%-40s program %5.1f %% of a core, X server %5.1f %%\n", name, 100 * p / (hz * s), 100 * x / (hz * s) }'
+    cpu_sample
+    printf "%-40s program %5.1f %% of a core, X server %5.1f %%\n" "$1" "$program_share" "$xserver_share"
 }
 # Moves the pointer to (X, Y) of a window's client area.
 point_at() { # WINDOW X Y
@@ -71,7 +52,7 @@ for box in 1 2; do
     xdotool type 255
 done
 xdotool key Return
-wait_until "the new map" find_window "^Tolm  Editor 2.1$"
+find_window "^Tolm  Editor 2.1$" >/dev/null || fail "no new map"
 xdotool windowfocus --sync "$main" key ctrl+minus ctrl+minus ctrl+minus
 point_at "$main" 320 260
 sample "255 x 255 map zoomed out, pointer on the map"

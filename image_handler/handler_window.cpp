@@ -9,6 +9,8 @@
 #include <QResizeEvent>
 #include <QUndoStack>
 
+#include <cstdlib>
+
 #include "resources/image_handler_menu.h"
 #include "foundation_gui/main_loop.h"
 #include "foundation_gui/message_boxes.h"
@@ -237,6 +239,15 @@ void HandlerWindow::keyPressEvent(QKeyEvent* event) {
     if (program_ != nullptr && program_->keyPressed(event->key()))
         return;
     QMainWindow::keyPressEvent(event);
+}
+
+void prepareHandlerProcess() {
+    // The view is redrawn about sixty times a second. With the software
+    // rasteriser (no GPU), handing each frame to worker threads costs more
+    // than it saves on a view this size: one thread draws the idle window
+    // with about a quarter less CPU. Ignored by hardware drivers; a value
+    // set by the user wins.
+    ::setenv("LP_NUM_THREADS", "1", 0);
 }
 
 void prepareHandlerApplication() {

@@ -3,7 +3,6 @@
 // Works in its content root (see program_start.h).
 #include <QApplication>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "image_handler_folder_gui/folder_program.h"
@@ -27,12 +26,7 @@ const ProgramCommandLine kCommandLine{
 int main(int argc, char** argv) {
     if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine))
         return *answered;
-    // The view is redrawn about sixty times a second. With the software
-    // rasteriser (no GPU), handing each frame to worker threads costs more
-    // than it saves on a view this size: one thread draws the idle window
-    // with about a quarter less CPU. Ignored by hardware drivers; a value
-    // set by the user wins.
-    ::setenv("LP_NUM_THREADS", "1", 0);
+    prepareHandlerProcess();
     QApplication application(argc, argv);
     prepareHandlerApplication();
     const ProgramStart start = startProgram(kCommandLine);

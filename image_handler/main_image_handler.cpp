@@ -2,8 +2,6 @@
 // saves it as a .teif image. Works in its content root (see program_start.h).
 #include <QApplication>
 
-#include <cstdlib>
-
 #include "image_handler_gui/handler_window.h"
 #include "resources/image_handler_menu.h"
 #include "foundation_gui/program_start.h"
@@ -20,12 +18,7 @@ const ProgramCommandLine kCommandLine{
 int main(int argc, char** argv) {
     if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine))
         return *answered;
-    // The view is redrawn about sixty times a second. With the software
-    // rasteriser (no GPU), handing each frame to worker threads costs more
-    // than it saves on a view this size: one thread draws the idle window
-    // with about a quarter less CPU. Ignored by hardware drivers; a value
-    // set by the user wins.
-    ::setenv("LP_NUM_THREADS", "1", 0);
+    prepareHandlerProcess();
     QApplication application(argc, argv);
     prepareHandlerApplication();
     const ProgramStart start = startProgram(kCommandLine);

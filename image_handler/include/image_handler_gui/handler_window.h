@@ -139,6 +139,10 @@ private:
 // "Could not ini view mode"; the program keeps running without drawing.
 void reportViewProblems(HandlerWindow& window);
 
+// Sets the process up for an image handler's view. Call once in main before
+// the QApplication is made.
+void prepareHandlerProcess();
+
 // Sets the application up as an image handler (its name) before the window
 // is made; the content root comes from startProgram. Call once in main after the
 // QApplication exists.

@@ -12,21 +12,6 @@
 #include "tilemap/tile_map.h"
 
 namespace {
-void makeImages() {
-    // A few real images for records to name: teif\f\a.bmp, teif\f\b.bmp.
-    static bool made = false;
-    if (made)
-        return;
-    made = true;
-    static const std::uint8_t bitmap[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
-                                          0,   0,   0,  1, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0,
-                                          0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0,  0,
-                                          0,   0,   0,  0, 0, 0, 0, 0, 0, 9, 9,  9, 0};
-    makeFuzzFolder("teif/f");
-    writeFuzzInput("teif/f/a.bmp", bitmap, sizeof bitmap);
-    writeFuzzInput("teif/f/b.bmp", bitmap, sizeof bitmap);
-}
-
 std::int64_t unbalancedUses(TileMap& map) {
     std::int64_t uses = 0;
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
@@ -44,7 +29,7 @@ std::int64_t unbalancedUses(TileMap& map) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    makeImages();
+    makeFuzzImages();
     MapFileDescription file;
     if (!parseMapFile(std::span<const std::uint8_t>(data, size), file))
         return 0;

@@ -39,3 +39,17 @@ void makeFuzzFolder(const std::string& relative) {
     std::error_code error;
     std::filesystem::create_directories(fuzzStartDirectory() + "/" + relative, error);
 }
+
+void makeFuzzImages() {
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    static const std::uint8_t bitmap[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                                          0,   0,   0,  1, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0,
+                                          0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0,  0,
+                                          0,   0,   0,  0, 0, 0, 0, 0, 0, 9, 9,  9, 0};
+    makeFuzzFolder("teif/f");
+    writeFuzzInput("teif/f/a.bmp", bitmap, sizeof bitmap);
+    writeFuzzInput("teif/f/b.bmp", bitmap, sizeof bitmap);
+}

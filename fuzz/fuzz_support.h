@@ -14,3 +14,6 @@ const ContentRoot& fuzzRoot();
 std::string writeFuzzInput(const std::string& relative, const std::uint8_t* data, std::size_t size);
 // Creates a folder (and its parents) below the start directory.
 void makeFuzzFolder(const std::string& relative);
+// Two real 1 x 1 bitmaps for fuzzed records to name, teif/f/a.bmp and
+// teif/f/b.bmp; made once per process.
+void makeFuzzImages();

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "test_support.h"
 #include "x_input.h"
 
 namespace editor_process {
@@ -51,6 +55,27 @@ public:
 
 private:
     QProcess process_;
+};
+
+// The fixture of an end-to-end test: skipped without an X display; a
+// QGuiApplication (to read the editor's pixels) and a copy of the demo
+// content in start.
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+        application_ = std::make_unique<QGuiApplication>(argc_, argv_);
+        copyDemoContent(start.path());
+    }
+
+    TempStartDirectory start;
+
+private:
+    int argc_ = 1;
+    char name_[16] = "end_to_end_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> application_;
 };
 
 // F1 on the main window shows the palette; the last folder of its list

@@ -7,13 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -50,18 +48,11 @@ QPoint edgeSeen(const QImage& shown, int along, int down) {
     return edge;
 }
 
+using MapEditorEndToEnd = EndToEndTest;
+
 } // namespace
 
-TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    int argc = 1;
-    char name[] = "end_to_end_test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv); // reads the editor's pixels
-
-    TempStartDirectory start;
-    copyDemoContent(start.path());
+TEST_F(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
     Editor running(start.path());
     QProcess& editor = running.process();
     ASSERT_TRUE(editor.waitForStarted(30000));
@@ -114,16 +105,7 @@ TEST(MapEditorEndToEnd, PaintsWithAPickedTileAndSavesThroughTheSaveAsDialog) {
     EXPECT_STREQ(map.cell(0, 0, 1)->name, kNullBrushName);
 }
 
-TEST(MapEditorEndToEnd, ZoomedOutToAWholeLargeMapOneClickPaintsItsFarCorner) {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    int argc = 1;
-    char name[] = "end_to_end_test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv); // reads the editor's pixels
-
-    TempStartDirectory start;
-    copyDemoContent(start.path());
+TEST_F(MapEditorEndToEnd, ZoomedOutToAWholeLargeMapOneClickPaintsItsFarCorner) {
     {
         // A new 255 x 255 map: black to its edges.
         TileMap large;

@@ -7,7 +7,6 @@
 
 #include <QProcess>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -21,16 +20,9 @@ namespace fs = std::filesystem;
 using namespace editor_process;
 using namespace x_input;
 
-TEST(MapEditorRecovery, PaintedCellsSurviveAKilledEditorThroughRestoreAndSave) {
-    if (std::getenv("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    int argc = 1;
-    char name[] = "recovery_end_to_end_test";
-    char* argv[] = {name, nullptr};
-    QGuiApplication application(argc, argv);
+using MapEditorRecovery = EndToEndTest;
 
-    TempStartDirectory start;
-    copyDemoContent(start.path());
+TEST_F(MapEditorRecovery, PaintedCellsSurviveAKilledEditorThroughRestoreAndSave) {
     const fs::path snapshot = start.path() / "recovery" / "untitled.snapshot";
 
     {

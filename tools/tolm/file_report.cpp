@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <CLI/CLI.hpp>
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -23,6 +24,18 @@
 extern char** environ;
 
 namespace tolm {
+
+void addReportFormatOption(CLI::App& command, std::string& format, const std::string& text,
+                           const std::string& json) {
+    command
+        .add_option("--format", format,
+                    "text (" + text + ") or json (" + json + "; " + kJsonNamesHelp + ")")
+        ->check(CLI::IsMember({"text", "json"}));
+}
+
+ReportFormat reportFormatOf(const std::string& format) {
+    return format == "json" ? ReportFormat::json : ReportFormat::text;
+}
 
 namespace {
 
@@ -118,9 +131,9 @@ int runEach(const std::vector<std::vector<std::string>>& lists,
                                          O_WRONLY | O_TRUNC, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, run.errPath.c_str(),
                                          O_WRONLY | O_TRUNC, 0);
-        run.started = !run.outPath.empty() && !run.errPath.empty() &&
-                      posix_spawn(&run.pid, self.c_str(), &actions, nullptr, argv.data(),
-                                  environ) == 0;
+        run.started =
+            !run.outPath.empty() && !run.errPath.empty() &&
+            posix_spawn(&run.pid, self.c_str(), &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         if (run.started)
             ++running;

@@ -14,23 +14,23 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "tolm_commands/command_support.h"
 #include "foundation/content_root.h"
-#include "tolm_commands/file_report.h"
 #include "foundation/image_files.h"
 #include "foundation/image_list.h"
+#include "foundation/utilities.h"
 #include "tilemap/map_file.h"
-#include "tolm_commands/map_loading.h"
 #include "tilemap/map_raster.h"
 #include "tilemap/map_view_state.h"
+#include "tilemap/tile_map.h"
 #include "tilemap_gl/map_textures.h"
+#include "tolm_commands/command_support.h"
+#include "tolm_commands/file_report.h"
+#include "tolm_commands/map_loading.h"
 #include "tolm_commands/offscreen_gl.h"
 #include "tolm_commands/png_file.h"
 #include "tolm_commands/png_writer.h"
 #include "tolm_commands/progress.h"
 #include "tolm_commands/script_loading.h"
-#include "tilemap/tile_map.h"
-#include "foundation/utilities.h"
 
 namespace tolm {
 
@@ -468,12 +468,9 @@ void registerMapCheckCommand(CLI::App& map, Commands& commands) {
                                     "there is one");
     command->add_option("NAME", arguments->names,
                         "The maps' file names in temf (default: every .temf file there)");
-    command
-        ->add_option("--format", arguments->format,
-                     std::string("text (problems on stderr, a count per map on stdout) or json "
-                                 "(one record per map on stdout; ") +
-                         kJsonNamesHelp + ")")
-        ->check(CLI::IsMember({"text", "json"}));
+    addReportFormatOption(*command, arguments->format,
+                          "problems on stderr, a count per map on stdout",
+                          "one record per map on stdout");
     auto check = [arguments] {
         for (const std::string& name : arguments->names)
             if (checkBareName(name, "temf") != kExitOk)
@@ -481,8 +478,7 @@ void registerMapCheckCommand(CLI::App& map, Commands& commands) {
         return kExitOk;
     };
     auto run = [arguments](const ContentRoot& root) {
-        const ReportFormat format =
-            arguments->format == "json" ? ReportFormat::json : ReportFormat::text;
+        const ReportFormat format = reportFormatOf(arguments->format);
         std::vector<std::string> names = arguments->names;
         if (names.size() == 1)
             return mapCheck(root, names[0], format);

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "foundation/byte_io.h"
-#include "tolm_commands/command_support.h"
 #include "foundation/content_root.h"
-#include "tolm_commands/file_report.h"
-#include "script/script.h"
-#include "tolm_commands/script_loading.h"
 #include "foundation/utilities.h"
+#include "script/script.h"
+#include "tolm_commands/command_support.h"
+#include "tolm_commands/file_report.h"
+#include "tolm_commands/script_loading.h"
 
 namespace tolm {
 
@@ -185,12 +185,8 @@ void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
                         "number, default every script whose .txt source is in tesf)");
     command->add_flag("--check", arguments->check,
                       "Compile only: print the verdict and set the exit code, write nothing");
-    command
-        ->add_option("--format", arguments->format,
-                     std::string("text (the verdict on stdout) or json (one record per script on "
-                                 "stdout; ") +
-                         kJsonNamesHelp + ")")
-        ->check(CLI::IsMember({"text", "json"}));
+    addReportFormatOption(*command, arguments->format, "the verdict on stdout",
+                          "one record per script on stdout");
     command
         ->add_option("--tokens", arguments->tokensFile,
                      "The instruction table (default: the content root's tokens.txt)")
@@ -205,8 +201,7 @@ void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
         return kExitOk;
     };
     auto run = [arguments](const ContentRoot& root) {
-        const ReportFormat format =
-            arguments->format == "json" ? ReportFormat::json : ReportFormat::text;
+        const ReportFormat format = reportFormatOf(arguments->format);
         std::vector<std::string> names = arguments->names;
         if (names.size() == 1)
             return scriptCompile(root, names[0], arguments->tokensFile, arguments->check, format);

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 // What a checking command found in one file, printed as text lines or as one
 // JSON record, and running such a command over many files on every core.
 
@@ -14,6 +18,14 @@ enum class ReportFormat { text, json };
 constexpr const char* kJsonNamesHelp =
     "a name or reason that is not valid UTF-8 holds U+FFFD for each undecodable byte sequence "
     "and its exact bytes in name_bytes / reason_bytes as lowercase hexadecimal";
+
+// Adds --format to a checking command: "text" (what `text` says it prints)
+// or "json" (what `json` says, and how names that are not UTF-8 are carried),
+// kept in format.
+void addReportFormatOption(CLI::App& command, std::string& format, const std::string& text,
+                           const std::string& json);
+// The format --format named.
+ReportFormat reportFormatOf(const std::string& format);
 
 struct Problem {
     std::string kind;    // a short stable word, such as "missing-image"

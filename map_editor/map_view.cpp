@@ -45,10 +45,10 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
         if (writePaletteLine)
             writePaletteLine(kCameraLine,
                              QString::fromStdString(cameraPositionText(view_->viewState())));
-        // The map moved under the pointer: the status lines and the cursor
-        // follow the cell now under it (a drag's move shows its new
-        // position again right after).
-        if (moved) {
+        // The map moved under a resting pointer (the wheel): the status
+        // lines and the cursor follow the cell now under it. A drag's move
+        // shows its own new position right after.
+        if (moved && !view_->dragging()) {
             const QPoint pointer = view_->lastPointer();
             showPointer(pointer.x(), pointer.y());
         }

@@ -4,7 +4,6 @@
 # (enter_demo_copy) and makes a strip of four frames
 # (teif/terrain/strip.teif) and a folder of 600 bitmaps (teif/many, 30 x 20
 # cells, named by their cells). Defines:
-#   menu_view N   the N-th item of the View menu (0: the first)
 #   rest_on_view  the pointer rests in the middle of the view
 #   stop          ends the program started last
 enter_demo_copy
@@ -18,15 +17,6 @@ for ((column = 0; column < 30; ++column)); do
     done
 done
 
-menu_view() {
-    local before
-    before=$(visible_windows)
-    xdotool windowfocus --sync "$main" key alt+v
-    wait_until "the View menu to open" more_windows_than "$before"
-    local i
-    for ((i = 0; i < $1; ++i)); do xdotool key Down; done
-    xdotool key Return
-}
 rest_on_view() {
     local x y
     read -r x y < <(view_point 0.5 0.5)

@@ -11,6 +11,7 @@
 #   start_handler BINARY    starts it in the current directory; sets pid, main,
 #                           view, view_x, view_y, view_width, view_height, pane_x, pane_y
 #   menu_file N             File menu, N entries down from the first enabled one, Return
+#   menu_view N             the same in the View menu
 #   file_dialog PATH        types PATH into the open/save dialog that comes up
 #   click_pane X Y          clicks the editor pane at pane pixels X, Y
 #   click_view U V          clicks the view at fractions U, V of its size (V down)
@@ -149,16 +150,20 @@ more_windows_than() { # N
     (($(visible_windows) > $1))
 }
 
-menu_file() {
+# Opens the main window's menu NAME with Alt+KEY and chooses its item N
+# (0: the first).
+menu_item() { # KEY NAME N
     local before
     before=$(visible_windows)
-    xdotool windowfocus --sync "$main" key alt+f
+    xdotool windowfocus --sync "$main" key "alt+$1"
     # The keys below go to the menu once its own window is up.
-    wait_until "the File menu to open" more_windows_than "$before"
+    wait_until "the $2 menu to open" more_windows_than "$before"
     local i
-    for ((i = 0; i < $1; ++i)); do xdotool key Down; done
+    for ((i = 0; i < $3; ++i)); do xdotool key Down; done
     xdotool key Return
 }
+menu_file() { menu_item f File "$1"; }
+menu_view() { menu_item v View "$1"; }
 
 file_dialog() {
     local dialog

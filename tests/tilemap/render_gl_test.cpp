@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "gl_context.h"
@@ -471,6 +473,127 @@ TEST_F(RenderTest, InMemoryDrawingGivesTheViewsPixels) {
         SCOPED_TRACE("band from " + std::to_string(bands[i].first));
         expectSame(banded[i], bands[i].first, bands[i].second);
     }
+}
+
+// Tile art that fits its cells (every alpha value, mirrored, magnified,
+// repeated and unset frames, frames narrower and lower than a cell, opaque
+// art with transparent corners) on all three layers of a map that fills the
+// framebuffer: drawn a cell at a time with every layer at once, whole or in
+// bands that cut cells anywhere, it is the view's GL picture byte for byte.
+TEST_F(RenderTest, CellDrawingGivesTheViewsPixels) {
+    struct Art {
+        const char* name;
+        std::uint8_t frameWidth, frameHeight;
+        std::uint32_t width, height;
+        std::vector<std::array<double, 4>> frames;
+        bool cornersOnly; // opaque but for transparent 4 x 4 corners
+    };
+    const Art art[] = {
+        {"mirror", 32, 32, 32, 32, {{1, 1, 0, 0}}, false},
+        {"half", 32, 32, 64, 32, {{0.5, 0, 1, 1}}, false},
+        {"magnified", 32, 32, 16, 16, {{0, 0, 1, 1}}, false},
+        {"repeat", 32, 32, 16, 16, {{0.25 / 16, 0, 2 + 0.25 / 16, 1}}, false},
+        {"unset", 32, 32, 8, 8, {}, false},
+        {"odd", 24, 20, 24, 20, {{0, 0, 1, 1}}, false},
+        {"low", 32, 8, 32, 8, {{0, 0, 1, 1}}, false},
+        {"corners", 32, 32, 32, 32, {{0, 0, 1, 1}}, true},
+        {"corners2", 32, 32, 32, 32, {{0, 0, 1, 1}}, true},
+    };
+    std::vector<std::string> names;
+    std::uint32_t seed = 1;
+    for (const Art& a : art) {
+        const std::string file = std::string("teif/t/") + a.name + ".teif";
+        writeBytes(dir.file(file),
+                   teifBytes(a.frameWidth, a.frameHeight, a.width, a.height, a.frames,
+                             [seed, &a](std::uint32_t x, std::uint32_t y) {
+                                 Texel t = varied(x, y, seed);
+                                 if (a.cornersOnly)
+                                     t.a = (x < 4 || x >= 28) && (y < 4 || y >= 28) ? 0 : 255;
+                                 return t;
+                             }));
+        names.push_back(std::string("teif\\t\\") + a.name + ".teif");
+        ++seed;
+    }
+    map.create(20, 15); // 640 x 480: the whole map in the framebuffer
+    for (int column = 0; column < 20; ++column)
+        for (int row = 0; row < 15; ++row) {
+            // Some cells empty on every layer, some on the lower ones only.
+            if ((column + row) % 7 != 0)
+                paint(names[(column * 5 + row) % names.size()], 0, column, row);
+            if ((column * 3 + row) % 4 != 0)
+                paint(names[(column + 2 * row) % names.size()], 1, column, row);
+            if ((column + row) % 3 != 1)
+                paint(names[(column * row + 1) % names.size()], 2, column, row);
+        }
+    view.cameraX = 0;
+    view.cameraY = 0;
+
+    // In memory first: the upload below drops the decoded pixels.
+    FrameSampleCache cache;
+    CellArtSet cellArt;
+    for (ImageList& list : map.layerImages) {
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
+            Image& image = list.current->image;
+            image.stepAnimation(g_clock.frameTick);
+            const FrameSamples& samples = cache.samples(image, image.currentFrame);
+            ASSERT_TRUE(samples.exact) << image.name;
+            ASSERT_TRUE(cellArt.add(image, image.pixels, samples)) << image.name;
+        }
+    }
+    const std::vector<std::uint32_t> layers = {0, 1, 2};
+    // Picture rows from the top, RGB.
+    const auto drawByCell = [&](std::uint32_t top, std::uint32_t rows) {
+        std::vector<std::uint8_t> pixels(std::size_t(640) * rows * 3, 77);
+        drawCellRowsInto(map, layers, cellArt, top, rows, pixels.data());
+        return pixels;
+    };
+    const std::pair<std::uint32_t, std::uint32_t> bands[] = {
+        {0, 480}, {0, 1}, {7, 33}, {100, 64}, {31, 2}, {479, 1}};
+    std::vector<std::vector<std::uint8_t>> drawnByCell;
+    for (const auto& [top, rows] : bands)
+        drawnByCell.push_back(drawByCell(top, rows));
+
+    gl.clear();
+    uploadTextures(map, textures, kMapEditorLoading);
+    renderMap(map, view, g_clock.frameTick);
+    const std::vector<std::uint8_t> drawn = readFramebuffer(640, 480); // bottom row first
+    for (std::size_t i = 0; i < std::size(bands); ++i) {
+        const auto [top, rows] = bands[i];
+        SCOPED_TRACE("rows from " + std::to_string(top));
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < rows; ++y)
+            for (std::uint32_t x = 0; x < 640; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint8_t want = drawn[((479 - top - y) * 640 + x) * 4 + c];
+                    const std::uint8_t got = drawnByCell[i][(y * 640 + x) * 3 + c];
+                    if (got != want && wrong++ < 5)
+                        ADD_FAILURE() << "pixel " << x << ", " << top + y << " (from the top)"
+                                      << " channel " << c << ": " << int(got) << ", GL "
+                                      << int(want);
+                }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A frame larger than its cell has no cell art: its cells overlap others.
+TEST(MapRaster, FramesLargerThanACellHaveNoCellArt) {
+    std::vector<std::uint8_t> texels(48 * 40 * 4, 255);
+    Image image;
+    image.pixelWidth = 48;
+    image.pixelHeight = 40;
+    image.frames[0] = {0.0, 0.0, 1.0, 1.0};
+    image.pixels = texels.data();
+    for (const auto& [width, height, fits] :
+         {std::tuple{32u, 32u, true}, {33u, 32u, false}, {32u, 33u, false}, {8u, 4u, true}}) {
+        image.frameWidth = width;
+        image.frameHeight = height;
+        const FrameSamples samples = frameSamples(image, 0);
+        ASSERT_TRUE(samples.exact);
+        CellArt art;
+        EXPECT_EQ(makeCellArt(image, texels.data(), samples, art), fits) << width << " x " << height;
+    }
+    image.pixels = nullptr;
 }
 
 // The batches (vertex arrays, a draw call for each texture of a layer, or

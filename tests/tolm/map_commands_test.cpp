@@ -368,6 +368,12 @@ TEST(TolmMapCheck, FindsEachKindOfProblem) {
          {red, {1, "teif\\t\\broken.bmp", {{0, 1}}}},
          std::nullopt,
          "layer 1: the image teif\\t\\broken.bmp cannot be read"},
+        // Checked without reading pixels, as a load checks the size.
+        {"image cut short in its pixels",
+         "level.tesf",
+         {red, {1, "teif\\t\\cut.bmp", {{0, 1}}}},
+         std::nullopt,
+         "layer 1: the image teif\\t\\cut.bmp cannot be read: file ends inside the pixel rows"},
         {"name leaving the root",
          "level.tesf",
          {red, {0, "..\\outside\\red.bmp", {{1, 1}}}},
@@ -409,6 +415,9 @@ TEST(TolmMapCheck, FindsEachKindOfProblem) {
         TempStartDirectory root;
         writeTestImages(root);
         writeBytes(root.file("teif/t/broken.bmp"), std::vector<std::uint8_t>(20, 0x42));
+        std::vector<std::uint8_t> cut = readBytes(root.file("teif/t/red.bmp"));
+        cut.resize(cut.size() - 3);
+        writeBytes(root.file("teif/t/cut.bmp"), cut);
         writeBytes(root.file("tesf/level.tesf"), readBytes(fixturePath("tolm/script/level.tesf")));
         writeBytes(root.file("tesf/level.txt"),
                    readBytes(fixturePath("tolm/script/level_saved.txt")));

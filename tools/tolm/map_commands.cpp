@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/content_root.h"
 #include "foundation/image_files.h"
@@ -363,6 +363,18 @@ void registerMapRenderCommand(CLI::App& map, Commands& commands) {
                         }});
 }
 
+namespace {
+
+// An image name on a layer, as map check counts and reports them.
+using LayerName = std::pair<std::int32_t, std::string>;
+struct LayerNameHash {
+    std::size_t operator()(const LayerName& key) const {
+        return std::hash<std::string>()(key.second) ^ (std::size_t(std::uint32_t(key.first)) << 1);
+    }
+};
+
+} // namespace
+
 int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat format) {
     const std::string shown = mapShownName(name);
     auto only = [&](const char* kind, const std::string& reason) {
@@ -373,21 +385,26 @@ int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat form
     if (!std::filesystem::exists(path, error)) {
         return only("no-map", "no such map file");
     }
-    // The file is described, not loaded: images are only decoded to see that
-    // they can be read, and nothing is drawn.
+    // The file is described, not loaded: each image is checked as a load
+    // checks it (its header, frame table and size against the file's size:
+    // LoaderOptions::headerOnly), no pixel is read, and nothing is drawn.
     MapFileDescription file;
     if (const Result read = readMapFile(root, name.c_str(), file); !read) {
         return only("unreadable-map", read.reason().empty() ? "cannot be read" : read.reason());
     }
-    // Whether each image name can be read, decided once per name.
-    std::map<std::string, Result> readable;
-    auto readImage = [&readable, &root](const std::string& imageName) -> const Result& {
+    // Whether each image name can be read, decided once per name, with the
+    // root held open while they are read.
+    const ContentRoot imageRoot = root.heldOpen();
+    LoaderOptions checking = kMapEditorLoading;
+    checking.headerOnly = true;
+    std::unordered_map<std::string, Result> readable;
+    auto readImage = [&](const std::string& imageName) -> const Result& {
         auto known = readable.find(imageName);
         if (known == readable.end()) {
             // Through the same checks as a load (names that leave the root,
             // also by a symbolic link; paths too long).
             ImageList list;
-            Result loaded = addImageFile(root, list, imageName.c_str(), kMapEditorLoading);
+            Result loaded = addImageFile(imageRoot, list, imageName.c_str(), checking);
             list.clear();
             known = readable.emplace(imageName, std::move(loaded)).first;
         }
@@ -399,10 +416,10 @@ int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat form
         problems.push_back({kind, shown, reason});
     };
     auto layerText = [](std::int32_t layer) { return "layer " + std::to_string(layer) + ": "; };
-    std::set<std::pair<std::int32_t, std::string>> reported;
+    std::unordered_set<LayerName, LayerNameHash> reported;
     std::uint32_t recordImages[kLayerCount] = {};
     std::uint64_t recordCells[kLayerCount] = {};
-    std::set<std::pair<std::int32_t, std::string>> recordNames;
+    std::unordered_set<LayerName, LayerNameHash> recordNames;
     using Status = MapFileRecord::NameStatus;
     for (const MapFileRecord& record : file.records) {
         if (record.layer >= 0 && record.layer < std::int32_t(kLayerCount)) {

@@ -15,6 +15,7 @@ void Image::release() {
         texture = 0;
     }
     textureOwner = 0;
+    textureArea = TextureArea{};
     std::free(pixels);
     pixels = nullptr;
     frameCount = 0;

@@ -10,6 +10,20 @@
 #include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 
+void uploadPackedTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options) {
+    owner.deleteRetired();
+    if (!map.loaded)
+        return;
+    owner.upload(map.nullBrush, options.keepPixels);
+    std::vector<Image*> images;
+    for (ImageList& list : map.layerImages) {
+        ImageNode* node = list.head;
+        for (std::int32_t i = 0; i < list.count; ++i, node = node->next)
+            images.push_back(&node->image);
+    }
+    owner.uploadPacked(images, options.keepPixels);
+}
+
 void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options) {
     owner.deleteRetired();
     if (!map.loaded)
@@ -96,7 +110,8 @@ namespace {
 
 template <typename Vertices>
 void appendQuad(Vertices& vertices, const Image& image, std::int32_t x, std::int32_t y,
-                const Frame& f) {
+                const Frame& frame) {
+    const Frame f = frameInTexture(image, frame);
     const double x0 = x;
     const double y0 = y;
     const double x1 = static_cast<double>(static_cast<std::int64_t>(x) + image.frameWidth);

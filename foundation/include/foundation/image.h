@@ -25,6 +25,17 @@ struct Frame {
     double right = 0.0;
 };
 
+// Where an image's texels lie in its texture, in fractions of the texture:
+// the whole texture (the default), or a rectangle of a texture that several
+// images share (TextureOwner::uploadPacked, textures.h). A frame's texture
+// coordinate s is drawn at left + s * width, t at bottom + t * height.
+struct TextureArea {
+    double left = 0.0;
+    double bottom = 0.0;
+    double width = 1.0;
+    double height = 1.0;
+};
+
 // Copied by value (lists take a field-by-field copy and become the owner of
 // the texture and pixels named in it): a copy does not duplicate ownership;
 // exactly one of the copies may be released. Image has no destructor.
@@ -35,6 +46,7 @@ struct Image {
     std::uint32_t pixelWidth = 0;
     std::uint32_t texture = 0;      // GL texture name, 0 for none
     std::uint32_t textureOwner = 0; // the TextureOwner that made texture (textures.h)
+    TextureArea textureArea;        // where texture holds the image's texels
     std::uint32_t flag = 0;         // 0 to 7
     std::uint32_t firstFrame = 0;
     std::uint32_t endFrame = 0; // exclusive
@@ -58,7 +70,8 @@ struct Image {
     Image();
 
     // Gives the texture back to the TextureOwner that made it (which deletes
-    // it when its context is current again; no GL call here), frees pixels,
+    // it when its context is current again, a shared texture once the last
+    // image on it is released; no GL call here), frees pixels,
     // zeroes frameCount, pixel size, id and params. useCount and the frame
     // table stay.
     void release();
@@ -74,3 +87,16 @@ struct Image {
     // seconds).
     std::int64_t nextFrameChange() const;
 };
+
+// The texture coordinates at which frame is drawn: the frame's fractions of
+// the image mapped into the image's area of its texture (the frame itself for
+// an image with a texture of its own).
+inline Frame frameInTexture(const Image& image, const Frame& frame) {
+    const TextureArea& area = image.textureArea;
+    Frame mapped;
+    mapped.left = area.left + frame.left * area.width;
+    mapped.right = area.left + frame.right * area.width;
+    mapped.bottom = area.bottom + frame.bottom * area.height;
+    mapped.top = area.bottom + frame.top * area.height;
+    return mapped;
+}

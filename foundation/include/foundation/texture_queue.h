@@ -14,6 +14,9 @@ std::uint32_t registerTextureOwner();
 // are gone.
 void unregisterTextureOwner(std::uint32_t owner);
 // Queues texture for owner; dropped when owner is 0 or no longer registered.
+// A shared texture is queued by the last of its users' retirements.
 void retireTexture(std::uint32_t owner, std::uint32_t texture);
+// Marks owner's texture as shared by users images: each releases it once.
+void shareTexture(std::uint32_t owner, std::uint32_t texture, std::uint32_t users);
 // The queued textures of owner, removed from the queue.
 std::vector<std::uint32_t> takeRetiredTextures(std::uint32_t owner);

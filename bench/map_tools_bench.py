@@ -98,7 +98,7 @@ def build_content(root: str, tolm: str, art: str = "shaded") -> None:
     bitmap = ARTS[art]
     folder = os.path.join(root, "teif", "bench")
     os.makedirs(folder)
-    os.makedirs(os.path.join(root, "temf"))
+    os.makedirs(os.path.join(root, "temf"), exist_ok=True)  # a content root may have one
     for i in range(IMAGES):
         with open(os.path.join(folder, f"tile{i:04}.bmp"), "wb") as f:
             f.write(bitmap(i))

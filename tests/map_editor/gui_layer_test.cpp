@@ -198,7 +198,9 @@ TEST(GlViewWindow, DrawsInItsOwnContextAndForwardsInput) {
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_EQ(top.keys, std::vector<int>{Qt::Key_Escape});
 
-    // The leave check fires once the cursor is outside the view.
+    // The leave check fires once the cursor is outside the view; resting
+    // inside, it checks ever less often (down to kRestingLeaveCheck), and a
+    // move starts it at 5 ms again.
     bool left = false;
     view->onLeave = [&] { left = true; };
     QCursor::setPos(view->mapToGlobal(QPoint(60, 50)));
@@ -206,6 +208,12 @@ TEST(GlViewWindow, DrawsInItsOwnContextAndForwardsInput) {
     QTest::qWait(30);
     EXPECT_FALSE(left);
     EXPECT_TRUE(view->leaveTimerActive());
+    ASSERT_TRUE(waitFor(
+        [&] { return view->leaveTimerInterval() == GlViewWindow::kRestingLeaveCheck; },
+        "the resting pointer's checks to slow down"));
+    EXPECT_FALSE(left);
+    view->restartLeaveTimer(5); // a move
+    EXPECT_EQ(view->leaveTimerInterval(), 5);
     QCursor::setPos(top.mapToGlobal(QPoint(190, 140)));
     ASSERT_TRUE(waitFor([&] { return left; }, "the leave check to fire"));
     EXPECT_FALSE(view->leaveTimerActive());

@@ -49,10 +49,16 @@ void retireTexture(std::uint32_t owner, std::uint32_t texture) {
         found->second.push_back(texture);
 }
 
-void shareTexture(std::uint32_t owner, std::uint32_t texture, std::uint32_t users) {
+void addTextureUser(std::uint32_t owner, std::uint32_t texture) {
     Queues& q = queues();
-    if (owner != 0 && users > 0 && q.retired.contains(owner))
-        q.sharedUsers[sharedKey(owner, texture)] = users;
+    if (owner != 0 && q.retired.contains(owner))
+        ++q.sharedUsers[sharedKey(owner, texture)];
+}
+
+std::uint32_t textureUsers(std::uint32_t owner, std::uint32_t texture) {
+    const Queues& q = queues();
+    const auto found = q.sharedUsers.find(sharedKey(owner, texture));
+    return found == q.sharedUsers.end() ? 0 : found->second;
 }
 
 std::vector<std::uint32_t> takeRetiredTextures(std::uint32_t owner) {

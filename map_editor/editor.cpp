@@ -12,6 +12,7 @@
 #include "foundation_gui/program_start.h"
 #include "script/script.h"
 #include "tilemap/tile_map.h"
+#include "tilemap_gui/tile_view.h"
 #include "foundation/utilities.h"
 
 bool g_running = true;
@@ -54,8 +55,10 @@ void passOfView(View* view, TileMap& map, std::int64_t tick, bool dueOnly) {
     if (!view->setUp())
         return;
     const ViewRect& cursor = view->cursorRect();
-    const std::int64_t next = drawMapView(map, view->viewState(), cursor.left, cursor.top,
-                                          cursor.right, cursor.bottom, tick, linesOf(*view));
+    TileView& tiles = view->tileView();
+    const std::int64_t next =
+        drawMapView(map, view->viewState(), tiles.drawing(), tiles.textures(), cursor.left,
+                    cursor.top, cursor.right, cursor.bottom, tick, linesOf(*view));
     if (next != kNoFrameChange)
         window.requestPassAt(next);
     window.swapBuffers();

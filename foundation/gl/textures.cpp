@@ -68,27 +68,25 @@ bool packable(const Image& image) {
     return true;
 }
 
-// An image's place on a page: the lower-left corner of its bordered block.
-struct Placement {
-    Image* image;
-    std::uint32_t x = 0;
-    std::uint32_t y = 0;
-};
-
-// Copies the image with its border into the page (BGRA, bottom row first):
-// the border repeats the opposite edge, corners the opposite corner.
-void copyBordered(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t pageWidth,
-                  std::vector<std::uint8_t>& page) {
+// Copies the image with its border into the current texture at (x, y)
+// (BGRA rows, bottom row first): the border repeats the opposite edge,
+// corners the opposite corner.
+void copyBordered(const Image& image, std::uint32_t x, std::uint32_t y) {
     const std::uint32_t w = image.pixelWidth;
     const std::uint32_t h = image.pixelHeight;
+    std::vector<std::uint8_t> block(std::size_t(w + 2) * (h + 2) * 4);
     for (std::uint32_t row = 0; row < h + 2; ++row) {
         const std::uint32_t sourceRow = (row + h - 1) % h; // row 0 is the border below
         const std::uint8_t* source = image.pixels + std::size_t(sourceRow) * w * 4;
-        std::uint8_t* out = page.data() + (std::size_t(y + row) * pageWidth + x) * 4;
+        std::uint8_t* out = block.data() + std::size_t(row) * (w + 2) * 4;
         std::memcpy(out, source + std::size_t(w - 1) * 4, 4);
         std::memcpy(out + 4, source, std::size_t(w) * 4);
         std::memcpy(out + std::size_t(w + 1) * 4, source, 4);
     }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
+                    static_cast<GLsizei>(w + 2), static_cast<GLsizei>(h + 2), GL_BGRA_EXT,
+                    GL_UNSIGNED_BYTE, block.data());
 }
 
 } // namespace
@@ -97,70 +95,49 @@ void TextureOwner::upload(Image& image, bool keepPixels) {
     deleteRetired();
     if (image.texture != 0 || image.pixels == nullptr)
         return;
-    image.texture = makeTexture(image.pixelWidth, image.pixelHeight, image.pixels);
-    image.textureOwner = id_;
-    image.textureArea = TextureArea{};
+    image.opaque = everyTexelOpaque(image);
+    if (!packing_ || !pack(image)) {
+        image.texture = makeTexture(image.pixelWidth, image.pixelHeight, image.pixels);
+        image.textureOwner = id_;
+        image.textureArea = TextureArea{};
+    }
     dropPixels(image, keepPixels);
 }
 
 void TextureOwner::uploadPacked(const std::vector<Image*>& images, bool keepPixels) {
-    deleteRetired();
-    std::vector<Image*> packed;
-    for (Image* image : images) {
-        if (image == nullptr)
-            continue;
-        if (packable(*image))
-            packed.push_back(image);
-        else
+    const bool was = packing_;
+    packing_ = true;
+    for (Image* image : images)
+        if (image != nullptr)
             upload(*image, keepPixels);
+    packing_ = was;
+}
+
+bool TextureOwner::pack(Image& image) {
+    if (!packable(image))
+        return false;
+    const std::uint32_t blockWidth = image.pixelWidth + 2;
+    const std::uint32_t blockHeight = image.pixelHeight + 2;
+    if (shelfX_ + blockWidth > kPackedPageSide) { // the next shelf
+        shelfY_ += shelfHeight_;
+        shelfX_ = shelfHeight_ = 0;
     }
-    // Shelves of blocks, tallest first, filling a page before the next.
-    std::stable_sort(packed.begin(), packed.end(), [](const Image* a, const Image* b) {
-        return a->pixelHeight > b->pixelHeight;
-    });
-    std::vector<Placement> onPage;
-    std::uint32_t x = 0;
-    std::uint32_t shelfBottom = 0;
-    std::uint32_t shelfHeight = 0;
-    const auto finishPage = [&] {
-        if (onPage.empty())
-            return;
-        // Sides of powers of two: the texture coordinates of a texel's edge
-        // are then exact binary fractions, as in an image's own texture.
-        const std::uint32_t width = kPackedPageSide;
-        std::uint32_t height = 1;
-        while (height < shelfBottom + shelfHeight)
-            height *= 2;
-        std::vector<std::uint8_t> texels(std::size_t(width) * height * 4, 0);
-        for (const Placement& placed : onPage)
-            copyBordered(*placed.image, placed.x, placed.y, width, texels);
-        const GLuint name = makeTexture(width, height, texels.data());
-        shareTexture(id_, name, static_cast<std::uint32_t>(onPage.size()));
-        for (const Placement& placed : onPage) {
-            Image& image = *placed.image;
-            image.texture = name;
-            image.textureOwner = id_;
-            image.textureArea = {double(placed.x + 1) / width, double(placed.y + 1) / height,
-                                 double(image.pixelWidth) / width,
-                                 double(image.pixelHeight) / height};
-            dropPixels(image, keepPixels);
-        }
-        onPage.clear();
-        x = shelfBottom = shelfHeight = 0;
-    };
-    for (Image* image : packed) {
-        const std::uint32_t blockWidth = image->pixelWidth + 2;
-        const std::uint32_t blockHeight = image->pixelHeight + 2;
-        if (x + blockWidth > kPackedPageSide) { // the next shelf
-            shelfBottom += shelfHeight;
-            x = shelfHeight = 0;
-        }
-        if (shelfBottom + blockHeight > kPackedPageSide) {
-            finishPage();
-        }
-        onPage.push_back({image, x, shelfBottom});
-        x += blockWidth;
-        shelfHeight = std::max(shelfHeight, blockHeight);
+    // A page whose images are all released has gone (or goes with the next
+    // deleteRetired); a full one is left to its images.
+    if (page_ == 0 || textureUsers(id_, page_) == 0 || shelfY_ + blockHeight > kPackedPageSide) {
+        page_ = makeTexture(kPackedPageSide, kPackedPageSide, nullptr);
+        shelfX_ = shelfY_ = shelfHeight_ = 0;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, page_);
     }
-    finishPage();
+    copyBordered(image, shelfX_, shelfY_);
+    addTextureUser(id_, page_);
+    image.texture = page_;
+    image.textureOwner = id_;
+    constexpr double side = kPackedPageSide;
+    image.textureArea = {(shelfX_ + 1) / side, (shelfY_ + 1) / side, image.pixelWidth / side,
+                         image.pixelHeight / side};
+    shelfX_ += blockWidth;
+    shelfHeight_ = std::max(shelfHeight_, blockHeight);
+    return true;
 }

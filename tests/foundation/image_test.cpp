@@ -71,7 +71,9 @@ TEST(ImageRecord, ASharedTextureGoesWithTheLastImageReleased) {
         image.textureOwner = owner;
         image.textureArea = {0.25, 0.5, 0.125, 0.25};
     }
-    shareTexture(owner, 7, 3);
+    for (int i = 0; i < 3; ++i)
+        addTextureUser(owner, 7);
+    EXPECT_EQ(textureUsers(owner, 7), 3u);
     Image single;
     single.texture = 8;
     single.textureOwner = owner;
@@ -81,8 +83,10 @@ TEST(ImageRecord, ASharedTextureGoesWithTheLastImageReleased) {
     images[2].release();
     EXPECT_TRUE(takeRetiredTextures(owner).empty());
     EXPECT_EQ(images[0].textureArea.width, 1.0); // the whole texture again
+    EXPECT_EQ(textureUsers(owner, 7), 1u);
     images[1].release();
     EXPECT_EQ(takeRetiredTextures(owner), (std::vector<std::uint32_t>{7}));
+    EXPECT_EQ(textureUsers(owner, 7), 0u);
     unregisterTextureOwner(owner);
 }
 

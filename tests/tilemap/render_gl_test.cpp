@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -16,8 +17,10 @@
 #include "gl_context.h"
 #include "tilemap/map_raster.h"
 #include "tilemap/map_view_state.h"
+#include "tilemap_gl/map_drawing.h"
 #include "tilemap_gl/map_textures.h"
 #include "tilemap/tile_map.h"
+#include "tilemap/view_mapping.h"
 #include "tilemap_test_helpers.h"
 #include "foundation_gl/view_state.h"
 #include "foundation_gl/image_draw.h"
@@ -679,3 +682,168 @@ TEST_F(RenderTest, BatchesGiveThePixelsOfOneQuadACell) {
             << "the map is drawn";
     }
 }
+
+// ---- The zoomed-out overview (map_drawing.h) against the full drawing ----
+
+namespace {
+
+// Tile art like the map tools benchmark's: two colours in one of five
+// patterns (solid, checker, stripes, diagonal, gradient) with transparent
+// 4 x 4 corners; or smooth art: solid or a gradient, no corners. Every
+// fourth image half transparent all over.
+std::vector<std::uint8_t> tileArt(std::uint32_t index, bool patterns) {
+    std::mt19937 random(index);
+    const auto colour = [&random] {
+        return Texel{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()), 255};
+    };
+    const Texel first = colour();
+    const Texel second = colour();
+    const std::uint32_t size = 2 + random() % 7;
+    return teifBytes(32, 32, 32, 32, {{0, 0, 1, 1}}, [=](std::uint32_t x, std::uint32_t y) {
+        if (patterns && (x < 4 || x >= 28) && (y < 4 || y >= 28))
+            return Texel{255, 0, 255, 0};
+        Texel t = first;
+        switch (patterns ? index % 5 : index % 2 * 4) {
+        case 1:
+            t = (x / size + y / size) % 2 ? first : second;
+            break;
+        case 2:
+            t = (y / size) % 2 ? first : second;
+            break;
+        case 3:
+            t = ((x + y) / size) % 2 ? first : second;
+            break;
+        case 4:
+            for (int c = 0; c < 3; ++c)
+                (&t.r)[c] = std::uint8_t(((&first.r)[c] * (31 - x) + (&second.r)[c] * x) / 31);
+            break;
+        default:
+            break;
+        }
+        if (index % 4 == 3)
+            t.a = 128;
+        return t;
+    });
+}
+
+// The overview's mean difference from the full drawing, per channel of 255,
+// on smooth tile art and on high-contrast patterns.
+constexpr double kOverviewSmoothBound = 1.0;
+constexpr double kOverviewPatternBound = 28.0;
+
+// The mean absolute difference per colour channel of two 640-wide RGBA
+// pictures over their lower-left width x height pixels.
+double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                      std::uint32_t width, std::uint32_t height) {
+    std::uint64_t sum = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::size_t i = (std::size_t(y) * 640 + x) * 4 + c;
+                sum += std::uint64_t(std::abs(int(a[i]) - int(b[i])));
+            }
+    return double(sum) / (double(width) * height * 3);
+}
+
+} // namespace
+
+// A map of 150 x 120 cells of tile art on three layers (the top one in
+// places only, one cell 64 x 64 of noise reaching into its neighbours)
+// drawn at 1/8, 1/16 and 1/32, from its overview and in full: within the
+// overview's stated mean difference per channel over the map, also after a
+// stroke and after its undo. On smooth art the two differ little; on
+// high-contrast patterns finer than the reduced texels (the benchmark's),
+// by about half their contrast, which the full drawing's nearest texels
+// alias. The overview brought up to date cell by cell is the one a fresh
+// overview composes, byte for byte, and after the undo it is the picture
+// before the stroke again.
+class OverviewTest : public RenderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OverviewTest, IsTheFullDrawingWithinItsMeanDifference) {
+    const bool patterns = GetParam();
+    const double bound = patterns ? kOverviewPatternBound : kOverviewSmoothBound;
+    constexpr int kArt = 40;
+    std::vector<std::string> art;
+    for (int i = 0; i < kArt; ++i) {
+        art.push_back("teif\\t\\art" + std::to_string(i) + ".teif");
+        writeBytes(dir.file("teif/t/art" + std::to_string(i) + ".teif"), tileArt(i, patterns));
+    }
+    writeBytes(dir.file("teif/t/big.teif"), teifBytes(64, 64, 64, 64, {{0, 0, 1, 1}},
+                                                      [](std::uint32_t x, std::uint32_t y) {
+                                                          return varied(x, y, 7);
+                                                      }));
+    map.create(150, 120);
+    std::mt19937 random(5);
+    for (int column = 0; column < 150; ++column)
+        for (int row = 0; row < 120; ++row) {
+            paint(art[random() % kArt], 0, column, row);
+            paint(art[random() % kArt], 1, column, row);
+            if ((column / 8 + row / 8) % 3 == 0)
+                paint(art[random() % kArt], 2, column, row);
+        }
+    paint("teif\\t\\big.teif", 2, 40, 60);
+    uploadTextures(map, textures, kMapEditorLoading);
+
+    MapOverview kept;
+    const auto draw = [&](int level, bool overview, MapOverview* with = nullptr) {
+        MapViewState shown = view;
+        shown.clientWidth = 640;
+        shown.clientHeight = 480;
+        shown.viewWidth = zoomedExtent(kMapViewWidth, level);
+        shown.viewHeight = zoomedExtent(kMapViewHeight, level);
+        shown.cameraX = 0;
+        shown.cameraY = 0;
+        setUpViewState(640, 480, projectionExtent(640, 480, shown.viewWidth, shown.viewHeight));
+        gl.clear();
+        if (overview) {
+            EXPECT_LE(MapOverview::cellPixels(shown), MapOverview::kLargestCellPixels);
+            (with != nullptr ? *with : kept).draw(map, shown, g_clock.frameTick, textures);
+        } else {
+            renderMap(map, shown, g_clock.frameTick);
+        }
+        return readFramebuffer(640, 480);
+    };
+    const auto expectClose = [&](const char* when) {
+        for (int level : {-3, -4, -5}) {
+            SCOPED_TRACE(std::string(when) + ", zoom level " + std::to_string(level));
+            // The map's picture: 150 x 120 cells of 32 >> -level pixels.
+            const std::uint32_t cell = 32u >> -level;
+            const double difference =
+                meanDifference(draw(level, true), draw(level, false), 150 * cell, 120 * cell);
+            EXPECT_LE(difference, bound);
+            RecordProperty(std::string("mean_difference_") + when + "_" + std::to_string(-level),
+                           std::to_string(difference));
+            MapOverview fresh;
+            EXPECT_TRUE(draw(level, true) == draw(level, true, &fresh))
+                << "the overview kept up to date differs from a fresh one";
+        }
+    };
+    expectClose("loaded");
+    const std::vector<std::uint8_t> before = draw(-3, true);
+
+    // A stroke of a solid image over a block on the top layer: the overview
+    // shows it there.
+    const std::string stroke = image(dir, "teif\\t\\stroke.bmp", kGreen);
+    map.startRecording();
+    for (int column = 10; column < 30; ++column)
+        for (int row = 20; row < 30; ++row)
+            paint(stroke, 2, column, row);
+    const CellChanges changes = map.finishRecording();
+    uploadTextures(map, textures, kMapEditorLoading);
+    const std::vector<std::uint8_t> painted = draw(-3, true);
+    // Cell (15, 25) is drawn at 4 x 4 pixels from x 60, y (120 - 26) * 4.
+    const std::size_t at = ((std::size_t(120 - 26) * 4 + 1) * 640 + 61) * 4;
+    EXPECT_EQ(painted[at], 0);
+    EXPECT_EQ(painted[at + 1], 255);
+    EXPECT_EQ(painted[at + 2], 0);
+    expectClose("stroke");
+
+    ASSERT_TRUE(map.undoChanges(changes));
+    expectClose("undone");
+    EXPECT_TRUE(draw(-3, true) == before) << "the undone stroke still shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Art, OverviewTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& art) {
+                             return art.param ? "Patterns" : "Smooth";
+                         });

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "foundation/utilities.h"
 
@@ -47,6 +48,9 @@ struct Image {
     std::uint32_t texture = 0;      // GL texture name, 0 for none
     std::uint32_t textureOwner = 0; // the TextureOwner that made texture (textures.h)
     TextureArea textureArea;        // where texture holds the image's texels
+    // Every texel of the texture fully opaque (set when the texture is made,
+    // from the pixels): a frame of it hides whatever it is drawn over.
+    bool opaque = false;
     std::uint32_t flag = 0;         // 0 to 7
     std::uint32_t firstFrame = 0;
     std::uint32_t endFrame = 0; // exclusive
@@ -100,3 +104,39 @@ inline Frame frameInTexture(const Image& image, const Frame& frame) {
     mapped.top = area.bottom + frame.top * area.height;
     return mapped;
 }
+
+// True when the image has pixels and every texel's alpha is 255.
+bool everyTexelOpaque(const Image& image);
+
+// Where an image's texels are read from: BGRA, bottom row first, `stride`
+// texels a row, `texels` pointing at the image's own texel (0, 0) (its pixels,
+// or its part of a texture shared with other images read back).
+struct TexelSource {
+    const std::uint8_t* texels = nullptr;
+    std::uint32_t stride = 0;
+};
+
+// A frame reduced: square texels of `unit` view units (the frame drawn at its
+// own size, nearest texels, as a view at zoom 1 draws it, then each texel the
+// mean of its unit x unit pixels), from the frame's lower-left corner;
+// premultiplied RGBA (red, green, blue scaled by alpha), bottom row first.
+// What the frame does not cover of a texel counts as transparent.
+struct ReducedFrame {
+    std::uint32_t width = 0; // texels
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// image.frames[frame] reduced to texels of `unit` units (1 or more) from its
+// texels (image.pixelWidth x pixelHeight of them, repeating beyond them as a
+// texture repeats). Empty for a frame index past the table, an empty frame or
+// no texels.
+ReducedFrame reduceFrame(const Image& image, std::uint32_t frame, std::uint32_t unit,
+                         const TexelSource& source);
+
+// The mean colour of an image's frame as drawn at its own size: one texel of
+// reduceFrame over the whole frame (premultiplied RGBA; alpha 0 for nothing).
+struct MeanColour {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+};
+MeanColour meanColour(const Image& image, std::uint32_t frame, const TexelSource& source);

@@ -847,3 +847,62 @@ INSTANTIATE_TEST_SUITE_P(Art, OverviewTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& art) {
                              return art.param ? "Patterns" : "Smooth";
                          });
+
+// Cells that a higher layer's opaque image hides wholly are not drawn: the
+// picture is that of every cell drawn. Not hidden: a lower image reaching
+// beyond its cell (into an uncovered one), one under an opaque image smaller
+// than a cell, one under an image with a transparent texel, and one under an
+// opaque image on a hidden layer.
+TEST_F(RenderTest, CellsHiddenByHigherLayersChangeNoPixel) {
+    const auto write = [&](const char* name, std::uint8_t frameWidth, std::uint8_t frameHeight,
+                           std::uint32_t size, std::uint8_t alpha, std::uint32_t seed) {
+        writeBytes(dir.file(std::string("teif/t/") + name + ".teif"),
+                   teifBytes(frameWidth, frameHeight, size, size, {{0, 0, 1, 1}},
+                             [=](std::uint32_t x, std::uint32_t y) {
+                                 Texel t = varied(x, y, seed);
+                                 t.a = x == 3 && y == 3 ? alpha : 255;
+                                 return t;
+                             }));
+        return std::string("teif\\t\\") + name + ".teif";
+    };
+    const std::string cover = write("cover", 32, 32, 32, 255, 1);
+    const std::string small = write("small", 24, 20, 24, 255, 2);
+    const std::string holed = write("holed", 32, 32, 32, 0, 3);
+    const std::string ground = write("ground", 32, 32, 32, 255, 4);
+    const std::string big = write("big", 48, 40, 48, 255, 5);
+    map.create(20, 15);
+    showTopLeft(view, map);
+    for (int column = 0; column < 20; ++column)
+        for (int row = 0; row < 15; ++row) {
+            paint((column + row) % 5 == 0 ? big : ground, 0, column, row);
+            // Above the ground: a cover on the top layer or the middle one,
+            // or the small one, or the one with a hole, or nothing.
+            switch ((column * 3 + row) % 5) {
+            case 0:
+                paint(cover, 2, column, row);
+                break;
+            case 1:
+                paint(small, 2, column, row);
+                break;
+            case 2:
+                paint(holed, 2, column, row);
+                break;
+            case 3:
+                paint(cover, 1, column, row);
+                break;
+            default:
+                break;
+            }
+        }
+    uploadTextures(map, textures, kMapEditorLoading);
+    for (const bool topShown : {true, false}) {
+        SCOPED_TRACE(topShown ? "every layer" : "the top layer hidden");
+        view.layerVisible[2] = topShown;
+        gl.clear();
+        drawMapQuadByQuad(map, view, g_clock.frameTick);
+        const std::vector<std::uint8_t> everyCell = readFramebuffer(640, 480);
+        gl.clear();
+        renderMap(map, view, g_clock.frameTick);
+        EXPECT_TRUE(readFramebuffer(640, 480) == everyCell);
+    }
+}

@@ -707,7 +707,8 @@ void MainWindow::questionCancelled() {
 
 bool MainWindow::offerRecovery() {
     return recovery_->offer(
-        this, [this](const RecoveryOffer& offer, QString& question) {
+        this,
+        [this](const RecoveryOffer& offer, QString& question) {
             return describeSnapshot(offer, question);
         },
         [this](const RecoveryOffer& offer) { restoreSnapshot(offer); });
@@ -748,10 +749,10 @@ Result MainWindow::describeSnapshot(const RecoveryOffer& offer, QString& questio
     if (Result decoded = decodeSnapshot(offer.record, snapshot); !decoded)
         return decoded;
     question = QString("Changes that were not saved were found (%1). Restore them?")
-                   .arg(snapshot.hasMap ? (snapshot.mapName.empty()
-                                               ? QString("an untitled map")
-                                               : "the map " + shownName(snapshot.mapName))
-                                        : QString("a script"));
+                   .arg(snapshot.hasMap
+                            ? (snapshot.mapName.empty() ? QString("an untitled map")
+                                                        : "the map " + shownName(snapshot.mapName))
+                            : QString("a script"));
     if (mapChangedOnDisk(offer, snapshot))
         question += QString("\n\nThe map was changed on disk after these edits were made (or it "
                             "is gone): temf/%1 is not the file they started from. Restoring "

@@ -49,7 +49,8 @@ std::string cameraPositionText(const MapViewState& view) {
     // zoomed out past it) holds a negative value: its cell is negative too,
     // not a shifted two's complement.
     char text[64];
-    std::snprintf(text, sizeof text, "Cam Pos: (%d,%d)", static_cast<std::int32_t>(view.cameraX) >> 5,
+    std::snprintf(text, sizeof text, "Cam Pos: (%d,%d)",
+                  static_cast<std::int32_t>(view.cameraX) >> 5,
                   static_cast<std::int32_t>(view.cameraY) >> 5);
     return text;
 }

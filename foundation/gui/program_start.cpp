@@ -46,12 +46,27 @@ namespace {
 // Qt's own options, which the application takes out of the command line:
 // those followed by a value, and those without one. Either may be written
 // with one dash or two.
-constexpr const char* kQtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "session", "qwindowgeometry",
-    "geometry", "qwindowtitle", "title",  "qwindowicon", "icon", "display", "name", "style",
-    "stylesheet", "visual", "im", "dialogs", "fontengine"};
-constexpr const char* kQtOptionsAlone[] = {"reverse", "testability", "widgetcount", "nograb",
-                                           "dograb", "sync"};
+constexpr const char* kQtOptionsWithValue[] = {"platform",
+                                               "platformpluginpath",
+                                               "platformtheme",
+                                               "plugin",
+                                               "session",
+                                               "qwindowgeometry",
+                                               "geometry",
+                                               "qwindowtitle",
+                                               "title",
+                                               "qwindowicon",
+                                               "icon",
+                                               "display",
+                                               "name",
+                                               "style",
+                                               "stylesheet",
+                                               "visual",
+                                               "im",
+                                               "dialogs",
+                                               "fontengine"};
+constexpr const char* kQtOptionsAlone[] = {"reverse", "testability", "widgetcount",
+                                           "nograb",  "dograb",      "sync"};
 
 bool among(const std::string& word, std::span<const char* const> words) {
     for (const char* candidate : words)
@@ -136,8 +151,7 @@ std::optional<int> answerWithoutWindow(int argc, char** argv, const ProgramComma
     }
     // Every mistake is answered here, before a display is needed.
     auto usage = [&](const std::string& text) {
-        std::fprintf(stderr, "%s: %s (see %s --help)\n", line.program, text.c_str(),
-                     line.program);
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", line.program, text.c_str(), line.program);
         return 2;
     };
     if (!read.mistake.empty())

@@ -175,8 +175,7 @@ bool RecoveryKeeper::offer(QWidget* parent, const Describe& describe, const Rest
                 store_.keep(offer);
             continue;
         }
-        QMessageBox box(QMessageBox::Question, "Recovery", question, QMessageBox::NoButton,
-                        parent);
+        QMessageBox box(QMessageBox::Question, "Recovery", question, QMessageBox::NoButton, parent);
         QPushButton* take = box.addButton("Restore", QMessageBox::AcceptRole);
         QPushButton* discard = box.addButton("Discard", QMessageBox::DestructiveRole);
         QPushButton* later = box.addButton("Later", QMessageBox::RejectRole);

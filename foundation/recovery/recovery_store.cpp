@@ -383,8 +383,8 @@ std::string RecoveryStore::snapshotFileName() const {
 }
 
 int RecoveryStore::openFolder(bool create, std::string& reason) const {
-    const int start = ::open(root_.empty() ? "." : root_.directory(),
-                             O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int start =
+        ::open(root_.empty() ? "." : root_.directory(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (start < 0) {
         reason = "the content root cannot be opened (" + errnoText(errno) + ")";
         return -1;
@@ -570,9 +570,9 @@ std::vector<RecoveryOffer> RecoveryStore::offers(std::size_t maxBaseBytes) {
             ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat info {};
         if (fd < 0) {
-            offer.read = Result::failure(errno == ELOOP ? "it is a symbolic link (not followed)"
-                                                        : "it cannot be opened (" +
-                                                              errnoText(errno) + ")");
+            offer.read =
+                Result::failure(errno == ELOOP ? "it is a symbolic link (not followed)"
+                                               : "it cannot be opened (" + errnoText(errno) + ")");
         } else if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             offer.read = Result::failure("it is not a regular file");
         } else if (static_cast<std::uint64_t>(info.st_size) > maxSnapshotBytes_) {
@@ -592,8 +592,8 @@ std::vector<RecoveryOffer> RecoveryStore::offers(std::size_t maxBaseBytes) {
             bytes.resize(done);
             offer.read = decodeRecoveryRecord(bytes, offer.record);
             if (offer.read && offer.record.program != program_)
-                offer.read = Result::failure("it belongs to another program (" +
-                                             offer.record.program + ")");
+                offer.read =
+                    Result::failure("it belongs to another program (" + offer.record.program + ")");
         }
         if (fd >= 0)
             ::close(fd);
@@ -622,14 +622,14 @@ Result RecoveryStore::claim(const RecoveryOffer& offer) {
     if (folder.get() < 0)
         return Result::failure(reason);
     // Atomic: of two instances taking it over, one gets it.
-    if (::renameat2(folder.get(), offer.fileName.c_str(), folder.get(),
-                    snapshotFileName().c_str(), RENAME_NOREPLACE) != 0) {
+    if (::renameat2(folder.get(), offer.fileName.c_str(), folder.get(), snapshotFileName().c_str(),
+                    RENAME_NOREPLACE) != 0) {
         if (errno == ENOENT)
             return Result::failure("another program took it over or removed it meanwhile");
         return Result::failure("it cannot be taken over (" + errnoText(errno) + ")");
     }
-    removeLeftovers(folder.get(), offer.fileName.substr(0, offer.fileName.size() -
-                                                               std::strlen(kSnapshotSuffix)));
+    removeLeftovers(folder.get(),
+                    offer.fileName.substr(0, offer.fileName.size() - std::strlen(kSnapshotSuffix)));
     return Result::success();
 }
 
@@ -639,8 +639,8 @@ void RecoveryStore::discard(const RecoveryOffer& offer) {
     if (folder.get() < 0)
         return;
     ::unlinkat(folder.get(), offer.fileName.c_str(), 0);
-    removeLeftovers(folder.get(), offer.fileName.substr(0, offer.fileName.size() -
-                                                               std::strlen(kSnapshotSuffix)));
+    removeLeftovers(folder.get(),
+                    offer.fileName.substr(0, offer.fileName.size() - std::strlen(kSnapshotSuffix)));
 }
 
 void RecoveryStore::keep(const RecoveryOffer& offer) {

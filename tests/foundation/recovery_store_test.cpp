@@ -145,10 +145,10 @@ TEST(RecoveryStore, OffersOnlyWhatEndedInstancesLeftAndCleansUpAfterThem) {
     record.program = "map_editor";
     record.payload = bytesOf("left");
     writeBytes((folder / "map_editor-00000000000000a1.snapshot").string(),
-               encodeRecoveryRecord(record));  // no owner file
+               encodeRecoveryRecord(record)); // no owner file
     writeDeadOwner(folder, "map_editor-00000000000000a2");
     writeBytes((folder / "map_editor-00000000000000a2.snapshot").string(),
-               encodeRecoveryRecord(record));  // its owner ended
+               encodeRecoveryRecord(record)); // its owner ended
     // Leftovers of ended instances: an owner without work, a temporary file.
     writeDeadOwner(folder, "map_editor-00000000000000b1");
     writeText((folder / ".map_editor-00000000000000b2.1234abcd.tmp").string(), "half");
@@ -166,7 +166,8 @@ TEST(RecoveryStore, OffersOnlyWhatEndedInstancesLeftAndCleansUpAfterThem) {
     EXPECT_FALSE(fs::exists(folder / "map_editor-00000000000000b1.owner"));
     EXPECT_FALSE(fs::exists(folder / ".map_editor-00000000000000b2.1234abcd.tmp"));
     EXPECT_TRUE(fs::exists(folder / ("." + live.owner().instance + ".99999999.tmp")));
-    EXPECT_TRUE(fs::exists(folder / "map_editor-00000000000000a2.owner")) << "its work is still there";
+    EXPECT_TRUE(fs::exists(folder / "map_editor-00000000000000a2.owner"))
+        << "its work is still there";
     EXPECT_EQ(text(folder / live.snapshotFileName()), "live work");
 
     // Discarded: gone with its owner file. The live one's stays whatever
@@ -200,7 +201,8 @@ TEST(RecoveryStore, OneInstanceTakesASnapshotOverAndTheOtherIsTold) {
     const Result late = second.claim(offersToSecond[0]);
     EXPECT_FALSE(late);
     EXPECT_NE(late.reason().find("took it over or removed it"), std::string::npos) << late.reason();
-    EXPECT_EQ(readBytes((folder / first.snapshotFileName()).string()), encodeRecoveryRecord(record));
+    EXPECT_EQ(readBytes((folder / first.snapshotFileName()).string()),
+              encodeRecoveryRecord(record));
     EXPECT_TRUE(fs::exists(folder / (first.owner().instance + ".owner")));
     // Now a live instance's: offered to nobody.
     EXPECT_TRUE(second.offers(kMax).empty());
@@ -227,9 +229,9 @@ TEST(RecoveryStore, WritesNeverFollowALinkAndReadsNeverBlock) {
     Result written = store.write(bytesOf("snapshot"));
     EXPECT_FALSE(written);
     EXPECT_EQ(written.reason(), "recovery is a symbolic link (not followed)");
-    EXPECT_EQ(std::distance(fs::directory_iterator(directory.path() / "temf"),
-                            fs::directory_iterator()),
-              1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(directory.path() / "temf"), fs::directory_iterator()),
+        1);
     fs::remove(folder);
     writeText(folder.string(), "a file");
     written = store.write(bytesOf("snapshot"));

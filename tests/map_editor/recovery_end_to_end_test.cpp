@@ -91,8 +91,8 @@ TEST_F(MapEditorRecovery, PaintedCellsSurviveAKilledEditorThroughRestoreAndSave)
         click(main, 56, 60); // column 1, row 0
         ASSERT_FALSE(waitForWindow("^Tolm  Editor 2\\.1 \\*$").empty())
             << "the title did not mark the unsaved changes";
-        ASSERT_TRUE(waitFor([&] { return snapshots(start.path()).size() == 1; },
-                            "the recovery snapshot"));
+        ASSERT_TRUE(
+            waitFor([&] { return snapshots(start.path()).size() == 1; }, "the recovery snapshot"));
         first.process().kill(); // SIGKILL: no chance to clean up
         ASSERT_TRUE(first.process().waitForFinished(10000));
         EXPECT_EQ(first.process().exitStatus(), QProcess::CrashExit);
@@ -117,8 +117,8 @@ TEST_F(MapEditorRecovery, PaintedCellsSurviveAKilledEditorThroughRestoreAndSave)
     keys({"Return"});
     ASSERT_FALSE(waitForWindow("^Tolm Editor 2\\.1 -- rescued\\.temf$").empty())
         << "the title naming the saved map, without a change mark";
-    ASSERT_TRUE(waitFor([&] { return snapshots(start.path()).empty(); },
-                        "Save to remove the snapshot"));
+    ASSERT_TRUE(
+        waitFor([&] { return snapshots(start.path()).empty(); }, "Save to remove the snapshot"));
     focus(main);
     keys({"Escape"});
     ASSERT_TRUE(waitFor([&] { return second.process().state() == QProcess::NotRunning; },
@@ -140,7 +140,8 @@ TEST_F(MapEditorRecovery, PaintedCellsSurviveAKilledEditorThroughRestoreAndSave)
 TEST_F(MapEditorRecovery, TwoEditorsOnOneMapEachKeepTheirOwnWork) {
     const QString title = "^Tolm Editor 2\\.1 -- demo\\.temf$";
     const QString changedTitle = "^Tolm Editor 2\\.1 -- demo\\.temf \\*$";
-    const std::vector<std::uint8_t> original = readBytes((start.path() / "temf/demo.temf").string());
+    const std::vector<std::uint8_t> original =
+        readBytes((start.path() / "temf/demo.temf").string());
 
     Editor first(start.path(), {"demo.temf"});
     ASSERT_TRUE(first.process().waitForStarted(10000));

@@ -268,9 +268,9 @@ TEST_F(RecoveryTest, RestoreDiscardAndLaterAtStartAndADamagedSnapshotDeletedOrKe
     }
     EXPECT_TRUE(damagedText.contains("recovery/" + QString::fromStdString(deadSnapshotName('a'))))
         << damagedText.toStdString();
-    EXPECT_NE(start.log().find("Could not read the recovery snapshot recovery/" +
-                               deadSnapshotName('a')),
-              std::string::npos);
+    EXPECT_NE(
+        start.log().find("Could not read the recovery snapshot recovery/" + deadSnapshotName('a')),
+        std::string::npos);
     EXPECT_EQ(readBytes((recoveryFolder() / deadSnapshotName('a')).string()), damaged);
     EXPECT_TRUE(exists(deadSnapshotName('b')));
     EXPECT_FALSE(exists(deadSnapshotName('c')));
@@ -370,8 +370,7 @@ TEST_F(RecoveryTest, DiscardThenCancelKeepsTheSnapshotAndWritesItAtOnce) {
     // Ctrl+L: Discard for the map, Cancel for the script. Both changes stay,
     // and so does their snapshot.
     {
-        ModalAnswers answers(
-            {pressButton(QMessageBox::Discard), pressButton(QMessageBox::Cancel)});
+        ModalAnswers answers({pressButton(QMessageBox::Discard), pressButton(QMessageBox::Cancel)});
         key(Qt::Key_L, Qt::ControlModifier);
         ASSERT_EQ(answers.seen(), 2);
     }
@@ -385,8 +384,7 @@ TEST_F(RecoveryTest, DiscardThenCancelKeepsTheSnapshotAndWritesItAtOnce) {
     window->setSnapshotDelay(600000);
     clickMap(100, 5);
     {
-        ModalAnswers answers(
-            {pressButton(QMessageBox::Discard), pressButton(QMessageBox::Cancel)});
+        ModalAnswers answers({pressButton(QMessageBox::Discard), pressButton(QMessageBox::Cancel)});
         window->command(kQuit);
         ASSERT_EQ(answers.seen(), 2);
     }
@@ -399,8 +397,8 @@ TEST_F(RecoveryTest, DiscardThenCancelKeepsTheSnapshotAndWritesItAtOnce) {
     // The same for a file dialog cancelled after Discard (New's dialog).
     clickMap(200, 5);
     {
-        ModalAnswers answers({pressButton(QMessageBox::Discard), pressButton(QMessageBox::Discard),
-                              cancelDialog()});
+        ModalAnswers answers(
+            {pressButton(QMessageBox::Discard), pressButton(QMessageBox::Discard), cancelDialog()});
         key(Qt::Key_N, Qt::ControlModifier);
         ASSERT_EQ(answers.seen(), 3);
     }
@@ -472,8 +470,9 @@ TEST_F(RecoveryTest, ALinkPlantedInRecoveryIsNotFollowed) {
     fs::create_directories(recoveryFolder());
     fs::create_symlink("../temf/other.temf", recoveryFolder() / ownName());
     window->setMapModified(true);
-    ASSERT_TRUE(waitFor([&] { return fs::is_regular_file(fs::symlink_status(recoveryFolder() / ownName())); },
-                        "the snapshot in place of the link"));
+    ASSERT_TRUE(waitFor(
+        [&] { return fs::is_regular_file(fs::symlink_status(recoveryFolder() / ownName())); },
+        "the snapshot in place of the link"));
     window->waitForSnapshots();
     EXPECT_EQ(readBytes(start.file("temf/other.temf")), other) << "written through the link";
     RecoverySnapshot snapshot = readOwn();
@@ -487,8 +486,10 @@ TEST_F(RecoveryTest, ALinkPlantedInRecoveryIsNotFollowed) {
     fs::create_directory_symlink("temf", recoveryFolder());
     window->setMapModified(true);
     ASSERT_TRUE(waitFor([&] { return !window->recoveryNotice().isEmpty(); }, "the notice"));
-    EXPECT_TRUE(window->recoveryNotice().contains("symbolic link")) << window->recoveryNotice().toStdString();
-    EXPECT_EQ(std::distance(fs::directory_iterator(start.path() / "temf"), fs::directory_iterator()), 1);
+    EXPECT_TRUE(window->recoveryNotice().contains("symbolic link"))
+        << window->recoveryNotice().toStdString();
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(start.path() / "temf"), fs::directory_iterator()), 1);
 }
 
 TEST_F(RecoveryTest, AnUnwritableRecoveryFolderIsShownOncePerCauseUntilWritingWorks) {
@@ -566,6 +567,7 @@ TEST_F(RecoveryTest, AScriptCharacterTheFormatCannotHoldIsRefusedNotReplaced) {
     // Latin-1 alone is saved byte for byte.
     edit->setPlainText(QString::fromUtf8("price 5 caf\xc3\xa9"));
     window->command(kSaveAndCompileScript);
-    EXPECT_EQ(readBytes(start.file("tesf/shop.txt")),
-              (std::vector<std::uint8_t>{'p', 'r', 'i', 'c', 'e', ' ', '5', ' ', 'c', 'a', 'f', 0xe9}));
+    EXPECT_EQ(
+        readBytes(start.file("tesf/shop.txt")),
+        (std::vector<std::uint8_t>{'p', 'r', 'i', 'c', 'e', ' ', '5', ' ', 'c', 'a', 'f', 0xe9}));
 }

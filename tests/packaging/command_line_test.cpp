@@ -22,23 +22,39 @@ TEST(WindowProgramCommandLine, MistakesAreAnsweredWithoutADisplay) {
         std::string message; // the whole of standard error, or the start of standard output
     };
     const Case cases[] = {
-        {TOLM_MAP_EDITOR, {"--bogus"}, 2,
+        {TOLM_MAP_EDITOR,
+         {"--bogus"},
+         2,
          "map_editor: Unknown option 'bogus'. (see map_editor --help)\n"},
-        {TOLM_MAP_EDITOR, {"--root", "/nonexistent"}, 2,
+        {TOLM_MAP_EDITOR,
+         {"--root", "/nonexistent"},
+         2,
          "map_editor: --root /nonexistent: not a folder (see map_editor --help)\n"},
-        {TOLM_MAP_EDITOR, {"a.temf", "b.temf"}, 2,
+        {TOLM_MAP_EDITOR,
+         {"a.temf", "b.temf"},
+         2,
          "map_editor: one MAP at most (see map_editor --help)\n"},
-        {TOLM_MAP_EDITOR, {"--root"}, 2,
+        {TOLM_MAP_EDITOR,
+         {"--root"},
+         2,
          "map_editor: Missing value after '--root'. (see map_editor --help)\n"},
         {TOLM_MAP_EDITOR, {"--help"}, 0, "Usage: map_editor [--root DIR] [MAP]"},
-        {TOLM_IMAGE_HANDLER, {"--bogus"}, 2,
+        {TOLM_IMAGE_HANDLER,
+         {"--bogus"},
+         2,
          "image_handler: Unknown option 'bogus'. (see image_handler --help)\n"},
-        {TOLM_IMAGE_HANDLER, {"a.bmp", "b.bmp"}, 2,
+        {TOLM_IMAGE_HANDLER,
+         {"a.bmp", "b.bmp"},
+         2,
          "image_handler: one IMAGE at most (see image_handler --help)\n"},
-        {TOLM_FOLDER_IMAGE_HANDLER, {"--root", "/nonexistent"}, 2,
+        {TOLM_FOLDER_IMAGE_HANDLER,
+         {"--root", "/nonexistent"},
+         2,
          "folder_image_handler: --root /nonexistent: not a folder (see folder_image_handler "
          "--help)\n"},
-        {TOLM_FOLDER_IMAGE_HANDLER, {"-reverse", "--root=/nonexistent"}, 2,
+        {TOLM_FOLDER_IMAGE_HANDLER,
+         {"-reverse", "--root=/nonexistent"},
+         2,
          "folder_image_handler: --root /nonexistent: not a folder (see folder_image_handler "
          "--help)\n"},
     };
@@ -47,10 +63,11 @@ TEST(WindowProgramCommandLine, MistakesAreAnsweredWithoutADisplay) {
         std::string name = c.program;
         name = name.substr(name.rfind('/') + 1);
         SCOPED_TRACE(name + " " + ::testing::PrintToString(c.arguments));
-        const RunResult result = runProgram(
-            c.program, c.arguments, folder.path().string(),
-            {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"},
-             {"XDG_CONFIG_HOME", folder.file("config")}});
+        const RunResult result = runProgram(c.program, c.arguments, folder.path().string(),
+                                            {{"DISPLAY", ""},
+                                             {"WAYLAND_DISPLAY", ""},
+                                             {"QT_QPA_PLATFORM", "xcb"},
+                                             {"XDG_CONFIG_HOME", folder.file("config")}});
         EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
         if (c.exitCode == 0) {
             EXPECT_EQ(result.out.rfind(c.message, 0), 0u) << describe(result);

@@ -119,10 +119,15 @@ TEST(TolmUsage, CommandLinesOfEveryDayUse) {
     };
     const Case cases[] = {
         {"--root without its value", {}, {"--root"}, 2, "--root needs a value"},
-        {"map check of several maps, one named with a dash", twoMaps,
-         {"map", "check", "--", "-a.temf", "b.temf"}, 0, "temf/-a.temf: no problems found"},
-        {"script compile --check of several, one named with a dash", twoScripts,
-         {"script", "compile", "--check", "--", "-a.tesf", "b.tesf"}, 0,
+        {"map check of several maps, one named with a dash",
+         twoMaps,
+         {"map", "check", "--", "-a.temf", "b.temf"},
+         0,
+         "temf/-a.temf: no problems found"},
+        {"script compile --check of several, one named with a dash",
+         twoScripts,
+         {"script", "compile", "--check", "--", "-a.tesf", "b.tesf"},
+         0,
          "tesf/-a.tesf: Compilation: OK!"},
         {"import-tmx onto a link leading out of the root",
          [&outside](const TempStartDirectory& root) {
@@ -139,7 +144,8 @@ TEST(TolmUsage, CommandLinesOfEveryDayUse) {
              fs::create_directories(root.path() / "temf");
              fs::create_symlink(outside.file("out.temf"), root.path() / "temf" / "out.temf");
          },
-         {"map", "import-tmx", "small.tmx", "out.temf"}, 1,
+         {"map", "import-tmx", "small.tmx", "out.temf"},
+         1,
          "temf/out.temf: cannot be written: leads outside the content root"},
     };
     for (const Case& c : cases) {

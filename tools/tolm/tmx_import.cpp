@@ -298,9 +298,9 @@ int importTmx(const ContentRoot& root, std::span<const std::uint8_t> bytes,
     std::error_code error;
     std::filesystem::create_directory(root.path("temf"), error);
     if (const Result saved = map.save(root, name.c_str()); !saved) {
-        printError(mapShownName(name), "cannot be written: " + (saved.reason().empty()
-                                                                    ? std::string("unknown reason")
-                                                                    : saved.reason()));
+        printError(mapShownName(name),
+                   "cannot be written: " +
+                       (saved.reason().empty() ? std::string("unknown reason") : saved.reason()));
         return kExitBadInput;
     }
     map.unload();

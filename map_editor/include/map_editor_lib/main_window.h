@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "foundation_gui/command_menu.h"
 #include "foundation/utilities.h"
+#include "foundation_gui/command_menu.h"
 #include "foundation_recovery/recovery_store.h"
 
 class MapView;

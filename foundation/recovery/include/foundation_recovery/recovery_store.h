@@ -60,11 +60,11 @@ Result decodeRecoveryRecord(std::span<const std::uint8_t> bytes, RecoveryRecord&
 
 // A running instance of a program: the owner of the snapshot it writes.
 struct RecoveryOwner {
-    std::string instance;         // "<program>-<16 hex digits>"
+    std::string instance; // "<program>-<16 hex digits>"
     std::int64_t processId = 0;
-    std::uint64_t startTime = 0;  // the process's start, clock ticks after boot
-    std::string bootId;           // the boot it runs in
-    std::string document;         // the file it has open (an engine name), or empty
+    std::uint64_t startTime = 0; // the process's start, clock ticks after boot
+    std::string bootId;          // the boot it runs in
+    std::string document;        // the file it has open (an engine name), or empty
 };
 // This process as the owner of a new instance of program.
 RecoveryOwner thisProcessOwner(const std::string& program);

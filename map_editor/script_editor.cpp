@@ -51,8 +51,10 @@ ScriptEditorDialog::~ScriptEditorDialog() {
         script_.editWindow = nullptr;
 }
 
-std::string ScriptEditorDialog::editorText() {
-    const QByteArray bytes = edit_->toPlainText().toLatin1();
+namespace {
+
+// The edit control's lines as CR LF lines.
+std::string withCrLf(const QByteArray& bytes) {
     std::string text;
     text.reserve(static_cast<std::size_t>(bytes.size()) + 64);
     for (char c : bytes) {
@@ -62,6 +64,12 @@ std::string ScriptEditorDialog::editorText() {
             text += c;
     }
     return text;
+}
+
+} // namespace
+
+std::string ScriptEditorDialog::editorText() {
+    return withCrLf(edit_->toPlainText().toLatin1());
 }
 
 void ScriptEditorDialog::setEditorText(const std::string& text) {
@@ -77,16 +85,7 @@ void ScriptEditorDialog::setEditorText(const std::string& text) {
 }
 
 std::string ScriptEditorDialog::textAsUtf8() const {
-    const QByteArray bytes = edit_->toPlainText().toUtf8();
-    std::string text;
-    text.reserve(static_cast<std::size_t>(bytes.size()) + 64);
-    for (char c : bytes) {
-        if (c == '\n')
-            text += "\r\n";
-        else
-            text += c;
-    }
-    return text;
+    return withCrLf(edit_->toPlainText().toUtf8());
 }
 
 void ScriptEditorDialog::setTextFromUtf8(const std::string& text) {

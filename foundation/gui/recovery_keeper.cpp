@@ -137,8 +137,11 @@ void RecoveryKeeper::retire() {
 }
 
 void RecoveryKeeper::setDocument(const std::string& engineName) {
-    if (retired_)
+    // No file open and none announced: nothing for others to know yet (the
+    // owner file comes with the first snapshot).
+    if (retired_ || (engineName.empty() && !announced_))
         return;
+    announced_ = true;
     worker_->start([this, engineName] { store_.announce(engineName); });
 }
 

@@ -55,6 +55,17 @@ ModalAnswers::Answer pressNamed(const QString& text, QString* question = nullptr
     };
 }
 
+// A snapshot of unsaved changes to the map name, started from base.
+RecoverySnapshot changedMap(const std::string& name, TileMap& map, const RecoveryBase& base) {
+    RecoverySnapshot snapshot;
+    snapshot.hasMap = true;
+    snapshot.mapModified = true;
+    snapshot.mapName = name;
+    snapshot.mapFile = map.fileBytes();
+    snapshot.bases = {base};
+    return snapshot;
+}
+
 // The snapshot of an editor that no longer runs: its instance has no owner file.
 std::string deadSnapshotName(char tag) {
     return std::string(kMapEditorProgram) + "-" + std::string(15, '0') + tag + ".snapshot";
@@ -240,12 +251,7 @@ TEST_F(RecoveryTest, RestoreDiscardAndLaterAtStartAndADamagedSnapshotDeletedOrKe
     ASSERT_TRUE(
         editedMap.selectBrushImage(start.root(), "teif\\tiles\\1_0.bmp", 0, kMapEditorLoading));
     editedMap.paintTile(9, 9);
-    RecoverySnapshot snapshot;
-    snapshot.hasMap = true;
-    snapshot.mapModified = true;
-    snapshot.mapName = "town.temf";
-    snapshot.mapFile = editedMap.fileBytes();
-    snapshot.bases = {mapBase};
+    RecoverySnapshot snapshot = changedMap("town.temf", editedMap, mapBase);
     plant(deadSnapshotName('b'), snapshot); // later
     plant(deadSnapshotName('c'), snapshot); // thrown
     const std::vector<std::uint8_t> damaged = {'T', 'O', 'L', 'M', 1, 2, 3};
@@ -423,13 +429,7 @@ TEST_F(RecoveryTest, RestoreNeverOverwritesANewerOrAnotherMap) {
         const RecoveryBase base = writeMap("town.temf", 4, 4, "teif\\tiles\\0_0.bmp");
         TileMap edited;
         edited.create(5, 5);
-        RecoverySnapshot snapshot;
-        snapshot.hasMap = true;
-        snapshot.mapModified = true;
-        snapshot.mapName = "town.temf";
-        snapshot.mapFile = edited.fileBytes();
-        snapshot.bases = {base};
-        plant(deadSnapshotName(tag++), snapshot);
+        plant(deadSnapshotName(tag++), changedMap("town.temf", edited, base));
         c.onDisk();
         const bool present = fs::exists(start.path() / "temf" / "town.temf");
         const std::vector<std::uint8_t> onDisk =
@@ -495,7 +495,9 @@ TEST_F(RecoveryTest, ALinkPlantedInRecoveryIsNotFollowed) {
 TEST_F(RecoveryTest, AnUnwritableRecoveryFolderIsShownOncePerCauseUntilWritingWorks) {
     ASSERT_NO_FATAL_FAILURE(newMap("4", "4"));
     window->setSnapshotDelay(10);
+    window->waitForSnapshots();
     // recovery/ cannot hold files: a file is in its place.
+    ASSERT_FALSE(fs::exists(start.path() / "recovery"));
     writeText(start.file("recovery"), "not a folder");
     EXPECT_TRUE(window->recoveryNotice().isEmpty());
     window->setMapModified(true);

@@ -23,6 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The argv of a command line (pointing into words).
+std::vector<char*> argvOf(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    return argv;
+}
+
 // ROOT with temf/demo.temf, teif/terrain/0_0.bmp and an unrelated folder.
 struct ContentTree {
     TempStartDirectory directory;
@@ -155,9 +163,7 @@ TEST(ProgramStart, HelpAndVersionAreAnsweredBeforeAnyWindow) {
     for (const Case& c : cases) {
         std::vector<std::string> words = {"map_editor"};
         words.insert(words.end(), c.arguments.begin(), c.arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
+        std::vector<char*> argv = argvOf(words);
         testing::internal::CaptureStdout();
         const std::optional<int> answer = answerWithoutWindow(int(argv.size()), argv.data(), line);
         const std::string out = testing::internal::GetCapturedStdout();
@@ -190,9 +196,7 @@ TEST(ProgramStart, FileAndRootArgumentsKeepTheirBytes) {
     for (const Case& c : cases) {
         std::vector<std::string> words = {"map_editor"};
         words.insert(words.end(), c.arguments.begin(), c.arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
+        std::vector<char*> argv = argvOf(words);
         ProgramArguments arguments;
         EXPECT_EQ(answerWithoutWindow(int(argv.size()), argv.data(), line, &arguments),
                   std::nullopt);

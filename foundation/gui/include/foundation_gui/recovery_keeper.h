@@ -98,6 +98,7 @@ private:
     std::unique_ptr<QThreadPool> worker_; // one thread: the store's calls in order
     bool snapshotOnDisk_ = false;         // a snapshot of ours may be in recovery/
     bool retired_ = false;
+    bool announced_ = false; // an owner file naming a document was asked for
     std::uint64_t job_ = 0; // the last write or removal handed to the worker
     QString problem_;
 };

@@ -145,18 +145,18 @@ TEST_F(FolderWindow, PickingACellShowsItsImageAndTypedValuesReachItOnTheNextPass
               "teif\\village\\1_0.teif");
     EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::frameLabel))->text(),
               "# of frames: 1");
-    EXPECT_EQ(pane().frames()->item(0)->text(), "(0.,0.)-(1.,1.)");
+    EXPECT_EQ(pane().frames()->text(0), "(0.,0.)-(1.,1.)");
     EXPECT_EQ(text(EditorPane::idBox), "4");
     EXPECT_EQ(pane().flags()->currentRow(), 1);
     EXPECT_EQ(text(EditorPane::param3), "3");
 
     type(EditorPane::idBox, "7");
-    type(EditorPane::frameWidthBox, "300");
+    type(EditorPane::frameWidthBox, "200"); // 300 is refused where typed (one byte in the file)
     pane().flags()->setCurrentRow(5);
     EXPECT_EQ(picked->id, 4);
     window->runPass();
     EXPECT_EQ(picked->id, 7);
-    EXPECT_EQ(picked->frameWidth, 300u);
+    EXPECT_EQ(picked->frameWidth, 200u);
     EXPECT_EQ(picked->flag, 5u);
     EXPECT_TRUE(program->hasUnsavedEdits());
 

@@ -255,7 +255,7 @@ TEST_F(SingleFileWindow, LoadingATeifListsItsFramesWithSixDecimals) {
     ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
     EXPECT_EQ(entries(), (QStringList{"(0.333333,0.000000)=(0.500000,1.000000)",
                                       "(0.250000,0.500000)=(0.750000,1.000000)"}));
-    EXPECT_EQ(program->image().frames[0].left, 0.333333); // rounded through the list
+    EXPECT_EQ(program->image().frames[0].left, 1.0 / 3.0); // the number, not the list's text
     EXPECT_EQ(program->image().frameCount, 2u);
     EXPECT_EQ(text(EditorPane::idBox), "3");
     EXPECT_EQ(pane().flags()->currentRow(), 2);
@@ -366,7 +366,7 @@ TEST_F(SingleFileWindow, SaveWritesThePanesValuesAndKeepsTheOpenImages) {
     QTest::keyClicks(pane().box(EditorPane::idBox), "7", Qt::NoModifier);
     EXPECT_EQ(text(EditorPane::idBox), "37");
     pane().setBoxText(EditorPane::idBox, "7");
-    pane().setBoxText(EditorPane::frameWidthBox, "300");
+    EXPECT_FALSE(pane().setBoxText(EditorPane::frameWidthBox, "300")); // one byte in the file
     ASSERT_TRUE(program->saveImageFile(dir.file("out.teif")));
     EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : out.teif");
     EXPECT_EQ(program->image().id, 3);
@@ -376,7 +376,7 @@ TEST_F(SingleFileWindow, SaveWritesThePanesValuesAndKeepsTheOpenImages) {
     ASSERT_GE(saved.size(), 10u);
     EXPECT_EQ(saved[0], 7);
     EXPECT_EQ(saved[1] | saved[2] | saved[3], 0);
-    EXPECT_EQ(saved[8], 300 % 256); // the frame width is one byte in the file
+    EXPECT_EQ(saved[8], 16); // 300 was refused: the width stays as loaded
     // Without edits a load and a save give the same bytes where the frames
     // had six decimals at most.
     auto original = teifBytes({frame(0.25, 0, 0.5, 1)}, 3, 2);

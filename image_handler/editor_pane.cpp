@@ -368,10 +368,11 @@ void EditorPane::edited(Edit what, int control) {
 
 void EditorPane::showRefusal(const Box& info, const std::string& reason) {
     refusals_[info.id] = reason;
-    // The line shows the reason of the box of its row that has one.
-    QString shown;
-    for (const Box* b = boxTable(); b->rule != nullptr; ++b)
-        if (b->reasonLine == info.reasonLine && shown.isEmpty() && !refusals_[b->id].empty())
+    // The line shows this refusal, or with none the one of the other box of
+    // its row that still has one.
+    QString shown = QString::fromStdString(reason);
+    for (const Box* b = boxTable(); b->rule != nullptr && shown.isEmpty(); ++b)
+        if (b->reasonLine == info.reasonLine)
             shown = QString::fromStdString(refusals_[b->id]);
     QLabel* label = reasonLabels_[std::size_t(info.reasonLine)];
     label->setText(shown);

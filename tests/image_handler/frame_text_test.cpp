@@ -138,20 +138,13 @@ TEST(NewEntry, RefusesEmptyDuplicateAndFullLists) {
 }
 
 TEST(RebuildFrames, TableFollowsTheListAndTheRangeIsReset) {
-    auto frame = [](double left, double bottom, double right, double top) {
-        Frame f;
-        f.left = left;
-        f.bottom = bottom;
-        f.right = right;
-        f.top = top;
-        return f;
-    };
     Image image;
     image.frameCount = 5;
     image.firstFrame = 2;
     image.endFrame = 4;
     image.currentFrame = 3;
-    const std::vector<Frame> two = {frame(0.5, 0.25, 0.75, 0.5), frame(0, 0, 1.0 / 3, 1)};
+    const std::vector<Frame> two = {Frame{.top = 0.5, .bottom = 0.25, .left = 0.5, .right = 0.75},
+                                    Frame{.top = 1, .bottom = 0, .left = 0, .right = 1.0 / 3}};
     rebuildFrames(image, two);
     ASSERT_EQ(image.frameCount, 2u);
     EXPECT_EQ(image.frames[0].left, 0.5);
@@ -167,7 +160,7 @@ TEST(RebuildFrames, TableFollowsTheListAndTheRangeIsReset) {
     rebuildFrames(image, two);
     EXPECT_EQ(image.currentFrame, 2u); // equal to the count: the next step wraps it
 
-    rebuildFrames(image, std::vector<Frame>(kMaxFrames + 3, frame(0, 0, 1, 1)));
+    rebuildFrames(image, std::vector<Frame>(kMaxFrames + 3, Frame{.top = 1, .right = 1}));
     EXPECT_EQ(image.frameCount, kMaxFrames);
     rebuildFrames(image, {});
     EXPECT_EQ(image.frameCount, 0u);

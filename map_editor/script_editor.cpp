@@ -30,7 +30,7 @@ ScriptEditorDialog::ScriptEditorDialog(Script& script, const ContentRoot& root, 
         if (notice != ControlNotice::clicked)
             return;
         if (id == kCompileButton)
-            script_.compile();
+            compile();
         else if (id == kCompileAndSaveButton && onCompileAndSave)
             onCompileAndSave();
     });
@@ -41,14 +41,8 @@ ScriptEditorDialog::ScriptEditorDialog(Script& script, const ContentRoot& root, 
     controls_.setItemText(kPlayerCharLine, "Player Char # : 0");
     if (auto* status = controls_.itemAs<QLabel>(kCompileStatusLine))
         status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    script_.editWindow = this;
     loadTemplate();
     edit_->setFocus();
-}
-
-ScriptEditorDialog::~ScriptEditorDialog() {
-    if (script_.editWindow == this)
-        script_.editWindow = nullptr;
 }
 
 std::string ScriptEditorDialog::editorText() {
@@ -74,6 +68,12 @@ void ScriptEditorDialog::setEditorText(const std::string& text) {
     }
     edit_->setPlainText(QString::fromLatin1(plain.data(), static_cast<qsizetype>(plain.size())));
     edit_->document()->setModified(false);
+}
+
+CompileResult ScriptEditorDialog::compile() {
+    CompileResult result = script_.compile(editorText());
+    setStatusText(result.verdict().text);
+    return result;
 }
 
 void ScriptEditorDialog::setStatusText(const std::string& text) {

@@ -18,15 +18,19 @@ class QPlainTextEdit;
 //
 // Text crosses to the script as CR LF lines, each character one byte
 // (Latin-1), so the script files keep their bytes.
-class ScriptEditorDialog : public QDialog, public ScriptEditorView {
+class ScriptEditorDialog : public QDialog {
 public:
     // IniScriptText.txt and the log are root's.
     ScriptEditorDialog(Script& script, const ContentRoot& root, QWidget* mainWindow);
-    ~ScriptEditorDialog() override;
 
-    std::string editorText() override;
-    void setEditorText(const std::string& text) override;
-    void setStatusText(const std::string& text) override;
+    // The edit control's text, lines ended by CR LF.
+    std::string editorText();
+    // Replaces the edit control's text (lines ended by CR LF).
+    void setEditorText(const std::string& text);
+    // Replaces the status line's text.
+    void setStatusText(const std::string& text);
+    // Compiles the edit control's text into the script and shows the verdict.
+    CompileResult compile();
 
     // Puts IniScriptText.txt of the start directory into the edit control
     // (left unchanged, with a log line, when it cannot be read) and empties

@@ -111,6 +111,7 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
 
     const std::string tokens = std::string(root_.directory()) + "/tokens.txt";
     loadTokens(root_, script_, tokens.c_str());
+    scriptEditor_->useTokens();
 }
 
 MainWindow::~MainWindow() {

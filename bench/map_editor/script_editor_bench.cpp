@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // 10,000 lines as a designer writes them: comments, blank lines, blocks and
-// modules, conditions nested two deep, every kind of instruction, within the
+// modules with a condition each, every kind of instruction, within the
 // instruction pool, so that the check reads the script to its end.
 std::string tenThousandLines() {
     const char* body[] = {
@@ -54,10 +54,10 @@ std::string tenThousandLines() {
         add("# Module " + std::to_string(module % 32) + ": what happens when the player comes by.");
         add("Module " + std::to_string(module % 32));
         add("    IfFlag " + std::to_string(module));
-        for (int i = 0; i < 40 && line < 9990; ++i) {
-            if (i % 5 == 0 && instruction < 9 * 200)
+        for (int i = 0; i < 200 && line < 9990; ++i) {
+            if (i % 8 == 0)
                 add(body[instruction++ % 9]);
-            else if (i % 5 == 1)
+            else if (i % 8 == 1)
                 add("");
             else
                 add("    # step " + std::to_string(i) + " of the scene, explained at length");
@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
     ScriptEditorDialog editor(script, content, nullptr);
     editor.useTokens();
     editor.show();
-    QTest::qWaitForWindowExposed(&editor);
+    if (!QTest::qWaitForWindowExposed(&editor)) {
+        std::fprintf(stderr, "the script editor was not shown\n");
+        return 1;
+    }
     ScriptCodeEdit* code = editor.codeEdit();
 
     const std::string text = tenThousandLines();
@@ -124,7 +127,7 @@ int main(int argc, char** argv) {
             check.ms.push_back(timed([&] { editor.check(); }));
     }
     const CompileResult result = editor.check();
-    std::printf("%d lines; the check's verdict: %s (line %d)\n", code->blockCount(),
+    std::printf("%d lines; the check's verdict: \"%s\", line %d\n", code->blockCount(),
                 result.verdict().text.c_str(), result.verdict().line);
     open.print("open and first highlight", 200);
     key.print("keystroke: highlight and draw", 5);

@@ -6,10 +6,11 @@
 // Run under a display, Release build:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/map_editor/script_editor_bench
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -77,11 +78,16 @@ struct Figures {
     }
 };
 
+double threadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
+
 double timed(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
+    const double start = threadMs();
     work();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return threadMs() - start;
 }
 
 } // namespace

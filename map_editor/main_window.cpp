@@ -106,6 +106,7 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
 
     const std::string tokens = std::string(root_.directory()) + "/tokens.txt";
     loadTokens(root_, script_, tokens.c_str());
+    scriptEditor_->useTokens();
 }
 
 MainWindow::~MainWindow() {
@@ -182,7 +183,7 @@ void MainWindow::command(int id) {
         break;
     case kCompile:
     case kCompileAccelerator:
-        script_.compile();
+        scriptEditor_->compile();
         break;
     case kSaveAndCompileScript:
     case kSaveAndCompileScriptAccelerator:
@@ -356,6 +357,8 @@ void MainWindow::openMap(const char* name) {
     std::optional<RecoveryBase> source = scriptSourceBase(root_, scriptName);
     const IoOutcome script = ::loadScript(root_, script_, scriptName.c_str());
     scriptBase_ = script.ok ? source : std::nullopt;
+    if (script.ok)
+        scriptEditor_->setEditorText(script_.text);
     if (!script.ok && !scriptName.empty())
         reportFailure("Could not load the script", scriptName.c_str(), script.reason);
     scriptEditor_->setModified(false);
@@ -440,13 +443,14 @@ void MainWindow::saveScriptUnder(const std::string& name) {
         questionCancelled();
         return;
     }
-    script_.compile();
+    scriptEditor_->compile();
     const IoOutcome outcome = ::saveScript(root_, script_, name.c_str());
     if (outcome.ok) {
-        const std::string text = scriptEditor_->editorText();
+        // The source as written: the text the compile took.
         scriptBase_ = recoveryBaseOf(
             root_, scriptSourceBaseName(name),
-            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+            std::span(reinterpret_cast<const std::uint8_t*>(script_.text.data()),
+                      script_.text.size()));
         scriptEditor_->setModified(false);
         scheduleSnapshot();
     } else {
@@ -466,7 +470,9 @@ void MainWindow::loadScript() {
     std::optional<RecoveryBase> source = scriptSourceBase(root_, nameBuffer_);
     const IoOutcome outcome = ::loadScript(root_, script_, nameBuffer_);
     scriptBase_ = outcome.ok ? source : std::nullopt;
-    if (!outcome.ok)
+    if (outcome.ok)
+        scriptEditor_->setEditorText(script_.text);
+    else
         reportFailure("Could not load the script", nameBuffer_, outcome.reason);
     scriptEditor_->setModified(false);
     scheduleSnapshot();

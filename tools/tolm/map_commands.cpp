@@ -433,8 +433,6 @@ int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat form
                 "the script name \"" + oneLine(script) + "\" leaves the tesf folder");
         } else {
             auto loadedScript = std::make_unique<Script>();
-            TextEditorView view;
-            loadedScript->editWindow = &view;
             const ScriptLoad scriptLoad = loadScript(root, *loadedScript, script, true);
             if (!scriptLoad.blocksRead || scriptLoad.damaged)
                 for (const std::string& problem : scriptLoad.problems)

@@ -714,100 +714,44 @@ void MainWindow::questionCancelled() {
 bool MainWindow::offerRecovery() {
     return recovery_->offer(
         this,
-        [this](const RecoveryOffer& offer, QString& question) {
-            return describeSnapshot(offer, question);
+        [](const RecoveryOffer& offer, QString& question) {
+            RestorePlan plan;
+            Result planned = planRestore(offer, plan);
+            if (planned)
+                question = restoreQuestion(plan);
+            return planned;
         },
-        [this](const RecoveryOffer& offer) { restoreSnapshot(offer); });
+        [this](const RecoveryOffer& offer) {
+            RestorePlan plan;
+            if (planRestore(offer, plan)) // planned a moment ago: cannot fail
+                restoreSnapshot(plan);
+        });
 }
 
-namespace {
-
-// Whether the file a name of the snapshot stands for is still the one its
-// edits started from (a named file without a known base is not).
-bool baseKept(const RecoveryOffer& offer, const std::string& baseName) {
-    for (std::size_t i = 0; i < offer.record.bases.size(); ++i)
-        if (offer.record.bases[i].name == baseName)
-            return i < offer.basesChanged.size() && !offer.basesChanged[i];
-    return false;
-}
-
-const RecoveryBase* baseNamed(const RecoveryOffer& offer, const std::string& baseName) {
-    for (const RecoveryBase& base : offer.record.bases)
-        if (base.name == baseName)
-            return &base;
-    return nullptr;
-}
-
-bool mapChangedOnDisk(const RecoveryOffer& offer, const RecoverySnapshot& snapshot) {
-    return snapshot.hasMap && !snapshot.mapName.empty() &&
-           !baseKept(offer, mapBaseName(snapshot.mapName));
-}
-
-bool scriptChangedOnDisk(const RecoveryOffer& offer, const RecoverySnapshot& snapshot) {
-    return !snapshot.scriptName.empty() &&
-           !baseKept(offer, scriptSourceBaseName(snapshot.scriptName));
-}
-
-} // namespace
-
-Result MainWindow::describeSnapshot(const RecoveryOffer& offer, QString& question) {
-    RecoverySnapshot snapshot;
-    if (Result decoded = decodeSnapshot(offer.record, snapshot); !decoded)
-        return decoded;
-    question = QString("Changes that were not saved were found (%1). Restore them?")
-                   .arg(snapshot.hasMap
-                            ? (snapshot.mapName.empty() ? QString("an untitled map")
-                                                        : "the map " + shownName(snapshot.mapName))
-                            : QString("a script"));
-    if (mapChangedOnDisk(offer, snapshot))
-        question += QString("\n\nThe map was changed on disk after these edits were made (or it "
-                            "is gone): temf/%1 is not the file they started from. Restoring "
-                            "opens them as an untitled map, so that nothing is overwritten "
-                            "without Save As.")
-                        .arg(shownName(snapshot.mapName));
-    if (scriptChangedOnDisk(offer, snapshot))
-        question += QString("\n\nThe script was changed on disk after these edits were made (or "
-                            "it is gone): restoring opens its text without the name %1, so that "
-                            "nothing is overwritten without Save Script As.")
-                        .arg(shownName(snapshot.scriptName));
-    return Result::success();
-}
-
-void MainWindow::restoreSnapshot(const RecoveryOffer& offer) {
-    RecoverySnapshot snapshot;
-    if (!decodeSnapshot(offer.record, snapshot))
-        return; // described a moment ago: cannot fail
+void MainWindow::restoreSnapshot(const RestorePlan& plan) {
+    const RecoverySnapshot& snapshot = plan.snapshot;
     if (snapshot.hasMap) {
-        // A map whose file is no longer the one its edits started from is
-        // restored untitled: only Save As writes it anywhere.
-        const bool untitled = mapChangedOnDisk(offer, snapshot);
-        const std::string name = untitled ? std::string() : snapshot.mapName;
         sendUserMessage(this, MainWindowMessage::setUpMapView);
         const IoOutcome map = restoreMap(root_, map_, mapView_->viewState(), mapView_->textures(),
-                                         snapshot.mapFile, name.c_str());
+                                         snapshot.mapFile, plan.mapName.c_str());
         paletteDialog_->showCurrentLayer();
         undoStack_->clear();
-        if (const RecoveryBase* base = baseNamed(offer, mapBaseName(name)); base && !untitled)
-            mapBase_ = *base;
-        else
-            mapBase_.reset();
-        if (name.empty())
+        mapBase_ = plan.mapBase;
+        if (plan.mapName.empty())
             setTitle("Tolm  Editor 2.1");
         else
-            setFileTitle(name.c_str());
+            setFileTitle(plan.mapName.c_str());
         if (!map.ok)
-            reportFailure("Could not restore the map", name.c_str(), map.reason);
+            reportFailure("Could not restore the map", plan.mapName.c_str(), map.reason);
         reportUnreadableImages();
-        setMapModified(snapshot.mapModified || name != snapshot.mapName);
-        mapOpened(name);
+        setMapModified(snapshot.mapModified || plan.mapChanged);
+        mapOpened(plan.mapName);
     }
-    const bool unnamed = scriptChangedOnDisk(offer, snapshot);
     script_.reset();
-    copyName(script_.name, sizeof script_.name, unnamed ? "" : snapshot.scriptName.c_str());
-    const RecoveryBase* source = baseNamed(offer, scriptSourceBaseName(snapshot.scriptName));
-    scriptBase_ = source != nullptr && !unnamed ? std::optional(*source) : std::nullopt;
+    copyName(script_.name, sizeof script_.name, plan.scriptName.c_str());
+    scriptBase_ = plan.scriptBase;
     scriptEditor_->setTextFromUtf8(snapshot.scriptText);
-    scriptEditor_->setModified(snapshot.scriptModified || unnamed);
+    scriptEditor_->setModified(snapshot.scriptModified || plan.scriptChanged);
     scheduleSnapshot();
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/byte_io.h"
+#include "foundation_gui/message_boxes.h"
 #include "foundation/utf8.h"
 #include "foundation/utilities.h"
 #include "tilemap/map_file.h"
@@ -117,4 +118,60 @@ Result decodeSnapshot(const RecoveryRecord& record, RecoverySnapshot& snapshot) 
     read.bases = record.bases;
     snapshot = std::move(read);
     return Result::success();
+}
+
+namespace {
+
+// The base of baseName the snapshot records, when the file on disk is still
+// that one (a named file without a known base is not).
+std::optional<RecoveryBase> keptBase(const RecoveryOffer& offer, const std::string& baseName) {
+    for (std::size_t i = 0; i < offer.record.bases.size(); ++i)
+        if (offer.record.bases[i].name == baseName)
+            return i < offer.basesChanged.size() && !offer.basesChanged[i]
+                       ? std::optional(offer.record.bases[i])
+                       : std::nullopt;
+    return std::nullopt;
+}
+
+} // namespace
+
+Result planRestore(const RecoveryOffer& offer, RestorePlan& plan) {
+    RestorePlan made;
+    if (Result decoded = decodeSnapshot(offer.record, made.snapshot); !decoded)
+        return decoded;
+    const RecoverySnapshot& snapshot = made.snapshot;
+    if (snapshot.hasMap && !snapshot.mapName.empty()) {
+        made.mapBase = keptBase(offer, mapBaseName(snapshot.mapName));
+        made.mapChanged = !made.mapBase;
+        made.mapName = made.mapChanged ? std::string() : snapshot.mapName;
+    }
+    if (!snapshot.scriptName.empty()) {
+        made.scriptBase = keptBase(offer, scriptSourceBaseName(snapshot.scriptName));
+        made.scriptChanged = !made.scriptBase;
+        made.scriptName = made.scriptChanged ? std::string() : snapshot.scriptName;
+    }
+    plan = std::move(made);
+    return Result::success();
+}
+
+QString restoreQuestion(const RestorePlan& plan) {
+    const RecoverySnapshot& snapshot = plan.snapshot;
+    QString question =
+        QString("Changes that were not saved were found (%1). Restore them?")
+            .arg(snapshot.hasMap
+                     ? (snapshot.mapName.empty() ? QString("an untitled map")
+                                                 : "the map " + shownName(snapshot.mapName))
+                     : QString("a script"));
+    if (plan.mapChanged)
+        question += QString("\n\nThe map was changed on disk after these edits were made (or it "
+                            "is gone): temf/%1 is not the file they started from. Restoring "
+                            "opens them as an untitled map, so that nothing is overwritten "
+                            "without Save As.")
+                        .arg(shownName(snapshot.mapName));
+    if (plan.scriptChanged)
+        question += QString("\n\nThe script was changed on disk after these edits were made (or "
+                            "it is gone): restoring opens its text without the name %1, so that "
+                            "nothing is overwritten without Save Script As.")
+                        .arg(shownName(snapshot.scriptName));
+    return question;
 }

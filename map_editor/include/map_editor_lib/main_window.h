@@ -22,6 +22,7 @@ class TileMap;
 class QUndoStack;
 class RecoveryKeeper;
 struct RecoverySnapshot;
+struct RestorePlan;
 class ContentRoot;
 
 // The editor's main window ("Tolm Engine 2.1"): the hub that owns the map
@@ -138,8 +139,7 @@ private:
     // once while work is unsaved.
     void questionCancelled();
     void connectRecovery();
-    Result describeSnapshot(const RecoveryOffer& offer, QString& question);
-    void restoreSnapshot(const RecoveryOffer& offer);
+    void restoreSnapshot(const RestorePlan& plan);
     // The map now open (a bare name in temf, or empty): announced to other
     // editors; a warning when another running editor has it open too.
     void mapOpened(const std::string& name);

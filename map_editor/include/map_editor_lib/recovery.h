@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,3 +56,20 @@ std::string scriptSourceBaseName(const std::string& scriptName);
 
 // The largest snapshot file read back.
 std::size_t maxSnapshotBytes();
+
+// How an offered snapshot is restored: its map and script under their names
+// only while their files on disk are the ones the edits started from;
+// otherwise untitled (unnamed), so that only Save As writes them anywhere.
+struct RestorePlan {
+    RecoverySnapshot snapshot;
+    std::string mapName;    // restored under this name (empty: untitled)
+    std::string scriptName; // likewise
+    bool mapChanged = false;    // named in the snapshot, but its file is no longer that one
+    bool scriptChanged = false;
+    std::optional<RecoveryBase> mapBase; // the bases that come with the names
+    std::optional<RecoveryBase> scriptBase;
+};
+// Fails when the offer's payload is not a whole map editor snapshot.
+Result planRestore(const RecoveryOffer& offer, RestorePlan& plan);
+// The question that offers it, saying what comes back without its name.
+QString restoreQuestion(const RestorePlan& plan);

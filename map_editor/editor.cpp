@@ -47,21 +47,18 @@ void passOfView(View* view, TileMap& map, std::int64_t tick, bool dueOnly) {
     GlViewWindow& window = *view->window();
     if (dueOnly && !window.passDue(tick))
         return;
-    window.passDrawn();
-    if (dueOnly && !window.isExposed())
+    if (dueOnly && !window.isExposed()) {
+        window.passDrawn();
         return;
+    }
     // Each view is made current and set up directly; nothing is drawn into
     // another view's context.
-    if (!view->setUp())
-        return;
-    const ViewRect& cursor = view->cursorRect();
     TileView& tiles = view->tileView();
-    const std::int64_t next =
-        drawMapView(map, view->viewState(), tiles.drawing(), tiles.textures(), cursor.left,
-                    cursor.top, cursor.right, cursor.bottom, tick, linesOf(*view));
-    if (next != kNoFrameChange)
-        window.requestPassAt(next);
-    window.swapBuffers();
+    tiles.runPass([&] {
+        const ViewRect& cursor = view->cursorRect();
+        return drawMapView(map, view->viewState(), tiles.drawing(), tiles.textures(), cursor.left,
+                           cursor.top, cursor.right, cursor.bottom, tick, linesOf(*view));
+    });
 }
 
 PaletteView* paletteViewOf(MainWindow& window) {
@@ -125,13 +122,14 @@ const ProgramCommandLine kCommandLine{
 } // namespace
 
 int runMapEditor(int argc, char** argv, TileMap& map, TileMap& palette, Script& script) {
-    if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine))
+    ProgramArguments arguments;
+    if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine, &arguments))
         return *answered;
     g_clock.init();
     QApplication application(argc, argv);
     QApplication::setApplicationName("map_editor");
     QApplication::setQuitOnLastWindowClosed(false);
-    const ProgramStart start = startProgram(kCommandLine);
+    const ProgramStart start = startProgram(kCommandLine, arguments);
     if (start.exitNow)
         return start.exitCode;
 

@@ -95,9 +95,14 @@ ReducedFrame reduceFrame(const Image& image, std::uint32_t frame, std::uint32_t 
     const Frame& f = image.frames[frame];
     std::vector<std::uint32_t> columns(width);
     for (std::uint32_t x = 0; x < width; ++x)
-        columns[x] = sampledTexel(f.left, f.right, x, width, image.pixelWidth);
+        columns[x] = sampledTexel(shiftedFrameCoordinate(f.left, image.pixelWidth),
+                                  shiftedFrameCoordinate(f.right, image.pixelWidth), x, width,
+                                  image.pixelWidth);
     for (std::uint32_t y = 0; y < height; ++y) {
-        const std::uint32_t row = sampledTexel(f.bottom, f.top, y, height, image.pixelHeight);
+        const std::uint32_t row =
+            sampledTexel(shiftedFrameCoordinate(f.bottom, image.pixelHeight),
+                         shiftedFrameCoordinate(f.top, image.pixelHeight), y, height,
+                         image.pixelHeight);
         const std::uint8_t* texels = source.texels + std::size_t(row) * source.stride * 4;
         std::uint64_t* sum = &sums[std::size_t(y / unit) * reduced.width * 4];
         for (std::uint32_t x = 0; x < width; ++x) {

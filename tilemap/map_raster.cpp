@@ -50,10 +50,15 @@ bool sampleLine(double start, double end, std::uint32_t count, std::uint32_t siz
         // One coordinate for every sample (a frame never set is all zero):
         // every slope is zero, so GL's plane equation gives the coordinate
         // itself, and a texel edge decides nothing.
-        const double position = from * size; // exact: a float times a small integer
+        // from * size is exact in double; GL's single-precision product is
+        // within a unit in its last place, which decides nothing where the
+        // product is whole or clear of the edges by more.
+        const double position = from * size;
+        const double below = std::floor(position);
+        const double error = std::ldexp(std::fabs(position), -21);
         if (std::isfinite(position) && std::fabs(position) <= 1e9 &&
-            position == std::floor(position)) {
-            const auto whole = static_cast<std::int64_t>(position);
+            (position == below || (position - below > error && below + 1.0 - position > error))) {
+            const auto whole = static_cast<std::int64_t>(below);
             std::fill(texels.begin(), texels.end(),
                       static_cast<std::uint32_t>(((whole % size) + size) % size));
             return true;
@@ -84,9 +89,14 @@ FrameSamples frameSamples(const Image& image, std::uint32_t frame) {
         image.pixelHeight == 0 || image.pixelWidth > kLargestTexture ||
         image.pixelHeight > kLargestTexture)
         return samples;
+    // The coordinates GL is given for a texture of the image's own
+    // (frameInTexture).
     const Frame& f = image.frames[frame];
-    if (!sampleLine(f.left, f.right, image.frameWidth, image.pixelWidth, samples.columns) ||
-        !sampleLine(f.bottom, f.top, image.frameHeight, image.pixelHeight, samples.rows))
+    const auto across = [&](double s) { return shiftedFrameCoordinate(s, image.pixelWidth); };
+    const auto up = [&](double t) { return shiftedFrameCoordinate(t, image.pixelHeight); };
+    if (!sampleLine(across(f.left), across(f.right), image.frameWidth, image.pixelWidth,
+                    samples.columns) ||
+        !sampleLine(up(f.bottom), up(f.top), image.frameHeight, image.pixelHeight, samples.rows))
         return samples;
     samples.exact = true;
     return samples;

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "foundation/byte_io.h"
+#include "foundation/texture_queue.h"
 #include "image_handler_folder_gui/folder_program.h"
 #include "handler_test_support.h"
 #include "foundation/image_files.h"
@@ -471,7 +472,11 @@ std::pair<QImage, QImage> drawPackedAndOwn(HandlerWindow& window, FolderProgram&
         Image& image = node->image;
         if (image.texture != page)
             continue;
-        image.texture = 0; // the page stays with the test's context
+        // The image gives its use of the page back (the page goes with the
+        // last of them, as a release gives it back) and gets a texture of
+        // its own.
+        retireTexture(image.textureOwner, image.texture);
+        image.texture = 0;
         image.textureArea = TextureArea{};
         window.textures().upload(image, true);
     }
@@ -484,8 +489,8 @@ std::pair<QImage, QImage> drawPackedAndOwn(HandlerWindow& window, FolderProgram&
 // sizes and frames (halves, mirrored, magnified, every alpha value), at the
 // view's own size, at twice it and at 1.6 times it; an image too large for a
 // page and one whose frame repeats its texture keep textures of their own.
-// At 1.5 times, where every third pixel's sample falls on the edge between
-// two texels, the two drawings may take either texel there, and only there.
+// Also at 1.5 times, where every third pixel's sample falls on the edge
+// between two texels (kSampleShift decides it alike for both).
 TEST_F(FolderWindow, ImagesInSharedTexturesDrawAsWithTexturesOfTheirOwn) {
     const auto varied = [](std::uint32_t seed) {
         return [seed](std::uint32_t x, std::uint32_t y) {
@@ -552,8 +557,9 @@ TEST_F(FolderWindow, ImagesInSharedTexturesDrawAsWithTexturesOfTheirOwn) {
     }
 
     // 32 x 32 art at its own size, 1.5 times: pixel x samples texel
-    // (x + 0.5) / 1.5 from the left of the map, an edge where x % 3 == 1;
-    // rows likewise (the top row of the map is the view's top row).
+    // (x + 0.5) / 1.5 from the left of the map, an edge between two texels
+    // where x % 3 == 1 (rows likewise); there too the two drawings take the
+    // same texel.
     std::filesystem::remove_all(dir.file("teif/art"));
     for (std::uint32_t column = 0; column < 20; ++column)
         for (std::uint32_t row = 0; row < 15; ++row)
@@ -563,16 +569,12 @@ TEST_F(FolderWindow, ImagesInSharedTexturesDrawAsWithTexturesOfTheirOwn) {
     const auto [packed, own] = drawPackedAndOwn(*window, *program, QSize(960, 720), {});
     ASSERT_EQ(packed.size(), own.size());
     int differing = 0;
-    int offEdge = 0;
     for (int y = 0; y < own.height(); ++y)
         for (int x = 0; x < own.width(); ++x)
-            if (packed.pixel(x, y) != own.pixel(x, y)) {
-                ++differing;
-                if (x % 3 != 1 && y % 3 != 1 && offEdge++ < 5)
-                    ADD_FAILURE() << "pixel " << x << ", " << y << " samples no texel edge";
-            }
-    EXPECT_EQ(offEdge, 0);
-    RecordProperty("tie_pixels_differing", differing);
+            if (packed.pixel(x, y) != own.pixel(x, y) && differing++ < 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y
+                              << (x % 3 == 1 || y % 3 == 1 ? " (on a texel edge)" : "");
+    EXPECT_EQ(differing, 0);
 }
 
 // A .teif whose frame edges are exact only in binary (1/128, 3/1024).

@@ -249,7 +249,12 @@ TEST(MapRaster, SamplesNearTexelEdgesAreLeftToGl) {
         {"a frame never set", 4, 4, {0, 0, 0, 0}, true, {0, 0, 0, 0}},
         {"one coordinate on the far edge", 4, 4, {1, 1, 1, 1}, true, {0, 0, 0, 0}},
         {"one coordinate inside a texel", 4, 4, {0.3, 0.3, 0.3, 0.3}, true, {1, 1, 1, 1}},
-        {"one coordinate on an inner edge", 4, 3, {1.0 / 3, 0, 1.0 / 3, 1}, false, {}},
+        // Every drawing moves its samples kSampleShift of a texel up and
+        // right: a coordinate on an edge takes the texel above it, and one
+        // that far below an edge is on it.
+        {"one coordinate on an inner edge", 4, 3, {1.0 / 3, 0, 1.0 / 3, 1}, true, {1, 1, 1, 1}},
+        {"one coordinate a shift below an inner edge", 4, 3,
+         {(1 - kSampleShift) / 3, 0, (1 - kSampleShift) / 3, 1}, false, {}},
         {"not a number", 4, 4, {0, 0, std::nan(""), 1}, false, {}},
     };
     for (const Case& c : cases) {

@@ -92,16 +92,40 @@ struct Image {
     std::int64_t nextFrameChange() const;
 };
 
+// How far (in texels) every drawing moves its samples up and to the right
+// of where the frame puts them. A pixel whose sample falls on the edge
+// between two texels (a picture drawn 1.5 times its size, say) would take
+// the texel that single-precision rounding happens to give, and differently
+// for an image in a texture of its own and one packed into a shared texture
+// (the same coordinates at another magnitude). Moved by this much (far more
+// than that rounding, far less than a drawn pixel at any zoom the programs
+// offer) such a sample takes the texel above or right of the edge in every
+// drawing, as exact arithmetic takes it; a sample clear of the edges takes
+// the texel it took.
+constexpr double kSampleShift = 1.0 / 256.0;
+
+// A frame coordinate (a fraction of an image `texels` texels wide, or high)
+// moved by kSampleShift of a texel.
+inline double shiftedFrameCoordinate(double coordinate, std::uint32_t texels) {
+    return texels == 0 ? coordinate : coordinate + kSampleShift / texels;
+}
+
 // The texture coordinates at which frame is drawn: the frame's fractions of
-// the image mapped into the image's area of its texture (the frame itself for
-// an image with a texture of its own).
+// the image, moved by kSampleShift, mapped into the image's area of its
+// texture (for an image with a texture of its own, the whole texture).
 inline Frame frameInTexture(const Image& image, const Frame& frame) {
     const TextureArea& area = image.textureArea;
+    const auto across = [&](double coordinate) {
+        return area.left + shiftedFrameCoordinate(coordinate, image.pixelWidth) * area.width;
+    };
+    const auto up = [&](double coordinate) {
+        return area.bottom + shiftedFrameCoordinate(coordinate, image.pixelHeight) * area.height;
+    };
     Frame mapped;
-    mapped.left = area.left + frame.left * area.width;
-    mapped.right = area.left + frame.right * area.width;
-    mapped.bottom = area.bottom + frame.bottom * area.height;
-    mapped.top = area.bottom + frame.top * area.height;
+    mapped.left = across(frame.left);
+    mapped.right = across(frame.right);
+    mapped.bottom = up(frame.bottom);
+    mapped.top = up(frame.top);
     return mapped;
 }
 

@@ -35,10 +35,9 @@ public:
     // the page (textureArea: where it lies there). A page is deleted once
     // every image on it is released. Others get textures of their own. Drawn
     // through their texture areas, the images give the pixels of textures of
-    // their own wherever a sample does not fall on a texel edge (there either
-    // texel is as right, and float rounding decides): at their own size and
-    // whole multiples of it. Far fewer textures, texture changes a pass and
-    // driver memory for maps and folders of small images.
+    // their own at every size (a sample on a texel edge too: kSampleShift,
+    // image.h). Far fewer textures, texture changes a pass and driver memory
+    // for maps and folders of small images.
     void setPacking(bool on) { packing_ = on; }
     bool packing() const { return packing_; }
     // upload of each image, packed as with setPacking(true).

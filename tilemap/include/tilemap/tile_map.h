@@ -258,6 +258,11 @@ public:
         return !unreadableRecords_.empty() && unreadableRecords_.contains(image);
     }
 
+    // Changes whenever the grid is rebuilt (create, load, unload,
+    // resetNullBrush): whatever refers to the images of one grid (a brush, a
+    // record of changes) knows that it is out of date when this differs.
+    std::uint64_t gridVersion() const { return grid_; }
+
     // Bounds check against the grid.
     bool contains(std::uint32_t column, std::uint32_t row) const {
         return column < gridWidth_ && row < gridHeight_;

@@ -45,15 +45,6 @@ namespace {
 constexpr char kMapFilter[] = "Tolm Editor Map File (*.temf)\0*.temf\0";
 constexpr char kScriptFilter[] = "Tolm Editor Script File (*.tesf)\0*.tesf\0";
 
-// The window's titles: at start and while no map is loaded; for a map not
-// yet saved under a name (two blanks between the words, as the editor has
-// always shown it); for a map with its file name. The mark follows while
-// the map has unsaved changes.
-constexpr char kStartTitle[] = "Tolm Engine 2.1";
-constexpr char kUntitledTitle[] = "Tolm  Editor 2.1";
-constexpr char kFileTitle[] = "Tolm Editor 2.1 -- %1";
-constexpr char kUnsavedMark[] = " *";
-
 constexpr char kMapLoadFailed[] = "Could not load the map";
 constexpr char kMapSaveFailed[] = "Could not save the map";
 constexpr char kScriptLoadFailed[] = "Could not load the script";
@@ -247,11 +238,7 @@ void MainWindow::command(int id) {
 }
 
 void MainWindow::showTitle() {
-    const std::string name = document_->fileName();
-    const QString base = !document_->hasMap() ? QString(kStartTitle)
-                         : name.empty()       ? QString(kUntitledTitle)
-                                              : QString(kFileTitle).arg(shownName(name));
-    setWindowTitle(document_->mapModified() ? base + kUnsavedMark : base);
+    setWindowTitle(document_->windowTitle());
 }
 
 void MainWindow::newMap() {

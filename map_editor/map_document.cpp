@@ -9,11 +9,25 @@
 #include "foundation/byte_io.h"
 #include "foundation/content_root.h"
 #include "foundation/utilities.h"
+#include "foundation_gui/message_boxes.h"
 #include "map_editor_lib/edit_history.h"
 #include "map_editor_lib/recovery.h"
 #include "map_editor_lib/script_text.h"
 #include "script/script.h"
 #include "tilemap/tile_map.h"
+
+namespace {
+
+// The window's titles: at start and while no map is loaded; for a map not
+// yet saved under a name (two blanks between the words, as the editor has
+// always shown it); for a map with its file name. The mark follows while
+// the map has unsaved changes.
+constexpr char kStartTitle[] = "Tolm Engine 2.1";
+constexpr char kUntitledTitle[] = "Tolm  Editor 2.1";
+constexpr char kFileTitle[] = "Tolm Editor 2.1 -- %1";
+constexpr char kUnsavedMark[] = " *";
+
+} // namespace
 
 MapDocument::MapDocument(TileMap& map, Script& script, const ContentRoot& root, QObject* parent)
     : QObject(parent), map_(map), script_(script), root_(root) {
@@ -69,6 +83,14 @@ bool MapDocument::scriptModified() const {
 void MapDocument::setScriptModified(bool modified) {
     scriptText_->setModified(modified);
     scriptFileChanged.notify();
+}
+
+QString MapDocument::windowTitle() const {
+    const std::string name = fileName();
+    const QString base = !hasMap()      ? QString(kStartTitle)
+                         : name.empty() ? QString(kUntitledTitle)
+                                        : QString(kFileTitle).arg(shownName(name));
+    return mapModified() ? base + kUnsavedMark : base;
 }
 
 void MapDocument::announce() {

@@ -99,8 +99,7 @@ private:
     void newScript();
     void toggleWindow(int menuId, QWidget* window);
     void toggleLayer(int menuId, int layer);
-    // The title from the document: its file, then " *" while the map has
-    // unsaved changes.
+    // The document's title (MapDocument::windowTitle).
     void showTitle();
     void updateEditMenu();
     void showOnFirstUse(QWidget* window, bool beside);

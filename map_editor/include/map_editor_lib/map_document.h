@@ -108,6 +108,12 @@ public:
     // replaced.
     bool scriptModified() const;
     void setScriptModified(bool modified);
+    // The main window's title, made only here: "Tolm Engine 2.1" without a
+    // map, "Tolm  Editor 2.1" for a map not yet saved under a name, "Tolm
+    // Editor 2.1 -- <name>" for a named one; " *" after it while the map has
+    // unsaved changes. It changes only when fileNameChanged or
+    // modifiedChanged is notified.
+    QString windowTitle() const;
 
     // After hasMap() or fileName() changed.
     Notifier<> fileNameChanged;

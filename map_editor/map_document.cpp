@@ -36,7 +36,10 @@ MapDocument::MapDocument(TileMap& map, Script& script, const ContentRoot& root, 
     scriptText_ = newScriptTextDocument(this);
     recovery_ = std::make_unique<DocumentRecovery>(*this);
     connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { announce(); });
-    connect(undoStack_, &QUndoStack::indexChanged, this, [this] { recovery_->changed(); });
+    connect(undoStack_, &QUndoStack::indexChanged, this, [this] {
+        recovery_->changed();
+        contentsChanged.notify();
+    });
     connect(scriptText_, &QTextDocument::contentsChanged, this, [this] {
         if (!replacingScriptText_)
             recovery_->changed();
@@ -116,6 +119,7 @@ void MapDocument::clearHistory() {
 void MapDocument::mapReplacedBy(MapChange change) {
     clearHistory();
     mapReplaced.notify(change);
+    contentsChanged.notify();
 }
 
 void MapDocument::showable() {
@@ -311,6 +315,7 @@ std::optional<std::int32_t> MapDocument::paint(std::uint32_t layer, std::int32_t
         !map_.contains(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)))
         return std::nullopt;
     map_.setCell(layer, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row), image);
+    contentsChanged.notify();
     const std::int32_t players = map_.playerCount();
     if (showPlayerLine)
         showPlayerLine(QString::fromStdString(playerCountText(players)));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -79,6 +80,9 @@ struct Cell {
     std::int32_t row;
     bool operator==(const Cell&) const = default;
     auto operator<=>(const Cell&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Cell& cell) {
+        return out << "(" << cell.column << "," << cell.row << ")";
+    }
 };
 
 enum class Act { press, move, release, leave };
@@ -153,6 +157,9 @@ TEST_F(DocumentTest, EachToolChangesTheCellsOfItsGestureAsOneUndoableStep) {
         tools->setMode(c.mode);
         const std::vector<const Image*> before = cells();
         const int steps = document->undoStack()->count();
+        QObject context;
+        int notices = 0; // what a minimap would redraw on
+        document->contentsChanged.connect(&context, [&] { ++notices; });
 
         std::vector<PreviewCell> preview;
         tools->preview({{c.steps[0].column, c.steps[0].row}, true}, preview);
@@ -189,6 +196,7 @@ TEST_F(DocumentTest, EachToolChangesTheCellsOfItsGestureAsOneUndoableStep) {
             changed.push_back({column, row});
         }
         EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(notices > 0, !c.changed.empty()) << notices;
         EXPECT_EQ(document->undoStack()->count(), steps + (c.changed.empty() ? 0 : 1));
         EXPECT_EQ(document->mapModified(), !c.changed.empty() || c.filled);
         if (c.previewOfPress) {
@@ -202,8 +210,10 @@ TEST_F(DocumentTest, EachToolChangesTheCellsOfItsGestureAsOneUndoableStep) {
             EXPECT_EQ(previewed, c.changed);
         }
         // The whole gesture is taken back at once.
+        notices = 0;
         document->undo();
         EXPECT_EQ(cells(), before);
+        EXPECT_EQ(notices > 0, !c.changed.empty()) << notices;
         document->setMapModified(false);
     }
 }

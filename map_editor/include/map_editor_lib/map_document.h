@@ -127,6 +127,10 @@ public:
     // between the two): New, Load (also a failed one), a restore.
     Notifier<> mapAboutToBeReplaced;
     Notifier<MapChange> mapReplaced;
+    // After what the map holds may have changed: a cell painted, a step
+    // pushed, undone or redone, the map replaced. What shows the whole map
+    // (a minimap) redraws from it.
+    Notifier<> contentsChanged;
 
     // New's OK: an empty map of columns x rows (its script name emptied), a
     // new history, and the script template as the script.

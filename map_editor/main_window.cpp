@@ -2,14 +2,14 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QGuiApplication>
 #include <QMenuBar>
-#include <QScreen>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QUndoStack>
@@ -18,25 +18,25 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/byte_io.h"
 #include "foundation/content_root.h"
-#include "foundation_gui/recovery_keeper.h"
-#include "map_editor_lib/edit_history.h"
-#include "map_editor_lib/editor_io.h"
 #include "foundation_dialogs/file_dialog.h"
 #include "foundation_gui/gl_view_window.h"
+#include "foundation_gui/message_boxes.h"
+#include "foundation_gui/user_message.h"
+#include "map_editor_lib/edit_history.h"
+#include "map_editor_lib/editor_io.h"
 #include "map_editor_lib/main_window_messages.h"
 #include "map_editor_lib/map_dialogs.h"
+#include "map_editor_lib/map_document.h"
 #include "map_editor_lib/map_view.h"
-#include "foundation_gui/message_boxes.h"
 #include "map_editor_lib/palette_window.h"
 #include "map_editor_lib/recovery.h"
+#include "map_editor_lib/script_editor.h"
+#include "map_editor_lib/tool_manager.h"
+#include "map_editor_lib/window_placement.h"
 #include "resources/map_editor_resources.h"
 #include "script/script.h"
-#include "map_editor_lib/script_editor.h"
 #include "tilemap/tile_map.h"
-#include "foundation_gui/user_message.h"
-#include "map_editor_lib/window_placement.h"
 
 using namespace map_editor_ids;
 
@@ -45,29 +45,36 @@ namespace {
 constexpr char kMapFilter[] = "Tolm Editor Map File (*.temf)\0*.temf\0";
 constexpr char kScriptFilter[] = "Tolm Editor Script File (*.tesf)\0*.tesf\0";
 
+constexpr char kMapLoadFailed[] = "Could not load the map";
+constexpr char kMapSaveFailed[] = "Could not save the map";
+constexpr char kScriptLoadFailed[] = "Could not load the script";
+constexpr char kScriptSaveFailed[] = "Could not save the script";
+
 } // namespace
 
 MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const ContentRoot& root)
-    : map_(map), palette_(palette), script_(script), root_(root) {
-    undoStack_ = new QUndoStack(this);
-    undoStack_->setUndoLimit(kHistorySteps);
-    setTitle("Tolm Engine 2.1");
+    : palette_(palette), root_(root) {
+    document_ = new MapDocument(map, script, root_, this);
+    tools_ = new ToolManager(*document_, this);
     resize(800, 640);
 
-    mapView_ = new MapView(map_, this, this);
+    mapView_ = new MapView(map, *tools_, this, this);
     setCentralWidget(mapView_->container());
     if (!mapView_->window()->hasContext())
         showMessage(this, "Could not ini view mode");
+    document_->setDisplay({&mapView_->viewState(), &mapView_->textures(),
+                           [this] { sendUserMessage(this, MainWindowMessage::setUpMapView); }});
 
     menu_ = buildMenuBar(*menuBar(), mapEditorMenu(), [this](int id) { command(id); });
     installAccelerators(*this, mapEditorAccelerators(), [this](int id) { command(id); });
 
-    paletteDialog_ = new PaletteDialog(palette_, map_, mapView_->textures(), root_, this);
+    paletteDialog_ = new PaletteDialog(palette_, *tools_, root_, this);
     paletteDialog_->onCloseBox = [this] {
         rememberPlace(paletteDialog_);
         menu_.toggleChecked(kPalette);
     };
-    scriptEditor_ = new ScriptEditorDialog(script_, root_, this);
+    scriptEditor_ = new ScriptEditorDialog(*document_, this);
+    document_->loadScriptTemplate();
     scriptEditor_->onCloseBox = [this] {
         rememberPlace(scriptEditor_);
         menu_.toggleChecked(kScriptEditor);
@@ -78,43 +85,44 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
     mapView_->writePaletteLine = [this](int id, const QString& text) {
         paletteDialog_->setStatusLine(id, text);
     };
-    mapView_->writePlayerLine = [this](const QString& text) { scriptEditor_->setPlayerLine(text); };
-    // A stroke is recorded by the map from its first cell to its last and
-    // becomes one step once it ends (none when it changed nothing).
-    mapView_->onStrokeStarted = [this] {
-        lineBeforeStroke_ = playerLine_->text();
-        map_.startRecording();
-    };
-    mapView_->onStrokeFinished = [this] {
-        CellChanges changes = map_.finishRecording();
-        if (changes.empty())
-            return;
-        undoStack_->push(new StrokeCommand(
-            map_, std::move(changes), lineBeforeStroke_, playerLine_->text(),
-            [this](const QString& line) { scriptEditor_->setPlayerLine(line); }));
-    };
-    connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { showTitle(); });
-    connect(undoStack_, &QUndoStack::indexChanged, this, [this] {
-        updateEditMenu();
-        scheduleSnapshot();
-    });
+    document_->playerLine = [this] { return playerLine_->text(); };
+    document_->showPlayerLine = [this](const QString& text) { scriptEditor_->setPlayerLine(text); };
+
+    document_->fileNameChanged.connect(this, [this] { showTitle(); });
+    document_->modifiedChanged.connect(this, [this] { showTitle(); });
+    showTitle();
+    connect(document_->undoStack(), &QUndoStack::indexChanged, this, [this] { updateEditMenu(); });
     updateEditMenu();
 
-    connectRecovery();
-    connect(scriptEditor_->edit()->document(), &QTextDocument::contentsChanged, this,
-            [this] { scheduleSnapshot(); });
+    recoveryNotice_ = new QLabel(this);
+    recoveryNotice_->setObjectName("recoveryNotice");
+    document_->recovery().problemChanged.connect(
+        this, [this](const QString& problem) { showRecoveryProblem(problem); });
 
     const std::string tokens = std::string(root_.directory()) + "/tokens.txt";
-    loadTokens(root_, script_, tokens.c_str());
+    loadTokens(root_, script, tokens.c_str());
     scriptEditor_->useTokens();
 }
 
 MainWindow::~MainWindow() {
-    // The stack's own teardown must not reach a window that is half gone.
-    undoStack_->disconnect(this);
-    delete undoStack_;
-    // Its last writes end before the window they report to goes.
-    delete recovery_;
+    // The windows that show the document and its tools go first; the
+    // document's last snapshot writes end before this window goes.
+    delete scriptEditor_;
+    scriptEditor_ = nullptr;
+    delete paletteDialog_;
+    paletteDialog_ = nullptr;
+    delete tools_;
+    tools_ = nullptr;
+    delete document_;
+    document_ = nullptr;
+}
+
+TileMap& MainWindow::map() const {
+    return document_->map();
+}
+
+Script& MainWindow::script() const {
+    return document_->script();
 }
 
 void MainWindow::command(int id) {
@@ -131,7 +139,7 @@ void MainWindow::command(int id) {
     case kUndo:
     case kRedo:
         // A stroke still being painted is a step of its own before any of these.
-        mapView_->endStroke();
+        document_->interruptEdit();
         break;
     default:
         break;
@@ -160,18 +168,14 @@ void MainWindow::command(int id) {
     case kQuit:
         close();
         break;
-    case kSetUp: {
-        const MapSettings before = MapSettings::of(map_);
-        SetUpDialog dialog(map_, this);
-        if (dialog.exec() == QDialog::Accepted && dialog.changed() && map_.loaded)
-            undoStack_->push(new SetUpCommand(map_, before, MapSettings::of(map_)));
+    case kSetUp:
+        setUp();
         break;
-    }
     case kUndo:
-        undoStack_->undo();
+        document_->undo();
         break;
     case kRedo:
-        undoStack_->redo();
+        document_->redo();
         break;
     case kSaveAndCompileAll:
         command(kSave);
@@ -233,52 +237,21 @@ void MainWindow::command(int id) {
     }
 }
 
+void MainWindow::showTitle() {
+    setWindowTitle(document_->windowTitle());
+}
+
 void MainWindow::newMap() {
     if (!settleMapChanges() || !settleScriptChanges())
         return;
     sendUserMessage(this, MainWindowMessage::setUpMapView);
-    const std::string brush = brushImageName();
-    NewMapDialog dialog(map_, mapView_->viewState(), mapView_->textures(), root_, this);
+    NewMapDialog dialog(root_, this);
     if (dialog.exec() != QDialog::Accepted) {
         // Cancelled: the map, its title and the script stay as they are.
         questionCancelled();
         return;
     }
-    undoStack_->clear();
-    mapBase_.reset();
-    keepBrush(brush);
-    paletteDialog_->showCurrentLayer();
-    setTitle("Tolm  Editor 2.1");
-    scriptEditor_->loadTemplate();
-    scriptBase_.reset();
-    mapOpened({});
-    scheduleSnapshot();
-}
-
-void MainWindow::setFileTitle(const char* name) {
-    setTitle(QString("Tolm Editor 2.1 -- %1").arg(shownName(name)));
-}
-
-void MainWindow::setTitle(const QString& base) {
-    titleBase_ = base;
-    showTitle();
-}
-
-void MainWindow::showTitle() {
-    setWindowTitle(mapModified() ? titleBase_ + " *" : titleBase_);
-}
-
-bool MainWindow::mapModified() const {
-    return map_.loaded && !undoStack_->isClean();
-}
-
-void MainWindow::setMapModified(bool modified) {
-    if (modified)
-        undoStack_->resetClean();
-    else
-        undoStack_->setClean();
-    showTitle();
-    scheduleSnapshot();
+    document_->newMap(dialog.columns(), dialog.rows());
 }
 
 void MainWindow::updateEditMenu() {
@@ -296,8 +269,9 @@ void MainWindow::updateEditMenu() {
             QString("&%1%2\t%3").arg(verb, step.isEmpty() ? QString() : " " + step, keys));
         shown = {true, enabled, step};
     };
-    show(kUndo, undoStack_->canUndo(), "Undo", undoStack_->undoText(), "Ctrl+Z", undoShown_);
-    show(kRedo, undoStack_->canRedo(), "Redo", undoStack_->redoText(), "Ctrl+Y", redoShown_);
+    const QUndoStack& stack = *document_->undoStack();
+    show(kUndo, stack.canUndo(), "Undo", stack.undoText(), "Ctrl+Z", undoShown_);
+    show(kRedo, stack.canRedo(), "Redo", stack.redoText(), "Ctrl+Y", redoShown_);
 }
 
 void MainWindow::reportFailure(const QString& what, const char* name, const std::string& reason) {
@@ -315,73 +289,27 @@ void MainWindow::loadMap() {
     openMap(nameBuffer_);
 }
 
-namespace {
-
-// The base of a script's source as it is before the script is loaded: read
-// first, so that a file changed meanwhile can only make the base older
-// (and a restore then keeps its hands off the newer file).
-std::optional<RecoveryBase> scriptSourceBase(const ContentRoot& root, const std::string& name) {
-    const std::string source = scriptSourceBaseName(name);
-    const auto bytes = readContentFile(root, root.path(source.c_str()), maxSnapshotBytes());
-    if (!bytes)
-        return std::nullopt;
-    return recoveryBaseOf(root, source, *bytes);
-}
-
-} // namespace
-
 void MainWindow::openMap(const char* name) {
-    sendUserMessage(this, MainWindowMessage::setUpMapView);
-    const std::string brush = brushImageName();
-    std::vector<std::uint8_t> read;
-    const IoOutcome map =
-        ::loadMap(root_, map_, mapView_->viewState(), mapView_->textures(), name, &read);
-    if (map.ok) {
-        mapBase_ = recoveryBaseOf(root_, mapBaseName(name), read);
-        keepBrush(brush);
-    } else {
-        mapBase_.reset();
-    }
-    paletteDialog_->showCurrentLayer();
-    // The title names a file only once it is open; a failed load leaves no map.
-    undoStack_->clear();
-    if (map.ok)
-        setFileTitle(name);
-    else
-        setTitle("Tolm Engine 2.1");
-    if (!map.ok)
-        reportFailure("Could not load the map", name, map.reason);
+    const MapOpening opened = document_->openMap(name);
+    if (!opened.map.ok)
+        reportFailure(kMapLoadFailed, name, opened.map.reason);
     reportUnreadableImages();
-    // The map names its script; it is loaded whatever became of the map.
-    const std::string scriptName = map_.scriptName;
-    std::optional<RecoveryBase> source = scriptSourceBase(root_, scriptName);
-    const IoOutcome script = ::loadScript(root_, script_, scriptName.c_str());
-    scriptBase_ = script.ok ? source : std::nullopt;
-    if (script.ok)
-        scriptEditor_->setEditorText(script_.text);
-    if (!script.ok && !scriptName.empty())
-        reportFailure("Could not load the script", scriptName.c_str(), script.reason);
-    scriptEditor_->setModified(false);
-    mapOpened(map.ok ? name : std::string());
-    scheduleSnapshot();
+    if (!opened.script.ok && !opened.scriptName.empty())
+        reportFailure(kScriptLoadFailed, opened.scriptName.c_str(), opened.script.reason);
+    reportShared(opened.map.ok ? name : std::string(), opened.sharedWith);
 }
 
 void MainWindow::saveMap() {
-    if (!map_.loaded)
+    if (!document_->hasMap())
         return;
-    if (map_.fileName[0] == '\0') {
+    if (document_->fileName().empty()) {
         command(kSaveAs);
         return;
     }
-    const std::string name = map_.fileName;
-    std::vector<std::uint8_t> written;
-    const IoOutcome outcome = ::saveMap(root_, map_, name.c_str(), &written);
-    if (outcome.ok) {
-        mapBase_ = recoveryBaseOf(root_, mapBaseName(name), written);
-        setMapModified(false);
-    } else {
-        reportFailure("Could not save the map", name.c_str(), outcome.reason);
-    }
+    const std::string name = document_->fileName();
+    const IoOutcome outcome = document_->saveMap();
+    if (!outcome.ok)
+        reportFailure(kMapSaveFailed, name.c_str(), outcome.reason);
 }
 
 void MainWindow::saveMapAs() {
@@ -390,24 +318,27 @@ void MainWindow::saveMapAs() {
         questionCancelled();
         return;
     }
-    if (!map_.loaded)
+    if (!document_->hasMap())
         return; // nothing to write, and so no file to name in the title
-    std::vector<std::uint8_t> written;
-    const IoOutcome outcome = ::saveMap(root_, map_, nameBuffer_, &written);
-    if (outcome.ok) {
-        // The title names a file only once it is saved: a refused Save As
-        // keeps the title of the file that is still the map's.
-        mapBase_ = recoveryBaseOf(root_, mapBaseName(nameBuffer_), written);
-        setMapModified(false);
-        setFileTitle(nameBuffer_);
-        mapOpened(nameBuffer_);
-    } else {
-        reportFailure("Could not save the map", nameBuffer_, outcome.reason);
-    }
+    // The title names a file only once it is saved: a refused Save As keeps
+    // the title of the file that is still the map's.
+    const MapSaving saved = document_->saveMapAs(nameBuffer_);
+    if (saved.map.ok)
+        reportShared(nameBuffer_, saved.sharedWith);
+    else
+        reportFailure(kMapSaveFailed, nameBuffer_, saved.map.reason);
+}
+
+void MainWindow::setUp() {
+    TileMap& map = document_->map();
+    const MapSettings before = MapSettings::of(map);
+    SetUpDialog dialog(map, this);
+    if (dialog.exec() == QDialog::Accepted && dialog.changed())
+        document_->setUpChanged(before);
 }
 
 void MainWindow::reportUnreadableImages() {
-    const std::vector<UnreadableImage>& unreadable = map_.unreadableImages();
+    const std::vector<UnreadableImage>& unreadable = document_->map().unreadableImages();
     if (unreadable.empty())
         return;
     QStringList entries;
@@ -419,11 +350,12 @@ void MainWindow::reportUnreadableImages() {
 }
 
 void MainWindow::saveAndCompileScript() {
-    if (script_.name[0] == '\0') {
+    const Script& script = document_->script();
+    if (script.name[0] == '\0') {
         command(kSaveScriptAs);
         return;
     }
-    saveScriptUnder(script_.name);
+    saveScriptUnder(script.name);
 }
 
 void MainWindow::saveScriptAs() {
@@ -439,23 +371,14 @@ void MainWindow::saveScriptUnder(const std::string& name) {
     // The script's files keep one byte a character: a text they cannot hold
     // is not saved changed.
     if (const QString problem = scriptEditor_->textProblem(); !problem.isEmpty()) {
-        reportFailure("Could not save the script", name.c_str(), problem.toStdString());
+        reportFailure(kScriptSaveFailed, name.c_str(), problem.toStdString());
         questionCancelled();
         return;
     }
     scriptEditor_->compile();
-    const IoOutcome outcome = ::saveScript(root_, script_, name.c_str());
-    if (outcome.ok) {
-        // The source as written: the text the compile took.
-        scriptBase_ = recoveryBaseOf(
-            root_, scriptSourceBaseName(name),
-            std::span(reinterpret_cast<const std::uint8_t*>(script_.text.data()),
-                      script_.text.size()));
-        scriptEditor_->setModified(false);
-        scheduleSnapshot();
-    } else {
-        reportFailure("Could not save the script", name.c_str(), outcome.reason);
-    }
+    const IoOutcome outcome = document_->saveScript(name.c_str());
+    if (!outcome.ok)
+        reportFailure(kScriptSaveFailed, name.c_str(), outcome.reason);
 }
 
 void MainWindow::loadScript() {
@@ -466,24 +389,15 @@ void MainWindow::loadScript() {
         questionCancelled();
         return;
     }
-    script_.reset();
-    std::optional<RecoveryBase> source = scriptSourceBase(root_, nameBuffer_);
-    const IoOutcome outcome = ::loadScript(root_, script_, nameBuffer_);
-    scriptBase_ = outcome.ok ? source : std::nullopt;
-    if (outcome.ok)
-        scriptEditor_->setEditorText(script_.text);
-    else
-        reportFailure("Could not load the script", nameBuffer_, outcome.reason);
-    scriptEditor_->setModified(false);
-    scheduleSnapshot();
+    const IoOutcome outcome = document_->loadScript(nameBuffer_);
+    if (!outcome.ok)
+        reportFailure(kScriptLoadFailed, nameBuffer_, outcome.reason);
 }
 
 void MainWindow::newScript() {
     if (!settleScriptChanges())
         return;
-    scriptEditor_->loadTemplate();
-    scriptBase_.reset();
-    scheduleSnapshot();
+    document_->newScript();
 }
 
 namespace {
@@ -547,19 +461,15 @@ void MainWindow::toggleLayer(int menuId, int layer) {
     visible = !visible;
 }
 
-bool MainWindow::scriptModified() const {
-    return scriptEditor_ != nullptr && scriptEditor_->modified();
-}
-
 bool MainWindow::settleMapChanges() {
-    if (!mapModified())
+    if (!document_->mapModified())
         return true;
     // Discard gives the changes up only once they are replaced: the
     // snapshot stays until then, so that a later Cancel loses nothing.
     switch (askSaveChanges(this, "The map has changes that are not saved. Save them?")) {
     case SaveChangesAnswer::save:
         command(kSave);
-        return !mapModified(); // a cancelled or failed save keeps everything as it was
+        return !document_->mapModified(); // a cancelled or failed save keeps everything as it was
     case SaveChangesAnswer::discard:
         return true;
     case SaveChangesAnswer::cancel:
@@ -570,12 +480,12 @@ bool MainWindow::settleMapChanges() {
 }
 
 bool MainWindow::settleScriptChanges() {
-    if (!scriptModified())
+    if (!document_->scriptModified())
         return true;
     switch (askSaveChanges(this, "The script has changes that are not saved. Save them?")) {
     case SaveChangesAnswer::save:
         command(kSaveAndCompileScript);
-        return !scriptModified();
+        return !document_->scriptModified();
     case SaveChangesAnswer::discard:
         return true;
     case SaveChangesAnswer::cancel:
@@ -634,14 +544,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    mapView_->endStroke(); // its cells count as changes to ask about
+    document_->interruptEdit(); // its cells count as changes to ask about
     if (!settleMapChanges() || !settleScriptChanges()) {
         event->ignore();
         return;
     }
     closed_ = true;
     event->accept();
-    recovery_->retire(); // a clean quit leaves nothing to recover
+    document_->recovery().retire(); // a clean quit leaves nothing to recover
     rememberPlace(paletteDialog_);
     rememberPlace(scriptEditor_);
     paletteDialog_->hide();
@@ -650,115 +560,40 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         onClosed();
 }
 
-void MainWindow::connectRecovery() {
-    recovery_ = new RecoveryKeeper(root_, kMapEditorProgram, maxSnapshotBytes(), this);
-    recovery_->unsavedWork = [this] { return mapModified() || scriptModified(); };
-    recovery_->busy = [this] { return mapView_->painting(); };
-    recovery_->capture = [this] {
-        // Taken between two edits; made into bytes on the worker.
-        auto snapshot = std::make_shared<RecoverySnapshot>();
-        snapshot->hasMap = map_.loaded;
-        if (map_.loaded) {
-            snapshot->mapName = map_.fileName;
-            snapshot->mapFile = map_.fileBytes();
-            snapshot->mapModified = mapModified();
-            if (mapBase_ && !snapshot->mapName.empty())
-                snapshot->bases.push_back(*mapBase_);
-        }
-        snapshot->scriptName = script_.name;
-        snapshot->scriptText = scriptEditor_->textAsUtf8();
-        snapshot->scriptModified = scriptModified();
-        if (scriptBase_ && !snapshot->scriptName.empty())
-            snapshot->bases.push_back(*scriptBase_);
-        return std::function<std::vector<std::uint8_t>()>(
-            [snapshot] { return encodeSnapshot(*snapshot); });
-    };
-    recoveryNotice_ = new QLabel(this);
-    recoveryNotice_->setObjectName("recoveryNotice");
-    recovery_->problemChanged = [this](const QString& problem) {
-        // Shown until writing works again; the bar is there only meanwhile.
-        recoveryNotice_->setText(problem);
-        if (problem.isEmpty()) {
-            if (statusBar()->isVisible())
-                statusBar()->hide();
-            return;
-        }
-        if (recoveryNotice_->parentWidget() != statusBar())
-            statusBar()->addWidget(recoveryNotice_, 1);
-        statusBar()->show();
-    };
+void MainWindow::showRecoveryProblem(const QString& problem) {
+    // Shown until writing works again; the bar is there only meanwhile.
+    recoveryNotice_->setText(problem);
+    if (problem.isEmpty()) {
+        if (statusBar()->isVisible())
+            statusBar()->hide();
+        return;
+    }
+    if (recoveryNotice_->parentWidget() != statusBar())
+        statusBar()->addWidget(recoveryNotice_, 1);
+    statusBar()->show();
 }
 
 QString MainWindow::recoveryNotice() const {
     return recoveryNotice_->isVisibleTo(this) ? recoveryNotice_->text() : QString();
 }
 
-void MainWindow::setSnapshotDelay(int milliseconds) {
-    recovery_->setDelay(milliseconds);
-}
-
-void MainWindow::waitForSnapshots() {
-    recovery_->waitForWrites();
-}
-
-void MainWindow::scheduleSnapshot() {
-    if (!closed_)
-        recovery_->changed();
-}
-
 void MainWindow::questionCancelled() {
-    if (!closed_)
-        recovery_->writeNow();
+    document_->recovery().writeNow();
 }
 
 bool MainWindow::offerRecovery() {
-    return recovery_->offer(
-        this,
-        [](const RecoveryOffer& offer, QString& question) {
-            RestorePlan plan;
-            Result planned = planRestore(offer, plan);
-            if (planned)
-                question = restoreQuestion(plan);
-            return planned;
-        },
-        [this](const RecoveryOffer& offer) {
-            RestorePlan plan;
-            if (planRestore(offer, plan)) // planned a moment ago: cannot fail
-                restoreSnapshot(plan);
-        });
-}
-
-void MainWindow::restoreSnapshot(const RestorePlan& plan) {
-    const RecoverySnapshot& snapshot = plan.snapshot;
-    if (snapshot.hasMap) {
-        sendUserMessage(this, MainWindowMessage::setUpMapView);
-        const IoOutcome map = restoreMap(root_, map_, mapView_->viewState(), mapView_->textures(),
-                                         snapshot.mapFile, plan.mapName.c_str());
-        paletteDialog_->showCurrentLayer();
-        undoStack_->clear();
-        mapBase_ = plan.mapBase;
-        if (plan.mapName.empty())
-            setTitle("Tolm  Editor 2.1");
-        else
-            setFileTitle(plan.mapName.c_str());
-        if (!map.ok)
-            reportFailure("Could not restore the map", plan.mapName.c_str(), map.reason);
+    return document_->recovery().offer(this, [this](const RestorePlan& plan) {
+        const MapSaving restored = document_->restore(plan);
+        if (!plan.snapshot.hasMap)
+            return;
+        if (!restored.map.ok)
+            reportFailure("Could not restore the map", plan.mapName.c_str(), restored.map.reason);
         reportUnreadableImages();
-        setMapModified(snapshot.mapModified || plan.mapChanged);
-        mapOpened(plan.mapName);
-    }
-    script_.reset();
-    copyName(script_.name, sizeof script_.name, plan.scriptName.c_str());
-    scriptBase_ = plan.scriptBase;
-    scriptEditor_->setTextFromUtf8(snapshot.scriptText);
-    scriptEditor_->setModified(snapshot.scriptModified || plan.scriptChanged);
-    scheduleSnapshot();
+        reportShared(plan.mapName, restored.sharedWith);
+    });
 }
 
-void MainWindow::mapOpened(const std::string& name) {
-    const std::string document = name.empty() ? std::string() : mapBaseName(name);
-    recovery_->setDocument(document);
-    const std::vector<RecoveryOwner> others = recovery_->othersWith(document);
+void MainWindow::reportShared(const std::string& name, const std::vector<RecoveryOwner>& others) {
     if (others.empty())
         return;
     QStringList processes;
@@ -767,16 +602,4 @@ void MainWindow::mapOpened(const std::string& name) {
     showErrorMessage(this, QString("The map %1 is open in another map_editor too (process %2). "
                                    "Whichever saves last overwrites what the other saved.")
                                .arg(shownName(name), processes.join(", ")));
-}
-
-std::string MainWindow::brushImageName() const {
-    return map_.loaded && map_.brushImage != nullptr ? map_.brushImage->name : std::string();
-}
-
-void MainWindow::keepBrush(const std::string& imageName) {
-    // The palette still shows the image picked last: it stays the brush of
-    // the map that replaced the old one.
-    if (imageName.empty() || imageName == kNullBrushName || !map_.loaded)
-        return;
-    selectBrush(root_, map_, mapView_->textures(), imageName.c_str(), map_.currentLayer);
 }

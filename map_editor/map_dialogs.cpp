@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "foundation/content_root.h"
-#include "map_editor_lib/editor_io.h"
 #include "foundation_dialogs/file_dialog.h"
 #include "resources/map_editor_resources.h"
 #include "tilemap/tile_map.h"
@@ -64,9 +63,7 @@ std::uint8_t parseTilePosition(const std::string& text) {
     return static_cast<std::uint8_t>(value >= 255 ? 255 : value);
 }
 
-NewMapDialog::NewMapDialog(TileMap& map, MapViewState& view, TextureOwner& textures,
-                           const ContentRoot& root, QWidget* owner)
-    : QDialog(owner), map_(map), view_(view), textures_(textures) {
+NewMapDialog::NewMapDialog(const ContentRoot& root, QWidget* owner) : QDialog(owner) {
     controls_ = buildDialog(*this, newMapDialogTemplate(), [this](int id, ControlNotice notice) {
         if (notice != ControlNotice::clicked)
             return;
@@ -84,10 +81,8 @@ NewMapDialog::NewMapDialog(TileMap& map, MapViewState& view, TextureOwner& textu
 }
 
 void NewMapDialog::accept() {
-    const std::uint32_t columns = parseMapSize(toLocal(controls_.itemText(kColumnsEdit)));
-    const std::uint32_t rows = parseMapSize(toLocal(controls_.itemText(kRowsEdit)));
-    map_.scriptName[0] = '\0';
-    createMap(map_, view_, textures_, columns, rows);
+    columns_ = parseMapSize(toLocal(controls_.itemText(kColumnsEdit)));
+    rows_ = parseMapSize(toLocal(controls_.itemText(kRowsEdit)));
     QDialog::accept();
 }
 

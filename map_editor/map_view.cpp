@@ -9,6 +9,7 @@
 #include "foundation_gl/textures.h"
 #include "foundation_gui/gl_view_window.h"
 #include "map_editor_lib/main_window_messages.h"
+#include "map_editor_lib/tool_manager.h"
 #include "resources/map_editor_resources.h"
 #include "tilemap/tile_map.h"
 #include "tilemap_gui/tile_view.h"
@@ -20,8 +21,8 @@ std::uint32_t messageCoordinate(std::int32_t value) {
     return static_cast<std::uint16_t>(value);
 }
 
-MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
-    : QObject(parentWidget), map_(map), owner_(owner),
+MapView::MapView(TileMap& map, ToolManager& tools, QWidget* parentWidget, QObject* owner)
+    : QObject(parentWidget), map_(map), tools_(tools), owner_(owner),
       view_(new TileView(parentWidget, kMapViewWidth, kMapViewHeight)) {
     view_->showMap(&map_);
     // The map's images share a few textures: a pass changes texture a few
@@ -37,14 +38,14 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
         else if (event.button() == Qt::RightButton)
             rightButtonDown();
     };
-    view_->onRelease = [this](QMouseEvent& event, QPoint) {
+    view_->onRelease = [this](QMouseEvent& event, QPoint position) {
         if (event.button() == Qt::LeftButton)
-            leftButtonUp();
+            leftButtonUp(position.x(), position.y());
         else if (event.button() == Qt::RightButton)
             rightButtonUp();
     };
     view_->onMove = [this](QMouseEvent&, QPoint position) { mouseMove(position.x(), position.y()); };
-    view_->onLeave = [this] { endStroke(); };
+    view_->onLeave = [this] { tools_.cancel(); };
     view_->onScrolled = [this](ScrollAxis, bool moved, std::int32_t) {
         if (writePaletteLine)
             writePaletteLine(kCameraLine,
@@ -65,6 +66,11 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
         const QPoint pointer = view_->lastPointer();
         showPointer(pointer.x(), pointer.y());
     };
+    // The Ink Drop's notice goes to the owner, which relays it to the palette.
+    tools_.noticed.connect(this, [this](ToolNotice notice) {
+        if (notice == ToolNotice::inkDropPicked)
+            sendUserMessage(owner_, MainWindowMessage::inkDropPicked);
+    });
 }
 
 int MapView::zoomLevel() const {
@@ -129,10 +135,25 @@ void MapView::rightButtonUp() {
     view_->endDrag();
 }
 
+bool MapView::painting() const {
+    return tools_.gestureActive();
+}
+
+bool MapView::insideClient(std::int32_t x, std::int32_t y) const {
+    return x >= 0 && y >= 0 && std::uint32_t(x) < view_->clientWidth() &&
+           std::uint32_t(y) < view_->clientHeight();
+}
+
+ToolPoint MapView::toolPoint(std::int32_t x, std::int32_t y) const {
+    // A position left of or above the client wraps, as the engine's
+    // messages carry it: such a point is off the view.
+    const WorldPoint world = view_->worldAt(messageCoordinate(x), messageCoordinate(y));
+    return {tileOfWorld(map_, world), insideClient(x, y)};
+}
+
 void MapView::mouseMove(std::int32_t x, std::int32_t y) {
     view_->pointerMoved(x, y); // scrolls while dragging
-    if (painting_)
-        continueStroke(x, y);
+    tools_.move(toolPoint(x, y));
     showPointer(x, y);
 }
 
@@ -147,114 +168,24 @@ void MapView::showPointer(std::int32_t x, std::int32_t y) {
             QString::fromStdString(characterNumberText(map_.characterNumber(
                 static_cast<std::uint32_t>(tile.column), static_cast<std::uint32_t>(tile.row)))));
     }
-    const std::int32_t grow = brushMode_ == BrushMode::Brush3x3   ? 32
-                              : brushMode_ == BrushMode::Brush5x5 ? 64
-                                                                  : 0;
-    view_->placeCursor(world, grow);
-}
-
-void MapView::paintCell(std::int32_t column, std::int32_t row) {
-    const std::optional<std::int32_t> players = map_.paintTile(column, row);
-    if (!players)
-        return;
-    if (writePlayerLine)
-        writePlayerLine(QString::fromStdString(playerCountText(*players)));
-    if (onMapPainted)
-        onMapPainted();
-}
-
-bool MapView::insideClient(std::int32_t x, std::int32_t y) const {
-    return x >= 0 && y >= 0 && std::uint32_t(x) < view_->clientWidth() &&
-           std::uint32_t(y) < view_->clientHeight();
-}
-
-void MapView::paintBrushAt(TileIndex centre) {
-    switch (brushMode_) {
-    case BrushMode::Eraser:
-        map_.brushImage = &map_.nullBrush;
-        [[fallthrough]];
-    case BrushMode::Brush1x1:
-        if (map_.loaded)
-            paintCell(centre.column, centre.row);
-        break;
-    case BrushMode::Brush3x3:
-    case BrushMode::Brush5x5: {
-        const std::int32_t k = brushMode_ == BrushMode::Brush3x3 ? 1 : 2;
-        for (std::int32_t i = 0; i <= 2 * k; ++i)
-            for (std::int32_t j = 0; j <= 2 * k; ++j)
-                paintCell(centre.column - k + i, centre.row - k + j); // cells outside are skipped
-        break;
-    }
-    case BrushMode::InkDrop:
-        break;
-    }
-}
-
-void MapView::continueStroke(std::int32_t x, std::int32_t y) {
-    // Off the client (a position left of or above it wraps) nothing is
-    // painted and the stroke starts afresh where the pointer comes back.
-    if (!insideClient(x, y)) {
-        strokeAnchored_ = false;
-        return;
-    }
-    const TileIndex cell =
-        tileOfWorld(map_, view_->worldAt(messageCoordinate(x), messageCoordinate(y)));
-    if (!strokeAnchored_) {
-        paintBrushAt(cell);
-    } else {
-        // Every cell on the line since the last position: a fast drag
-        // leaves no gaps.
-        for (const TileIndex& between : strokeCells(strokeCell_, cell))
-            paintBrushAt(between);
-    }
-    strokeCell_ = cell;
-    strokeAnchored_ = true;
+    // The cursor outlines the cells the tool covers around the pointer.
+    const CellFootprint cells = tools_.footprint();
+    constexpr auto kCell = static_cast<std::int32_t>(kTileSize);
+    view_->placeCursor(world, ViewRect{-cells.left * kCell, -cells.top * kCell,
+                                       cells.right * kCell, cells.bottom * kCell});
 }
 
 void MapView::leftButtonDown(std::int32_t x, std::int32_t y) {
-    const std::uint32_t ux = messageCoordinate(x);
-    const std::uint32_t uy = messageCoordinate(y);
-    switch (brushMode_) {
-    case BrushMode::Eraser:
-    case BrushMode::Brush1x1:
-    case BrushMode::Brush3x3:
-    case BrushMode::Brush5x5: {
-        endStroke();
-        if (onStrokeStarted)
-            onStrokeStarted();
-        const TileIndex cell = tileOfWorld(map_, view_->worldAt(ux, uy));
-        paintBrushAt(cell);
-        strokeCell_ = cell;
-        strokeAnchored_ = insideClient(x, y);
-        painting_ = true;
-        break;
-    }
-    case BrushMode::InkDrop: {
-        if (map_.loaded) {
-            const TileIndex tile = tileOfWorld(map_, view_->worldAt(ux, uy));
-            // Outside the map the brush image stays as it was.
-            if (Image* image = map_.cell(map_.currentLayer, static_cast<std::uint32_t>(tile.column),
-                                         static_cast<std::uint32_t>(tile.row)))
-                map_.brushImage = image;
-        }
-        brushMode_ = BrushMode::Brush1x1;
-        sendUserMessage(owner_, MainWindowMessage::inkDropPicked);
-        break;
-    }
-    }
+    tools_.press(toolPoint(x, y));
+}
+
+void MapView::leftButtonUp(std::int32_t x, std::int32_t y) {
+    tools_.release(toolPoint(x, y));
 }
 
 void MapView::mouseLeave() {
-    endStroke();
+    tools_.cancel();
     view_->endDrag();
-}
-
-void MapView::endStroke() {
-    if (!painting_)
-        return;
-    painting_ = false;
-    if (onStrokeFinished)
-        onStrokeFinished();
 }
 
 bool MapView::event(QEvent* event) {
@@ -265,19 +196,19 @@ bool MapView::event(QEvent* event) {
         setUp();
         return true;
     case MapViewMessage::inkDrop:
-        brushMode_ = BrushMode::InkDrop;
+        tools_.setMode(BrushMode::InkDrop);
         return true;
     case MapViewMessage::eraser:
-        brushMode_ = BrushMode::Eraser;
+        tools_.setMode(BrushMode::Eraser);
         return true;
     case MapViewMessage::brush1x1:
-        brushMode_ = BrushMode::Brush1x1;
+        tools_.setMode(BrushMode::Brush1x1);
         return true;
     case MapViewMessage::brush3x3:
-        brushMode_ = BrushMode::Brush3x3;
+        tools_.setMode(BrushMode::Brush3x3);
         return true;
     case MapViewMessage::brush5x5:
-        brushMode_ = BrushMode::Brush5x5;
+        tools_.setMode(BrushMode::Brush5x5);
         return true;
     default:
         unknownUserMessage("MapView", static_cast<int>(message));

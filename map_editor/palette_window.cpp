@@ -16,6 +16,7 @@
 #include "tilemap/image_folders.h"
 #include "map_editor_lib/main_window_messages.h"
 #include "map_editor_lib/map_view.h"
+#include "map_editor_lib/tool_manager.h"
 #include "resources/map_editor_resources.h"
 #include "foundation_gl/textures.h"
 #include "tilemap/tile_map.h"
@@ -25,9 +26,9 @@
 
 using namespace map_editor_ids;
 
-PaletteView::PaletteView(TileMap& palette, TileMap& map, const ContentRoot& root, QWidget* dialog,
+PaletteView::PaletteView(TileMap& palette, ToolManager& tools, QWidget* dialog,
                          QObject* mainWindow)
-    : QObject(dialog), palette_(palette), map_(map), root_(root), dialog_(dialog),
+    : QObject(dialog), palette_(palette), tools_(tools), dialog_(dialog),
       mainWindow_(mainWindow), view_(new TileView(dialog, kPaletteViewWidth, kPaletteViewHeight)) {
     view_->showMap(&palette_);
     view_->textures().setPacking(true); // the folder's images share a few textures
@@ -112,15 +113,14 @@ void PaletteView::leftButtonDown(std::int32_t x, std::int32_t y) {
     if (image == nullptr || std::strcmp(image->name, kNullBrushName) == 0)
         return;
     const std::string name = image->name; // the palette's image, not the map's copy
-    if (mapTextures != nullptr)
-        selectBrush(root_, map_, *mapTextures, name.c_str(), map_.currentLayer);
+    tools_.pickImage(name.c_str());
 }
 
-PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTextures,
-                             const ContentRoot& root, QWidget* mainWindow)
+PaletteDialog::PaletteDialog(TileMap& palette, ToolManager& tools, const ContentRoot& root,
+                             QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                               Qt::WindowCloseButtonHint),
-      palette_(palette), map_(map), root_(root), mainWindow_(mainWindow),
+      palette_(palette), tools_(tools), root_(root), mainWindow_(mainWindow),
       pressedSizeButton_(kBrush1x1) {
     controls_ = buildDialog(*this, paletteDialogTemplate(),
                             [this](int id, ControlNotice notice) { command(id, notice); });
@@ -131,7 +131,9 @@ PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTe
         if (auto* button = controls_.itemAs<QPushButton>(brushId))
             button->setCheckable(true);
     setPressed(kBrush1x1, true);
-    showCurrentLayer();
+    showLayer(tools_.layer());
+    // New and Load start painting on the first layer: the buttons follow.
+    tools_.layerChanged.connect(this, [this](std::uint32_t layer) { showLayer(layer); });
 
     std::vector<std::string> folders;
     if (!listFolders(root_, folders))
@@ -143,10 +145,9 @@ PaletteDialog::PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTe
             list->addItem(QString::fromLocal8Bit(folder.c_str()));
         list->setCurrentRow(-1);
     }
-    view_ = new PaletteView(palette_, map_, root_, this, mainWindow_);
+    view_ = new PaletteView(palette_, tools_, this, mainWindow_);
     if (!view_->window()->hasContext())
         DebugLog(root_, "Could not ini pal view window");
-    view_->mapTextures = &mapTextures;
     view_->writeCameraLine = [this](const QString& text) { setStatusLine(kCameraLine, text); };
     view_->container()->setGeometry(5, 125, 490, 400);
 }
@@ -165,8 +166,8 @@ void PaletteDialog::setPressed(int id, bool pressed) {
         button->setChecked(pressed);
 }
 
-void PaletteDialog::showCurrentLayer() {
-    const int id = kLayerButton1 + static_cast<int>(map_.currentLayer < 3 ? map_.currentLayer : 0);
+void PaletteDialog::showLayer(std::uint32_t layer) {
+    const int id = kLayerButton1 + static_cast<int>(layer < 3 ? layer : 0);
     if (auto* button = controls_.itemAs<QRadioButton>(id))
         button->setChecked(true);
 }
@@ -203,7 +204,7 @@ void PaletteDialog::command(int id, ControlNotice notice) {
     case kLayerButton2:
     case kLayerButton3:
         if (notice == ControlNotice::clicked)
-            map_.currentLayer = static_cast<std::uint32_t>(id - kLayerButton1);
+            tools_.setLayer(static_cast<std::uint32_t>(id - kLayerButton1));
         break;
     case kFolderList:
         if (notice == ControlNotice::selectionChanged) {

@@ -122,7 +122,11 @@ private:
     ScriptCodeEdit* edit_;
 };
 
-ScriptCodeEdit::ScriptCodeEdit(QWidget* parent) : QPlainTextEdit(parent) {
+ScriptCodeEdit::ScriptCodeEdit(QWidget* parent, QTextDocument* text) : QPlainTextEdit(parent) {
+    // The document first: the font, the tab stops and the highlighter below
+    // go to it.
+    if (text != nullptr)
+        setDocument(text);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);

@@ -16,6 +16,8 @@
 #include "foundation/utilities.h"
 #include "map_editor_lib/script_code_edit.h"
 #include "map_editor_lib/script_find.h"
+#include "map_editor_lib/script_text.h"
+#include "map_editor_lib/map_document.h"
 #include "resources/map_editor_resources.h"
 
 using namespace map_editor_ids;
@@ -46,10 +48,10 @@ EditorKey editorKeyOf(const QKeyEvent& key) {
 
 } // namespace
 
-ScriptEditorDialog::ScriptEditorDialog(Script& script, const ContentRoot& root, QWidget* mainWindow)
+ScriptEditorDialog::ScriptEditorDialog(MapDocument& document, QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowCloseButtonHint),
-      script_(script), root_(root) {
+      document_(document), script_(document.script()) {
     controls_ = buildDialog(
         *this, scriptEditorTemplate(),
         [this](int id, ControlNotice notice) {
@@ -61,7 +63,7 @@ ScriptEditorDialog::ScriptEditorDialog(Script& script, const ContentRoot& root, 
                 onCompileAndSave();
         },
         [this](QWidget& dialog) {
-            code_ = new ScriptCodeEdit(&dialog);
+            code_ = new ScriptCodeEdit(&dialog, document_.scriptText());
             return code_;
         });
     edit_ = controls_.itemAs<QPlainTextEdit>(kScriptText);
@@ -76,6 +78,8 @@ ScriptEditorDialog::ScriptEditorDialog(Script& script, const ContentRoot& root, 
     code_->onMarkedLineEdited = [this] { check(); };
     connect(edit_->document(), &QTextDocument::modificationChanged, this,
             [this] { updateTitle(); });
+    document_.scriptFileChanged.connect(this, [this] { updateTitle(); });
+    document_.scriptTextReplaced.connect(this, [this] { showTextStart(); });
     for (QAbstractButton* button : findChildren<QAbstractButton*>())
         button->installEventFilter(this);
     edit_->installEventFilter(this);
@@ -87,73 +91,30 @@ ScriptEditorDialog::ScriptEditorDialog(Script& script, const ContentRoot& root, 
         // The message can be selected and copied, to be searched for.
         status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     }
-    loadTemplate();
+    updateTitle();
     edit_->setFocus();
 }
 
-namespace {
-
-// The edit control's lines as CR LF lines.
-std::string withCrLf(const QByteArray& bytes) {
-    std::string text;
-    text.reserve(static_cast<std::size_t>(bytes.size()) + 64);
-    for (char c : bytes) {
-        if (c == '\n')
-            text += "\r\n";
-        else
-            text += c;
-    }
-    return text;
-}
-
-} // namespace
-
 std::string ScriptEditorDialog::editorText() {
-    return withCrLf(edit_->toPlainText().toLatin1());
+    return scriptFileText(*edit_->document());
 }
 
 void ScriptEditorDialog::setEditorText(const std::string& text) {
-    std::string plain;
-    plain.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue; // the edit control holds lines, not CR LF pairs
-        plain += text[i];
-    }
-    edit_->setPlainText(QString::fromLatin1(plain.data(), static_cast<qsizetype>(plain.size())));
-    edit_->document()->setModified(false);
+    setScriptFileText(*edit_->document(), text);
+    showTextStart();
 }
 
 std::string ScriptEditorDialog::textAsUtf8() const {
-    return withCrLf(edit_->toPlainText().toUtf8());
+    return scriptTextAsUtf8(*edit_->document());
 }
 
 void ScriptEditorDialog::setTextFromUtf8(const std::string& text) {
-    QString plain = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    plain.replace("\r\n", "\n");
-    edit_->setPlainText(plain);
-    edit_->document()->setModified(false);
+    setScriptTextFromUtf8(*edit_->document(), text);
+    showTextStart();
 }
 
 QString ScriptEditorDialog::textProblem() const {
-    const QString text = edit_->toPlainText();
-    int line = 1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == '\n')
-            ++line;
-        if (c.unicode() <= 0xff)
-            continue;
-        const char32_t code = c.isHighSurrogate() && i + 1 < text.size()
-                                  ? QChar::surrogateToUcs4(c, text.at(i + 1))
-                                  : c.unicode();
-        return QString("line %1 holds \"%2\" (U+%3), which a script file cannot hold: it keeps "
-                       "one byte per character (Latin-1). Change that character and save again")
-            .arg(line)
-            .arg(QString::fromUcs4(&code, 1))
-            .arg(QString::number(code, 16).toUpper().rightJustified(4, '0'));
-    }
-    return {};
+    return scriptTextProblem(*edit_->document());
 }
 
 CompileResult ScriptEditorDialog::compile() {
@@ -227,21 +188,6 @@ void ScriptEditorDialog::setPlayerLine(const QString& text) {
     controls_.setItemText(kPlayerCharLine, text);
 }
 
-void ScriptEditorDialog::loadTemplate() {
-    // Read like every other input: a regular file inside the content root, opened without waiting
-    // (a FIFO there must not freeze the editor) and of bounded size (a link to /dev/zero is
-    // refused).
-    constexpr std::size_t kMaxTemplateBytes = 64u * 1024u * 1024u;
-    const std::string path = std::string(root_.directory()) + "/IniScriptText.txt";
-    if (const auto bytes = readContentFile(root_, path, kMaxTemplateBytes)) {
-        setEditorText(std::string(bytes->begin(), bytes->end()));
-    } else {
-        DebugLog(root_, "Coult not open file: %s", path.c_str());
-    }
-    script_.name[0] = '\0';
-    updateTitle();
-}
-
 bool ScriptEditorDialog::modified() const {
     return edit_->document()->isModified();
 }
@@ -249,6 +195,12 @@ bool ScriptEditorDialog::modified() const {
 void ScriptEditorDialog::setModified(bool modified) {
     edit_->document()->setModified(modified);
     updateTitle(); // the name may have changed with it
+}
+
+void ScriptEditorDialog::showTextStart() {
+    // As a text put into the edit control: its start in view.
+    edit_->moveCursor(QTextCursor::Start);
+    edit_->ensureCursorVisible();
 }
 
 void ScriptEditorDialog::closeEvent(QCloseEvent* event) {

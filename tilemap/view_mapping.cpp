@@ -59,15 +59,19 @@ TileIndex tileOfWorld(const TileMap& map, WorldPoint world) {
 }
 
 ViewRect cursorRectAt(const MapViewState& view, WorldPoint world, std::int32_t grow) {
+    return cursorRectAt(view, world, ViewRect{grow, grow, grow, grow});
+}
+
+ViewRect cursorRectAt(const MapViewState& view, WorldPoint world, const ViewRect& grow) {
     ViewRect rect;
     rect.left = static_cast<std::int32_t>((world.x & ~31u) - view.cameraX);
     rect.right = rect.left + 32;
     rect.bottom = static_cast<std::int32_t>((world.y & ~31u) - view.cameraY);
     rect.top = rect.bottom + 32;
-    rect.left -= grow;
-    rect.bottom -= grow;
-    rect.right += grow;
-    rect.top += grow;
+    rect.left -= grow.left;
+    rect.bottom -= grow.bottom;
+    rect.right += grow.right;
+    rect.top += grow.top;
     return rect;
 }
 

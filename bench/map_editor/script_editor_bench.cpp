@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "foundation/content_root.h"
+#include "map_editor_lib/map_document.h"
 #include "map_editor_lib/script_code_edit.h"
 #include "map_editor_lib/script_editor.h"
 #include "script/script.h"
+#include "tilemap/tile_map.h"
 
 namespace fs = std::filesystem;
 
@@ -101,7 +103,9 @@ int main(int argc, char** argv) {
     ContentRoot content(root.string().c_str());
     Script script;
     script.tokens.load((root / "tokens.txt").string().c_str());
-    ScriptEditorDialog editor(script, content, nullptr);
+    TileMap map;
+    MapDocument document(map, script, content);
+    ScriptEditorDialog editor(document, nullptr);
     editor.useTokens();
     editor.show();
     if (!QTest::qWaitForWindowExposed(&editor)) {

@@ -6,12 +6,12 @@
 // another spot of the view. Every cell is painted as a click paints it: the
 // "Player Char #" line written, the status lines and cursor rectangle
 // following the pointer. The passes the events ask for are not drawn.
-//   off     recording off (the view's stroke hooks empty)
-//   record  the map records the stroke's cells
-//   step    the editor as it runs: recorded, and pushed onto its undo stack
-//           as one step (the stack at its limit deletes its oldest step)
-// Rounds of strokes with recording off and on alternate; the median of the
-// per-round ratios on / off (thread CPU time) is reported. Run under a display, Release build:
+// Every stroke is what the editor makes of it: the tool paints through the
+// map document's edit, which records the cells and pushes them onto the
+// undo stack as one step (the stack at its limit deletes its oldest step);
+// there is no stroke without its step. Compare builds by running each one's
+// bench (alternating, median ratio) or by its pushStrokes instruction count.
+// Run under a display, Release build:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/map_editor/stroke_bench
 // Instruction counts (load-independent), under callgrind, with a display:
 //   bench/map_editor/stroke_instructions.sh build-release/bench/map_editor/stroke_bench
@@ -27,13 +27,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "alternating.h"
 #include "foundation/content_root.h"
 #include "foundation/utilities.h"
 #include "foundation_gui/gl_view_window.h"
@@ -41,7 +39,9 @@
 #include "map_editor_lib/editor.h"
 #include "map_editor_lib/editor_io.h"
 #include "map_editor_lib/main_window.h"
+#include "map_editor_lib/map_document.h"
 #include "map_editor_lib/map_view.h"
+#include "map_editor_lib/tool_manager.h"
 #include "script/script.h"
 #include "tilemap/tile_map.h"
 
@@ -50,8 +50,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kImages = 64;
-
-enum class Kept { nothing, record, step };
 
 struct World {
     fs::path root;
@@ -63,9 +61,6 @@ struct World {
     MainWindow* window = nullptr;
     MapView* view = nullptr;
     std::vector<Image*> brushes;
-    // The window's own stroke hooks (record and push a step).
-    std::function<void()> windowStarted;
-    std::function<void()> windowFinished;
     std::mt19937 random{5};
     std::size_t next = 0;
 
@@ -100,27 +95,8 @@ struct World {
             edited.layerImages[0].append(image);
             brushes.push_back(&edited.layerImages[0].tail->image);
         }
-        edited.currentLayer = 0;
-        view->setBrushMode(BrushMode::Brush5x5);
-        windowStarted = view->onStrokeStarted;
-        windowFinished = view->onStrokeFinished;
-    }
-
-    void keep(Kept kept) {
-        switch (kept) {
-        case Kept::nothing:
-            view->onStrokeStarted = {};
-            view->onStrokeFinished = {};
-            break;
-        case Kept::record:
-            view->onStrokeStarted = [this] { edited.startRecording(); };
-            view->onStrokeFinished = [this] { benchmark::DoNotOptimize(edited.finishRecording()); };
-            break;
-        case Kept::step:
-            view->onStrokeStarted = windowStarted;
-            view->onStrokeFinished = windowFinished;
-            break;
-        }
+        window->tools().setLayer(0);
+        window->tools().setMode(BrushMode::Brush5x5);
     }
 
     // One stroke inside the 20 x 15 cells the view shows at the top-left
@@ -128,7 +104,7 @@ struct World {
     void stroke(int dabs) {
         const int column = 2 + static_cast<int>(random() % std::uint32_t(16 - dabs));
         const int row = 2 + static_cast<int>(random() % 11u);
-        edited.brushImage = brushes[next++ % brushes.size()];
+        window->tools().setImages({brushes[next++ % brushes.size()]});
         const int x = column * 32 + 16;
         const int y = row * 32 + 16;
         send(QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton);
@@ -153,46 +129,21 @@ World& world() {
     return instance;
 }
 
-[[gnu::noinline]] void paintStrokes(World& w, int strokes, int dabs) {
-    w.keep(Kept::nothing);
-    for (int i = 0; i < strokes; ++i)
-        w.stroke(dabs);
-}
-[[gnu::noinline]] void recordStrokes(World& w, int strokes, int dabs) {
-    w.keep(Kept::record);
-    for (int i = 0; i < strokes; ++i)
-        w.stroke(dabs);
-}
 [[gnu::noinline]] void pushStrokes(World& w, int strokes, int dabs) {
-    w.keep(Kept::step);
     for (int i = 0; i < strokes; ++i)
         w.stroke(dabs);
 }
 
-// Rounds of strokes with recording off and on (alternating.h). Arguments:
-// dabs per stroke, what is kept (1: the record, 2: the step).
-void BM_EditorStrokeRecordingOverPlain(benchmark::State& state) {
+// Rounds of 20 strokes (thread CPU time per round). Argument: dabs per stroke.
+void BM_EditorStroke(benchmark::State& state) {
     World& w = world();
     const int dabs = static_cast<int>(state.range(0));
-    const bool pushed = state.range(1) == 2;
     constexpr int kStrokes = 20;
-    alternating::reportMedianRatio(
-        state, [&] { paintStrokes(w, kStrokes, dabs); },
-        [&] {
-            if (pushed)
-                pushStrokes(w, kStrokes, dabs);
-            else
-                recordStrokes(w, kStrokes, dabs);
-        });
-    w.keep(Kept::step);
+    for (auto _ : state)
+        pushStrokes(w, kStrokes, dabs);
 }
-BENCHMARK(BM_EditorStrokeRecordingOverPlain)
-    ->ArgNames({"dabs", "kept"})
-    ->Args({1, 1})
-    ->Args({1, 2})
-    ->Args({8, 1})
-    ->Args({8, 2})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorStroke)->ArgNames({"dabs"})->Arg(1)->Arg(8)->MeasureProcessCPUTime()->Unit(
+    benchmark::kMillisecond);
 
 } // namespace
 
@@ -204,11 +155,8 @@ int main(int argc, char** argv) {
         const int dabs = std::max(1, std::atoi(argv[2]));
         World& w = world();
         constexpr int kStrokes = 200;
-        w.keep(Kept::step);
         for (int i = 0; i < kHistorySteps; ++i)
             w.stroke(1);
-        paintStrokes(w, kStrokes, dabs);
-        recordStrokes(w, kStrokes, dabs);
         pushStrokes(w, kStrokes, dabs);
         std::printf("%d strokes of %d dabs\n", kStrokes, dabs);
     } else {
@@ -217,7 +165,7 @@ int main(int argc, char** argv) {
         benchmark::Shutdown();
     }
     World& w = world();
-    w.window->setMapModified(false); // no prompt, no snapshot left behind
+    w.window->document().setMapModified(false); // no prompt, no snapshot left behind
     w.window->close();
     teardownEditor(w.window);
     std::error_code error;

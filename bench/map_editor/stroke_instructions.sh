@@ -4,7 +4,9 @@
 # depend on what else the machine runs. For each stroke shape (dabs per
 # stroke), runs the program's --instructions mode under callgrind and prints
 # the inclusive instruction counts of its paintStrokes (recording off),
-# recordStrokes and pushStrokes functions, and their ratios to the first.
+# recordStrokes and pushStrokes functions, and their ratios to the first
+# (stroke_bench has pushStrokes only: the editor records every stroke as a
+# step; compare its count between two builds).
 #
 # usage: bench/map_editor/stroke_instructions.sh PROGRAM [DABS...]  (default 1 8)
 #   PROGRAM: build-release/bench/map_editor/history_bench, or
@@ -28,7 +30,11 @@ for d in "${shapes[@]}"; do
                 count[name] = $1
             }
             END {
-                if (!("paintStrokes" in count)) { print "no counts found"; exit 1 }
+                if (!("pushStrokes" in count)) { print "no counts found"; exit 1 }
+                if (!("paintStrokes" in count)) { # stroke_bench: every stroke is a step
+                    printf "%d dabs: push %d\n", dabs, count["pushStrokes"]
+                    exit 0
+                }
                 printf "%d dabs: off %d  record %d (x%.4f)  push %d (x%.4f)\n", dabs,
                        count["paintStrokes"],
                        count["recordStrokes"], count["recordStrokes"] / count["paintStrokes"],

@@ -21,6 +21,8 @@
 #include "gl_context.h"
 #include "foundation_gui/gl_view_window.h"
 #include "map_editor_lib/main_window.h"
+#include "map_editor_lib/map_document.h"
+#include "map_editor_lib/tool_manager.h"
 #include "map_editor_lib/map_view.h"
 #include "map_editor_lib/palette_window.h"
 #include "resources/map_editor_resources.h"

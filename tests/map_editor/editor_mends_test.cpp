@@ -54,9 +54,9 @@ TEST_F(EditorTest, LayerButtonsShowTheFirstLayerAfterNewAndLoad) {
     };
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     controls.itemAs<QRadioButton>(kLayerButton2)->click();
-    ASSERT_EQ(editedMap.currentLayer, 1u);
+    ASSERT_EQ(window->tools().layer(), 1u);
     ASSERT_NO_FATAL_FAILURE(newMap("12", "12"));
-    EXPECT_EQ(editedMap.currentLayer, 0u);
+    EXPECT_EQ(window->tools().layer(), 0u);
     EXPECT_EQ(checkedLayer(), kLayerButton1) << "after New";
 
     {
@@ -65,13 +65,13 @@ TEST_F(EditorTest, LayerButtonsShowTheFirstLayerAfterNewAndLoad) {
         ASSERT_EQ(answers.seen(), 1);
     }
     controls.itemAs<QRadioButton>(kLayerButton3)->click();
-    ASSERT_EQ(editedMap.currentLayer, 2u);
+    ASSERT_EQ(window->tools().layer(), 2u);
     ModalAnswers answers({typeFileName(QString::fromStdString(start.file("temf/layers.temf")))});
     key(Qt::Key_L, Qt::ControlModifier);
     ASSERT_EQ(answers.seen(), 1);
     ASSERT_TRUE(editedMap.loaded);
     ASSERT_EQ(editedMap.width, 12u);
-    EXPECT_EQ(editedMap.currentLayer, 0u);
+    EXPECT_EQ(window->tools().layer(), 0u);
     EXPECT_EQ(checkedLayer(), kLayerButton1) << "after Load";
 }
 
@@ -154,7 +154,7 @@ TEST_F(EditorTest, PointerMapsOntoTheCellDrawnUnderItInEveryWindowShape) {
     ASSERT_NO_FATAL_FAILURE(newMap("30", "20"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(1, 0); // green
-    Image* green = editedMap.brushImage;
+    Image* green = window->tools().image();
     view->window()->setKeepLastFrame(true);
     const double ratio = view->window()->devicePixelRatio();
     for (const Case& c : cases) {
@@ -201,10 +201,10 @@ TEST_F(EditorTest, AFastDragPaintsEveryCellOnItsLineWithEachBrush) {
     const auto centre = [](int cell) { return cell * 32 + 16; };
     for (const Case& c : {Case{kBrush1x1, 0, false}, Case{kBrush3x3, 1, false},
                           Case{kBrush5x5, 2, false}, Case{kEraser, 0, true}}) {
-        window->setMapModified(false);
+        window->document().setMapModified(false);
         ASSERT_NO_FATAL_FAILURE(newMap("20", "15")); // 640 x 480: one logical pixel per unit
         pick(1, 0);                                  // green
-        Image* green = editedMap.brushImage;
+        Image* green = window->tools().image();
         if (c.erases)
             for (int column = 0; column < 20; ++column)
                 for (int row = 0; row < 15; ++row)
@@ -271,7 +271,7 @@ TEST_F(EditorTest, WheelScrollsRowsAndShiftWheelColumnsWithinTheMap) {
     EXPECT_EQ(paletteLine(kMouseLine), "Mouse pos :(" + std::to_string(10 + cells) + ",22)");
 
     // A map no larger than the view does not scroll.
-    window->setMapModified(false);
+    window->document().setMapModified(false);
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     const std::uint32_t x = mapState().cameraX;
     const std::uint32_t y = mapState().cameraY;
@@ -302,7 +302,7 @@ TEST_F(EditorTest, NewThenCancelChangesNothing) {
     EXPECT_EQ(editedMap.width, 4u);
     EXPECT_STREQ(script.name, "sa.tesf");
     EXPECT_EQ(window->scriptEditor()->editorText(), "# typed\r\n");
-    EXPECT_FALSE(window->mapModified());
+    EXPECT_FALSE(window->document().mapModified());
     EXPECT_FALSE(window->scriptEditor()->modified());
     // Ctrl+S still saves sa.temf, without asking.
     fs::remove(start.path() / "temf" / "sa.temf");
@@ -316,12 +316,12 @@ TEST_F(EditorTest, ThePickedImageStaysTheBrushOfANewOrLoadedMap) {
     pick(1, 0);
     clickMap(5, 5);
     ASSERT_STREQ(editedMap.cell(0, 0, 0)->name, "teif\\tiles\\1_0.bmp");
-    window->setMapModified(false);
+    window->document().setMapModified(false);
 
     ASSERT_NO_FATAL_FAILURE(newMap("6", "6"));
     clickMap(5, 5);
     EXPECT_STREQ(editedMap.cell(0, 0, 0)->name, "teif\\tiles\\1_0.bmp") << "after New";
-    window->setMapModified(false);
+    window->document().setMapModified(false);
 
     TileMap stored;
     stored.create(3, 3);

@@ -76,7 +76,7 @@ TEST_F(ZoomTest, PointerMapsOntoTheCellDrawnUnderItAtEveryZoomAndWindowShape) {
     ASSERT_NO_FATAL_FAILURE(newMap("255", "255"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(1, 0); // green
-    Image* green = editedMap.brushImage;
+    Image* green = window->tools().image();
     const double ratio = view->window()->devicePixelRatio();
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +

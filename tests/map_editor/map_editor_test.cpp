@@ -256,7 +256,7 @@ TEST_F(EditorTest, SetUpStoresClampedPositionsAndNamesOnlyOnOk) {
     EXPECT_EQ(editedMap.playerStarts[1].y, 4);
     EXPECT_EQ(editedMap.portals[0].y, 254);
     EXPECT_STREQ(editedMap.scriptName, "town.tesf");
-    EXPECT_TRUE(window->mapModified());
+    EXPECT_TRUE(window->document().mapModified());
     {
         ModalAnswers answers({answer(
             [](SetUpDialog* dialog) { dialog->controls().setItemText(1001, "7"); }, false)});
@@ -331,11 +331,11 @@ TEST_P(Brushes, PaintAtTheMapCornerOnlyInsideTheMap) {
     ASSERT_NO_FATAL_FAILURE(openPalette());
     window->paletteDialog()->controls().itemAs<QRadioButton>(kLayerButton2)->click();
     pick(1, 0);
-    Image* green = editedMap.brushImage;
+    Image* green = window->tools().image();
     ASSERT_EQ(nameOf(green), "teif\\tiles\\1_0.bmp");
     // Pre-paint (0, 0) so that the eraser has something to take away.
     clickMap(5, 5);
-    window->setMapModified(false);
+    window->document().setMapModified(false);
 
     QTest::mouseClick(window->paletteDialog()->controls().itemAs<QPushButton>(c.button),
                       Qt::LeftButton);
@@ -351,7 +351,7 @@ TEST_P(Brushes, PaintAtTheMapCornerOnlyInsideTheMap) {
     EXPECT_EQ(green->useCount, c.greenCells);
     EXPECT_EQ(scriptLine(kPlayerCharLine), "Player Char #: " + std::to_string(green->useCount));
     // The 1x1 brush paints (0, 0) with the image it already holds: no change.
-    EXPECT_EQ(window->mapModified(), c.button != kBrush1x1);
+    EXPECT_EQ(window->document().mapModified(), c.button != kBrush1x1);
 }
 
 INSTANTIATE_TEST_SUITE_P(, Brushes,
@@ -385,14 +385,14 @@ TEST_F(EditorTest, PaintingWithoutABrushImageOrAMapChangesNothing) {
     for (std::uint32_t column = 0; column < 4; ++column)
         for (std::uint32_t row = 0; row < 3; ++row)
             EXPECT_EQ(editedMap.cell(0, column, row), &editedMap.nullBrush);
-    EXPECT_FALSE(window->mapModified());
+    EXPECT_FALSE(window->document().mapModified());
 }
 
 TEST_F(EditorTest, PaintingFollowsTheHeldButtonUntilTheViewIsLeft) {
     ASSERT_NO_FATAL_FAILURE(newMap("20", "15"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 0);
-    Image* red = editedMap.brushImage;
+    Image* red = window->tools().image();
     QCursor::setPos(view->window()->mapToGlobal(QPoint(5, 5)));
     QTest::mousePress(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mouseMove(view->window(), QPoint(40, 5));
@@ -412,22 +412,22 @@ TEST_F(EditorTest, InkDropPicksTheTileAndReleasesAllFiveButtons) {
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 1); // blue
-    Image* blue = editedMap.brushImage;
+    Image* blue = window->tools().image();
     clickMap(40, 40); // column 1, row 1
     pick(0, 0);
     PaletteDialog* palette = window->paletteDialog();
     QTest::mouseClick(palette->controls().itemAs<QPushButton>(kInkDrop), Qt::LeftButton);
     EXPECT_TRUE(palette->buttonShownPressed(kInkDrop));
     EXPECT_FALSE(palette->buttonShownPressed(kBrush1x1));
-    EXPECT_EQ(view->brushMode(), BrushMode::InkDrop);
-    Image* before = editedMap.brushImage;
+    EXPECT_EQ(window->tools().mode(), BrushMode::InkDrop);
+    Image* before = window->tools().image();
     clickMap(600, 400); // outside the 10 x 10 map: the brush stays
-    EXPECT_EQ(editedMap.brushImage, before);
-    EXPECT_EQ(view->brushMode(), BrushMode::Brush1x1);
+    EXPECT_EQ(window->tools().image(), before);
+    EXPECT_EQ(window->tools().mode(), BrushMode::Brush1x1);
     QTest::mouseClick(palette->controls().itemAs<QPushButton>(kInkDrop), Qt::LeftButton);
     clickMap(40, 40);
-    EXPECT_EQ(editedMap.brushImage, blue);
-    EXPECT_EQ(view->brushMode(), BrushMode::Brush1x1);
+    EXPECT_EQ(window->tools().image(), blue);
+    EXPECT_EQ(window->tools().mode(), BrushMode::Brush1x1);
     EXPECT_FALSE(view->painting());
     for (int id : {kInkDrop, kEraser, kBrush1x1, kBrush3x3, kBrush5x5})
         EXPECT_FALSE(palette->buttonShownPressed(id)) << id;
@@ -436,7 +436,7 @@ TEST_F(EditorTest, InkDropPicksTheTileAndReleasesAllFiveButtons) {
     QTest::mouseClick(palette->controls().itemAs<QPushButton>(kBrush3x3), Qt::LeftButton);
     pick(0, 0);
     EXPECT_TRUE(palette->buttonShownPressed(kBrush3x3));
-    EXPECT_EQ(view->brushMode(), BrushMode::Brush1x1);
+    EXPECT_EQ(window->tools().mode(), BrushMode::Brush1x1);
 }
 
 TEST_F(EditorTest, EraserStaysTheBrushAfterChoosingOneByOne) {
@@ -500,24 +500,24 @@ TEST_F(EditorTest, PalettePickLoadsAnImageOncePerLayer) {
     pick(1, 0);
     pick(1, 0);
     EXPECT_EQ(editedMap.layerImages[0].count, 1);
-    EXPECT_EQ(nameOf(editedMap.brushImage), "teif\\tiles\\1_0.bmp");
+    EXPECT_EQ(nameOf(window->tools().image()), "teif\\tiles\\1_0.bmp");
     // A texture for the map was made in the map view's context.
-    EXPECT_NE(editedMap.brushImage->texture, 0u);
+    EXPECT_NE(window->tools().image()->texture, 0u);
     window->paletteDialog()->controls().itemAs<QRadioButton>(kLayerButton2)->click();
-    EXPECT_EQ(editedMap.currentLayer, 1u);
+    EXPECT_EQ(window->tools().layer(), 1u);
     pick(1, 0);
     EXPECT_EQ(editedMap.layerImages[1].count, 1);
-    EXPECT_EQ(editedMap.brushImage,
+    EXPECT_EQ(window->tools().image(),
               editedMap.layerImages[1].head ? &editedMap.layerImages[1].head->image : nullptr);
     // An empty palette cell or a point off the grid keeps the brush, and asks for 1x1.
     sendUserMessage(window, MainWindowMessage::brush3x3);
-    Image* brush = editedMap.brushImage;
+    Image* brush = window->tools().image();
     pick(5, 5);
-    EXPECT_EQ(editedMap.brushImage, brush);
-    EXPECT_EQ(view->brushMode(), BrushMode::Brush1x1);
+    EXPECT_EQ(window->tools().image(), brush);
+    EXPECT_EQ(window->tools().mode(), BrushMode::Brush1x1);
     QTest::mouseClick(window->paletteDialog()->view()->window(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(3, 0));
-    EXPECT_EQ(editedMap.brushImage, brush);
+    EXPECT_EQ(window->tools().image(), brush);
 }
 
 TEST_F(EditorTest, PaletteDragScrollsWithinThePalette) {
@@ -721,7 +721,7 @@ TEST_P(UnsavedChanges, EscapeAsksBeforeThePaintedMapIsLost) {
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 0);
     clickMap(5, 5);
-    ASSERT_TRUE(window->mapModified());
+    ASSERT_TRUE(window->document().mapModified());
     QString question;
     std::deque<ModalAnswers::Answer> steps{pressButton(c.answer, &question)};
     if (c.answer == QMessageBox::Save)
@@ -766,9 +766,9 @@ TEST_F(EditorTest, ReplacingAChangedMapOrScriptAsksFirst) {
         key(Qt::Key_L, Qt::ControlModifier);
         EXPECT_EQ(answers.seen(), 2);
     }
-    EXPECT_TRUE(window->mapModified());
+    EXPECT_TRUE(window->document().mapModified());
     // A typed script: Ctrl+M asks about the script; Discard takes the template.
-    window->setMapModified(false);
+    window->document().setMapModified(false);
     QTest::keyClicks(window->scriptEditor()->edit(), "typed");
     {
         QString question;
@@ -825,7 +825,7 @@ TEST_F(EditorTest, LoadingAMapBringsItsScriptAlong) {
     EXPECT_STREQ(script.name, "demo.tesf");
     const std::vector<std::uint8_t> source = readBytes(start.file("tesf/demo.txt"));
     EXPECT_EQ(window->scriptEditor()->editorText(), std::string(source.begin(), source.end()));
-    EXPECT_FALSE(window->mapModified());
+    EXPECT_FALSE(window->document().mapModified());
     EXPECT_FALSE(window->scriptEditor()->modified());
 }
 

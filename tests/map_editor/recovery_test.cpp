@@ -119,7 +119,7 @@ protected:
     fs::path recoveryFolder() const { return start.path() / "recovery"; }
     bool exists(const std::string& name) const { return fs::exists(recoveryFolder() / name); }
     // This editor's own snapshot file.
-    std::string ownName() const { return window->recovery()->snapshotFileName(); }
+    std::string ownName() const { return window->document().recovery().keeper().snapshotFileName(); }
     bool ownSnapshot() const { return exists(ownName()); }
     RecoverySnapshot readOwn() const {
         RecoverySnapshot snapshot;
@@ -130,7 +130,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openPalette());
         pick(0, 0);
         clickMap(5, 5);
-        ASSERT_TRUE(window->mapModified());
+        ASSERT_TRUE(window->document().mapModified());
     }
     // A map file of columns x rows with one cell painted, in temf/name;
     // its base as the editor records it.
@@ -151,7 +151,7 @@ protected:
 };
 
 TEST_F(RecoveryTest, WrittenAfterAStrokeNeverDuringOneAndRemovedBySave) {
-    window->setSnapshotDelay(30);
+    window->document().recovery().setDelay(30);
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(0, 0);
@@ -162,13 +162,13 @@ TEST_F(RecoveryTest, WrittenAfterAStrokeNeverDuringOneAndRemovedBySave) {
 
     QTest::mousePress(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mouseMove(view->window(), QPoint(40, 5));
-    window->setMapModified(true); // a snapshot is due while the stroke goes on
+    window->document().setMapModified(true); // a snapshot is due while the stroke goes on
     ASSERT_TRUE(waitFor([&] { return fired >= 3; }, "the snapshot timer to fire during a stroke"));
-    window->waitForSnapshots();
+    window->document().recovery().waitForWrites();
     EXPECT_FALSE(ownSnapshot()) << "written in the middle of a stroke";
     QTest::mouseRelease(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 5));
     ASSERT_TRUE(waitFor([&] { return ownSnapshot(); }, "the snapshot after the stroke"));
-    window->waitForSnapshots();
+    window->document().recovery().waitForWrites();
 
     RecoverySnapshot snapshot = readOwn();
     EXPECT_TRUE(snapshot.mapName.empty());
@@ -180,7 +180,7 @@ TEST_F(RecoveryTest, WrittenAfterAStrokeNeverDuringOneAndRemovedBySave) {
     EXPECT_EQ(map.records[0].cellsPresent, 2u);
     // Its owner file names this process.
     const std::vector<std::uint8_t> ownerFile = readBytes(
-        (recoveryFolder() / (window->recovery()->store().owner().instance + ".owner")).string());
+        (recoveryFolder() / (window->document().recovery().keeper().store().owner().instance + ".owner")).string());
     const std::string owner(ownerFile.begin(), ownerFile.end());
     EXPECT_NE(owner.find("process " + std::to_string(::getpid()) + "\n"), std::string::npos)
         << owner;
@@ -190,26 +190,26 @@ TEST_F(RecoveryTest, WrittenAfterAStrokeNeverDuringOneAndRemovedBySave) {
         key(Qt::Key_S, Qt::ControlModifier);
         ASSERT_EQ(answers.seen(), 1);
     }
-    window->waitForSnapshots();
+    window->document().recovery().waitForWrites();
     EXPECT_FALSE(ownSnapshot());
     // Then with the saved map as its base; undoing back to the save removes it.
     clickMap(100, 5);
     ASSERT_TRUE(waitFor([&] { return ownSnapshot(); }, "the named snapshot"));
-    window->waitForSnapshots();
+    window->document().recovery().waitForWrites();
     snapshot = readOwn();
     EXPECT_EQ(snapshot.mapName, "saved.temf");
     ASSERT_EQ(snapshot.bases.size(), 1u);
     EXPECT_EQ(snapshot.bases[0].name, "temf\\saved.temf");
     EXPECT_TRUE(baseUnchanged(start.root(), snapshot.bases[0], 1u << 20));
     key(Qt::Key_Z, Qt::ControlModifier);
-    window->waitForSnapshots();
+    window->document().recovery().waitForWrites();
     EXPECT_FALSE(ownSnapshot());
 }
 
 TEST_F(RecoveryTest, TheSnapshotWaitsTheWholeDelayAfterTheLastEdit) {
     ASSERT_NO_FATAL_FAILURE(newMap("4", "4"));
     constexpr int kDelay = 1000;
-    window->setSnapshotDelay(kDelay);
+    window->document().recovery().setDelay(kDelay);
     auto* timer = window->findChild<QTimer*>("snapshotTimer");
     ASSERT_NE(timer, nullptr);
     int fired = 0;
@@ -217,16 +217,16 @@ TEST_F(RecoveryTest, TheSnapshotWaitsTheWholeDelayAfterTheLastEdit) {
 
     // Two edits 300 ms apart: the countdown the first started runs down
     // before the delay after the second has passed.
-    window->setMapModified(true);
+    window->document().setMapModified(true);
     QElapsedTimer sinceFirst;
     sinceFirst.start();
     ASSERT_TRUE(waitFor([&] { return sinceFirst.elapsed() >= 300; }, "300 ms after the first edit"));
     if (fired > 0)
         GTEST_SKIP() << "the machine stalled past the whole delay before the second edit";
     const auto secondEdit = fs::file_time_type::clock::now();
-    window->setMapModified(true);
+    window->document().setMapModified(true);
     ASSERT_TRUE(waitFor([&] { return ownSnapshot(); }, "the snapshot"));
-    window->waitForSnapshots();
+    window->document().recovery().waitForWrites();
     // File times may lag the clock by a tick: 20 ms of slack.
     const auto written = fs::last_write_time(recoveryFolder() / ownName());
     EXPECT_GE(written, secondEdit + std::chrono::milliseconds(kDelay - 20))
@@ -238,7 +238,7 @@ TEST_F(RecoveryTest, TheSnapshotWaitsTheWholeDelayAfterTheLastEdit) {
 TEST_F(RecoveryTest, RestoreDiscardAndLaterAtStartAndADamagedSnapshotDeletedOrKept) {
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     ASSERT_NO_FATAL_FAILURE(paintCorner());
-    window->setMapModified(false);
+    window->document().setMapModified(false);
     ASSERT_NO_FATAL_FAILURE(newMap("4", "4"));
 
     // A painted 10 x 10 map, as the editor would have kept it, started from
@@ -288,7 +288,7 @@ TEST_F(RecoveryTest, RestoreDiscardAndLaterAtStartAndADamagedSnapshotDeletedOrKe
     ASSERT_EQ(editedMap.width, 10u);
     EXPECT_STREQ(editedMap.cell(0, 9, 9)->name, "teif\\tiles\\1_0.bmp");
     EXPECT_STREQ(editedMap.fileName, "town.temf");
-    EXPECT_TRUE(window->mapModified());
+    EXPECT_TRUE(window->document().mapModified());
     EXPECT_EQ(window->windowTitle(), "Tolm Editor 2.1 -- town.temf *");
     EXPECT_STREQ(script.name, "town.tesf");
     EXPECT_EQ(window->scriptEditor()->editorText(), "# restored\r\n");
@@ -297,8 +297,8 @@ TEST_F(RecoveryTest, RestoreDiscardAndLaterAtStartAndADamagedSnapshotDeletedOrKe
     // Saving the restored map and its script leaves nothing to recover.
     window->command(kSave);
     window->command(kSaveAndCompileScript);
-    window->waitForSnapshots();
-    EXPECT_FALSE(window->mapModified());
+    window->document().recovery().waitForWrites();
+    EXPECT_FALSE(window->document().mapModified());
     EXPECT_FALSE(ownSnapshot());
     TileMap saved;
     ASSERT_TRUE(saved.load(start.root(), "town.temf", kMapEditorLoading));
@@ -342,12 +342,12 @@ TEST_F(RecoveryTest, ALiveEditorsSnapshotIsNeitherOfferedNorRemoved) {
 
     // This editor's work, saved, and a quit: the other's snapshot stays.
     ASSERT_NO_FATAL_FAILURE(newMap("4", "4"));
-    window->setSnapshotDelay(10);
-    window->setMapModified(true);
+    window->document().recovery().setDelay(10);
+    window->document().setMapModified(true);
     ASSERT_TRUE(waitFor([&] { return ownSnapshot(); }, "this editor's snapshot"));
     EXPECT_NE(ownName(), other.snapshotFileName());
-    window->setMapModified(false);
-    window->waitForSnapshots();
+    window->document().setMapModified(false);
+    window->document().recovery().waitForWrites();
     EXPECT_FALSE(ownSnapshot());
     EXPECT_EQ(readBytes(theirs.string()), before);
 
@@ -366,12 +366,12 @@ TEST_F(RecoveryTest, ALiveEditorsSnapshotIsNeitherOfferedNorRemoved) {
 
 TEST_F(RecoveryTest, DiscardThenCancelKeepsTheSnapshotAndWritesItAtOnce) {
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
-    window->setSnapshotDelay(10);
+    window->document().recovery().setDelay(10);
     ASSERT_NO_FATAL_FAILURE(paintCorner());
     window->scriptEditor()->edit()->setPlainText("# typed\n");
     window->scriptEditor()->setModified(true);
     ASSERT_TRUE(waitFor([&] { return ownSnapshot(); }, "the snapshot"));
-    window->waitForSnapshots();
+    window->document().recovery().waitForWrites();
 
     // Ctrl+L: Discard for the map, Cancel for the script. Both changes stay,
     // and so does their snapshot.
@@ -380,21 +380,21 @@ TEST_F(RecoveryTest, DiscardThenCancelKeepsTheSnapshotAndWritesItAtOnce) {
         key(Qt::Key_L, Qt::ControlModifier);
         ASSERT_EQ(answers.seen(), 2);
     }
-    window->waitForSnapshots();
-    EXPECT_TRUE(window->mapModified());
+    window->document().recovery().waitForWrites();
+    EXPECT_TRUE(window->document().mapModified());
     ASSERT_TRUE(ownSnapshot()) << "removed although the changes are still there";
     EXPECT_EQ(readOwn().scriptText, "# typed\r\n");
 
     // A change not yet in the snapshot (the delay far off), then Quit:
     // Discard, Cancel. The snapshot is written at once with it.
-    window->setSnapshotDelay(600000);
+    window->document().recovery().setDelay(600000);
     clickMap(100, 5);
     {
         ModalAnswers answers({pressButton(QMessageBox::Discard), pressButton(QMessageBox::Cancel)});
         window->command(kQuit);
         ASSERT_EQ(answers.seen(), 2);
     }
-    window->waitForSnapshots();
+    window->document().recovery().waitForWrites();
     MapFileDescription map;
     ASSERT_TRUE(parseMapFile(readOwn().mapFile, map));
     ASSERT_EQ(map.records.size(), 1u);
@@ -408,7 +408,7 @@ TEST_F(RecoveryTest, DiscardThenCancelKeepsTheSnapshotAndWritesItAtOnce) {
         key(Qt::Key_N, Qt::ControlModifier);
         ASSERT_EQ(answers.seen(), 3);
     }
-    window->waitForSnapshots();
+    window->document().recovery().waitForWrites();
     ASSERT_TRUE(parseMapFile(readOwn().mapFile, map));
     EXPECT_EQ(map.records[0].cellsPresent, 3u);
 }
@@ -455,9 +455,9 @@ TEST_F(RecoveryTest, RestoreNeverOverwritesANewerOrAnotherMap) {
         if (present) {
             EXPECT_EQ(readBytes(start.file("temf/town.temf")), onDisk);
         }
-        window->setMapModified(false);
+        window->document().setMapModified(false);
         window->scriptEditor()->setModified(false);
-        window->waitForSnapshots();
+        window->document().recovery().waitForWrites();
     }
 }
 
@@ -465,26 +465,26 @@ TEST_F(RecoveryTest, ALinkPlantedInRecoveryIsNotFollowed) {
     writeMap("other.temf", 4, 4, "teif\\tiles\\0_0.bmp");
     const std::vector<std::uint8_t> other = readBytes(start.file("temf/other.temf"));
     ASSERT_NO_FATAL_FAILURE(newMap("4", "4"));
-    window->setSnapshotDelay(10);
+    window->document().recovery().setDelay(10);
     // The snapshot's own name, a link into the map folder while the editor runs.
     fs::create_directories(recoveryFolder());
     fs::create_symlink("../temf/other.temf", recoveryFolder() / ownName());
-    window->setMapModified(true);
+    window->document().setMapModified(true);
     ASSERT_TRUE(waitFor(
         [&] { return fs::is_regular_file(fs::symlink_status(recoveryFolder() / ownName())); },
         "the snapshot in place of the link"));
-    window->waitForSnapshots();
+    window->document().recovery().waitForWrites();
     EXPECT_EQ(readBytes(start.file("temf/other.temf")), other) << "written through the link";
     RecoverySnapshot snapshot = readOwn();
     EXPECT_EQ(snapshot.mapFile, editedMap.fileBytes());
 
     // recovery/ itself a link to temf/: nothing written there, and the
     // person is told.
-    window->setMapModified(false);
-    window->waitForSnapshots();
+    window->document().setMapModified(false);
+    window->document().recovery().waitForWrites();
     fs::remove_all(recoveryFolder());
     fs::create_directory_symlink("temf", recoveryFolder());
-    window->setMapModified(true);
+    window->document().setMapModified(true);
     ASSERT_TRUE(waitFor([&] { return !window->recoveryNotice().isEmpty(); }, "the notice"));
     EXPECT_TRUE(window->recoveryNotice().contains("symbolic link"))
         << window->recoveryNotice().toStdString();
@@ -494,13 +494,13 @@ TEST_F(RecoveryTest, ALinkPlantedInRecoveryIsNotFollowed) {
 
 TEST_F(RecoveryTest, AnUnwritableRecoveryFolderIsShownOncePerCauseUntilWritingWorks) {
     ASSERT_NO_FATAL_FAILURE(newMap("4", "4"));
-    window->setSnapshotDelay(10);
-    window->waitForSnapshots();
+    window->document().recovery().setDelay(10);
+    window->document().recovery().waitForWrites();
     // recovery/ cannot hold files: a file is in its place.
     ASSERT_FALSE(fs::exists(start.path() / "recovery"));
     writeText(start.file("recovery"), "not a folder");
     EXPECT_TRUE(window->recoveryNotice().isEmpty());
-    window->setMapModified(true);
+    window->document().setMapModified(true);
     ASSERT_TRUE(waitFor([&] { return !window->recoveryNotice().isEmpty(); }, "the notice"));
     const QString first = window->recoveryNotice();
     EXPECT_TRUE(first.contains("Unsaved work is not protected")) << first.toStdString();
@@ -508,8 +508,8 @@ TEST_F(RecoveryTest, AnUnwritableRecoveryFolderIsShownOncePerCauseUntilWritingWo
     EXPECT_TRUE(window->statusBar()->isVisible());
     // Written again and again with the same cause: shown and logged once.
     for (int i = 0; i < 3; ++i)
-        window->recovery()->writeNow();
-    window->waitForSnapshots();
+        window->document().recovery().writeNow();
+    window->document().recovery().waitForWrites();
     QApplication::processEvents();
     const std::string log = start.log();
     const std::string line = "Could not write the recovery snapshot";
@@ -518,11 +518,11 @@ TEST_F(RecoveryTest, AnUnwritableRecoveryFolderIsShownOncePerCauseUntilWritingWo
     // Another cause: another notice. Then a folder that works: gone.
     fs::remove(start.path() / "recovery");
     fs::create_directory_symlink("temf", start.path() / "recovery");
-    window->setMapModified(true);
+    window->document().setMapModified(true);
     ASSERT_TRUE(waitFor([&] { return window->recoveryNotice() != first; }, "the second cause"));
     EXPECT_TRUE(window->recoveryNotice().contains("symbolic link"));
     fs::remove(start.path() / "recovery");
-    window->setMapModified(true);
+    window->document().setMapModified(true);
     ASSERT_TRUE(waitFor([&] { return window->recoveryNotice().isEmpty(); }, "the notice to go"));
     EXPECT_TRUE(ownSnapshot());
     EXPECT_FALSE(window->statusBar()->isVisible());
@@ -530,7 +530,7 @@ TEST_F(RecoveryTest, AnUnwritableRecoveryFolderIsShownOncePerCauseUntilWritingWo
 
 TEST_F(RecoveryTest, AScriptCharacterTheFormatCannotHoldIsRefusedNotReplaced) {
     fs::create_directories(start.path() / "tesf");
-    window->setSnapshotDelay(10);
+    window->document().recovery().setDelay(10);
     window->command(kScriptEditor);
     QPlainTextEdit* edit = window->scriptEditor()->edit();
     edit->setPlainText("begin\n");
@@ -557,7 +557,7 @@ TEST_F(RecoveryTest, AScriptCharacterTheFormatCannotHoldIsRefusedNotReplaced) {
 
     // The snapshot keeps the text as typed, and a restore brings it back.
     ASSERT_TRUE(waitFor([&] { return ownSnapshot(); }, "the snapshot"));
-    window->waitForSnapshots();
+    window->document().recovery().waitForWrites();
     EXPECT_EQ(readOwn().scriptText, "begin\r\nprice 5\xe2\x82\xac caf\xc3\xa9");
     const std::vector<std::uint8_t> bytes = readBytes((recoveryFolder() / ownName()).string());
     window->scriptEditor()->setTextFromUtf8("other");

@@ -43,7 +43,7 @@ protected:
 
     // The title and the unsaved-changes state agree.
     void expectSaved(bool saved, const std::string& title) {
-        EXPECT_EQ(window->mapModified(), !saved);
+        EXPECT_EQ(window->document().mapModified(), !saved);
         EXPECT_EQ(window->windowTitle().toStdString(), saved ? title : title + " *");
     }
 };
@@ -62,7 +62,7 @@ TEST_F(UndoTest, CtrlZTakesBackAThreeByThreeStrokeAtTheCornerAndCtrlYPutsItBack)
     // Choosing a layer and picking a brush are no steps.
     window->paletteDialog()->controls().itemAs<QRadioButton>(kLayerButton2)->click();
     pick(1, 0);
-    Image* green = editedMap.brushImage;
+    Image* green = window->tools().image();
     EXPECT_FALSE(enabled(kUndo));
     EXPECT_FALSE(enabled(kRedo));
     EXPECT_EQ(menuText(kUndo), "&Undo\tCtrl+Z");
@@ -76,7 +76,7 @@ TEST_F(UndoTest, CtrlZTakesBackAThreeByThreeStrokeAtTheCornerAndCtrlYPutsItBack)
     stroke(QPoint(5, 5), QPoint(70, 5));
     const std::vector<const Image*> after = layer(1);
     ASSERT_EQ(green->useCount, 8); // columns 0 to 3 of rows 0 and 1
-    EXPECT_EQ(window->undoStack()->count(), 1);
+    EXPECT_EQ(window->document().undoStack()->count(), 1);
     EXPECT_TRUE(enabled(kUndo));
     EXPECT_EQ(menuText(kUndo), "&Undo Paint\tCtrl+Z");
     EXPECT_FALSE(enabled(kRedo));
@@ -115,13 +115,13 @@ TEST_F(UndoTest, CtrlZTakesBackAThreeByThreeStrokeAtTheCornerAndCtrlYPutsItBack)
     QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(edit->toPlainText(), text);
     EXPECT_EQ(layer(1), after);
-    EXPECT_TRUE(window->undoStack()->canUndo());
+    EXPECT_TRUE(window->document().undoStack()->canUndo());
 
     // The Eraser's stroke is a step like any other.
     sendUserMessage(window, MainWindowMessage::eraser);
     clickMap(5, 5);
     EXPECT_EQ(green->useCount, 7);
-    EXPECT_EQ(window->undoStack()->count(), 2);
+    EXPECT_EQ(window->document().undoStack()->count(), 2);
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(layer(1), after);
 }
@@ -130,7 +130,7 @@ TEST_F(UndoTest, UndoWhileAStrokeIsHeldEndsTheStrokeAndTakesItBackWhole) {
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     ASSERT_NO_FATAL_FAILURE(openPalette());
     pick(1, 0);
-    Image* green = editedMap.brushImage;
+    Image* green = window->tools().image();
     const std::vector<const Image*> blank = layer(0);
     stroke(QPoint(5, 5), QPoint(5, 5)); // cell (0, 0): the step before
     const std::vector<const Image*> firstStep = layer(0);
@@ -144,13 +144,13 @@ TEST_F(UndoTest, UndoWhileAStrokeIsHeldEndsTheStrokeAndTakesItBackWhole) {
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(layer(0), firstStep) << "the held stroke is undone, the step before stays";
     EXPECT_EQ(green->useCount, 1);
-    EXPECT_EQ(window->undoStack()->count(), 2);
-    EXPECT_EQ(window->undoStack()->index(), 1);
+    EXPECT_EQ(window->document().undoStack()->count(), 2);
+    EXPECT_EQ(window->document().undoStack()->index(), 1);
 
     // The release that follows paints nothing: the stroke has ended.
     QTest::mouseRelease(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
     EXPECT_EQ(layer(0), firstStep);
-    EXPECT_EQ(window->undoStack()->count(), 2);
+    EXPECT_EQ(window->document().undoStack()->count(), 2);
 
     key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(layer(0), held) << "redo puts back the whole held stroke";
@@ -174,18 +174,18 @@ TEST_F(UndoTest, AConfirmedSetUpWithChangesIsOneStep) {
         ASSERT_EQ(answers.seen(), 1);
     };
     setUp("7", false); // cancelled
-    EXPECT_EQ(window->undoStack()->count(), 0);
+    EXPECT_EQ(window->document().undoStack()->count(), 0);
     setUp("7", true);
-    EXPECT_EQ(window->undoStack()->count(), 1);
+    EXPECT_EQ(window->document().undoStack()->count(), 1);
     EXPECT_EQ(menuText(kUndo), "&Undo Set Up\tCtrl+Z");
     setUp("7", true); // confirmed without a change
-    EXPECT_EQ(window->undoStack()->count(), 1);
+    EXPECT_EQ(window->document().undoStack()->count(), 1);
     EXPECT_EQ(editedMap.playerStarts[0].x, 7);
 
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(editedMap.playerStarts[0].x, 0);
     EXPECT_STREQ(editedMap.musicName, "");
-    EXPECT_FALSE(window->mapModified());
+    EXPECT_FALSE(window->document().mapModified());
     EXPECT_EQ(menuText(kRedo), "&Redo Set Up\tCtrl+Y");
     key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(editedMap.playerStarts[0].x, 7);
@@ -232,7 +232,7 @@ TEST_F(UndoTest, UndoingBackToTheSavedStateLeavesNothingUnsaved) {
         EXPECT_EQ(question, "The map has changes that are not saved. Save them?");
     }
     // A new map starts an empty history.
-    ASSERT_TRUE(window->undoStack()->canUndo());
+    ASSERT_TRUE(window->document().undoStack()->canUndo());
     {
         ModalAnswers answers({pressButton(QMessageBox::Discard), [](QWidget* modal) {
                                   qobject_cast<QDialog*>(modal)->accept();
@@ -240,7 +240,7 @@ TEST_F(UndoTest, UndoingBackToTheSavedStateLeavesNothingUnsaved) {
         key(Qt::Key_N, Qt::ControlModifier);
         ASSERT_EQ(answers.seen(), 2);
     }
-    EXPECT_FALSE(window->undoStack()->canUndo());
+    EXPECT_FALSE(window->document().undoStack()->canUndo());
     EXPECT_FALSE(enabled(kUndo));
     expectSaved(true, "Tolm  Editor 2.1");
 }

@@ -317,10 +317,10 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
         return kNoFrameChange;
     // Another map, or this one's grid rebuilt: its images may be new ones
     // where old ones were.
-    if (map_ != &map || grid_ != map.gridGeneration() || owner_ != owner.id()) {
+    if (map_ != &map || grid_ != map.gridVersion() || owner_ != owner.id()) {
         forget();
         map_ = &map;
-        grid_ = map.gridGeneration();
+        grid_ = map.gridVersion();
         owner_ = owner.id();
     }
     const double pixels = cellPixels(view);

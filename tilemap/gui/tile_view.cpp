@@ -152,6 +152,10 @@ void TileView::pointerMoved(std::int32_t x, std::int32_t y) {
 }
 
 void TileView::placeCursor(WorldPoint world, std::int32_t grow) {
+    placeCursor(world, ViewRect{grow, grow, grow, grow});
+}
+
+void TileView::placeCursor(WorldPoint world, const ViewRect& grow) {
     cursorRect_ = map_ != nullptr ? cursorRectAt(state_, world, grow) : ViewRect{0, 0, 0, 0};
 }
 

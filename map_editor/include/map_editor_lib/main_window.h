@@ -5,13 +5,13 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
+#include <vector>
 #include <string>
 
 #include "foundation/utilities.h"
 #include "foundation_gui/command_menu.h"
-#include "foundation_recovery/recovery_store.h"
 
+class MapDocument;
 class MapView;
 class QLabel;
 class QSettings;
@@ -19,16 +19,16 @@ class PaletteDialog;
 class Script;
 class ScriptEditorDialog;
 class TileMap;
-class QUndoStack;
-class RecoveryKeeper;
-struct RecoverySnapshot;
-struct RestorePlan;
+class ToolManager;
+struct RecoveryOwner;
 class ContentRoot;
 
 // The editor's main window ("Tolm Engine 2.1"): the hub that owns the map
-// view (its client area), the palette dialog and the script editor, carries
-// the menu and the accelerators, runs every command and relays the numbered
-// messages between the main loop, the palette and the map view.
+// document (map_document.h) with its tools (tool_manager.h), the map view
+// (its client area), the palette dialog and the script editor; carries the
+// menu and the accelerators, runs every command against the document,
+// shows the document's state in its title and relays the numbered messages
+// between the main loop, the palette and the map view.
 //
 // Closing (Escape, Quit, the close box) and replacing a map or script with
 // unsaved changes first asks whether to save them; a file that fails to load
@@ -43,10 +43,12 @@ public:
     MapView* mapView() const { return mapView_; }
     PaletteDialog* paletteDialog() const { return paletteDialog_; }
     ScriptEditorDialog* scriptEditor() const { return scriptEditor_; }
+    MapDocument& document() const { return *document_; }
+    ToolManager& tools() const { return *tools_; }
     // The map, the palette and the script the window was made with.
-    TileMap& map() const { return map_; }
+    TileMap& map() const;
     TileMap& palette() const { return palette_; }
-    Script& script() const { return script_; }
+    Script& script() const;
     const ContentRoot& root() const { return root_; }
     const CommandMenu& menu() const { return menu_; }
 
@@ -58,33 +60,13 @@ public:
     // it names (the command line's MAP comes here too).
     void openMap(const char* name);
 
-    // The map was changed since it was created, loaded or saved: its history
-    // is away from the step last saved (undoing back to it means no changes).
-    bool mapModified() const;
-    // false: the map's present state counts as saved; true: as changed
-    // whatever the history says.
-    void setMapModified(bool modified);
-    // The map's history of strokes and Set Up changes (Edit, Undo / Redo).
-    QUndoStack* undoStack() const { return undoStack_; }
-
-    // Recovery snapshots (recovery.h, recovery_keeper.h): while the map or
-    // the script has unsaved changes, one is written a few seconds after the
-    // last edit (not while a stroke is painted), on a worker thread, and at
-    // once after a cancelled question; it is removed once nothing unsaved
-    // remains (saved, or given up and replaced) and by a clean quit. A
-    // snapshot that cannot be written is shown in the status bar.
-    // At start: asks about each snapshot left by an editor that no longer
-    // runs (Restore, Discard, Later; a damaged one Delete or Keep). A map or
+    // At start: offers the snapshots left by editors that no longer run
+    // (DocumentRecovery::offer) and restores the one chosen; a map or
     // script that changed on disk after its edits began is restored without
     // its name. True when one was restored (it then has unsaved changes).
     bool offerRecovery();
-    RecoveryKeeper* recovery() const { return recovery_; }
     // The status bar's notice that unsaved work is not protected (empty: none).
     QString recoveryNotice() const;
-    // Milliseconds from the last edit to the snapshot (3000 unless set).
-    void setSnapshotDelay(int milliseconds);
-    // Blocks until every snapshot handed to the worker is written or removed.
-    void waitForSnapshots();
 
     // Called once the window has been closed for good (the main loop stops).
     std::function<void()> onClosed;
@@ -107,6 +89,7 @@ private:
     void loadMap();
     void saveMap();
     void saveMapAs();
+    void setUp();
     void saveAndCompileScript();
     void saveScriptAs();
     // Compiles and saves the script under name, unless its text holds what
@@ -116,9 +99,7 @@ private:
     void newScript();
     void toggleWindow(int menuId, QWidget* window);
     void toggleLayer(int menuId, int layer);
-    void setFileTitle(const char* name);
-    // The title: base, then " *" while the map has unsaved changes.
-    void setTitle(const QString& base);
+    // The document's title (MapDocument::windowTitle).
     void showTitle();
     void updateEditMenu();
     void showOnFirstUse(QWidget* window, bool beside);
@@ -128,37 +109,25 @@ private:
     // Unsaved changes: ask, and save when asked to. False: leave things as they are.
     bool settleMapChanges();
     bool settleScriptChanges();
-    bool scriptModified() const;
     void reportFailure(const QString& what, const char* name, const std::string& reason);
     // One box listing the images of the loaded map that could not be read.
     void reportUnreadableImages();
-    // Restarts the snapshot's countdown, or removes the snapshot when there
-    // is nothing unsaved.
-    void scheduleSnapshot();
+    // A warning when other running editors have the map open too.
+    void reportShared(const std::string& name, const std::vector<RecoveryOwner>& others);
     // A question or file dialog was cancelled: the snapshot is written at
     // once while work is unsaved.
     void questionCancelled();
-    void connectRecovery();
-    void restoreSnapshot(const RestorePlan& plan);
-    // The map now open (a bare name in temf, or empty): announced to other
-    // editors; a warning when another running editor has it open too.
-    void mapOpened(const std::string& name);
-    // The current brush image's name, to carry over to a new or loaded map.
-    std::string brushImageName() const;
-    void keepBrush(const std::string& imageName);
+    void showRecoveryProblem(const QString& problem);
 
-    TileMap& map_;
     TileMap& palette_;
-    Script& script_;
     const ContentRoot& root_;
+    MapDocument* document_ = nullptr;
+    ToolManager* tools_ = nullptr;
     MapView* mapView_ = nullptr;
     PaletteDialog* paletteDialog_ = nullptr;
     ScriptEditorDialog* scriptEditor_ = nullptr;
     CommandMenu menu_;
-    QUndoStack* undoStack_ = nullptr;
-    QString titleBase_;
-    QLabel* playerLine_ = nullptr;  // the script editor's "Player Char #" line
-    QString lineBeforeStroke_; // the player line as a stroke starts
+    QLabel* playerLine_ = nullptr; // the script editor's "Player Char #" line
     // What the Undo and Redo items show.
     struct EditItemShown {
         bool valid = false;
@@ -167,12 +136,7 @@ private:
     };
     EditItemShown undoShown_;
     EditItemShown redoShown_;
-    RecoveryKeeper* recovery_ = nullptr;
     QLabel* recoveryNotice_ = nullptr;
-    // What the map file and the script source held when the edits began
-    // (loaded or last saved); none while they have no name.
-    std::optional<RecoveryBase> mapBase_;
-    std::optional<RecoveryBase> scriptBase_;
     bool closed_ = false;
     bool palettePlaced_ = false;
     bool scriptEditorPlaced_ = false;

@@ -9,8 +9,6 @@
 
 class ContentRoot;
 class TileMap;
-struct MapViewState;
-class TextureOwner;
 
 // The new-map entry rule: an unsigned decimal number (empty or not a number
 // reads 0); 255 and above, however long, read 255.
@@ -20,23 +18,22 @@ std::uint32_t parseMapSize(const std::string& text);
 // and every negative value read 255.
 std::uint8_t parseTilePosition(const std::string& text);
 
-// The modal dialog that sizes a new map ("New TEMF"). OK empties the map's
-// script name and creates a columns x rows map of empty cells in map, shown
-// from its top-left corner in view (the map view's context must be current,
-// the caller sees to it).
+// The modal dialog that sizes a new map ("New TEMF"). OK reads the sizes
+// typed (parseMapSize); the caller makes the map (MapDocument::newMap).
 class NewMapDialog : public QDialog {
 public:
     // Suggests a 32 x 32 map when root holds a teif folder.
-    NewMapDialog(TileMap& map, MapViewState& view, TextureOwner& textures, const ContentRoot& root,
-                 QWidget* owner);
+    NewMapDialog(const ContentRoot& root, QWidget* owner);
     const DialogControls& controls() const { return controls_; }
     void accept() override;
+    // The sizes read by OK.
+    std::uint32_t columns() const { return columns_; }
+    std::uint32_t rows() const { return rows_; }
 
 private:
-    TileMap& map_;
-    MapViewState& view_;
-    TextureOwner& textures_;
     DialogControls controls_;
+    std::uint32_t columns_ = 0;
+    std::uint32_t rows_ = 0;
 };
 
 // The modal "SetUp" dialog: start positions, portals, script and music names

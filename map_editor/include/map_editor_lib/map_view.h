@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "map_editor_lib/tool.h"
 #include "map_editor_lib/view_math.h"
 
 class GlViewWindow;
@@ -14,15 +15,7 @@ class TileMap;
 class TileView;
 struct MapViewState;
 class TextureOwner;
-
-// What a left click in the map view does.
-enum class BrushMode : std::int32_t {
-    Brush1x1 = 0,
-    InkDrop = 1,
-    Eraser = 2,
-    Brush3x3 = 3,
-    Brush5x5 = 4
-};
+class ToolManager;
 
 // The map view's own messages.
 enum class MapViewMessage : int {
@@ -37,10 +30,11 @@ enum class MapViewMessage : int {
 
 // The OpenGL view in which the map is shown and painted: a tile view (the
 // GL window, its textures, client size, drag scrolling, cursor rectangle
-// and mouse-to-world mapping) that paints the map's current layer with its
-// brush mode, picks with the Ink Drop, and writes the status lines of the
-// palette dialog and the script editor (through the writer callbacks). It
-// draws nothing itself: the main loop does.
+// and mouse-to-world mapping) whose left-button gestures go to the tool
+// manager as cells, which outlines the current tool's footprint as its
+// cursor, and which writes the palette dialog's status lines (through the
+// writer callback). Its messages choose the tool. It draws nothing itself:
+// the main loop does.
 //
 // The mouse handlers take client coordinates and are what the GL window's
 // events call; tests call them directly too.
@@ -49,8 +43,8 @@ public:
     // parentWidget: the widget the view's container goes into, which also
     // owns the view; owner: the window that receives the view's notices
     // (MainWindowMessage::inkDropPicked after an Ink Drop click) and its key
-    // events.
-    MapView(TileMap& map, QWidget* parentWidget, QObject* owner);
+    // events. tools outlives the view.
+    MapView(TileMap& map, ToolManager& tools, QWidget* parentWidget, QObject* owner);
     ~MapView() override;
 
     TileView& tileView() const { return *view_; }
@@ -61,18 +55,8 @@ public:
     MapViewState& viewState();
     QWidget* container() const;
 
-    // Status line writers: the palette dialog's lines 1069 to 1071, and the
-    // script editor's player line 1079.
+    // Status line writer: the palette dialog's lines 1069 to 1071.
     std::function<void(int id, const QString& text)> writePaletteLine;
-    std::function<void(const QString& text)> writePlayerLine;
-    // Called after painting set a cell (the map then has unsaved changes).
-    std::function<void()> onMapPainted;
-    // A stroke (left button down in a painting mode until it is released, the
-    // view is left or endStroke is called): called before its first cell is
-    // painted and after its last (the main window records the stroke's cells
-    // between the two).
-    std::function<void()> onStrokeStarted;
-    std::function<void()> onStrokeFinished;
     // Makes the map view's context current before a texture is made for the
     // map; also what MapViewMessage::setUp does.
     bool setUp();
@@ -80,12 +64,11 @@ public:
     void resize(int width, int height);
     void mouseMove(std::int32_t x, std::int32_t y);
     void leftButtonDown(std::int32_t x, std::int32_t y);
-    void leftButtonUp() { endStroke(); }
+    void leftButtonUp(std::int32_t x, std::int32_t y);
     void rightButtonDown();
     void rightButtonUp();
+    // The pointer left the view: a gesture under way ends, and a drag.
     void mouseLeave();
-    // Ends the stroke being painted, if any.
-    void endStroke();
 
     // Zoom (TileView::setZoomLevel): menu and keyboard zooms centre on the
     // middle of the view, Ctrl+wheel on the pointer. The status lines and
@@ -98,9 +81,8 @@ public:
     bool gridShown() const { return gridShown_; }
     void setGridShown(bool shown) { gridShown_ = shown; }
 
-    BrushMode brushMode() const { return brushMode_; }
-    void setBrushMode(BrushMode mode) { brushMode_ = mode; }
-    bool painting() const { return painting_; }
+    // A left-button gesture is under way (ToolManager::gestureActive).
+    bool painting() const;
     bool dragging() const;
     const ViewRect& cursorRect() const;
     std::uint32_t clientWidth() const;
@@ -110,24 +92,17 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void paintCell(std::int32_t column, std::int32_t row);
-    // The brush (1x1, 3x3, 5x5 or the Eraser) centred on a cell.
-    void paintBrushAt(TileIndex centre);
-    // A move with the left button held: the brush on every cell of the line
-    // from the last position's cell (strokeCells, view_math.h).
-    void continueStroke(std::int32_t x, std::int32_t y);
     bool insideClient(std::int32_t x, std::int32_t y) const;
+    // The pointer at client pixel (x, y) as the tools see it.
+    ToolPoint toolPoint(std::int32_t x, std::int32_t y) const;
     // The status lines and the cursor rectangle for the pointer at client
     // pixel (x, y).
     void showPointer(std::int32_t x, std::int32_t y);
 
     TileMap& map_;
+    ToolManager& tools_;
     QObject* owner_;
     TileView* view_;
-    bool painting_ = false;
-    TileIndex strokeCell_{0, 0}; // the cell of the stroke's last position
-    bool strokeAnchored_ = false;
-    BrushMode brushMode_ = BrushMode::Brush1x1;
     bool gridShown_ = false;
 };
 

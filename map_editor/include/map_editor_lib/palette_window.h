@@ -17,6 +17,7 @@ struct MapViewState;
 class QPushButton;
 class TileMap;
 class TextureOwner;
+class ToolManager;
 
 // The palette dialog's own messages.
 enum class PaletteMessage : int {
@@ -28,16 +29,14 @@ enum class PaletteMessage : int {
 
 // The OpenGL view inside the palette dialog that shows the palette (the
 // images of one folder on a 32 x 32 grid), a tile view: a left click picks
-// the image under the cursor as the map's brush image; a right-button drag
-// scrolls.
+// the image under the cursor as the brush (ToolManager::pickImage); a
+// right-button drag scrolls.
 class PaletteView : public QObject {
 public:
     // mainWindow receives MainWindowMessage::setUpMapView before a pick
     // loads an image for the map (the map view's context becomes current);
     // dialog receives PaletteMessage::pickMade.
-    // A pick's image is read below root.
-    PaletteView(TileMap& palette, TileMap& map, const ContentRoot& root, QWidget* dialog,
-                QObject* mainWindow);
+    PaletteView(TileMap& palette, ToolManager& tools, QWidget* dialog, QObject* mainWindow);
 
     TileView& tileView() const { return *view_; }
     GlViewWindow* window() const;
@@ -45,8 +44,6 @@ public:
     TextureOwner& textures();
     // How the view shows the palette (camera, extent, visible layers).
     MapViewState& viewState();
-    // The map view's textures, for the images a pick loads into the map.
-    TextureOwner* mapTextures = nullptr;
     QWidget* container() const;
     std::function<void(const QString& text)> writeCameraLine;
 
@@ -62,8 +59,7 @@ public:
 
 private:
     TileMap& palette_;
-    TileMap& map_;
-    const ContentRoot& root_;
+    ToolManager& tools_;
     QObject* dialog_;
     QObject* mainWindow_;
     TileView* view_;
@@ -73,12 +69,16 @@ private:
 // choice, the palette view and three status lines that the views write.
 // Created hidden; its close box hides it and calls onCloseBox (the main
 // window keeps its menu's check mark in step). Escape does not close it.
+//
+// Its brush buttons show the tool last chosen with them pressed and send
+// the main window the numbered messages that choose it (the map view hands
+// them to the tool manager); its layer buttons set the manager's layer and
+// follow it.
 class PaletteDialog : public QDialog {
 public:
-    // mapTextures: the map view's texture owner (picked images are made there).
     // The image folders are root's teif folders.
-    PaletteDialog(TileMap& palette, TileMap& map, TextureOwner& mapTextures,
-                  const ContentRoot& root, QWidget* mainWindow);
+    PaletteDialog(TileMap& palette, ToolManager& tools, const ContentRoot& root,
+                  QWidget* mainWindow);
 
     // Writes one of the status lines 1069, 1070, 1071.
     void setStatusLine(int id, const QString& text);
@@ -88,9 +88,6 @@ public:
 
     // The looks of the brush buttons: pressed or not.
     bool buttonShownPressed(int id) const;
-    // Checks the layer button of the layer painting goes to (after New or
-    // Load, which start painting on the first layer).
-    void showCurrentLayer();
 
 protected:
     bool event(QEvent* event) override;
@@ -101,9 +98,11 @@ private:
     void command(int id, ControlNotice notice);
     void setPressed(int id, bool pressed);
     void releaseAll();
+    // Checks the layer button of the layer painting goes to.
+    void showLayer(std::uint32_t layer);
 
     TileMap& palette_;
-    TileMap& map_;
+    ToolManager& tools_;
     const ContentRoot& root_;
     QWidget* mainWindow_;
     DialogControls controls_;

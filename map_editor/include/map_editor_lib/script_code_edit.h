@@ -24,7 +24,9 @@ enum class FaultMark { compiled, checked };
 // characters are bytes of the script (one byte a character).
 class ScriptCodeEdit : public QPlainTextEdit {
 public:
-    explicit ScriptCodeEdit(QWidget* parent);
+    // Shows text (a document with a QPlainTextDocumentLayout, which the
+    // caller keeps alive longer than the edit); none: a document of its own.
+    explicit ScriptCodeEdit(QWidget* parent, QTextDocument* text = nullptr);
     ~ScriptCodeEdit() override;
 
     // The table whose words are highlighted and completed; rehighlights.

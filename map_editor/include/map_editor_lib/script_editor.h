@@ -9,13 +9,15 @@
 #include "foundation_gui/dialog_template.h"
 #include "script/script.h"
 
+class MapDocument;
 class QPlainTextEdit;
 class QTimer;
 class ScriptCodeEdit;
 class ScriptFindDialog;
 
-// The script editor: a modeless dialog whose edit control is the script's
-// text and whose status line shows the compiler's verdicts. Created hidden;
+// The script editor: a modeless dialog whose edit control shows the map
+// document's script text and whose status line shows the compiler's
+// verdicts. Created hidden;
 // its close box hides it and calls onCloseBox; Escape does not close it.
 // "Compile" compiles; "Compile And Save" calls onCompileAndSave (the main
 // window's Save and Compile Script command).
@@ -30,13 +32,13 @@ class ScriptFindDialog;
 // The title names the script and ends in " *" while the text is modified.
 //
 // Text crosses to the script as CR LF lines, each character one byte
-// (Latin-1), so the script files keep their bytes. A character beyond
-// Latin-1 can be typed but not saved: textProblem() names it, and the saves
-// refuse the text instead of changing it.
+// (Latin-1), so the script files keep their bytes (script_text.h). A
+// character beyond Latin-1 can be typed but not saved: textProblem() names
+// it, and the saves refuse the text instead of changing it.
 class ScriptEditorDialog : public QDialog {
 public:
-    // IniScriptText.txt and the log are root's.
-    ScriptEditorDialog(Script& script, const ContentRoot& root, QWidget* mainWindow);
+    // Shows document's script text (document outlives the dialog).
+    ScriptEditorDialog(MapDocument& document, QWidget* mainWindow);
 
     // The edit control's text, lines ended by CR LF.
     std::string editorText();
@@ -63,10 +65,6 @@ public:
     ScriptCodeEdit* codeEdit() const { return code_; }
     static constexpr int kCheckDelayMs = 300;
 
-    // Puts IniScriptText.txt of the start directory into the edit control
-    // (left unchanged, with a log line, when it cannot be read) and empties
-    // the script's name.
-    void loadTemplate();
     // The player line (1079).
     void setPlayerLine(const QString& text);
 
@@ -94,10 +92,12 @@ protected:
 
 private:
     void updateTitle();
+    // The cursor at the start of a text just put in.
+    void showTextStart();
     void showMarks(const CompileResult& result, bool compiled);
 
+    MapDocument& document_;
     Script& script_;
-    const ContentRoot& root_;
     DialogControls controls_;
     QPlainTextEdit* edit_ = nullptr;
     ScriptCodeEdit* code_ = nullptr;

@@ -262,9 +262,11 @@ public:
     // or emptied grid): drawing that keeps what it drew of the cells (a
     // view's overview, tilemap_gl) compares this with what it saw last.
     std::uint64_t cellsVersion() const { return cellsVersion_; }
-    // Changes whenever the grid is built, emptied or its images replaced:
-    // images named before may be gone.
-    std::uint64_t gridGeneration() const { return grid_; }
+    // Changes whenever the grid is rebuilt (create, load, unload,
+    // resetNullBrush): whatever refers to the images of one grid (a brush, a
+    // record of changes, a view's overview) knows that it is out of date when
+    // this differs.
+    std::uint64_t gridVersion() const { return grid_; }
 
     // Bounds check against the grid.
     bool contains(std::uint32_t column, std::uint32_t row) const {

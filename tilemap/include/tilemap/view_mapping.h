@@ -74,6 +74,9 @@ struct ViewRect {
     bool operator==(const ViewRect&) const = default;
 };
 ViewRect cursorRectAt(const MapViewState& view, WorldPoint world, std::int32_t grow);
+// The same widened by grow's units on each side (a footprint of cells that
+// is not a square around the tile).
+ViewRect cursorRectAt(const MapViewState& view, WorldPoint world, const ViewRect& grow);
 
 // One axis of a drag: camera + step (the camera read as signed), kept within
 // 0 .. world - view. True when the camera changed.

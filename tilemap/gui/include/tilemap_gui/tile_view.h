@@ -104,6 +104,8 @@ public:
     // The cursor rectangle (view units) around the tile under world, widened
     // by grow units on each side.
     void placeCursor(WorldPoint world, std::int32_t grow);
+    // Widened by grow's units on each side (cursorRectAt, view_mapping.h).
+    void placeCursor(WorldPoint world, const ViewRect& grow);
     const ViewRect& cursorRect() const { return cursorRect_; }
 
     // With leave tracking on, the pointer leaving the view ends a drag and

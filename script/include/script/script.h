@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "script/instruction_list.h"
 #include "foundation/notices.h"
@@ -122,6 +123,8 @@ public:
     // editor text is not touched.
     Result decodeCompiled(std::span<const std::uint8_t> bytes, const char* fileName,
                           Notices* notices = nullptr);
+    // The compiled file save writes, as bytes: the blocks in file order.
+    std::vector<std::uint8_t> encodeCompiled() const;
 
     // The 34 blocks in file order: 0 firstBlock, 1 secondBlock, 2 + m module m.
     // index must be 0 to 33.

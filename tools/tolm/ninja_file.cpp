@@ -115,22 +115,25 @@ std::string ninjaFileText(const ContentRoot& root, const NinjaFileOptions& optio
                 "\n  shown = " + ninjaValue(in) + "\n";
         outputs.push_back(out);
     };
-    for (const std::string& map : contentFiles(root, "temf", ".temf", "")) {
-        if (holdsLineBreak(map)) {
-            printWarning("temf/" + map, "left out: a name with a line break cannot be named in "
-                                        "a build.ninja");
-            continue;
+    // The names of a content folder that a build.ninja can hold.
+    auto nameable = [&root](const char* folder, const char* extension, const char* replacement) {
+        std::vector<std::string> names;
+        for (const std::string& name : contentFiles(root, folder, extension, replacement)) {
+            if (holdsLineBreak(name))
+                printWarning(std::string(folder) + "/" + name,
+                             "left out: a name with a line break cannot be named in a "
+                             "build.ninja");
+            else
+                names.push_back(name);
         }
+        return names;
+    };
+    for (const std::string& map : nameable("temf", ".temf", "")) {
         const std::string stem = map.substr(0, map.size() - 5);
         edge(checks, buildDir + "/check/" + map + ".ok", "check", inRoot("temf/" + map), map);
         edge(renders, buildDir + "/png/" + stem + ".png", "render", inRoot("temf/" + map), map);
     }
-    for (const std::string& script : contentFiles(root, "tesf", ".txt", ".tesf")) {
-        if (holdsLineBreak(script)) {
-            printWarning("tesf/" + script, "left out: a name with a line break cannot be named "
-                                           "in a build.ninja");
-            continue;
-        }
+    for (const std::string& script : nameable("tesf", ".txt", ".tesf")) {
         const std::string stem = script.substr(0, script.size() - 5);
         edge(compiles, buildDir + "/tesf/" + script, "compile", inRoot("tesf/" + stem + ".txt"),
              script);

@@ -2,7 +2,7 @@
 # Installs what is missing (Debian 12, as root), builds, and then
 #   build.sh run    starts map_editor on the bundled demo content
 #                   (build.sh run image_handler / folder_image_handler: those)
-#   build.sh test   runs every test (sanitizers on, GL and GUI tests under Xvfb)
+#   build.sh test   runs every test (sanitizers on; GL and GUI tests each on an Xvfb of its own)
 #   build.sh package  builds the Debian package build-package/tolm_VERSION_ARCH.deb
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,8 +11,8 @@ packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri
           xvfb xauth fonts-dejavu-core
           libgtest-dev libbenchmark-dev libpng-dev libdeflate-dev libcli11-dev
-          tiled xdotool clang time desktop-file-utils dpkg-dev valgrind
-          libxcb1-dev file lintian appstream shared-mime-info man-db)
+          tiled xdotool clang time desktop-file-utils dpkg-dev file valgrind
+          libxcb1-dev lintian appstream shared-mime-info man-db)
 
 install_missing() {
     local missing=()
@@ -78,9 +78,10 @@ test)
     export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
     export QT_QPA_PLATFORM=xcb
-    # -noreset: the server would otherwise reset whenever its last client
-    # leaves (between two tests) and refuse the next test during the reset.
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    # Every test that opens windows starts an X server of its own
+    # (tests/support/own_display.sh), so tests run side by side without
+    # sharing a pointer or focus; none may use the caller's display.
+    env -u DISPLAY -u WAYLAND_DISPLAY \
         ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600
     # Every fuzz target for a few seconds (clang, ASan + UBSan): a smoke run
     # that catches a reader crashing on its own seeds or close mutations.

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -12,17 +13,105 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QValidator>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "image_handler_core/frame_text.h"
-#include "resources/image_handler_pane.h"
 #include "image_handler_core/view_rules.h"
+#include "image_handler_gui/frame_model.h"
+#include "resources/image_handler_pane.h"
 
 using image_handler_resources::kPaneControls;
 using image_handler_resources::PaneControlKind;
+
+// A value box: its control id, what it takes and the line beside it where
+// its refusals are shown.
+struct EditorPane::Box {
+    int id;
+    const BoxRule* rule;
+    int reasonLine;
+};
+
+namespace {
+
+// The boxes that take numbers, in the order of their values.
+constexpr int kCornerBoxes[4] = {EditorPane::boxX, EditorPane::boxY, EditorPane::boxX2,
+                                 EditorPane::boxY2};
+constexpr int kParamBoxes[4] = {EditorPane::param0, EditorPane::param1, EditorPane::param2,
+                                EditorPane::param3};
+
+// Where the reasons are shown, beside their boxes (pixels in the pane before
+// scrolling, right of the boxes or of their row's label).
+struct ReasonLine {
+    int x, y, width, height;
+};
+constexpr ReasonLine kReasonLines[] = {
+    {115, 250, 180, 20}, // x, y: right of "(x,y)"
+    {115, 310, 180, 20}, // x`, y`: right of "(x`,y`)"
+    {120, 410, 175, 30}, // id: right of "Id"
+    {130, 630, 165, 28}, // params 0 and 1
+    {130, 690, 165, 28}, // params 2 and 3
+    {125, 760, 170, 30}, // frame width and height
+};
+
+// Refuses a keystroke (or a paste) that makes a box's text no number of its
+// kind or one out of its range; remembers why for the pane to show.
+class BoxValidator : public QValidator {
+public:
+    BoxValidator(const BoxRule& rule, QObject* parent) : QValidator(parent), rule_(rule) {}
+    State validate(QString& input, int&) const override {
+        const BoxCheck check = checkBoxText(rule_, input.toStdString());
+        switch (check.verdict) {
+        case BoxVerdict::accepted:
+            return Acceptable;
+        case BoxVerdict::incomplete:
+            return Intermediate;
+        case BoxVerdict::refused:
+            refusal_ = check.reason;
+            return Invalid;
+        }
+        return Invalid;
+    }
+    const std::string& refusal() const { return refusal_; }
+
+private:
+    const BoxRule& rule_;
+    mutable std::string refusal_;
+};
+
+// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z (and the platform's own undo and redo keys).
+bool isUndoOrRedoKey(const QKeyEvent& key) {
+    if (key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo))
+        return true;
+    const Qt::KeyboardModifiers modifiers =
+        key.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    return (key.key() == Qt::Key_Z && (modifiers == Qt::ControlModifier ||
+                                       modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) ||
+           (key.key() == Qt::Key_Y && modifiers == Qt::ControlModifier);
+}
+
+int selectedRow(const QListWidget* list) {
+    const auto selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.front());
+}
+
+void selectRow(QListWidget* list, int row) {
+    list->setCurrentRow(row);
+    if (row < 0)
+        list->clearSelection();
+}
+
+std::vector<FrameRow> rowsOf(const Image& image, std::string (*text)(const Frame&)) {
+    std::vector<FrameRow> rows;
+    for (std::uint32_t i = 0; i < image.frameCount && i < kMaxFrames; ++i)
+        rows.push_back({image.frames[i], text(image.frames[i])});
+    return rows;
+}
+
+} // namespace
 
 EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode) {
     setObjectName("PalWindoClass");
@@ -34,6 +123,7 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
     font.setPointSize(8);
     setFont(font);
 
+    frameModel_ = new FrameModel(this);
     for (const auto& t : kPaneControls) {
         QWidget* widget = nullptr;
         switch (t.kind) {
@@ -48,10 +138,18 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
             widget = new QPushButton(QString::fromUtf8(t.text), this);
             break;
         case PaneControlKind::listBox: {
-            auto* list = new QListWidget(this);
-            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            QAbstractItemView* list = nullptr;
+            if (t.id == frameList) {
+                auto* frames = new FrameListView(this);
+                frames->setModel(frameModel_);
+                list = frames;
+            } else {
+                auto* flags = new QListWidget(this);
+                flags->setSelectionMode(QAbstractItemView::SingleSelection);
+                flags->setUniformItemSizes(true);
+                list = flags;
+            }
             list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            list->setUniformItemSizes(true);
             widget = list;
             break;
         }
@@ -63,9 +161,20 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
         widget->setGeometry(t.x, t.y, 0, 0);
         controls_[t.id] = widget;
     }
-    frameList_ = static_cast<QListWidget*>(controls_[frameList]);
+    frameList_ = static_cast<FrameListView*>(controls_[frameList]);
     flagList_ = static_cast<QListWidget*>(controls_[flagList]);
     scrollBar_ = static_cast<QScrollBar*>(controls_[scrollBar]);
+
+    QPalette warning = palette();
+    warning.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    for (std::size_t line = 0; line < std::size(kReasonLines); ++line) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString("reason%1").arg(line));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setPalette(warning);
+        reasonLabels_.push_back(label);
+    }
 
     scrollBar_->setRange(0, 5);
     scrollBar_->setPageStep(1);
@@ -74,21 +183,36 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
     for (const char* text : kFlagTexts)
         flagList_->addItem(QString::fromUtf8(text));
     flagList_->setCurrentRow(0);
+    for (const auto& t : kPaneControls)
+        if (t.kind == PaneControlKind::edit)
+            acceptedTexts_[t.id] = QString::fromUtf8(t.text);
+    values_.frameWidth = values_.frameHeight = 32; // as the boxes start
 
     QObject::connect(scrollBar_, &QScrollBar::valueChanged, this, [this] { layOut(); });
     // Selection, not the current row: a list that gets the focus makes its
     // first entry current without anyone choosing it.
-    QObject::connect(frameList_, &QListWidget::itemSelectionChanged, this,
+    QObject::connect(frameList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                      [this] { frameSelected(selectedFrame()); });
-    QObject::connect(flagList_, &QListWidget::itemSelectionChanged, this,
-                     [this] { edited(Edit::flag, flagList); });
-    for (int id : {idBox, param0, param1, param2, param3, frameWidthBox, frameHeightBox}) {
-        const Edit what = id == idBox                                      ? Edit::id
-                          : id == frameWidthBox || id == frameHeightBox ? Edit::frameSize
-                                                                           : Edit::parameters;
-        QObject::connect(box(id), &QLineEdit::textEdited, this,
-                         [this, what, id] { edited(what, id); });
-        QObject::connect(box(id), &QLineEdit::editingFinished, this, [this] { ++typingCount_; });
+    QObject::connect(flagList_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (filling_)
+            return;
+        if (const int flag = selectedFlag(); flag >= 0)
+            values_.flag = std::uint32_t(flag);
+        edited(Edit::flag, flagList);
+    });
+    for (const Box* b = boxTable(); b->rule != nullptr; ++b) {
+        const Box& info = *b;
+        QLineEdit* edit = box(info.id);
+        auto* validator = new BoxValidator(*info.rule, edit);
+        edit->setValidator(validator);
+        QObject::connect(edit, &QLineEdit::textChanged, this,
+                         [this, &info] { boxChanged(info, false); });
+        QObject::connect(edit, &QLineEdit::textEdited, this,
+                         [this, &info] { boxChanged(info, true); });
+        QObject::connect(edit, &QLineEdit::inputRejected, this, [this, &info, validator] {
+            showRefusal(info, validator->refusal());
+        });
+        QObject::connect(edit, &QLineEdit::editingFinished, this, [this] { ++typingCount_; });
     }
     QObject::connect(static_cast<QPushButton*>(controls_[addButton]), &QPushButton::clicked, this,
                      [this] { add(); });
@@ -96,6 +220,33 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
                      this, [this] { remove(); });
     QObject::connect(static_cast<QPushButton*>(controls_[alterButton]), &QPushButton::clicked, this,
                      [this] { alter(); });
+}
+
+EditorPane::~EditorPane() = default;
+
+const EditorPane::Box* EditorPane::boxTable() {
+    static const Box table[] = {
+        {EditorPane::boxX, &kCornerRules[0], 0},
+        {EditorPane::boxY, &kCornerRules[1], 0},
+        {EditorPane::boxX2, &kCornerRules[2], 1},
+        {EditorPane::boxY2, &kCornerRules[3], 1},
+        {EditorPane::idBox, &kIdRule, 2},
+        {EditorPane::param0, &kParamRules[0], 3},
+        {EditorPane::param1, &kParamRules[1], 3},
+        {EditorPane::param2, &kParamRules[2], 4},
+        {EditorPane::param3, &kParamRules[3], 4},
+        {EditorPane::frameWidthBox, &kFrameWidthRule, 5},
+        {EditorPane::frameHeightBox, &kFrameHeightRule, 5},
+        {0, nullptr, 0},
+    };
+    return table;
+}
+
+const EditorPane::Box* EditorPane::boxInfo(int id) const {
+    for (const Box* b = boxTable(); b->rule != nullptr; ++b)
+        if (b->id == id)
+            return b;
+    return nullptr;
 }
 
 QWidget* EditorPane::control(int id) const {
@@ -116,26 +267,20 @@ void EditorPane::resizeEvent(QResizeEvent* event) {
     layOut();
 }
 
-namespace {
-// Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z (and the platform's own undo and redo keys).
-bool isUndoOrRedoKey(const QKeyEvent& key) {
-    if (key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo))
-        return true;
-    const Qt::KeyboardModifiers modifiers =
-        key.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-    return (key.key() == Qt::Key_Z && (modifiers == Qt::ControlModifier ||
-                                       modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) ||
-           (key.key() == Qt::Key_Y && modifiers == Qt::ControlModifier);
-}
-} // namespace
-
 bool EditorPane::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    const Box* info = edit != nullptr ? boxInfo(edit->objectName().mid(7).toInt()) : nullptr;
+    if (info != nullptr && event->type() == QEvent::FocusOut)
+        endTyping(*info);
     const bool key =
         event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
-    if (key && qobject_cast<QLineEdit*>(watched) != nullptr) {
+    if (key && edit != nullptr) {
         const auto& pressed = *static_cast<QKeyEvent*>(event);
         if (event->type() == QEvent::KeyPress && pressed.key() == Qt::Key_Escape)
             return true;
+        if (info != nullptr && event->type() == QEvent::KeyPress &&
+            (pressed.key() == Qt::Key_Return || pressed.key() == Qt::Key_Enter))
+            endTyping(*info);
         // Not taken by the box: the key goes on to the window's shortcuts,
         // and the box's own undo never runs.
         if (isUndoOrRedoKey(pressed)) {
@@ -181,32 +326,20 @@ void EditorPane::layOut() {
             mode_ == Mode::singleFile && t.singleFileWidth > 0 ? t.singleFileWidth : t.width;
         widget->setGeometry(t.x, t.y - shift, width, t.height);
     }
+    for (std::size_t line = 0; line < reasonLabels_.size(); ++line) {
+        const ReasonLine& r = kReasonLines[line];
+        reasonLabels_[line]->setGeometry(r.x, r.y - shift, r.width, r.height);
+    }
+    scrollBar_->raise();
     layingOut_ = false;
 }
 
 std::vector<std::string> EditorPane::entries() const {
-    std::vector<std::string> result;
-    result.reserve(std::size_t(frameList_->count()));
-    for (int i = 0; i < frameList_->count(); ++i)
-        result.push_back(frameList_->item(i)->text().toStdString());
-    return result;
-}
-
-namespace {
-int selectedRow(const QListWidget* list) {
-    const auto selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.front());
-}
-} // namespace
-
-static void selectRow(QListWidget* list, int row) {
-    list->setCurrentRow(row);
-    if (row < 0)
-        list->clearSelection();
+    return frameModel_->texts();
 }
 
 int EditorPane::selectedFrame() const {
-    return selectedRow(frameList_);
+    return frameList_->selectedRow();
 }
 
 int EditorPane::selectedFlag() const {
@@ -214,16 +347,18 @@ int EditorPane::selectedFlag() const {
 }
 
 void EditorPane::frameSelected(int row) {
-    if (filling_ || row < 0)
+    if (filling_ || row < 0 || row >= frameModel_->count())
         return;
     char text[32];
     std::snprintf(text, sizeof text, "Frame #: %d", row);
     static_cast<QLabel*>(controls_[frameLabel])->setText(text);
-    const FrameNumbers n = parseFrameText(frameList_->item(row)->text().toStdString());
-    setBoxText(boxX, formatG4(n.left));
-    setBoxText(boxY, formatG4(n.bottom));
-    setBoxText(boxX2, formatG4(n.right));
-    setBoxText(boxY2, formatG4(n.top));
+    // Four digits shown; the boxes keep the frame's own numbers until
+    // something else is typed into them.
+    const Frame& f = frameModel_->row(row).frame;
+    showNumber(boxX, f.left, formatG4(f.left));
+    showNumber(boxY, f.bottom, formatG4(f.bottom));
+    showNumber(boxX2, f.right, formatG4(f.right));
+    showNumber(boxY2, f.top, formatG4(f.top));
 }
 
 void EditorPane::edited(Edit what, int control) {
@@ -231,16 +366,103 @@ void EditorPane::edited(Edit what, int control) {
         onEdited(what, control);
 }
 
-int EditorPane::integer(int id) const {
-    return readInteger(box(id)->text().toStdString());
+void EditorPane::showRefusal(const Box& info, const std::string& reason) {
+    refusals_[info.id] = reason;
+    // The line shows this refusal, or with none the one of the other box of
+    // its row that still has one.
+    QString shown = QString::fromStdString(reason);
+    for (const Box* b = boxTable(); b->rule != nullptr && shown.isEmpty(); ++b)
+        if (b->reasonLine == info.reasonLine)
+            shown = QString::fromStdString(refusals_[b->id]);
+    QLabel* label = reasonLabels_[std::size_t(info.reasonLine)];
+    label->setText(shown);
+    label->setToolTip(shown);
 }
 
-std::string EditorPane::cornerText(int id) const {
-    return cornerBoxText(box(id)->text().toStdString());
+QString EditorPane::refusal(int id) const {
+    const auto found = refusals_.find(id);
+    return found == refusals_.end() ? QString() : QString::fromStdString(found->second);
 }
 
-void EditorPane::setBoxText(int id, const std::string& text) {
-    box(id)->setText(QString::fromStdString(text));
+void EditorPane::boxChanged(const Box& info, bool byPerson) {
+    QLineEdit* edit = box(info.id);
+    const BoxCheck check = checkBoxText(*info.rule, edit->text().toStdString());
+    if (check.verdict != BoxVerdict::accepted) {
+        showRefusal(info, check.reason);
+        return;
+    }
+    showRefusal(info, {});
+    acceptedTexts_[info.id] = edit->text();
+    if (info.id == idBox)
+        values_.id = std::int32_t(check.integer);
+    else if (info.id == frameWidthBox)
+        values_.frameWidth = std::uint32_t(check.integer);
+    else if (info.id == frameHeightBox)
+        values_.frameHeight = std::uint32_t(check.integer);
+    for (int i = 0; i < 4; ++i) {
+        if (info.id == kParamBoxes[i])
+            values_.params[i] = std::int32_t(check.integer);
+        if (info.id == kCornerBoxes[i])
+            corners_[i] = check.coordinate;
+    }
+    // Typed: the owner records the values when they differ from what it saw.
+    if (byPerson && info.rule->kind == BoxKind::integer) {
+        const Edit what = info.id == idBox                                       ? Edit::id
+                          : info.id == frameWidthBox || info.id == frameHeightBox ? Edit::frameSize
+                                                                                  : Edit::parameters;
+        edited(what, info.id);
+    }
+}
+
+void EditorPane::endTyping(const Box& info) {
+    QLineEdit* edit = box(info.id);
+    if (checkBoxText(*info.rule, edit->text().toStdString()).verdict == BoxVerdict::accepted)
+        return;
+    // Not a number yet: the box shows its value again (the reason stays).
+    const std::string reason = refusals_[info.id];
+    {
+        const QSignalBlocker block(edit);
+        edit->setText(acceptedTexts_[info.id]);
+    }
+    showRefusal(info, reason);
+    ++typingCount_;
+}
+
+void EditorPane::showNumber(int id, double value, const std::string& text) {
+    QLineEdit* edit = box(id);
+    {
+        const QSignalBlocker block(edit);
+        edit->setText(QString::fromStdString(text));
+    }
+    acceptedTexts_[id] = edit->text();
+    for (int i = 0; i < 4; ++i)
+        if (id == kCornerBoxes[i])
+            corners_[i] = value;
+    if (const Box* info = boxInfo(id))
+        showRefusal(*info, {});
+}
+
+bool EditorPane::setBoxText(int id, const std::string& text) {
+    const Box* info = boxInfo(id);
+    QLineEdit* edit = box(id);
+    if (edit == nullptr)
+        return false;
+    if (info != nullptr) {
+        const BoxCheck check = checkBoxText(*info->rule, text);
+        if (check.verdict != BoxVerdict::accepted) {
+            showRefusal(*info, check.reason);
+            return false;
+        }
+    }
+    edit->setText(QString::fromStdString(text)); // the number follows (textChanged)
+    return true;
+}
+
+double EditorPane::corner(int id) const {
+    for (int i = 0; i < 4; ++i)
+        if (id == kCornerBoxes[i])
+            return corners_[i];
+    return 0.0;
 }
 
 void EditorPane::setValuesEnabled(bool enabled) {
@@ -249,15 +471,34 @@ void EditorPane::setValuesEnabled(bool enabled) {
         controls_[id]->setEnabled(enabled);
 }
 
+void EditorPane::showValueTexts() {
+    showNumber(idBox, values_.id, std::to_string(values_.id));
+    // A flag outside the list (from a damaged file) selects nothing and
+    // stays as it is.
+    selectRow(flagList_, values_.flag < kFlagCount ? int(values_.flag) : -1);
+    for (int i = 0; i < 4; ++i)
+        showNumber(kParamBoxes[i], values_.params[i], std::to_string(values_.params[i]));
+    showNumber(frameWidthBox, values_.frameWidth, std::to_string(values_.frameWidth));
+    showNumber(frameHeightBox, values_.frameHeight, std::to_string(values_.frameHeight));
+}
+
+void EditorPane::showValues(const ImageValues& values) {
+    filling_ = true;
+    ++typingCount_;
+    values_ = values;
+    showValueTexts();
+    filling_ = false;
+}
+
 void EditorPane::showNoImage() {
     filling_ = true;
     for (const auto& t : kPaneControls) {
         if (auto* label = qobject_cast<QLabel*>(controls_[t.id]))
             label->setText(QString::fromUtf8(t.text));
-        else if (auto* edit = qobject_cast<QLineEdit*>(controls_[t.id]))
-            edit->setText(QString::fromUtf8(t.text));
+        else if (t.kind == PaneControlKind::edit)
+            setBoxText(t.id, t.text);
     }
-    frameList_->clear();
+    frameModel_->reset({});
     selectRow(flagList_, -1);
     setValuesEnabled(false);
     filling_ = false;
@@ -270,37 +511,17 @@ void EditorPane::showImage(const Image& image) {
     char text[48];
     std::snprintf(text, sizeof text, "# of frames: %u", image.frameCount);
     static_cast<QLabel*>(controls_[frameLabel])->setText(text);
-    frameList_->clear();
-    for (std::uint32_t i = 0; i < image.frameCount && i < kMaxFrames; ++i)
-        frameList_->addItem(QString::fromStdString(frameTextG4(image.frames[i])));
-    setBoxText(idBox, std::to_string(image.id));
-    // A flag outside the list (from a damaged file) selects nothing.
-    selectRow(flagList_, image.flag < kFlagCount ? int(image.flag) : -1);
-    setBoxText(param0, std::to_string(image.params[0]));
-    setBoxText(param1, std::to_string(image.params[1]));
-    setBoxText(param2, std::to_string(image.params[2]));
-    setBoxText(param3, std::to_string(image.params[3]));
-    setBoxText(frameWidthBox, std::to_string(image.frameWidth));
-    setBoxText(frameHeightBox, std::to_string(image.frameHeight));
+    frameModel_->reset(rowsOf(image, frameTextG4));
+    values_ = ImageValues::of(image);
+    showValueTexts();
     filling_ = false;
 }
 
 bool EditorPane::commitEditor(Image& image) const {
-    const Image before = image;
-    image.id = integer(idBox);
-    const int flag = selectedFlag();
-    if (flag >= 0)
-        image.flag = std::uint32_t(flag);
-    image.params[0] = integer(param0);
-    image.params[1] = integer(param1);
-    image.params[2] = integer(param2);
-    image.params[3] = integer(param3);
-    image.frameWidth = std::uint32_t(integer(frameWidthBox));
-    image.frameHeight = std::uint32_t(integer(frameHeightBox));
-    return before.id != image.id || before.flag != image.flag ||
-           before.params[0] != image.params[0] || before.params[1] != image.params[1] ||
-           before.params[2] != image.params[2] || before.params[3] != image.params[3] ||
-           before.frameWidth != image.frameWidth || before.frameHeight != image.frameHeight;
+    if (ImageValues::of(image) == values_)
+        return false;
+    values_.applyTo(image);
+    return true;
 }
 
 void EditorPane::fillFromImage(const Image& image) {
@@ -308,45 +529,52 @@ void EditorPane::fillFromImage(const Image& image) {
     // Nothing of the previous image's frames stays: the selected frame's
     // number and its corners go back to their initial texts.
     for (const auto& t : kPaneControls)
-        if (t.id == frameLabel || t.id == boxX || t.id == boxY || t.id == boxX2 || t.id == boxY2) {
-            if (auto* label = qobject_cast<QLabel*>(controls_[t.id]))
-                label->setText(QString::fromUtf8(t.text));
-            else if (auto* edit = qobject_cast<QLineEdit*>(controls_[t.id]))
-                edit->setText(QString::fromUtf8(t.text));
-        }
-    setBoxText(idBox, std::to_string(image.id));
-    selectRow(flagList_, image.flag < kFlagCount ? int(image.flag) : -1);
-    setBoxText(frameWidthBox, std::to_string(image.frameWidth));
-    setBoxText(frameHeightBox, std::to_string(image.frameHeight));
-    setBoxText(param0, std::to_string(image.params[0]));
-    setBoxText(param1, std::to_string(image.params[1]));
-    setBoxText(param2, std::to_string(image.params[2]));
-    setBoxText(param3, std::to_string(image.params[3]));
-    frameList_->clear();
-    for (std::uint32_t i = 0; i < image.frameCount && i < kMaxFrames; ++i)
-        frameList_->addItem(QString::fromStdString(frameTextFixed(image.frames[i])));
+        if (t.id == frameLabel)
+            static_cast<QLabel*>(controls_[t.id])->setText(QString::fromUtf8(t.text));
+        else if (t.id == boxX || t.id == boxY || t.id == boxX2 || t.id == boxY2)
+            setBoxText(t.id, t.text);
+    values_ = ImageValues::of(image);
+    showValueTexts();
+    frameModel_->reset(rowsOf(image, frameTextFixed));
     filling_ = false;
+}
+
+bool EditorPane::cornerRow(FrameRow& row) const {
+    std::string texts[4];
+    for (int i = 0; i < 4; ++i) {
+        texts[i] = box(kCornerBoxes[i])->text().toStdString();
+        if (checkBoxText(kCornerRules[i], texts[i]).verdict != BoxVerdict::accepted)
+            return false; // its reason is shown beside it
+    }
+    row.frame.left = corners_[0];
+    row.frame.bottom = corners_[1];
+    row.frame.right = corners_[2];
+    row.frame.top = corners_[3];
+    row.text = frameTextFromBoxes(texts[0], texts[1], texts[2], texts[3]);
+    return true;
+}
+
+void EditorPane::refuseEntry(int verdict) {
+    const std::string why = entryRefusalText(EntryVerdict(verdict));
+    if (!why.empty() && onRefused)
+        onRefused(why);
 }
 
 void EditorPane::add() {
     if (mode_ != Mode::singleFile)
         return;
-    const std::string x = cornerText(boxX), y = cornerText(boxY);
-    const std::string x2 = cornerText(boxX2), y2 = cornerText(boxY2);
-    const EntryVerdict verdict = checkNewEntry(entries(), x, y, x2, y2, true);
+    FrameRow row;
+    if (!cornerRow(row))
+        return;
+    const std::vector<std::string> texts = entries();
+    const EntryVerdict verdict =
+        checkNewEntry(texts, box(boxX)->text().toStdString(), box(boxY)->text().toStdString(),
+                      box(boxX2)->text().toStdString(), box(boxY2)->text().toStdString(), true);
     if (verdict != EntryVerdict::accepted) {
-        const std::string why = entryRefusalText(verdict);
-        if (!why.empty() && onRefused)
-            onRefused(why);
+        refuseEntry(int(verdict));
         return;
     }
-    {
-        const QSignalBlocker block(frameList_);
-        frameList_->addItem(QString::fromStdString(frameTextFromBoxes(x, y, x2, y2)));
-    }
-    if (onFramesChanged)
-        onFramesChanged();
-    edited(Edit::add, addButton);
+    frameModel_->insertFrames(frameModel_->count(), {row}, "Add");
 }
 
 void EditorPane::remove() {
@@ -355,75 +583,34 @@ void EditorPane::remove() {
     const int row = selectedFrame();
     if (row < 0)
         return;
-    {
-        const QSignalBlocker block(frameList_);
-        delete frameList_->takeItem(row);
-        selectRow(frameList_, -1);
-    }
-    if (onFramesChanged)
-        onFramesChanged();
-    edited(Edit::remove, removeButton);
+    frameModel_->removeFrames(row, 1, "Remove");
+    frameList_->setCurrentRow(-1);
 }
 
 void EditorPane::alter() {
     if (mode_ != Mode::singleFile)
         return;
-    const std::string x = cornerText(boxX), y = cornerText(boxY);
-    const std::string x2 = cornerText(boxX2), y2 = cornerText(boxY2);
+    FrameRow replacement;
+    if (!cornerRow(replacement))
+        return;
     const int row = selectedFrame();
     // With no entry selected Alter appends, so it meets the same limit as Add.
-    const EntryVerdict verdict = checkNewEntry(entries(), x, y, x2, y2, row < 0);
+    const EntryVerdict verdict =
+        checkNewEntry(entries(), box(boxX)->text().toStdString(), box(boxY)->text().toStdString(),
+                      box(boxX2)->text().toStdString(), box(boxY2)->text().toStdString(), row < 0);
     if (verdict != EntryVerdict::accepted) {
-        const std::string why = entryRefusalText(verdict);
-        if (!why.empty() && onRefused)
-            onRefused(why);
+        refuseEntry(int(verdict));
         return;
     }
-    const QString text = QString::fromStdString(frameTextFromBoxes(x, y, x2, y2));
-    {
-        const QSignalBlocker block(frameList_);
-        if (row < 0) {
-            frameList_->addItem(text);
-        } else {
-            delete frameList_->takeItem(row);
-            frameList_->insertItem(row, text);
-            frameList_->setCurrentRow(row);
-        }
-    }
-    // The open image keeps its frame table until the next Add, Remove or load.
-    edited(Edit::alter, alterButton);
+    // The open image keeps its frame table until the next Add, Remove or
+    // load (the model says so: a replaced row is a data change, not a row
+    // inserted or removed).
+    if (row < 0)
+        frameModel_->insertFrames(frameModel_->count(), {replacement}, "Alter");
+    else
+        frameModel_->replaceFrame(row, replacement, "Alter");
 }
 
 EditorPane::Values EditorPane::values() const {
-    Values v;
-    v.entries = entries();
-    v.id = box(idBox)->text().toStdString();
-    v.flag = selectedFlag();
-    int i = 0;
-    for (int id : {param0, param1, param2, param3})
-        v.params[std::size_t(i++)] = box(id)->text().toStdString();
-    v.frameWidth = box(frameWidthBox)->text().toStdString();
-    v.frameHeight = box(frameHeightBox)->text().toStdString();
-    return v;
-}
-
-void EditorPane::setValues(const Values& v) {
-    filling_ = true;
-    ++typingCount_;
-    if (v.entries != entries()) {
-        const QSignalBlocker block(frameList_);
-        const int row = selectedFrame();
-        frameList_->clear();
-        for (const std::string& entry : v.entries)
-            frameList_->addItem(QString::fromStdString(entry));
-        selectRow(frameList_, row < frameList_->count() ? row : -1);
-    }
-    setBoxText(idBox, v.id);
-    selectRow(flagList_, v.flag < flagList_->count() ? v.flag : -1);
-    int i = 0;
-    for (int id : {param0, param1, param2, param3})
-        setBoxText(id, v.params[std::size_t(i++)]);
-    setBoxText(frameWidthBox, v.frameWidth);
-    setBoxText(frameHeightBox, v.frameHeight);
-    filling_ = false;
+    return {entries(), values_};
 }

@@ -147,24 +147,24 @@ void HandlerWindow::layOut() {
 }
 
 void HandlerWindow::runPass() {
-    view().passDrawn();
-    if (!running_ || !view().makeCurrent())
+    if (!running_) {
+        view().passDrawn();
         return;
+    }
     const std::int64_t tick = g_clock.read();
-    textures().deleteRetired();
-    std::int64_t next = kNoFrameChange;
-    drawViewPass(
-        [&] {
-            if (program_ != nullptr)
-                next = program_->drawContent(tick);
-        },
-        [this] {
-            if (program_ != nullptr)
-                program_->drawOutlines();
-        });
-    if (next != kNoFrameChange)
-        view().requestPassAt(next);
-    view().swapBuffers();
+    tileView_->runPass([&] {
+        std::int64_t next = kNoFrameChange;
+        drawViewPass(
+            [&] {
+                if (program_ != nullptr)
+                    next = program_->drawContent(tick);
+            },
+            [this] {
+                if (program_ != nullptr)
+                    program_->drawOutlines();
+            });
+        return next;
+    });
 }
 
 void HandlerWindow::runLoop() {

@@ -26,6 +26,8 @@
 #include "foundation/notices.h"
 #include "foundation/utilities.h"
 #include "image_handler_core/view_rules.h"
+#include "image_handler_gui/frame_model.h"
+#include "tilemap_gui/tile_view.h"
 
 using namespace image_handler_resources;
 
@@ -53,9 +55,6 @@ constexpr AcceleratorEntry kZoomKeys[] = {
 // texels alike.
 constexpr GLubyte kGridGrey = 128;
 
-// A wheel notch pans a zoomed view by this part of its height (width).
-constexpr double kWheelPanPart = 0.1;
-
 QString titleFor(const std::string& path) {
     return QString("%1 : %2").arg(kHandlerTitle, shownName(fileNamePart(path.c_str())));
 }
@@ -69,23 +68,18 @@ bool isEngineImageName(const std::string& path) {
            name.compare(dot, std::string::npos, ".teif") == 0;
 }
 
-// One step of the history: the pane's values before and after it. The
-// edit is already made when the step is pushed, so its first redo does
-// nothing.
+// One step of the history: the values before and after it (the frames'
+// steps are the frame model's own). The edit is already made when the step
+// is pushed, so its first redo does nothing.
 class PaneStep : public QUndoCommand {
 public:
     PaneStep(SingleFileProgram& program, EditorPane::Edit what, int control, int typing,
-             EditorPane::Values before, EditorPane::Values after)
+             ImageValues before, ImageValues after)
         : QUndoCommand(stepName(what)), program_(program), what_(what), control_(control),
-          typing_(typing), before_(std::move(before)), after_(std::move(after)) {}
+          typing_(typing), before_(before), after_(after) {}
 
     // Typing into one value box merges into one step until the typing ends.
-    int id() const override {
-        return what_ == EditorPane::Edit::id || what_ == EditorPane::Edit::parameters ||
-                       what_ == EditorPane::Edit::frameSize
-                   ? 1
-                   : -1;
-    }
+    int id() const override { return what_ == EditorPane::Edit::flag ? -1 : 1; }
     bool mergeWith(const QUndoCommand* other) override {
         const auto& next = static_cast<const PaneStep&>(*other);
         if (next.control_ != control_ || next.typing_ != typing_)
@@ -99,19 +93,13 @@ public:
             pushed_ = false;
             return;
         }
-        program_.showValues(after_, rebuilds());
+        program_.showValues(after_);
     }
-    void undo() override { program_.showValues(before_, rebuilds()); }
+    void undo() override { program_.showValues(before_); }
 
 private:
     static QString stepName(EditorPane::Edit what) {
         switch (what) {
-        case EditorPane::Edit::add:
-            return "Add";
-        case EditorPane::Edit::remove:
-            return "Remove";
-        case EditorPane::Edit::alter:
-            return "Alter";
         case EditorPane::Edit::id:
             return "Id";
         case EditorPane::Edit::flag:
@@ -123,17 +111,13 @@ private:
         }
         return {};
     }
-    // Add and Remove rebuild the frame table, Alter leaves it to them.
-    bool rebuilds() const {
-        return what_ == EditorPane::Edit::add || what_ == EditorPane::Edit::remove;
-    }
 
     SingleFileProgram& program_;
     EditorPane::Edit what_;
     int control_;
     int typing_;
-    EditorPane::Values before_;
-    EditorPane::Values after_;
+    ImageValues before_;
+    ImageValues after_;
     bool pushed_ = true;
 };
 
@@ -142,7 +126,18 @@ private:
 SingleFileProgram::SingleFileProgram(HandlerWindow& window, const ContentRoot& root)
     : window_(window), root_(root) {
     EditorPane& pane = window_.pane();
-    pane.onFramesChanged = [this] { rebuildFrames(image_, window_.pane().entries()); };
+    // The frame model is the frames' master copy: rows inserted, removed or
+    // moved (Add, Remove, a load, and their undoing) rebuild the open
+    // image's frame table; a replaced row (Alter) waits for the next of them.
+    FrameModel& frames = pane.frameModel();
+    frames.setHistory(&window_.undoStack());
+    const auto rebuild = [this] { rebuildFrames(image_, window_.pane().frameModel().frames()); };
+    frameWatches_ = {
+        QObject::connect(&frames, &QAbstractItemModel::rowsInserted, &window_, rebuild),
+        QObject::connect(&frames, &QAbstractItemModel::rowsRemoved, &window_, rebuild),
+        QObject::connect(&frames, &QAbstractItemModel::rowsMoved, &window_, rebuild),
+        QObject::connect(&frames, &QAbstractItemModel::modelReset, &window_, rebuild),
+    };
     pane.onEdited = [this](EditorPane::Edit what, int control) { record(what, control); };
     pane.onRefused = [this](const std::string& why) {
         showErrorMessage(&window_, QString::fromStdString(why));
@@ -150,7 +145,11 @@ SingleFileProgram::SingleFileProgram(HandlerWindow& window, const ContentRoot& r
     const QSettings settings(kSettingsOrganisation, kSettingsApplication);
     snapToPixels_ = settings.value(kSnapKey, true).toBool();
     window_.menu().setChecked(kCommandSnapToPixels, snapToPixels_);
-    recorded_ = pane.values();
+    recorded_ = pane.imageValues();
+    // The view zooms and pans its picture as the tile views do their maps.
+    TileView& view = window_.tileView();
+    view.setZoomRange(0, kMaxZoomLevelOfPicture);
+    view.setZooming(true);
     zoomKeys_ = installAccelerators(window_, kZoomKeys, [this](int id) { window_.dispatch(id); });
     window_.setProgram(this);
 }
@@ -158,63 +157,52 @@ SingleFileProgram::SingleFileProgram(HandlerWindow& window, const ContentRoot& r
 SingleFileProgram::~SingleFileProgram() {
     for (QShortcut* key : zoomKeys_)
         delete key;
+    for (const QMetaObject::Connection& watch : frameWatches_)
+        QObject::disconnect(watch);
+    window_.pane().frameModel().setHistory(nullptr);
     window_.setProgram(nullptr);
     window_.undoStack().clear(); // its steps refer to this program
 }
 
 void SingleFileProgram::record(EditorPane::Edit what, int control) {
     const EditorPane& pane = window_.pane();
-    EditorPane::Values now = pane.values();
+    const ImageValues now = pane.imageValues();
     if (now == recorded_)
         return;
-    EditorPane::Values before = std::exchange(recorded_, now);
-    window_.undoStack().push(
-        new PaneStep(*this, what, control, pane.typingCount(), std::move(before), std::move(now)));
+    const ImageValues before = std::exchange(recorded_, now);
+    window_.undoStack().push(new PaneStep(*this, what, control, pane.typingCount(), before, now));
 }
 
-void SingleFileProgram::showValues(const EditorPane::Values& values, bool rebuild) {
-    EditorPane& pane = window_.pane();
-    pane.setValues(values);
+void SingleFileProgram::showValues(const ImageValues& values) {
+    window_.pane().showValues(values);
     recorded_ = values;
-    if (rebuild)
-        rebuildFrames(image_, pane.entries());
 }
 
 bool SingleFileProgram::imageOpen() const {
     return image_.pixelWidth > 0 && image_.pixelHeight > 0;
 }
 
-const ViewZoom& SingleFileProgram::zoom() {
-    const GlViewWindow& view = window_.view();
-    zoom_ = clampZoom(zoom_, projectionExtent(std::uint32_t(view.clientWidth()),
-                                              std::uint32_t(view.clientHeight()), kViewUnitsWide,
-                                              kViewUnitsHigh));
-    return zoom_;
+const ViewZoom& SingleFileProgram::zoom() const {
+    return window_.tileView().pictureZoom();
 }
 
-QPointF SingleFileProgram::clientPoint(const QPointF& position) const {
-    return position * window_.view().devicePixelRatio();
-}
-
-void SingleFileProgram::zoomTo(std::int32_t factor, QPointF at) {
-    const GlViewWindow& view = window_.view();
-    zoom_ = zoomAbout(zoom(), factor, at.x(), at.y(), view.clientWidth(), view.clientHeight());
-}
-
-QPointF SingleFileProgram::zoomAnchor() const {
+QPoint SingleFileProgram::zoomAnchor() const {
+    const TileView& tiles = window_.tileView();
     const GlViewWindow& view = window_.view();
     const QPoint pointer = view.mapFromGlobal(QCursor::pos());
-    if (QRect(QPoint(0, 0), view.size()).contains(pointer))
-        return clientPoint(QPointF(pointer));
-    return {view.clientWidth() / 2.0, view.clientHeight() / 2.0};
+    if (QRect(QPoint(0, 0), view.size()).contains(pointer)) {
+        const double ratio = view.devicePixelRatio();
+        return {clientPixel(pointer.x(), ratio), clientPixel(pointer.y(), ratio)};
+    }
+    return tiles.clientCentre();
 }
 
 std::int64_t SingleFileProgram::drawContent(std::int64_t tick) {
-    // Everything of the pass, outlines included, goes through the zoom.
+    // Everything of the pass, outlines included, goes through the zoom: the
+    // view's projection shows the zoomed extent, from the picture's corner.
     const ViewZoom& shown = zoom();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glScaled(shown.factor, shown.factor, 1.0);
     glTranslated(-shown.left, -shown.bottom, 0.0);
     if (!imageOpen())
         return kNoFrameChange; // nothing is open: an empty view, not a white quad
@@ -230,7 +218,8 @@ std::int64_t SingleFileProgram::drawContent(std::int64_t tick) {
 }
 
 void SingleFileProgram::drawPixelGrid() {
-    if (!imageOpen() || zoom_.factor < kGridZoom)
+    const std::int32_t factor = zoom().factor;
+    if (!imageOpen() || factor < kGridZoom)
         return;
     // The quad drawn and the part of the texture it shows.
     double x0 = 0.0, y0 = 0.0, x1 = kViewUnitsWide, y1 = kViewUnitsHigh;
@@ -253,7 +242,7 @@ void SingleFileProgram::drawPixelGrid() {
     const auto apart = [&](double units, double coordinates, std::uint32_t texels,
                            double pixelsPerUnit) {
         const double texelPixels =
-            std::abs(units / (coordinates * texels)) * pixelsPerUnit * zoom_.factor;
+            std::abs(units / (coordinates * texels)) * pixelsPerUnit * factor;
         return coordinates != 0.0 && texelPixels >= kGridMinPixels;
     };
     glColor3ub(kGridGrey, kGridGrey, kGridGrey);
@@ -278,10 +267,9 @@ void SingleFileProgram::drawOutlines() {
     // The rectangle in the corner boxes, scaled to the 640 x 480 view.
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     const EditorPane& pane = window_.pane();
-    const OutlineD outline = frameOutline(readCoordinate(pane.cornerText(EditorPane::boxX)),
-                                          readCoordinate(pane.cornerText(EditorPane::boxY)),
-                                          readCoordinate(pane.cornerText(EditorPane::boxX2)),
-                                          readCoordinate(pane.cornerText(EditorPane::boxY2)));
+    const OutlineD outline =
+        frameOutline(pane.corner(EditorPane::boxX), pane.corner(EditorPane::boxY),
+                     pane.corner(EditorPane::boxX2), pane.corner(EditorPane::boxY2));
     glBegin(GL_LINE_STRIP);
     glVertex2d(outline.left, outline.bottom);
     glVertex2d(outline.right, outline.bottom);
@@ -293,9 +281,9 @@ void SingleFileProgram::drawOutlines() {
 
 void SingleFileProgram::setCorner(int xBox, int yBox, QMouseEvent& event) {
     const GlViewWindow& view = window_.view();
-    const QPointF at = clientPoint(event.position());
+    const QPoint at = window_.tileView().clientPointOf(event);
     TexturePoint point =
-        texturePointAt(int(at.x()), int(at.y()), view.clientWidth(), view.clientHeight(), zoom());
+        texturePointAt(at.x(), at.y(), view.clientWidth(), view.clientHeight(), zoom());
     if (snapToPixels_ && imageOpen()) {
         // On the nearest texel edge, written out exactly (formatG4's four
         // digits would move 23/32 off the edge again).
@@ -312,8 +300,8 @@ void SingleFileProgram::setCorner(int xBox, int yBox, QMouseEvent& event) {
 void SingleFileProgram::mousePressed(QMouseEvent& event) {
     if (event.button() == Qt::RightButton) {
         // The picture follows the pointer while the button is held.
-        panning_ = true;
-        panFrom_ = clientPoint(event.position());
+        const QPoint at = window_.tileView().clientPointOf(event);
+        window_.tileView().startDrag(at.x(), at.y());
         return;
     }
     if (event.button() != Qt::LeftButton)
@@ -327,46 +315,23 @@ void SingleFileProgram::mousePressed(QMouseEvent& event) {
 }
 
 void SingleFileProgram::mouseMoved(QMouseEvent& event) {
-    if (panning_) {
-        const QPointF at = clientPoint(event.position());
-        const GlViewWindow& view = window_.view();
-        zoom_ = panByPixels(zoom(), at.x() - panFrom_.x(), at.y() - panFrom_.y(),
-                            view.clientWidth(), view.clientHeight());
-        panFrom_ = at;
-    }
+    const QPoint at = window_.tileView().clientPointOf(event);
+    window_.tileView().pointerMoved(at.x(), at.y()); // pans while the right button is held
     if (dragging_)
         setCorner(EditorPane::boxX2, EditorPane::boxY2, event);
 }
 
 void SingleFileProgram::wheelTurned(QWheelEvent& event) {
     event.accept();
-    const QPoint angle = event.angleDelta();
-    const int turn = angle.y() != 0 ? angle.y() : angle.x();
-    if (event.modifiers() & Qt::ControlModifier) {
-        // A step a notch; finer wheels add up to a notch first.
-        wheelZoomTurn_ += turn;
-        const QPointF at = clientPoint(event.position());
-        for (; wheelZoomTurn_ >= 120; wheelZoomTurn_ -= 120)
-            zoomTo(zoomedIn(zoom().factor), at);
-        for (; wheelZoomTurn_ <= -120; wheelZoomTurn_ += 120)
-            zoomTo(zoomedOut(zoom().factor), at);
-        return;
-    }
-    // A zoomed view pans: the wheel up and down, Shift+wheel (or a sideways
-    // wheel) left and right; the picture moves as the wheel turns.
-    const GlViewWindow& view = window_.view();
-    const double notches = turn / 120.0;
-    const bool sideways =
-        (angle.y() == 0 && angle.x() != 0) || (event.modifiers() & Qt::ShiftModifier);
-    zoom_ = sideways ? panByPixels(zoom(), notches * kWheelPanPart * view.clientWidth(), 0.0,
-                                   view.clientWidth(), view.clientHeight())
-                     : panByPixels(zoom(), 0.0, notches * kWheelPanPart * view.clientHeight(),
-                                   view.clientWidth(), view.clientHeight());
+    const double ratio = window_.view().devicePixelRatio();
+    window_.tileView().wheelTurned(event.angleDelta(), event.modifiers(),
+                                   QPoint(clientPixel(event.position().x(), ratio),
+                                          clientPixel(event.position().y(), ratio)));
 }
 
 void SingleFileProgram::mouseReleased(QMouseEvent& event) {
     if (event.button() == Qt::RightButton)
-        panning_ = false;
+        window_.tileView().endDrag();
     if (event.button() != Qt::LeftButton || !dragging_)
         return;
     dragging_ = false;
@@ -374,12 +339,10 @@ void SingleFileProgram::mouseReleased(QMouseEvent& event) {
     EditorPane& pane = window_.pane();
     for (auto [low, high] : {std::pair{int(EditorPane::boxX), int(EditorPane::boxX2)},
                              std::pair{int(EditorPane::boxY), int(EditorPane::boxY2)}}) {
-        const double a = readCoordinate(pane.cornerText(low));
-        const double b = readCoordinate(pane.cornerText(high));
-        if (b < a) {
+        if (pane.corner(high) < pane.corner(low)) {
             // Exchanged as texts: snapped values stay exact.
-            const std::string lowText = pane.cornerText(low);
-            pane.setBoxText(low, pane.cornerText(high));
+            const std::string lowText = pane.box(low)->text().toStdString();
+            pane.setBoxText(low, pane.box(high)->text().toStdString());
             pane.setBoxText(high, lowText);
         }
     }
@@ -401,8 +364,8 @@ void SingleFileProgram::command(int id) {
     case kCommandFullSprite:
     case kCommandCurrentSelection:
         applyViewCommand(image_, viewMode_, ViewCommand(id),
-                         pane.integer(EditorPane::frameWidthBox),
-                         pane.integer(EditorPane::frameHeightBox), pane.selectedFrame());
+                         std::int32_t(pane.imageValues().frameWidth),
+                         std::int32_t(pane.imageValues().frameHeight), pane.selectedFrame());
         return;
     case kCommandUndo:
         window_.undoStack().undo();
@@ -411,13 +374,13 @@ void SingleFileProgram::command(int id) {
         window_.undoStack().redo();
         return;
     case kCommandZoomIn:
-        zoomTo(zoomedIn(zoom().factor), zoomAnchor());
+        window_.tileView().zoomBy(1, zoomAnchor());
         return;
     case kCommandZoomOut:
-        zoomTo(zoomedOut(zoom().factor), zoomAnchor());
+        window_.tileView().zoomBy(-1, zoomAnchor());
         return;
     case kCommandActualSize:
-        zoom_ = ViewZoom{};
+        window_.tileView().setZoomLevel(0, zoomAnchor());
         return;
     case kCommandSnapToPixels: {
         snapToPixels_ = window_.menu().toggleChecked(kCommandSnapToPixels);
@@ -449,8 +412,8 @@ bool SingleFileProgram::loadImageFile(const std::string& path) {
     // otherwise animate.
     image_ = Image{};
     dragging_ = false;
-    panning_ = false;
-    zoom_ = ViewZoom{};
+    window_.tileView().endDrag();
+    window_.tileView().setZoomLevel(0, {});
     Notices notices;
     const Result loaded = loadImage(image_, path.c_str(), kImageHandlerLoading, &notices);
     logNotices(root_, notices);
@@ -458,11 +421,10 @@ bool SingleFileProgram::loadImageFile(const std::string& path) {
     window_.textures().upload(image_, kImageHandlerLoading.keepPixels);
     image_.frameDelay = 0.25;
     EditorPane& pane = window_.pane();
-    pane.fillFromImage(image_);
-    rebuildFrames(image_, pane.entries());
+    pane.fillFromImage(image_); // the frame table is rebuilt from the numbers shown
     applyViewCommand(image_, viewMode_, ViewCommand::fullSprite, 0, 0, -1);
     // A new history from the values just shown.
-    recorded_ = pane.values();
+    recorded_ = pane.imageValues();
     window_.undoStack().clear();
     // The title names a file only once it is open.
     window_.setTitle(loaded ? titleFor(path) : QString(kHandlerTitle));
@@ -496,16 +458,8 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
         // The file takes every value but the pixels from the pane; the open
         // image keeps its own.
         Image saved = image_;
-        saved.id = pane.integer(EditorPane::idBox);
-        const int flag = pane.selectedFlag();
-        saved.flag = flag >= 0 ? std::uint32_t(flag) : 0u;
-        saved.frameWidth = std::uint32_t(pane.integer(EditorPane::frameWidthBox));
-        saved.frameHeight = std::uint32_t(pane.integer(EditorPane::frameHeightBox));
-        saved.params[0] = pane.integer(EditorPane::param0);
-        saved.params[1] = pane.integer(EditorPane::param1);
-        saved.params[2] = pane.integer(EditorPane::param2);
-        saved.params[3] = pane.integer(EditorPane::param3);
-        rebuildFrames(saved, pane.entries());
+        pane.imageValues().applyTo(saved);
+        rebuildFrames(saved, pane.frameModel().frames());
         std::vector<std::uint8_t> bytes;
         if (const Result encoded = encodeImageFile(saved, bytes); !encoded)
             reason = encoded.reason().empty() ? "the image cannot be encoded" : encoded.reason();

@@ -12,6 +12,7 @@
 #include "foundation_gui/program_start.h"
 #include "script/script.h"
 #include "tilemap/tile_map.h"
+#include "tilemap_gui/tile_view.h"
 #include "foundation/utilities.h"
 
 bool g_running = true;
@@ -46,19 +47,17 @@ void passOfView(View* view, TileMap& map, std::int64_t tick, bool dueOnly) {
     GlViewWindow& window = *view->window();
     if (dueOnly && !window.passDue(tick))
         return;
-    window.passDrawn();
-    if (dueOnly && !window.isExposed())
+    if (dueOnly && !window.isExposed()) {
+        window.passDrawn();
         return;
+    }
     // Each view is made current and set up directly; nothing is drawn into
     // another view's context.
-    if (!view->setUp())
-        return;
-    const ViewRect& cursor = view->cursorRect();
-    const std::int64_t next = drawMapView(map, view->viewState(), cursor.left, cursor.top,
-                                          cursor.right, cursor.bottom, tick, linesOf(*view));
-    if (next != kNoFrameChange)
-        window.requestPassAt(next);
-    window.swapBuffers();
+    view->tileView().runPass([&] {
+        const ViewRect& cursor = view->cursorRect();
+        return drawMapView(map, view->viewState(), cursor.left, cursor.top, cursor.right,
+                           cursor.bottom, tick, linesOf(*view));
+    });
 }
 
 PaletteView* paletteViewOf(MainWindow& window) {

@@ -111,6 +111,7 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
 
     const std::string tokens = std::string(root_.directory()) + "/tokens.txt";
     loadTokens(root_, script_, tokens.c_str());
+    scriptEditor_->useTokens();
 }
 
 MainWindow::~MainWindow() {
@@ -187,7 +188,7 @@ void MainWindow::command(int id) {
         break;
     case kCompile:
     case kCompileAccelerator:
-        script_.compile();
+        scriptEditor_->compile();
         break;
     case kSaveAndCompileScript:
     case kSaveAndCompileScriptAccelerator:
@@ -323,6 +324,8 @@ void MainWindow::openMap(const char* name) {
     // The map names its script; it is loaded whatever became of the map.
     const std::string scriptName = map_.scriptName;
     const IoOutcome script = ::loadScript(root_, script_, scriptName.c_str());
+    if (script.ok)
+        scriptEditor_->setEditorText(script_.text);
     if (!script.ok && !scriptName.empty())
         reportFailure("Could not load the script", scriptName.c_str(), script.reason);
     scriptEditor_->setModified(false);
@@ -378,7 +381,7 @@ void MainWindow::saveAndCompileScript() {
         return;
     }
     const std::string name = script_.name;
-    script_.compile();
+    scriptEditor_->compile();
     const IoOutcome outcome = ::saveScript(root_, script_, name.c_str());
     if (outcome.ok) {
         scriptEditor_->setModified(false);
@@ -391,7 +394,7 @@ void MainWindow::saveScriptAs() {
     prepareFileDialog(this, kScriptFilter, "tesf");
     if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0)
         return;
-    script_.compile();
+    scriptEditor_->compile();
     const IoOutcome outcome = ::saveScript(root_, script_, nameBuffer_);
     if (outcome.ok) {
         scriptEditor_->setModified(false);
@@ -408,7 +411,9 @@ void MainWindow::loadScript() {
         return;
     script_.reset();
     const IoOutcome outcome = ::loadScript(root_, script_, nameBuffer_);
-    if (!outcome.ok)
+    if (outcome.ok)
+        scriptEditor_->setEditorText(script_.text);
+    else
         reportFailure("Could not load the script", nameBuffer_, outcome.reason);
     scriptEditor_->setModified(false);
 }

@@ -44,8 +44,7 @@ logs=$build/under_load
 mkdir -p "$logs"
 passed=0
 for ((run = 1; run <= runs; ++run)); do
-    if xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-        ctest --test-dir "$build" -L "$labels" -j 2 --output-on-failure --timeout 600 \
+    if env -u DISPLAY ctest --test-dir "$build" -L "$labels" -j 2 --output-on-failure --timeout 600 \
         >"$logs/run-$run.log" 2>&1; then
         passed=$((passed + 1))
         echo "run $run: passed"

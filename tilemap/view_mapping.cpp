@@ -122,7 +122,9 @@ int clampZoomLevel(int level) {
 }
 
 std::uint32_t zoomedExtent(std::uint32_t base, int level) {
-    level = clampZoomLevel(level);
+    // Any level a view's zoom range allows (a picture goes to 16x); the
+    // shift stays defined.
+    level = std::clamp(level, -16, 16);
     return level >= 0 ? base >> level : base << -level;
 }
 

@@ -2,6 +2,8 @@
 // (one per cell of the 32 x 32 grid), Save Dir of all of them, and one pass
 // of the render loop's model work with the whole grid in view (drawing every
 // cell, then the pane's values going into the selected image).
+// Single-file mode: one pass of the real window (HandlerWindow::runPass) on
+// a 256 x 256 .teif, the whole texture shown and then zoomed in.
 //
 // Under a display (xvfb-run -a) textures are really made and quads really
 // drawn by the software rasteriser; without one (DISPLAY unset) the GL calls
@@ -11,13 +13,18 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QTest>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "foundation/byte_io.h"
 #include "foundation/content_root.h"
 #include "image_handler_gui/editor_pane.h"
+#include "image_handler_gui/single_file_program.h"
+#include "resources/image_handler_menu.h"
 #include "image_handler_folder/folder_rules.h"
 #include "gl_context.h"
 #include "tilemap/image_folders.h"
@@ -172,6 +179,52 @@ void BM_RenderPass(benchmark::State& state) {
 // batches the program draws (vertex arrays; a grid of distinct images has
 // one texture a cell, so a draw call a cell remains).
 BENCHMARK(BM_RenderPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A pass of image_handler's window: set-up, the open image, the outline, the
+// swap. Arg 0: the whole texture (as after Load Image); 1: zoomed in 4x
+// about the middle, where the pixel grid is drawn too. Under callgrind,
+// --toggle-collect='HandlerWindow::runPass()' counts the passes alone.
+void BM_SingleFilePass(benchmark::State& state) {
+    world();
+    ensureGuiApplication();
+    const std::string path = (world().root / "bench.teif").string();
+    {
+        ByteWriter w;
+        for (std::uint32_t v : {0u, 0u})
+            w.writeU32LE(v);
+        w.writeU8(32);
+        w.writeU8(32);
+        w.writeU32LE(256);
+        w.writeU32LE(256);
+        w.writeU8(24);
+        for (int i = 0; i < 4; ++i)
+            w.writeI32LE(0);
+        w.writeU32LE(8);
+        for (int i = 0; i < 8; ++i)
+            for (double v : {i / 8.0, 0.0, (i + 1) / 8.0, 1.0})
+                w.writeF64LE(v);
+        for (std::uint32_t p = 0; p < 256u * 256u; ++p)
+            for (std::uint8_t b : {std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(90),
+                                   std::uint8_t(255)})
+                w.writeU8(b);
+        writeBytes(path, w.bytes());
+    }
+    HandlerWindow window(EditorPane::Mode::singleFile, image_handler_resources::kSingleFileMenu);
+    SingleFileProgram program(window, world().content);
+    window.show();
+    for (int i = 0; i < 200 && !window.view().isExposed(); ++i)
+        QTest::qWait(10);
+    program.loadImageFile(path);
+    if (state.range(0) == 1)
+        for (int i = 0; i < 2; ++i)
+            window.dispatch(image_handler_resources::kCommandZoomIn);
+    for (auto _ : state)
+        window.runPass();
+    state.counters["exposed"] = window.view().isExposed() ? 1 : 0;
+    window.view().makeCurrent();
+    program.shutDown();
+}
+BENCHMARK(BM_SingleFilePass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -171,18 +171,12 @@ std::string entryRefusalText(EntryVerdict verdict) {
     return {};
 }
 
-void rebuildFrames(Image& image, const std::vector<std::string>& entries) {
+void rebuildFrames(Image& image, std::span<const Frame> frames) {
     image.frameCount = 0;
-    for (const std::string& entry : entries) {
+    for (const Frame& frame : frames) {
         if (image.frameCount >= kMaxFrames)
             break;
-        const FrameNumbers numbers = parseFrameText(entry);
-        Frame& frame = image.frames[image.frameCount];
-        frame.left = numbers.left;
-        frame.bottom = numbers.bottom;
-        frame.right = numbers.right;
-        frame.top = numbers.top;
-        ++image.frameCount;
+        image.frames[image.frameCount++] = frame;
     }
     image.firstFrame = 0;
     image.endFrame = image.frameCount;

@@ -30,49 +30,6 @@ TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width, 
             (zoom.bottom + sy / factor) / double(kViewUnitsHigh)};
 }
 
-std::int32_t zoomedIn(std::int32_t factor) {
-    return std::clamp(factor * 2, 1, kMaxZoom);
-}
-
-std::int32_t zoomedOut(std::int32_t factor) {
-    return std::clamp(factor / 2, 1, kMaxZoom);
-}
-
-ViewZoom clampZoom(ViewZoom zoom, ViewExtent extent) {
-    std::int32_t factor = 1;
-    while (factor < kMaxZoom && factor * 2 <= zoom.factor)
-        factor *= 2;
-    zoom.factor = factor;
-    const double maxLeft = extent.right - extent.right / factor;
-    const double maxBottom = extent.top - extent.top / factor;
-    // NaN (a corner never set from numbers) goes to 0 as well.
-    zoom.left = zoom.left > 0.0 ? std::min(zoom.left, maxLeft) : 0.0;
-    zoom.bottom = zoom.bottom > 0.0 ? std::min(zoom.bottom, maxBottom) : 0.0;
-    return zoom;
-}
-
-ViewZoom zoomAbout(const ViewZoom& zoom, std::int32_t factor, double x, double y,
-                   std::int32_t width, std::int32_t height) {
-    const ViewExtent extent = extentFor(width, height);
-    const ViewZoom from = clampZoom(zoom, extent);
-    ViewZoom to = clampZoom({factor, 0.0, 0.0}, extent);
-    const auto [sx, sy] = viewUnitsAt(x, y, width, height);
-    to.left = from.left + sx / from.factor - sx / to.factor;
-    to.bottom = from.bottom + sy / from.factor - sy / to.factor;
-    return clampZoom(to, extent);
-}
-
-ViewZoom panByPixels(const ViewZoom& zoom, double dx, double dy, std::int32_t width,
-                     std::int32_t height) {
-    const ViewExtent extent = extentFor(width, height);
-    ViewZoom to = clampZoom(zoom, extent);
-    const double w = width > 0 ? double(width) : 1.0;
-    const double h = height > 0 ? double(height) : 1.0;
-    to.left -= dx / w * extent.right / to.factor;
-    to.bottom += dy / h * extent.top / to.factor;
-    return clampZoom(to, extent);
-}
-
 std::vector<double> texelEdges(double from, double to, double t0, double t1, std::uint32_t texels) {
     std::vector<double> edges;
     if (texels == 0 || t0 == t1 || !std::isfinite(t0) || !std::isfinite(t1))

@@ -61,24 +61,8 @@ private:
 
 } // namespace
 
-FolderProgram::Values FolderProgram::Values::of(const Image& image) {
-    Values v;
-    v.id = image.id;
-    v.flag = image.flag;
-    for (int i = 0; i < 4; ++i)
-        v.params[i] = image.params[i];
-    v.frameWidth = image.frameWidth;
-    v.frameHeight = image.frameHeight;
-    return v;
-}
-
 void FolderProgram::showValues(Image& image, const Values& values) {
-    image.id = values.id;
-    image.flag = values.flag;
-    for (int i = 0; i < 4; ++i)
-        image.params[i] = values.params[i];
-    image.frameWidth = values.frameWidth;
-    image.frameHeight = values.frameHeight;
+    values.applyTo(image);
     if (grid_.brushImage == &image)
         window_.pane().showImage(image);
     ++selectionCount_; // later edits are a step of their own

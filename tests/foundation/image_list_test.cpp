@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "foundation/image_files.h"
 #include "foundation/image_list.h"
 #include "test_support.h"
 
@@ -127,4 +129,37 @@ TEST(ImageList, ClearWithoutHeadLogsAndEmpties) {
     EXPECT_EQ(disposed, 0);
     EXPECT_EQ(broken.count, 0);
     EXPECT_EQ(dir.log(), "Error in List Emptying\r\n");
+}
+
+// The loader itself keeps every name beneath the content root, whoever calls
+// it: a name climbing out through "..", an absolute name, and links (a folder
+// or a file) leading out are refused, and the list is left as it was; a link
+// that stays inside the root is followed.
+TEST(AddImageFile, KeepsEveryLoadBeneathTheContentRoot) {
+    namespace fs = std::filesystem;
+    TempStartDirectory outside;
+    writeSolidBitmap(outside.file("secret/0_0.bmp"), 32, 32, {1, 2, 3});
+    TempStartDirectory dir;
+    writeSolidBitmap(dir.file("teif/land/0_0.bmp"), 32, 32, {0, 200, 0});
+    fs::create_directory_symlink(outside.file("secret"), dir.file("teif/linked"));
+    fs::create_symlink(outside.file("secret/0_0.bmp"), dir.file("teif/land/1_0.bmp"));
+    fs::create_symlink("0_0.bmp", dir.file("teif/land/2_0.bmp"));
+
+    ImageList list;
+    ASSERT_TRUE(addImageFile(dir.root(), list, "teif\\land\\0_0.bmp", kMapEditorLoading, nullptr));
+    const std::string climbing =
+        "teif\\..\\..\\" + outside.path().filename().string() + "\\secret\\0_0.bmp";
+    const std::string absolute = outside.file("secret/0_0.bmp");
+    for (const std::string& name :
+         {std::string("teif\\linked\\0_0.bmp"), std::string("teif\\land\\1_0.bmp"), climbing,
+          absolute}) {
+        Notices notices;
+        EXPECT_FALSE(addImageFile(dir.root(), list, name.c_str(), kMapEditorLoading, &notices))
+            << name;
+        EXPECT_EQ(list.count, 1) << name;
+    }
+    EXPECT_TRUE(addImageFile(dir.root(), list, "teif\\land\\2_0.bmp", kMapEditorLoading, nullptr))
+        << "a link that stays inside the root";
+    EXPECT_EQ(list.count, 2);
+    list.clear();
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives a built image handler as a person would: the program runs as its own
-# process in a fresh copy of the demo content on its own virtual display, and
+# process in a fresh copy of the demo content on its own virtual display (run
+# it through tests/support/own_display.sh, as CTest does), and
 # every step is a real X input event (xdotool). The files it writes are then
 # checked with tolm, which reads them with the foundation's reader. Each step
 # waits for its effect (drive.sh): a window, a title, the pane or the view
@@ -9,13 +10,7 @@
 # usage: end_to_end.sh image_handler|folder_image_handler BINARY TOLM WINDOW_PIXELS DEMO_DIR WORK_DIR
 set -euo pipefail
 
-if [[ -z "${TOLM_E2E_DISPLAY:-}" ]]; then
-    # A display of our own, so that no other test's windows take the input.
-    export TOLM_E2E_DISPLAY=1
-    # -noreset: otherwise the server resets whenever its last client leaves
-    # (an xdotool call before the program connects) and refuses the program.
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
-fi
+[[ -n "${DISPLAY:-}" ]] || { echo "FAILED: no display (run through tests/support/own_display.sh)" >&2; exit 1; }
 
 program=$1 binary=$2 tolm=$3 window_pixels=$4 demo=$5 work=$6
 source "$(dirname "$0")/../../image_handler/scripts/drive.sh"

@@ -145,18 +145,18 @@ TEST_F(FolderWindow, PickingACellShowsItsImageAndTypedValuesReachItOnTheNextPass
               "teif\\village\\1_0.teif");
     EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::frameLabel))->text(),
               "# of frames: 1");
-    EXPECT_EQ(pane().frames()->item(0)->text(), "(0.,0.)-(1.,1.)");
+    EXPECT_EQ(pane().frames()->text(0), "(0.,0.)-(1.,1.)");
     EXPECT_EQ(text(EditorPane::idBox), "4");
     EXPECT_EQ(pane().flags()->currentRow(), 1);
     EXPECT_EQ(text(EditorPane::param3), "3");
 
     type(EditorPane::idBox, "7");
-    type(EditorPane::frameWidthBox, "300");
+    type(EditorPane::frameWidthBox, "200"); // 300 is refused where typed (one byte in the file)
     pane().flags()->setCurrentRow(5);
     EXPECT_EQ(picked->id, 4);
     window->runPass();
     EXPECT_EQ(picked->id, 7);
-    EXPECT_EQ(picked->frameWidth, 300u);
+    EXPECT_EQ(picked->frameWidth, 200u);
     EXPECT_EQ(picked->flag, 5u);
     EXPECT_TRUE(program->hasUnsavedEdits());
 
@@ -414,4 +414,55 @@ TEST_F(FolderWindow, TheEditsOfOneImageAreOneStepNamedAfterIt) {
     EXPECT_FALSE(program->hasUnsavedEdits());
 }
 
+// A .teif whose frame edges are exact only in binary (1/128, 3/1024).
+std::vector<std::uint8_t> binaryExactTeif() {
+    ByteWriter w;
+    w.writeI32LE(4);
+    w.writeU32LE(9); // a flag outside the list, as a damaged file may have it
+    w.writeU8(16);
+    w.writeU8(24);
+    w.writeU32LE(2);
+    w.writeU32LE(2);
+    w.writeU8(24);
+    for (int i = 0; i < 4; ++i)
+        w.writeI32LE(-i);
+    w.writeU32LE(2);
+    for (double v : {1.0 / 128, 3.0 / 1024, 0.5, 1.0 - 1.0 / 128, 3.0 / 1024, 0.0, 1.0 / 128, 1.0})
+        w.writeF64LE(v);
+    for (int i = 0; i < 2 * 2; ++i)
+        for (std::uint8_t b : {1, 2, 3, 255})
+            w.writeU8(b);
+    return w.bytes();
+}
+
+TEST_F(FolderWindow, FramesExactOnlyInBinarySurviveLoadEditSaveByteForByte) {
+    const auto original = binaryExactTeif();
+    writeBytes(dir.file("teif/village/3_0.teif"), original);
+    ASSERT_TRUE(program->loadFolder("village"));
+    clickView({3 * 32 + 5, 10});
+    ASSERT_STREQ(program->selectedImage()->name, "teif\\village\\3_0.teif");
+    EXPECT_EQ(pane().selectedFlag(), -1);
+    type(EditorPane::idBox, "5");
+    window->runPass();
+    window->dispatch(kCommandSave);
+    auto expected = original;
+    expected[0] = 5; // the id, and nothing else: the frames and the flag stay
+    EXPECT_EQ(readBytes(dir.file("teif/village/3_0.teif")), expected);
+}
+
+TEST_F(FolderWindow, EveryBoxRefusesNonNumbersAndOutOfRangeWithItsReasonAndTheFileStays) {
+    const auto original = binaryExactTeif();
+    writeBytes(dir.file("teif/village/3_0.teif"), original);
+    ASSERT_TRUE(program->loadFolder("village"));
+    clickView({3 * 32 + 5, 10});
+    const Image before = *program->selectedImage();
+    refuseInEveryBox(pane());
+    window->runPass();
+    EXPECT_EQ(ImageValues::of(*program->selectedImage()), ImageValues::of(before));
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    window->dispatch(kCommandSave);
+    EXPECT_EQ(readBytes(dir.file("teif/village/3_0.teif")), original);
+}
+
 } // namespace
+

@@ -143,22 +143,24 @@ TEST(RebuildFrames, TableFollowsTheListAndTheRangeIsReset) {
     image.firstFrame = 2;
     image.endFrame = 4;
     image.currentFrame = 3;
-    rebuildFrames(image, {"(0.5,0.25)=(0.75,0.5)", "(0.000000,0.000000)=(0.333333,1.000000)"});
+    const std::vector<Frame> two = {Frame{.top = 0.5, .bottom = 0.25, .left = 0.5, .right = 0.75},
+                                    Frame{.top = 1, .bottom = 0, .left = 0, .right = 1.0 / 3}};
+    rebuildFrames(image, two);
     ASSERT_EQ(image.frameCount, 2u);
     EXPECT_EQ(image.frames[0].left, 0.5);
     EXPECT_EQ(image.frames[0].bottom, 0.25);
     EXPECT_EQ(image.frames[0].right, 0.75);
     EXPECT_EQ(image.frames[0].top, 0.5);
-    EXPECT_EQ(image.frames[1].right, 0.333333);
+    EXPECT_EQ(image.frames[1].right, 1.0 / 3); // the number itself, no text between
     EXPECT_EQ(image.firstFrame, 0u);
     EXPECT_EQ(image.endFrame, 2u);
     EXPECT_EQ(image.currentFrame, 0u); // 3 exceeded the new count
 
     image.currentFrame = 2;
-    rebuildFrames(image, {"(0,0)=(1,1)", "(0,0)=(1,0.5)"});
+    rebuildFrames(image, two);
     EXPECT_EQ(image.currentFrame, 2u); // equal to the count: the next step wraps it
 
-    rebuildFrames(image, std::vector<std::string>(kMaxFrames + 3, "(0,0)=(1,1)"));
+    rebuildFrames(image, std::vector<Frame>(kMaxFrames + 3, Frame{.top = 1, .right = 1}));
     EXPECT_EQ(image.frameCount, kMaxFrames);
     rebuildFrames(image, {});
     EXPECT_EQ(image.frameCount, 0u);

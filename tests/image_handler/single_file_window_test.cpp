@@ -255,7 +255,7 @@ TEST_F(SingleFileWindow, LoadingATeifListsItsFramesWithSixDecimals) {
     ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
     EXPECT_EQ(entries(), (QStringList{"(0.333333,0.000000)=(0.500000,1.000000)",
                                       "(0.250000,0.500000)=(0.750000,1.000000)"}));
-    EXPECT_EQ(program->image().frames[0].left, 0.333333); // rounded through the list
+    EXPECT_EQ(program->image().frames[0].left, 1.0 / 3.0); // the number, not the list's text
     EXPECT_EQ(program->image().frameCount, 2u);
     EXPECT_EQ(text(EditorPane::idBox), "3");
     EXPECT_EQ(pane().flags()->currentRow(), 2);
@@ -366,7 +366,7 @@ TEST_F(SingleFileWindow, SaveWritesThePanesValuesAndKeepsTheOpenImages) {
     QTest::keyClicks(pane().box(EditorPane::idBox), "7", Qt::NoModifier);
     EXPECT_EQ(text(EditorPane::idBox), "37");
     pane().setBoxText(EditorPane::idBox, "7");
-    pane().setBoxText(EditorPane::frameWidthBox, "300");
+    EXPECT_FALSE(pane().setBoxText(EditorPane::frameWidthBox, "300")); // one byte in the file
     ASSERT_TRUE(program->saveImageFile(dir.file("out.teif")));
     EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : out.teif");
     EXPECT_EQ(program->image().id, 3);
@@ -376,7 +376,7 @@ TEST_F(SingleFileWindow, SaveWritesThePanesValuesAndKeepsTheOpenImages) {
     ASSERT_GE(saved.size(), 10u);
     EXPECT_EQ(saved[0], 7);
     EXPECT_EQ(saved[1] | saved[2] | saved[3], 0);
-    EXPECT_EQ(saved[8], 300 % 256); // the frame width is one byte in the file
+    EXPECT_EQ(saved[8], 16); // 300 was refused: the width stays as loaded
     // Without edits a load and a save give the same bytes where the frames
     // had six decimals at most.
     auto original = teifBytes({frame(0.25, 0, 0.5, 1)}, 3, 2);
@@ -1086,6 +1086,111 @@ TEST_F(SingleFileWindow, AnUnmappedWindowDrawsNothingUntilMappedAgain) {
     closer.start(10);
     window->runLoop();
     EXPECT_EQ(script.failure, "");
+}
+
+} // namespace
+
+namespace {
+
+// Frame edges that "%f" or four digits would move off their texels.
+const Frame kBinaryExact = frame(1.0 / 128, 3.0 / 1024, 0.5, 1.0 - 1.0 / 128);
+const Frame kBinaryExact2 = frame(3.0 / 1024, 0.0, 1.0 / 128, 1.0);
+
+TEST_F(SingleFileWindow, FramesExactOnlyInBinarySurviveLoadEditSaveByteForByte) {
+    const auto original = teifBytes({kBinaryExact, kBinaryExact2}, 3, 2);
+    writeBytes(dir.file("a.teif"), original);
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    EXPECT_EQ(program->image().frames[0].left, 1.0 / 128) << "the drawn table keeps it too";
+    // Edited: the id typed, a frame added and removed again, the first frame
+    // selected (its corners shown with four digits) and nothing altered.
+    QLineEdit* id = pane().box(EditorPane::idBox);
+    id->selectAll();
+    QTest::keyClicks(id, "7");
+    corners("0", "0", "0.5", "0.5");
+    click(EditorPane::addButton);
+    ASSERT_EQ(pane().frames()->count(), 3);
+    pane().frames()->setCurrentRow(2);
+    click(EditorPane::removeButton);
+    pane().frames()->setCurrentRow(0);
+    EXPECT_EQ(text(EditorPane::boxX), "7.812e-003");
+    ASSERT_TRUE(program->saveImageFile(dir.file("out.teif")));
+
+    auto expected = original;
+    expected[0] = 7; // the id, and nothing else
+    EXPECT_EQ(readBytes(dir.file("out.teif")), expected);
+}
+
+TEST_F(SingleFileWindow, EveryBoxRefusesNonNumbersAndOutOfRangeWithItsReasonAndTheFileStays) {
+    const auto original = teifBytes({kBinaryExact}, 3, 2);
+    writeBytes(dir.file("a.teif"), original);
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    refuseInEveryBox(pane());
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    EXPECT_FALSE(undo()->isEnabled()) << "nothing changed";
+    // A box left with no number yet shows its value again; the reason stays.
+    QLineEdit* width = pane().box(EditorPane::frameWidthBox);
+    ASSERT_TRUE(focusOn(width));
+    width->selectAll();
+    QTest::keyClick(width, Qt::Key_Backspace);
+    EXPECT_EQ(width->text(), "");
+    EXPECT_EQ(pane().refusal(EditorPane::frameWidthBox), "Width: a whole number, please");
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(width->text(), "16");
+    EXPECT_EQ(reasonBeside(pane(), EditorPane::frameWidthBox), "Width: a whole number, please");
+
+    ASSERT_TRUE(program->saveImageFile(dir.file("out.teif")));
+    EXPECT_EQ(readBytes(dir.file("out.teif")), original);
+    // The next number typed is taken and clears its reason; the line then
+    // shows what the other box of the row still refused.
+    width->selectAll();
+    QTest::keyClicks(width, "255");
+    EXPECT_EQ(pane().imageValues().frameWidth, 255u);
+    EXPECT_EQ(pane().refusal(EditorPane::frameWidthBox), "");
+    EXPECT_EQ(reasonBeside(pane(), EditorPane::frameWidthBox), "Height: whole numbers only");
+}
+
+TEST_F(SingleFileWindow, TheFrameModelIsWhereFramesChangeAndEachChangeIsAStep) {
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.25, 1), frame(0.25, 0, 0.5, 1),
+                                              frame(0.5, 0, 0.75, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    FrameModel& model = pane().frameModel();
+    const Image& image = program->image();
+    const auto lefts = [&] {
+        std::vector<double> shown;
+        for (std::uint32_t i = 0; i < image.frameCount; ++i)
+            shown.push_back(image.frames[i].left);
+        return shown;
+    };
+    // Moved: the list and the drawn table follow, and it is a step.
+    ASSERT_TRUE(model.moveFrame(0, 2, "Move Frame"));
+    EXPECT_EQ(pane().frames()->text(2), "(0.000000,0.000000)=(0.250000,1.000000)");
+    EXPECT_EQ(lefts(), (std::vector<double>{0.25, 0.5, 0.0}));
+    EXPECT_EQ(undo()->text(), "&Undo Move Frame\tCtrl+Z");
+    ASSERT_TRUE(model.moveFrame(2, 1, "Move Frame"));
+    EXPECT_EQ(lefts(), (std::vector<double>{0.25, 0.0, 0.5}));
+    // Several rows at once (as a grid of slices would be) are one step.
+    FrameRow slice{frame(0.75, 0, 1, 1), "slice"};
+    ASSERT_TRUE(model.insertFrames(1, {slice, slice}, "Slice"));
+    EXPECT_EQ(lefts(), (std::vector<double>{0.25, 0.75, 0.75, 0.0, 0.5}));
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(lefts(), (std::vector<double>{0.25, 0.0, 0.5}));
+    window->dispatch(kCommandUndo);
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(lefts(), (std::vector<double>{0.0, 0.25, 0.5}));
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    window->dispatch(kCommandRedo);
+    EXPECT_EQ(lefts(), (std::vector<double>{0.25, 0.5, 0.0}));
+
+    // Edits that do not fit change nothing and are no step.
+    const QString top = undo()->text();
+    EXPECT_FALSE(model.removeFrames(2, 2, "Remove"));
+    EXPECT_FALSE(model.moveFrame(0, 3, "Move Frame"));
+    EXPECT_FALSE(model.replaceFrame(-1, slice, "Alter"));
+    EXPECT_FALSE(model.insertFrames(0, std::vector<FrameRow>(62, slice), "Slice"));
+    EXPECT_EQ(model.count(), 3);
+    EXPECT_EQ(undo()->text(), top);
+    EXPECT_TRUE(model.insertFrames(3, std::vector<FrameRow>(61, slice), "Slice"));
+    EXPECT_EQ(image.frameCount, kMaxFrames);
 }
 
 } // namespace

@@ -57,14 +57,14 @@ private:
     QProcess process_;
 };
 
-// The fixture of an end-to-end test: skipped without an X display; a
+// The fixture of an end-to-end test: fails at once without an X display; a
 // QGuiApplication (to read the editor's pixels) and a copy of the demo
 // content in start.
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+            GTEST_FAIL() << "needs an X display (run it through tests/support/own_display.sh)";
         application_ = std::make_unique<QGuiApplication>(argc_, argv_);
         copyDemoContent(start.path());
     }

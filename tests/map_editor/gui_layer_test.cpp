@@ -198,12 +198,17 @@ TEST(GlViewWindow, DrawsInItsOwnContextAndForwardsInput) {
     QTest::keyClick(view, Qt::Key_Escape);
     EXPECT_EQ(top.keys, std::vector<int>{Qt::Key_Escape});
 
-    // The leave check fires once the cursor is outside the view.
+    // The leave check fires once the cursor is outside the view, and not
+    // before: it is first seen to run three times with the cursor inside.
     bool left = false;
     view->onLeave = [&] { left = true; };
     QCursor::setPos(view->mapToGlobal(QPoint(60, 50)));
+    auto* leaveTimer = view->findChild<QTimer*>();
+    ASSERT_NE(leaveTimer, nullptr);
+    int checks = 0; // counted after the view's own check of each tick
+    QObject::connect(leaveTimer, &QTimer::timeout, view, [&] { ++checks; });
     view->restartLeaveTimer(5);
-    QTest::qWait(30);
+    ASSERT_TRUE(waitFor([&] { return checks >= 3; }, "three leave checks with the cursor inside"));
     EXPECT_FALSE(left);
     EXPECT_TRUE(view->leaveTimerActive());
     QCursor::setPos(top.mapToGlobal(QPoint(190, 140)));
@@ -321,17 +326,10 @@ TEST(PassScheduler, DrawsAPassOnlyWhenInputOrADeadlineAsksForOne) {
               view->restartLeaveTimer(5);
               idle.start();
           },
-          // A late pass for the move (a busy machine) or a pointer moved by
-          // another test's window on the shared display starts the rest
-          // again: rest means 400 ms without any pass, which a loop that
-          // keeps drawing never reaches.
+          // A late pass for the move (a busy machine) starts the rest again:
+          // rest means 400 ms without any pass, which a loop that keeps
+          // drawing never reaches.
           [&] {
-              const QPoint home = view->mapToGlobal(QPoint(60, 50));
-              if ((QCursor::pos() - home).manhattanLength() > 2) {
-                  QCursor::setPos(home);
-                  view->restartLeaveTimer(5);
-                  idle.restart();
-              }
               if (passes > seen) {
                   seen = passes;
                   idle.restart();

@@ -35,14 +35,6 @@ TEST_F(EditorTest, TheLoopDrawsForInputAndAnimationAndRestsOtherwise) {
                                 // pass at all (a loop that keeps drawing never
                                 // gets there, and the wait fails).
                                 [&] {
-                                    // Windows of other tests share the
-                                    // display and may move the pointer: put
-                                    // it back over the view and rest again.
-                                    const QPoint home = view->window()->mapToGlobal(QPoint(100, 100));
-                                    if ((QCursor::pos() - home).manhattanLength() > 2) {
-                                        QCursor::setPos(home);
-                                        idle.restart();
-                                    }
                                     if (scheduler.passes() > seen) {
                                         seen = scheduler.passes();
                                         idle.restart();

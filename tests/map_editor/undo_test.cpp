@@ -126,6 +126,40 @@ TEST_F(UndoTest, CtrlZTakesBackAThreeByThreeStrokeAtTheCornerAndCtrlYPutsItBack)
     EXPECT_EQ(layer(1), after);
 }
 
+TEST_F(UndoTest, UndoWhileAStrokeIsHeldEndsTheStrokeAndTakesItBackWhole) {
+    ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
+    ASSERT_NO_FATAL_FAILURE(openPalette());
+    pick(1, 0);
+    Image* green = editedMap.brushImage;
+    const std::vector<const Image*> blank = layer(0);
+    stroke(QPoint(5, 5), QPoint(5, 5)); // cell (0, 0): the step before
+    const std::vector<const Image*> firstStep = layer(0);
+    ASSERT_EQ(green->useCount, 1);
+
+    // Row 1, columns 0 to 2, with the button still down when Ctrl+Z comes.
+    QTest::mousePress(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 40));
+    QTest::mouseMove(view->window(), QPoint(70, 40));
+    ASSERT_EQ(green->useCount, 4);
+    const std::vector<const Image*> held = layer(0);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(layer(0), firstStep) << "the held stroke is undone, the step before stays";
+    EXPECT_EQ(green->useCount, 1);
+    EXPECT_EQ(window->undoStack()->count(), 2);
+    EXPECT_EQ(window->undoStack()->index(), 1);
+
+    // The release that follows paints nothing: the stroke has ended.
+    QTest::mouseRelease(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
+    EXPECT_EQ(layer(0), firstStep);
+    EXPECT_EQ(window->undoStack()->count(), 2);
+
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(layer(0), held) << "redo puts back the whole held stroke";
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(layer(0), blank);
+    EXPECT_EQ(green->useCount, 0);
+}
+
 TEST_F(UndoTest, AConfirmedSetUpWithChangesIsOneStep) {
     ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
     const auto setUp = [&](const QString& startX, bool ok) {

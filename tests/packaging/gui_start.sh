@@ -3,23 +3,14 @@
 # the desktop's menu do, and checks that it opened the file and works in the
 # content root: once with the file's path only (the program finds the root
 # the file lies in), once with --root and the file named inside the root.
-# Both times it starts in an empty folder elsewhere, on its own display.
-# Its main window carries the X window class its desktop entry names
-# (StartupWMClass), so that docks group the window with its launcher.
+# Both times it starts in an empty folder elsewhere, on its own display (run
+# it through tests/support/own_display.sh, as CTest does). Its main window
+# carries the X window class its desktop entry names (StartupWMClass), so
+# that docks group the window with its launcher.
 #
 # usage: gui_start.sh map_editor|image_handler|folder_image_handler BINARY TOLM DEMO_DIR WORK_DIR
 set -euo pipefail
-
-# A display of our own, so that no other test's windows take the input. The
-# server picks a free display number itself (-displayfd): servers started at
-# the same moment (xvfb-run -a) may otherwise choose the same one.
-# -noreset: the server would otherwise reset when its last client leaves
-# (between two starts of the program) and refuse the next start.
-coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -noreset -nolisten tcp 2>/dev/null; }
-xvfb_pid=$XVFB_PID
-trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-read -r -t 60 display_number <&"${XVFB[0]}" || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$display_number
+[[ -n "${DISPLAY:-}" ]] || { echo "FAILED: no display (run through tests/support/own_display.sh)" >&2; exit 1; }
 
 program=$1 binary=$2 tolm=$3 demo=$4 work=$5
 source "$(dirname "$0")/../../image_handler/scripts/drive.sh"

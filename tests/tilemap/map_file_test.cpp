@@ -133,6 +133,29 @@ TEST_F(MapFileTest, RecordsFollowTheFirstCellInColumnOrder) {
     EXPECT_EQ(saved("order.temf"), expected);
 }
 
+// An image a layer's list still holds after its last cell was erased is
+// neither counted in the header nor written: the file is the one of the map
+// that never listed it.
+TEST_F(MapFileTest, AListedImageNoCellUsesIsNeitherCountedNorWritten) {
+    map.create(3, 3);
+    Image* a = pick(image(dir, "teif\\t\\a.bmp"), 0);
+    Image* b = pick(image(dir, "teif\\t\\b.bmp"), 0);
+    paint(b, 0, {{1, 0}});
+    paint(a, 0, {{2, 1}, {0, 0}});
+    const Bytes neverListed = saved("plain.temf");
+
+    Image* unused = pick(image(dir, "teif\\t\\c.bmp"), 0);
+    paint(unused, 0, {{1, 1}});
+    paint(&map.nullBrush, 0, {{1, 1}});
+    ASSERT_EQ(unused->useCount, 0);
+    ASSERT_EQ(map.layerImages[0].count, 3);
+    const Bytes listed = saved("listed.temf");
+    ASSERT_GE(listed.size(), 41u);
+    // The first layer's image count follows the header and the two empty names.
+    EXPECT_EQ(ByteReader(std::span(listed).subspan(37, 4)).readU32LE(), 2u);
+    EXPECT_EQ(listed, neverListed);
+}
+
 TEST_F(MapFileTest, SavingTwiceAndReloadingKeepTheBytes) {
     paintRichMap();
     const Bytes first = saved("a.temf");

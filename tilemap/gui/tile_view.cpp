@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/image.h"
 #include "foundation_gui/gl_view_window.h"
 #include "foundation_gl/textures.h"
 #include "tilemap/tile_map.h"
@@ -66,6 +67,14 @@ void TileView::recordState() {
     state_.viewHeight = viewHeight();
 }
 
+ViewExtent TileView::unzoomedExtent() const {
+    return projectionExtent(clientWidth_, clientHeight_, baseWidth_, baseHeight_);
+}
+
+std::int32_t TileView::maxPictureFactor() const {
+    return std::int32_t(1) << std::clamp(maxZoomLevel_, 0, 30);
+}
+
 bool TileView::setUp() {
     if (!window_->makeCurrent())
         return false;
@@ -74,10 +83,23 @@ bool TileView::setUp() {
     return true;
 }
 
+bool TileView::runPass(const std::function<std::int64_t()>& draw) {
+    window_->passDrawn();
+    if (!setUp())
+        return false;
+    const std::int64_t next = draw();
+    if (next != kNoFrameChange)
+        window_->requestPassAt(next);
+    window_->swapBuffers();
+    return true;
+}
+
 void TileView::resize(int width, int height) {
     clientWidth_ = width <= 0 ? 1 : static_cast<std::uint32_t>(width);
     clientHeight_ = height <= 0 ? 1 : static_cast<std::uint32_t>(height);
     recordState();
+    // A picture stays within the view at its new size.
+    picture_ = clampPicture(picture_, unzoomedExtent(), maxPictureFactor());
     setUp();
     if (onResized)
         onResized(clientWidth_, clientHeight_);
@@ -106,7 +128,11 @@ void TileView::startDrag(std::int32_t x, std::int32_t y) {
 }
 
 void TileView::pointerMoved(std::int32_t x, std::int32_t y) {
-    if (dragging_ && map_ != nullptr) {
+    if (dragging_ && map_ == nullptr) {
+        // The picture follows the pointer.
+        picture_ = panPicture(picture_, x - lastX_, y - lastY_, std::int32_t(clientWidth_),
+                              std::int32_t(clientHeight_), unzoomedExtent(), maxPictureFactor());
+    } else if (dragging_) {
         // The pointer's distance from the drag's start in world units at
         // this zoom; the map moves by what that adds to the last move.
         const QPoint moved(unitsOfPixels(x - dragStart_.x(), zoomLevel_),
@@ -140,29 +166,38 @@ void TileView::setWheelScrolling(bool on) {
 }
 
 void TileView::wheelTurned(QPoint angleDelta, Qt::KeyboardModifiers modifiers, QPoint at) {
-    if (map_ == nullptr)
-        return;
+    const WheelTurn turn =
+        wheelTurnOf(angleDelta.x(), angleDelta.y(), modifiers & Qt::ShiftModifier);
     if (zooming_ && (modifiers & Qt::ControlModifier)) {
         // Fine-grained wheels send parts of a notch: a level per whole notch.
-        zoomWheelRest_ += angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();
-        const int steps = zoomWheelRest_ / 120;
-        zoomWheelRest_ -= steps * 120;
-        if (steps != 0)
+        if (const int steps = zoomWheel_.take(turn.eighths); steps != 0)
             zoomBy(steps, at);
         return;
     }
-    // A sideways wheel scrolls the columns; so does the wheel with Shift
-    // (some systems turn that into a sideways turn themselves).
+    const double notches = turn.eighths / double(kWheelNotch);
+    if (map_ == nullptr) {
+        // The picture moves as the wheel turns: up shows what is above,
+        // sideways what is to the left.
+        const double width = clientWidth_, height = clientHeight_;
+        picture_ = panPicture(picture_, turn.sideways ? notches * kPictureWheelPart * width : 0.0,
+                              turn.sideways ? 0.0 : notches * kPictureWheelPart * height,
+                              std::int32_t(clientWidth_), std::int32_t(clientHeight_),
+                              unzoomedExtent(), maxPictureFactor());
+        return;
+    }
     // The wheel turns where the pointer is: the cell under it after the
     // scroll is the one onScrolled's receiver shows.
     lastX_ = at.x();
     lastY_ = at.y();
-    const bool sideways = angleDelta.y() == 0 && angleDelta.x() != 0;
-    const bool columns = sideways || (modifiers & Qt::ShiftModifier);
-    const int delta = angleDelta.y() != 0 ? angleDelta.y() : angleDelta.x();
     // As far on the screen at every zoom: more cells when zoomed out.
-    wheelScroll(state_, *map_, delta / 120.0 * std::ldexp(1.0, -zoomLevel_),
-                QApplication::wheelScrollLines(), columns, onScrolled);
+    wheelScroll(state_, *map_, notches * std::ldexp(1.0, -zoomLevel_),
+                QApplication::wheelScrollLines(), turn.sideways, onScrolled);
+}
+
+void TileView::setZoomRange(int minimum, int maximum) {
+    minZoomLevel_ = minimum;
+    maxZoomLevel_ = std::max(minimum, maximum);
+    setZoomLevel(zoomLevel_, clientCentre());
 }
 
 QPoint TileView::clientCentre() const {
@@ -170,12 +205,18 @@ QPoint TileView::clientCentre() const {
 }
 
 bool TileView::setZoomLevel(int level, QPoint at) {
-    level = clampZoomLevel(level);
+    level = std::clamp(level, minZoomLevel_, maxZoomLevel_);
+    if (map_ == nullptr)
+        level = std::max(level, 0); // a picture is not shown smaller
     if (level == zoomLevel_)
         return false;
     zoomLevel_ = level;
-    zoomWheelRest_ = 0;
-    if (map_ != nullptr) {
+    zoomWheel_.reset();
+    if (map_ == nullptr) {
+        picture_ = zoomPictureAbout(picture_, std::int32_t(1) << level, at.x(), at.y(),
+                                    std::int32_t(clientWidth_), std::int32_t(clientHeight_),
+                                    unzoomedExtent(), maxPictureFactor());
+    } else {
         state_.clientWidth = clientWidth_;
         state_.clientHeight = clientHeight_;
         zoomAbout(state_, *map_, viewWidth(), viewHeight(),

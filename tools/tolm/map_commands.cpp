@@ -448,8 +448,6 @@ int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat form
                 "the script name \"" + oneLine(script) + "\" leaves the tesf folder");
         } else {
             auto loadedScript = std::make_unique<Script>();
-            TextEditorView view;
-            loadedScript->editWindow = &view;
             const ScriptLoad scriptLoad = loadScript(root, *loadedScript, script, true);
             if (made != nullptr) {
                 made->inputs.push_back(root.path(("tesf\\" + script).c_str()));

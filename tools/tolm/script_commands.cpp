@@ -109,8 +109,6 @@ int scriptCompile(const ContentRoot& root, const std::string& name,
         return kExitUsage;
     }
     auto script = std::make_unique<Script>();
-    TextEditorView view;
-    script->editWindow = &view;
     const std::string shown = "tesf/" + name;
     auto only = [&](const char* kind, const std::string& subject, const std::string& reason) {
         return printFileReport(format, shown, {{kind, subject, reason}});
@@ -137,18 +135,18 @@ int scriptCompile(const ContentRoot& root, const std::string& name,
         readContentFile(root, root.path(textName.c_str()), kMaxSourceBytes, &reason);
     if (!source)
         return only("unreadable-source", shownName(textName), "cannot be read: " + reason);
-    view.text = withCrLf(std::string(source->begin(), source->end()));
-
-    script->compile();
-    const bool compiled = view.status == "Compilation: OK! ";
+    const CompileResult result =
+        script->compile(withCrLf(std::string(source->begin(), source->end())));
+    const std::string& status = result.verdict().text;
+    const bool compiled = result.ok();
     std::vector<Problem> problems;
     if (!compiled)
-        problems.push_back({"compile", shownName(textName), view.status});
-    // Unlike the editor's Save and Compile, a failed compile saves nothing:
-    // the previous compiled script stays whole.
+        problems.push_back({"compile", shownName(textName), status});
     if (made != nullptr)
         *made = {{output.file ? *output.file : root.path(("tesf\\" + name).c_str())},
                  {root.path(textName.c_str()), tokensPath}};
+    // Unlike the editor's Save and Compile, a failed compile saves nothing:
+    // the previous compiled script stays whole.
     if (!checkOnly && compiled && output.file) {
         if (!writeOutputFile(*output.file, script->encodeCompiled(), &reason))
             problems.push_back({"save", *output.file, "cannot be written: " + reason});
@@ -167,9 +165,9 @@ int scriptCompile(const ContentRoot& root, const std::string& name,
     // (naming the script when checking, as checks often run over many), else
     // as the error line; failed saves on standard error too.
     if (compiled && checkOnly)
-        std::printf("%s: %s\n", escapedText(shown).c_str(), view.status.c_str());
+        std::printf("%s: %s\n", escapedText(shown).c_str(), status.c_str());
     else if (compiled)
-        std::printf("%s\n", view.status.c_str());
+        std::printf("%s\n", status.c_str());
     for (const Problem& problem : problems)
         printError(problem.subject, problem.reason);
     return problems.empty() ? kExitOk : kExitBadInput;
@@ -248,8 +246,6 @@ void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
 
 int scriptDump(const ContentRoot& root, const std::string& name) {
     auto script = std::make_unique<Script>();
-    TextEditorView view;
-    script->editWindow = &view;
     const ScriptLoad loaded = loadScript(root, *script, name);
     if (!loaded.blocksRead)
         return kExitBadInput;

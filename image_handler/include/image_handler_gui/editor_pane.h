@@ -9,7 +9,10 @@
 #include <QWidget>
 
 #include "foundation/image.h"
+#include "image_handler_core/pane_values.h"
+#include "image_handler_gui/frame_model.h"
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QScrollBar;
@@ -21,10 +24,18 @@ class QPushButton;
 // fixed pixel rectangles (resources/image_handler_pane.h) and scroll by 10
 // pixels per step when the pane is lower than 810 pixels.
 //
-// Folder mode shows an image (showImage) and writes the boxes back into the
+// The frame list shows the pane's FrameModel (frame_model.h), which holds
+// the frames as numbers. The value boxes hold numbers too: what is typed is
+// checked as it is typed (pane_values.h); text that is no number of the
+// box's kind or out of its range is refused, the value stays, and the
+// reason shows beside the box (refusal()). A box left (or Return pressed)
+// with a number not yet complete ("", "-") shows its value again.
+//
+// Folder mode shows an image (showImage) and writes the values into the
 // selected image every pass (commitEditor); its Add, Remove and Alter do
-// nothing. Single-file mode makes frames: Add, Remove and Alter change the
-// frame list and report through the hooks below.
+// nothing. Single-file mode makes frames: Add, Remove and Alter are edits of
+// the frame model (named steps of its history), and value edits are
+// reported through onEdited.
 class EditorPane : public QWidget {
 public:
     enum class Mode { folder, singleFile };
@@ -53,47 +64,42 @@ public:
     };
 
     explicit EditorPane(Mode mode, QWidget* parent = nullptr);
+    ~EditorPane() override;
 
     Mode mode() const { return mode_; }
     QWidget* control(int id) const;
     QLineEdit* box(int id) const;
-    QListWidget* frames() const { return frameList_; }
+    FrameListView* frames() const { return frameList_; }
+    FrameModel& frameModel() const { return *frameModel_; }
     QListWidget* flags() const { return flagList_; }
     QScrollBar* scroller() const { return scrollBar_; }
     int scrollPosition() const;
 
-    // What the person changed: the frame list (by a button) or one value
-    // (the control's id comes with it).
-    enum class Edit { add, remove, alter, id, flag, parameters, frameSize };
+    // Which value the person changed (the control's id comes with it).
+    enum class Edit { id, flag, parameters, frameSize };
 
-    // Everything single-file mode saves from the pane, as the controls hold
-    // it: the frame entries, the value boxes' texts and the flag's row.
+    // What the pane shows: the frame list's texts and the values.
     struct Values {
         std::vector<std::string> entries;
-        std::string id;
-        int flag = -1;
-        std::array<std::string, 4> params;
-        std::string frameWidth;
-        std::string frameHeight;
+        ImageValues numbers;
         bool operator==(const Values&) const = default;
     };
+    Values values() const;
 
-    // Single-file mode hooks: the frame list changed by Add or Remove (rebuild
-    // the open image's frames), any entry or value edited by the person, and
-    // a refusal the person should read.
-    std::function<void()> onFramesChanged;
+    // A value edited by the person (a box's number or the flag changed), and
+    // a refusal the person should read in a message box.
     std::function<void(Edit what, int control)> onEdited;
     std::function<void(const std::string&)> onRefused;
 
-    // The saved values as shown; setValues shows others without reporting
-    // them as edits (the frame selection stays where it still fits).
-    Values values() const;
-    void setValues(const Values& values);
+    // The values as numbers; showValues shows others without reporting them
+    // as edits.
+    const ImageValues& imageValues() const { return values_; }
+    void showValues(const ImageValues& values);
     // Counts the ends of typing (Return, or the focus leaving a value box)
-    // and setValues: typing into one box within one count is one edit.
+    // and showValues: typing into one box within one count is one edit.
     int typingCount() const { return typingCount_; }
 
-    // The frame list's entries in order; the selected index or -1.
+    // The frame list's texts in order; the selected index or -1.
     std::vector<std::string> entries() const;
     int selectedFrame() const;
     // The flag list's selected index or -1.
@@ -111,14 +117,18 @@ public:
     // Returns true when a value changed. With no flag selected the flag stays.
     bool commitEditor(Image& image) const;
     // Single-file mode after a load: id, flag, frame size, parameters and the
-    // frames with six decimals.
+    // frames (shown with six decimals, kept exact).
     void fillFromImage(const Image& image);
 
-    // Integer value of a box (as the C library reads it); corner-box texts as
-    // read (at most 31 characters).
-    int integer(int id) const;
-    std::string cornerText(int id) const;
-    void setBoxText(int id, const std::string& text);
+    // The number in a corner box (the last text it accepted).
+    double corner(int id) const;
+    // Puts text into a box as if typed in one go, without reporting an edit;
+    // refused (false, the box unchanged, the reason shown) when the box does
+    // not accept it.
+    bool setBoxText(int id, const std::string& text);
+    // The reason shown beside a box for the last input it refused (empty:
+    // none).
+    QString refusal(int id) const;
 
     // Button actions (also what the buttons run).
     void add();
@@ -132,19 +142,41 @@ protected:
     // Escape in a text box stays there: it would otherwise reach the main
     // window and close the program under the person's typing. The undo and
     // redo keys are left to the program's Edit menu, not the box's own undo.
+    // Leaving a box ends its typing.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Box;
+    // The value boxes, ended by one without a rule.
+    static const Box* boxTable();
     void layOut();
     void frameSelected(int row);
     void edited(Edit what, int control);
     void setValuesEnabled(bool enabled);
+    const Box* boxInfo(int id) const;
+    // A box's text changed: its number follows when the text is accepted.
+    void boxChanged(const Box& box, bool byPerson);
+    void showRefusal(const Box& box, const std::string& reason);
+    void endTyping(const Box& box);
+    // Shows a number in a box (its text made from it) without reporting it.
+    void showNumber(int id, double value, const std::string& text);
+    void showValueTexts();
+    // The row for Add and Alter from the corner boxes; false when a box
+    // holds no number yet.
+    bool cornerRow(FrameRow& row) const;
+    void refuseEntry(int verdict);
 
     Mode mode_;
     std::map<int, QWidget*> controls_;
-    QListWidget* frameList_ = nullptr;
+    FrameListView* frameList_ = nullptr;
+    FrameModel* frameModel_ = nullptr;
     QListWidget* flagList_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
+    std::vector<QLabel*> reasonLabels_;
+    std::map<int, std::string> refusals_;
+    std::map<int, QString> acceptedTexts_;
+    ImageValues values_;
+    double corners_[4] = {};
     bool layingOut_ = false;
     bool filling_ = false;
     int typingCount_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPointF>
+#include <QMetaObject>
+#include <QPoint>
 
 #include <string>
 #include <vector>
@@ -22,16 +23,18 @@ class QShortcut;
 // the open image's; the open image keeps its own values. Both ask before
 // edits not yet saved would be lost.
 //
-// Add, Remove, Alter and a change of the id, the flag, a parameter or the
-// frame size are steps of the window's history (typing into one box is one
-// step until the typing ends); undone or redone, the pane shows the values
-// of that moment and, for Add and Remove, the frame table is rebuilt as
-// those buttons do. Load Image starts an empty history; Save marks the
-// history's clean state.
-// The view zooms (View menu, Ctrl+wheel) about the pointer, in powers of two
-// up to 16x, with a grid on the texel edges from 4x; a zoomed view pans with
-// a right-button drag and with the wheel (Shift+wheel: sideways). A load
-// shows the image unzoomed.
+// The pane's frame model holds the frames as numbers: Save writes them as
+// they are. Add, Remove and Alter are steps of the window's history (the
+// frame model's), and so is a change of the id, the flag, a parameter or the
+// frame size (typing into one box is one step until the typing ends);
+// undone or redone, the pane shows the values of that moment and, where rows
+// came or went (Add, Remove), the frame table is rebuilt as those buttons
+// do. Load Image starts an empty history; Save marks the history's clean
+// state.
+// The view (a tile view without a map) zooms (View menu, Ctrl+wheel) about
+// the pointer, in powers of two up to 16x, with a grid on the texel edges
+// from 4x; a zoomed view pans with a right-button drag and with the wheel
+// (Shift+wheel: sideways). A load shows the image unzoomed.
 class SingleFileProgram : public HandlerProgram {
 public:
     // debug.txt is root's (root must outlive the program).
@@ -47,9 +50,8 @@ public:
     // say which file and why.
     bool saveImageFile(const std::string& path);
 
-    // The pane's values of a step undone or redone, shown without being
-    // recorded; rebuild remakes the frame table from the frame list.
-    void showValues(const EditorPane::Values& values, bool rebuild);
+    // The values of a step undone or redone, shown without being recorded.
+    void showValues(const ImageValues& values);
 
     const Image& image() const { return image_; }
     Image& image() { return image_; }
@@ -59,7 +61,7 @@ public:
     // unless turned off; remembered between runs.
     bool snapsToPixels() const { return snapToPixels_; }
     // The view's zoom, kept within the view for its present size.
-    const ViewZoom& zoom();
+    const ViewZoom& zoom() const;
 
     std::int64_t drawContent(std::int64_t tick) override;
     void drawOutlines() override;
@@ -77,13 +79,9 @@ private:
     void load();
     bool save();
     void setCorner(int xBox, int yBox, QMouseEvent& event);
-    // The client pixel (device pixels, y down) under a mouse event.
-    QPointF clientPoint(const QPointF& position) const;
-    // Zooms to factor keeping the picture under client pixel `at` in place.
-    void zoomTo(std::int32_t factor, QPointF at);
     // Where a zoom command zooms about: the pointer when it is over the
-    // view, else the view's middle.
-    QPointF zoomAnchor() const;
+    // view, else the view's middle (client pixels).
+    QPoint zoomAnchor() const;
     void drawPixelGrid();
     bool imageOpen() const;
     // An edit of the person's into the history (nothing when the values did
@@ -95,12 +93,9 @@ private:
     Image image_;
     std::int32_t viewMode_ = 0;
     bool dragging_ = false;
-    // The pane's values as the history last saw them.
-    EditorPane::Values recorded_;
+    // The values as the history last saw them.
+    ImageValues recorded_;
     bool snapToPixels_ = true;
-    ViewZoom zoom_;
-    bool panning_ = false;
-    QPointF panFrom_;
-    int wheelZoomTurn_ = 0; // eighths of a degree not yet used by Ctrl+wheel
     std::vector<QShortcut*> zoomKeys_;
+    std::vector<QMetaObject::Connection> frameWatches_;
 };

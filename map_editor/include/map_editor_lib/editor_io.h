@@ -60,6 +60,7 @@ void unloadMap(TileMap& map, TextureOwner& textures);
 
 bool loadTokens(const ContentRoot& root, Script& script, const char* path);
 IoOutcome saveScript(const ContentRoot& root, Script& script, const char* name);
+// On success the script's text is the loaded source, for the editor to show.
 // Fails, leaving the script reset (no name, no blocks; the editor's text
 // stays as it was), when the compiled file or its source cannot be loaded
 // whole: a source that cannot be read or holds a zero byte included.

@@ -110,7 +110,8 @@ void wheelScroll(
 constexpr int kMinZoomLevel = -5;
 constexpr int kMaxZoomLevel = 2;
 int clampZoomLevel(int level);
-// One side of the view extent at a zoom level: base * 2^-level.
+// One side of the view extent at a zoom level: base * 2^-level (rounded
+// down; levels beyond +-16 count as +-16).
 std::uint32_t zoomedExtent(std::uint32_t base, int level);
 // A distance of `pixels` client pixels as world units at a zoom level
 // (pixels * 2^-level, rounded down), as drags and the wheel move the map.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,10 +82,11 @@ EntryVerdict checkNewEntry(const std::vector<std::string>& entries, std::string_
 // see; empty when the refusal stays silent.
 std::string entryRefusalText(EntryVerdict verdict);
 
-// Rebuilds image's frame table from the frame list: each entry parsed into the
-// frame of the same index (at most kMaxFrames), frameCount = that number, then
-// firstFrame 0, endFrame = frameCount, currentFrame 0 if it exceeds frameCount.
-void rebuildFrames(Image& image, const std::vector<std::string>& entries);
+// Rebuilds image's frame table from the frame list's numbers: each frame into
+// the table entry of the same index (at most kMaxFrames), frameCount = that
+// number, then firstFrame 0, endFrame = frameCount, currentFrame 0 if it
+// exceeds frameCount.
+void rebuildFrames(Image& image, std::span<const Frame> frames);
 
 // The flag list's texts, index = the image's flag.
 constexpr std::size_t kFlagCount = 8;

@@ -6,6 +6,7 @@
 
 #include "foundation/image.h"
 #include "foundation/view_extent.h"
+#include "foundation/view_zoom.h"
 
 // Coordinate rules of the image handlers' view and editor pane, as plain
 // functions over numbers: the windows call them, the tests call them too.
@@ -14,14 +15,6 @@
 // projection for a client size is projectionExtent of view_state.h.
 constexpr std::uint32_t kViewUnitsWide = kMapViewWidth;
 constexpr std::uint32_t kViewUnitsHigh = kMapViewHeight;
-
-// The zoom of the single-file view (see "Zoom of the single-file view" below).
-struct ViewZoom {
-    std::int32_t factor = 1;
-    double left = 0.0;
-    double bottom = 0.0;
-    bool operator==(const ViewZoom&) const = default;
-};
 
 // Point in texture space under a client point (y down) of the single-file
 // view, where the whole texture fills 640 x 480 units of the projection the
@@ -58,36 +51,16 @@ OutlineD frameOutline(double x, double y, double x2, double y2);
 
 // ---- Zoom of the single-file view --------------------------------------------
 
-// The single-file view magnifies what it shows at factor 1 (the projection of
-// projectionExtent) by factor, a power of two from 1 to kMaxZoom. (left,
-// bottom) is the point in view units at the view's bottom-left corner; the
-// view shows extent.right / factor x extent.top / factor units from there.
-// Kept within the unzoomed view: every part of it can be reached and nothing
-// beyond it is shown. (ViewZoom is declared above, with the mapping.)
+// The single-file view is a tile view without a map: it zooms the picture of
+// its unzoomed extent (ViewZoom, view_zoom.h) by powers of two from 1 to
+// kMaxZoom (zoom levels 0 to kMaxZoomLevelOfPicture).
 constexpr std::int32_t kMaxZoom = 16;
+constexpr int kMaxZoomLevelOfPicture = 4;
+static_assert(std::int32_t(1) << kMaxZoomLevelOfPicture == kMaxZoom);
 // From this factor on the view draws a grid on the texel edges, where the
 // texels are at least kGridMinPixels pixels apart.
 constexpr std::int32_t kGridZoom = 4;
 constexpr double kGridMinPixels = 4.0;
-
-// The next factor in and out (doubled, halved), within 1 .. kMaxZoom.
-std::int32_t zoomedIn(std::int32_t factor);
-std::int32_t zoomedOut(std::int32_t factor);
-
-// zoom with its factor within 1 .. kMaxZoom (rounded down to a power of
-// two) and its corner moved the least so that the view stays within the
-// unzoomed view of that extent.
-ViewZoom clampZoom(ViewZoom zoom, ViewExtent extent);
-
-// The zoom at a new factor that keeps the view point under client pixel
-// (x, y) of a width x height client area (y down) where it is.
-ViewZoom zoomAbout(const ViewZoom& zoom, std::int32_t factor, double x, double y,
-                   std::int32_t width, std::int32_t height);
-
-// The zoom after the picture was moved by (dx, dy) client pixels (y down):
-// what was under the pointer stays under it, within the clamp.
-ViewZoom panByPixels(const ViewZoom& zoom, double dx, double dy, std::int32_t width,
-                     std::int32_t height);
 
 // Where the grid lines of a drawn quad go: the quad spans `from` .. `to`
 // view units along one axis and shows texture coordinates t0 .. t1 of an

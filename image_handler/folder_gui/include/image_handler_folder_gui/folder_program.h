@@ -56,15 +56,7 @@ public:
     void shutDown() override;
 
     // The values of an image that steps of the history change.
-    struct Values {
-        std::int32_t id = 0;
-        std::uint32_t flag = 0;
-        std::int32_t params[4] = {};
-        std::uint32_t frameWidth = 0;
-        std::uint32_t frameHeight = 0;
-        bool operator==(const Values&) const = default;
-        static Values of(const Image& image);
-    };
+    using Values = ImageValues;
     // A step undone or redone: the image takes values (and the pane shows
     // them when it shows the image).
     void showValues(Image& image, const Values& values);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "foundation/view_zoom.h"
 #include "tilemap/view_mapping.h"
 
 class GlViewWindow;
@@ -18,8 +19,8 @@ class TileMap;
 
 // A view that shows a TileMap through an OpenGL window: the map view and
 // the palette view of the map editor, and the image handlers' view (folder
-// mode shows its grid in it; single-file mode shows no map and uses only
-// the window, its textures and the client size).
+// mode shows its grid in it; single-file mode shows no map but a picture of
+// the view's own extent, which the view zooms and pans as it does a map).
 //
 // It owns the GL window with its context and the textures made in it and
 // the state of how it shows its map (MapViewState: the client size in device
@@ -63,9 +64,15 @@ public:
     std::uint32_t clientHeight() const { return clientHeight_; }
 
     // Makes the view's context current and sets it up for drawing: retired
-    // textures deleted, viewport and projection for the client size
-    // (setUpView, view_state.h). False (nothing done) without a context.
+    // textures deleted, viewport and projection for the client size and the
+    // zoom (setUpView, view_state.h). False (nothing done) without a context.
     bool setUp();
+    // One pass of the view, the same for every view: marks the pass drawn,
+    // sets the view up, runs draw (which draws the picture and returns the
+    // tick of its next animation frame, kNoFrameChange for none; that tick
+    // becomes the view's pass deadline) and swaps. False (nothing drawn)
+    // without a context.
+    bool runPass(const std::function<std::int64_t()>& draw);
     // A new client size (device pixels; 0 or less is taken as 1): recorded,
     // then the view is set up.
     void resize(int width, int height);
@@ -107,16 +114,26 @@ public:
     // One wheel turn as an event brings it: angle deltas in eighths of a
     // degree (120 a notch), the pointer at client pixel `at`. A notch
     // scrolls as far on the screen at every zoom (wheelScrollLines() cells
-    // at zoom 0). With zooming on, Ctrl+wheel zooms about `at` instead, a
-    // level a notch (away from the user: in).
+    // at zoom 0; without a map, kPictureWheelPart of the client's height, or
+    // width sideways). With zooming on, Ctrl+wheel zooms about `at` instead,
+    // a level a notch (away from the user: in; parts of a notch add up).
     void wheelTurned(QPoint angleDelta, Qt::KeyboardModifiers modifiers, QPoint at);
+    static constexpr double kPictureWheelPart = 0.1;
 
     // Zoom (view_mapping.h): level 0 (the default) shows the base extent;
     // level n shows it scaled by 2^-n. A new level is recorded in the view
     // state with the camera moved so that the world point under client pixel `at`
     // stays there (zoomAbout); drags then move the map by the pointer's
-    // distance at that zoom. True when the level changed; onZoomed follows.
+    // distance at that zoom. Without a map the picture's corner moves so
+    // (zoomPictureAbout, view_zoom.h). Levels stay within the zoom range.
+    // True when the level changed; onZoomed follows.
     int zoomLevel() const { return zoomLevel_; }
+    // The levels the view takes: kMinZoomLevel .. kMaxZoomLevel unless set
+    // (without a map, 0 or more: a picture is not shown smaller).
+    void setZoomRange(int minimum, int maximum);
+    // Without a map: the picture's zoom (factor 2^level), kept within the
+    // view for its present size.
+    const ViewZoom& pictureZoom() const { return picture_; }
     bool setZoomLevel(int level, QPoint at);
     bool zoomBy(int steps, QPoint at) { return setZoomLevel(zoomLevel_ + steps, at); }
     // The middle of the client, where menu and keyboard zooms centre.
@@ -141,6 +158,9 @@ public:
 
 private:
     void recordState();
+    // The projection's extent at zoom 0 for the present client size.
+    ViewExtent unzoomedExtent() const;
+    std::int32_t maxPictureFactor() const;
 
     GlViewWindow* window_;
     std::unique_ptr<TextureOwner> textures_;
@@ -149,8 +169,11 @@ private:
     std::uint32_t baseWidth_;
     std::uint32_t baseHeight_;
     int zoomLevel_ = 0;
+    int minZoomLevel_ = kMinZoomLevel;
+    int maxZoomLevel_ = kMaxZoomLevel;
     bool zooming_ = false;
-    int zoomWheelRest_ = 0; // eighths of a degree towards the next level
+    WheelNotches zoomWheel_; // parts of a notch towards the next level
+    ViewZoom picture_;
     std::uint32_t clientWidth_ = 1;
     std::uint32_t clientHeight_ = 1;
     std::int32_t lastX_ = 0;

@@ -91,8 +91,10 @@ ScriptEditorDialog::ScriptEditorDialog(Script& script, const ContentRoot& root, 
     edit_->setFocus();
 }
 
-std::string ScriptEditorDialog::editorText() {
-    const QByteArray bytes = edit_->toPlainText().toLatin1();
+namespace {
+
+// The edit control's lines as CR LF lines.
+std::string withCrLf(const QByteArray& bytes) {
     std::string text;
     text.reserve(static_cast<std::size_t>(bytes.size()) + 64);
     for (char c : bytes) {
@@ -102,6 +104,12 @@ std::string ScriptEditorDialog::editorText() {
             text += c;
     }
     return text;
+}
+
+} // namespace
+
+std::string ScriptEditorDialog::editorText() {
+    return withCrLf(edit_->toPlainText().toLatin1());
 }
 
 void ScriptEditorDialog::setEditorText(const std::string& text) {
@@ -114,6 +122,38 @@ void ScriptEditorDialog::setEditorText(const std::string& text) {
     }
     edit_->setPlainText(QString::fromLatin1(plain.data(), static_cast<qsizetype>(plain.size())));
     edit_->document()->setModified(false);
+}
+
+std::string ScriptEditorDialog::textAsUtf8() const {
+    return withCrLf(edit_->toPlainText().toUtf8());
+}
+
+void ScriptEditorDialog::setTextFromUtf8(const std::string& text) {
+    QString plain = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    plain.replace("\r\n", "\n");
+    edit_->setPlainText(plain);
+    edit_->document()->setModified(false);
+}
+
+QString ScriptEditorDialog::textProblem() const {
+    const QString text = edit_->toPlainText();
+    int line = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == '\n')
+            ++line;
+        if (c.unicode() <= 0xff)
+            continue;
+        const char32_t code = c.isHighSurrogate() && i + 1 < text.size()
+                                  ? QChar::surrogateToUcs4(c, text.at(i + 1))
+                                  : c.unicode();
+        return QString("line %1 holds \"%2\" (U+%3), which a script file cannot hold: it keeps "
+                       "one byte per character (Latin-1). Change that character and save again")
+            .arg(line)
+            .arg(QString::fromUcs4(&code, 1))
+            .arg(QString::number(code, 16).toUpper().rightJustified(4, '0'));
+    }
+    return {};
 }
 
 CompileResult ScriptEditorDialog::compile() {

@@ -539,8 +539,9 @@ void registerMapCheckCommand(CLI::App& map, Commands& commands) {
         std::vector<std::vector<std::string>> runs;
         std::vector<std::string> shown;
         for (const std::string& name : names) {
-            runs.push_back(
-                {"--root", root.directory(), "map", "check", "--format", arguments->format, name});
+            // "--" first: a name may start with '-'.
+            runs.push_back({"--root", root.directory(), "map", "check", "--format",
+                            arguments->format, "--", name});
             shown.push_back("temf/" + name);
         }
         return runEach(runs, shown, format);

@@ -232,11 +232,14 @@ void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
         std::vector<std::string> shown;
         for (const std::string& name : names) {
             runs.push_back({"--root", root.directory(), "script", "compile", "--check", "--format",
-                            arguments->format, name});
+                            arguments->format});
             if (arguments->tokensFile) {
                 runs.back().push_back("--tokens");
                 runs.back().push_back(*arguments->tokensFile);
             }
+            // "--" last before the name: a name may start with '-'.
+            runs.back().push_back("--");
+            runs.back().push_back(name);
             shown.push_back("tesf/" + name);
         }
         return runEach(runs, shown, format);

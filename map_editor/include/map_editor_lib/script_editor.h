@@ -30,7 +30,9 @@ class ScriptFindDialog;
 // The title names the script and ends in " *" while the text is modified.
 //
 // Text crosses to the script as CR LF lines, each character one byte
-// (Latin-1), so the script files keep their bytes.
+// (Latin-1), so the script files keep their bytes. A character beyond
+// Latin-1 can be typed but not saved: textProblem() names it, and the saves
+// refuse the text instead of changing it.
 class ScriptEditorDialog : public QDialog {
 public:
     // IniScriptText.txt and the log are root's.
@@ -67,6 +69,14 @@ public:
     void loadTemplate();
     // The player line (1079).
     void setPlayerLine(const QString& text);
+
+    // The whole text as UTF-8 with CR LF lines, whatever it holds (for the
+    // recovery snapshot), and the text set back from it.
+    std::string textAsUtf8() const;
+    void setTextFromUtf8(const std::string& text);
+    // Empty when a script file can hold the text; otherwise why not, naming
+    // the first character it cannot hold and its line.
+    QString textProblem() const;
 
     // The text was typed into since it was last loaded, saved or replaced.
     bool modified() const;

@@ -3,7 +3,7 @@
 #   build.sh run    starts map_editor on the bundled demo content
 #                   (build.sh run image_handler / folder_image_handler: those)
 #   build.sh test   runs every test (sanitizers on; GL and GUI tests each on an Xvfb of its own)
-#   build.sh package  builds the Debian package build-release/tolm_VERSION_ARCH.deb
+#   build.sh package  builds the Debian package build-package/tolm_VERSION_ARCH.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,7 +11,8 @@ packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri
           xvfb xauth fonts-dejavu-core
           libgtest-dev libbenchmark-dev libpng-dev libdeflate-dev libcli11-dev
-          tiled xdotool clang time desktop-file-utils dpkg-dev file valgrind)
+          tiled xdotool clang time desktop-file-utils dpkg-dev file valgrind
+          libxcb1-dev lintian appstream shared-mime-info man-db)
 
 install_missing() {
     local missing=()
@@ -56,10 +57,19 @@ run)
     ;;
 package)
     install_missing
-    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLM_BUILD_TESTS=OFF -DTOLM_BUILD_BENCH=OFF
-    cmake --build build-release -j "$jobs"
-    (cd build-release && cpack)
-    ls -l build-release/tolm_*.deb
+    # Debian's own compiler and linker flags, as a Debian package is built:
+    # fortify, stack protector, relro and bind-now, PIE. CMake does not read
+    # CPPFLAGS, so they go with the compiler's. A build folder of its own:
+    # build-release keeps the Release flags of `run` and the benchmarks.
+    debian_flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+    cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLM_BUILD_TESTS=OFF -DTOLM_BUILD_BENCH=OFF \
+        -DCMAKE_C_FLAGS="$(debian_flags CPPFLAGS) $(debian_flags CFLAGS)" \
+        -DCMAKE_CXX_FLAGS="$(debian_flags CPPFLAGS) $(debian_flags CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(debian_flags LDFLAGS)" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$(debian_flags LDFLAGS)"
+    cmake --build build-package -j "$jobs"
+    (cd build-package && cpack)
+    ls -l build-package/tolm_*.deb
     ;;
 test)
     install_missing

@@ -157,6 +157,7 @@ private:
         const fs::path path = folder / fs::path(attribute(xml, "source"));
         xml.skipCurrentElement();
         tileset.baseFolder = path.parent_path();
+        tileset.file = path;
         tileset.label = "tileset " + path.string();
         std::string reason;
         const auto bytes = readWholeFile(path.string(), kMaxTmxFileBytes, &reason);

@@ -170,15 +170,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 
 } // namespace
 
-Result Script::save(const ContentRoot& root, const char* fileName, Notices* notices) {
-    std::string compiledPath;
-    if (!compiledFilePath(root, fileName, compiledPath)) {
-        const std::string reason = "not a script file name below tesf";
-        addNotice(notices, NoticeKind::scriptSaveFailed, fileName == nullptr ? "" : fileName,
-                  reason);
-        return Result::failure(reason);
-    }
-
+std::vector<std::uint8_t> Script::encodeCompiled() const {
     ByteWriter writer;
     writer.writeU8(kScriptFileVersion);
     std::int32_t sections = 2;
@@ -197,8 +189,20 @@ Result Script::save(const ContentRoot& root, const char* fileName, Notices* noti
             writeBlock(writer, modules[m]);
         }
     }
+    return writer.bytes();
+}
+
+Result Script::save(const ContentRoot& root, const char* fileName, Notices* notices) {
+    std::string compiledPath;
+    if (!compiledFilePath(root, fileName, compiledPath)) {
+        const std::string reason = "not a script file name below tesf";
+        addNotice(notices, NoticeKind::scriptSaveFailed, fileName == nullptr ? "" : fileName,
+                  reason);
+        return Result::failure(reason);
+    }
+
     std::string reason;
-    if (!writeContentFile(root, compiledPath, writer.bytes(), &reason)) {
+    if (!writeContentFile(root, compiledPath, encodeCompiled(), &reason)) {
         addNotice(notices, NoticeKind::scriptSaveFailed, fileName, reason);
         return Result::failure(reason);
     }

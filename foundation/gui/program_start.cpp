@@ -2,14 +2,23 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
+#include <QPlatformSurfaceEvent>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -38,6 +47,78 @@ fs::path currentDirectory() {
 bool isFolderName(const fs::path& name) {
     return name == "temf" || name == "teif" || name == "tesf";
 }
+
+// Names each window of the program on X as WM_CLASS "PROGRAM",
+// "tolm-PROGRAM" the moment its X window is made (before it is mapped, when
+// the window manager and the dock read it). Qt would name the class after the
+// application name, which is the programs' message box caption instead.
+class WindowClassNamer : public QObject {
+public:
+    WindowClassNamer(const char* program, QObject* parent)
+        : QObject(parent),
+          value_(QByteArray(program) + '\0' + windowClassOf(program).toUtf8() + '\0') {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                QPlatformSurfaceEvent::SurfaceCreated)
+            if (auto* window = qobject_cast<QWindow*>(watched); window && window->isTopLevel())
+                name(*window);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void name(QWindow& window) const {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (x11 == nullptr || x11->connection() == nullptr)
+            return; // not on X (Wayland: the desktop file name identifies the program)
+        xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE,
+                            static_cast<xcb_window_t>(window.winId()), XCB_ATOM_WM_CLASS,
+                            XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value_.size()),
+                            value_.constData());
+    }
+
+    QByteArray value_;
+};
+
+// The folder chooser of the content-folder question: it accepts only a
+// folder that holds content, and says why it refuses another.
+class ContentFolderDialog : public QFileDialog {
+public:
+    ContentFolderDialog()
+        : QFileDialog(nullptr, "Choose the content folder (the folder holding temf, teif and "
+                               "tesf)") {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setFileMode(QFileDialog::Directory);
+        setOption(QFileDialog::ShowDirsOnly);
+        // The reason for a refusal, under the dialog's own rows.
+        reason_ = new QLabel(this);
+        reason_->setObjectName("refusal");
+        reason_->setWordWrap(true);
+        reason_->hide();
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+            grid->addWidget(reason_, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        std::error_code error;
+        if (!files.isEmpty()) {
+            const fs::path folder = files.first().toLocal8Bit().toStdString();
+            if (fs::is_directory(folder, error) && !holdsContent(folder)) {
+                reason_->setText(QString("%1 holds no temf, teif or tesf folder: choose the "
+                                         "content folder, the one that holds them.")
+                                     .arg(files.first()));
+                reason_->show();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QLabel* reason_ = nullptr;
+};
 
 } // namespace
 
@@ -224,16 +305,27 @@ std::string nameInContentFolder(const fs::path& path, const fs::path& root, cons
     return name.string();
 }
 
+QString windowClassOf(const char* program) {
+    return QString("tolm-%1").arg(program);
+}
+
 std::string askContentRoot(const std::string& start) {
-    QFileDialog dialog(nullptr,
-                       "Choose the content folder (the folder holding temf, teif and tesf)");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setDirectory(start.empty() ? QDir::homePath() : QString::fromStdString(start));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first().toLocal8Bit().toStdString();
+    std::string chosen;
+    auto dialog = std::make_unique<ContentFolderDialog>();
+    dialog->setDirectory(start.empty() ? QDir::homePath() : QString::fromStdString(start));
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        chosen = dialog->selectedFiles().first().toLocal8Bit().toStdString();
+    // Qt's file dialog writes its history and last folder among the user's
+    // settings (QtProject.conf) when it goes. The question keeps its own
+    // memory and leaves no other trace: meanwhile Qt's settings lead nowhere.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, "/dev/null");
+    dialog.reset();
+    const QString settingsFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, settingsFolder);
+    return chosen;
 }
 
 std::string rememberedContentRoot() {
@@ -249,7 +341,8 @@ void rememberContentRoot(const std::string& directory) {
 ProgramStart startProgram(const ProgramCommandLine& line, const ProgramArguments& arguments) {
     ProgramStart start;
     // The desktop entry and icon the installed programs come with.
-    QGuiApplication::setDesktopFileName(QString("tolm-%1").arg(line.program));
+    QGuiApplication::setDesktopFileName(windowClassOf(line.program));
+    qApp->installEventFilter(new WindowClassNamer(line.program, qApp));
     QGuiApplication::setWindowIcon(QIcon::fromTheme("tolm"));
     const std::string& argument = arguments.file;
 
@@ -274,10 +367,17 @@ ProgramStart startProgram(const ProgramCommandLine& line, const ProgramArguments
             // Started away from any content (from the desktop's menu):
             // ask, starting where the person chose last time.
             const std::string chosen = askContentRoot(rememberedContentRoot());
-            if (!chosen.empty()) {
-                root = chosen;
-                rememberContentRoot(chosen);
+            if (chosen.empty()) {
+                printLine(stderr, QString("%1: no content folder was chosen, so nothing was "
+                                          "opened (start %1 in a content folder, or name one "
+                                          "with --root DIR)")
+                                      .arg(line.program));
+                start.exitNow = true;
+                start.exitCode = 1;
+                return start;
             }
+            root = chosen;
+            rememberContentRoot(chosen);
         }
     }
     root = root.lexically_normal();

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws the toolset's icon: a tile map of 4 x 4 cells (grass, water, path,
-a house) on a dark board. Writes tolm.svg and tolm-SIZE.png for the sizes the
-desktop's icon theme uses, from the one list of rectangles below (the PNGs
-are antialiased by sampling each pixel 8 x 8 times). Run it by hand after a
-change and commit what it writes; the build only installs the files."""
+a house) on a dark board; and the icons of its file types, a page showing
+what the file holds (a map's cells, an image, a script's lines). Writes
+NAME.svg and NAME-SIZE.png for the sizes the desktop's icon theme uses, each
+from its one list of rectangles below (the PNGs are antialiased by sampling
+each pixel 8 x 8 times). Run it by hand after a change and commit what it
+writes; the build only installs the files."""
 
 import struct
 import sys
@@ -22,41 +24,69 @@ CELLS = [
     [GRASS, PATH, GRASS2, GRASS],
     [PATH, PATH, GRASS, GRASS2],
 ]
-SHAPES = [(2, 2, 60, 60, BOARD)]
+# (x, y, width, height, colour, corner radius) in drawing units.
+SHAPES = [(2, 2, 60, 60, BOARD, 6)]
 for row, colours in enumerate(CELLS):
     for column, colour in enumerate(colours):
-        SHAPES.append((6 + column * 13.5, 6 + row * 13.5, 12.5, 12.5, colour))
+        SHAPES.append((6 + column * 13.5, 6 + row * 13.5, 12.5, 12.5, colour, 0))
 # A house on the cell at column 2, row 2: wall, roof, door.
-SHAPES += [(35.5, 40, 9.5, 6.5, WALL), (34, 35, 12.5, 5, ROOF), (39, 42.5, 2.5, 4, BOARD)]
+SHAPES += [(35.5, 40, 9.5, 6.5, WALL, 0), (34, 35, 12.5, 5, ROOF, 0), (39, 42.5, 2.5, 4, BOARD, 0)]
+
+# The file types: a page with the toolset's band at its top.
+PAGE, EDGE, INK, SKY, SUN = "#f4f1ea", "#8a949c", "#3a4652", "#9fd0f2", "#f2c94c"
 
 
-def svg():
+def page(*content):
+    return [(9, 3, 46, 58, EDGE, 4), (10.5, 4.5, 43, 55, PAGE, 3), (10.5, 4.5, 43, 7, BOARD, 0),
+            *content]
+
+
+MAP_CELLS = [[GRASS, WATER, WATER], [PATH, PATH, WATER], [GRASS2, PATH, GRASS]]
+FILE_TYPES = {
+    # A map: 3 x 3 cells.
+    "application-x-tolm-map": page(*[
+        (15 + column * 11.5, 17 + row * 11.5, 10.5, 10.5, colour, 0)
+        for row, colours in enumerate(MAP_CELLS) for column, colour in enumerate(colours)]),
+    # An image: a picture with a hill and the sun, and its frames below it.
+    "application-x-tolm-image": page(
+        (15, 17, 34, 24, SKY, 0), (15, 33, 34, 8, GRASS, 0), (20, 28, 12, 5, GRASS2, 0),
+        (38, 20, 6, 6, SUN, 0),
+        (15, 45, 10, 10, ROOF, 0), (27, 45, 10, 10, ROOF, 0), (39, 45, 10, 10, ROOF, 0)),
+    # A script: lines of text, some with a keyword.
+    "application-x-tolm-script": page(
+        (15, 18, 9, 4, ROOF, 0), (26, 18, 20, 4, INK, 0),
+        (19, 26, 25, 4, INK, 0), (19, 34, 8, 4, WATER, 0), (29, 34, 16, 4, INK, 0),
+        (19, 42, 22, 4, INK, 0), (15, 50, 12, 4, ROOF, 0)),
+}
+ICONS = {"tolm": SHAPES, **FILE_TYPES}
+
+
+def svg(shapes):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              f'<svg xmlns="http://www.w3.org/2000/svg" width="{UNIT}" height="{UNIT}" '
              f'viewBox="0 0 {UNIT} {UNIT}">']
-    for x, y, w, h, colour in SHAPES:
-        rounding = ' rx="6"' if colour == BOARD and w > 50 else ''
+    for x, y, w, h, colour, radius in shapes:
+        rounding = f' rx="{radius:g}"' if radius else ''
         lines.append(f'  <rect x="{x:g}" y="{y:g}" width="{w:g}" height="{h:g}"{rounding} fill="{colour}"/>')
     lines.append('</svg>')
     return "\n".join(lines) + "\n"
 
 
 def inside(px, py, shape):
-    x, y, w, h, colour = shape
+    x, y, w, h, colour, r = shape
     if not (x <= px < x + w and y <= py < y + h):
         return False
-    if colour == BOARD and w > 50:  # the board's rounded corners (radius 6)
-        r = 6
+    if r:  # rounded corners
         cx = min(max(px, x + r), x + w - r)
         cy = min(max(py, y + r), y + h - r)
         return (px - cx) ** 2 + (py - cy) ** 2 <= r * r
     return True
 
 
-def png(size):
+def png(shapes, size):
     samples = 8
     rows = []
-    rgb = [tuple(int(c[i:i + 2], 16) for i in (1, 3, 5)) for *_, c in SHAPES]
+    rgb = [tuple(int(c[i:i + 2], 16) for i in (1, 3, 5)) for *_, c, _ in shapes]
     for j in range(size):
         row = bytearray([0])
         for i in range(size):
@@ -66,7 +96,7 @@ def png(size):
                     px = (i + (si + 0.5) / samples) * UNIT / size
                     py = (j + (sj + 0.5) / samples) * UNIT / size
                     colour = None
-                    for index, shape in enumerate(SHAPES):
+                    for index, shape in enumerate(shapes):
                         if inside(px, py, shape):
                             colour = rgb[index]
                     if colour is not None:
@@ -94,9 +124,10 @@ def png(size):
 
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).parent
-    (out / "tolm.svg").write_text(svg())
-    for size in SIZES:
-        (out / f"tolm-{size}.png").write_bytes(png(size))
+    for name, shapes in ICONS.items():
+        (out / f"{name}.svg").write_text(svg(shapes))
+        for size in SIZES:
+            (out / f"{name}-{size}.png").write_bytes(png(shapes, size))
 
 
 if __name__ == "__main__":

@@ -42,6 +42,13 @@ top=$(subcommands)
     fail "top level: tolm has: $top; completion offers: $(complete_line tolm "")"
 for command in $top; do
     [[ $command == version ]] && continue
+    if [[ -z $(subcommands "$command") ]]; then
+        # A command of its own (ninja): its options.
+        expected=$(sorted $(options "$command") --help)
+        offered=$(complete_line tolm "$command" "-")
+        [[ $offered == "$expected" ]] || fail "$command: tolm has: $expected; completion offers: $offered"
+        continue
+    fi
     expected=$(sorted $(subcommands "$command") --help)
     [[ $(complete_line tolm "$command" "") == "$expected" ]] ||
         fail "$command: tolm has: $expected; completion offers: $(complete_line tolm "$command" "")"

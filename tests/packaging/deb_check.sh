@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from this build (cpack) and checks it: its
-# control fields (name, version, architecture, dependencies found by
-# dpkg-shlibdeps from the libraries the programs link) and that it holds
-# exactly the files cmake --install puts under /usr.
+# control fields (name, version, architecture, a description as Debian wants
+# it, dependencies found by dpkg-shlibdeps from the libraries the programs
+# link), that it holds exactly the files cmake --install puts under /usr, and
+# lintian's verdict (pedantic) but for what only the package build's flags
+# and stripping give (build.sh package).
 #
 # usage: deb_check.sh BUILD_DIR VERSION WORK_DIR
 set -euo pipefail
@@ -22,6 +24,16 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
 [[ $(field Architecture) == "$arch" ]] || fail "Architecture: $(field Architecture)"
 [[ -n $(field Maintainer) && -n $(field Description) ]] || fail "Maintainer, Description"
+# The synopsis does not start with the package's name; the long description's
+# lines are one space in (two would show them as fixed text); no invented Homepage.
+description=$(field Description)
+synopsis=$(head -1 <<<"$description")
+[[ ${synopsis,,} != tolm* ]] || fail "the synopsis starts with the package's name: $synopsis"
+while IFS= read -r line; do
+    [[ $line =~ ^\ [^\ ] || $line == " ." ]] || fail "description line \"$line\""
+done < <(tail -n +2 <<<"$description")
+[[ $(tail -n +2 <<<"$description" | wc -l) -ge 3 ]] || fail "no long description"
+[[ -z $(field Homepage) ]] || fail "Homepage: $(field Homepage)"
 depends=$(field Depends)
 echo "Depends: $depends"
 # Each library the programs link comes with its package.
@@ -38,4 +50,14 @@ DESTDIR=$work/root cmake --install "$build" --prefix /usr >/dev/null
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./|/|' | sort >"$work/packaged.txt"
 diff "$work/installed.txt" "$work/packaged.txt" || fail "the package's files differ from the installation"
 [[ -s $work/packaged.txt ]] || fail "empty package"
+grep -qx /usr/share/doc/tolm/copyright "$work/packaged.txt" || fail "no copyright file"
+grep -qx /usr/share/doc/tolm/changelog.gz "$work/packaged.txt" || fail "no changelog"
+
+# lintian, pedantic: no error and no warning, but those this build's kind
+# gives (a test build is neither hardened nor stripped, nor its files owned
+# by root when built as a user); build.sh package gives none of them.
+built_kind=hardening-no-bindnow,hardening-no-fortify-functions,unstripped-binary-or-object,wrong-file-owner-uid-or-gid
+lintian --pedantic --suppress-tags "$built_kind" "$deb" >"$work/lintian.log" 2>&1 || true
+cat "$work/lintian.log"
+! grep -qE "^[EW]: " "$work/lintian.log" || fail "lintian: $(grep -E "^[EW]: " "$work/lintian.log")"
 echo passed

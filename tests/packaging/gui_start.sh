@@ -4,7 +4,9 @@
 # content root: once with the file's path only (the program finds the root
 # the file lies in), once with --root and the file named inside the root.
 # Both times it starts in an empty folder elsewhere, on its own display (run
-# it through tests/support/own_display.sh, as CTest does).
+# it through tests/support/own_display.sh, as CTest does). Its main window
+# carries the X window class its desktop entry names (StartupWMClass), so
+# that docks group the window with its launcher.
 #
 # usage: gui_start.sh map_editor|image_handler|folder_image_handler BINARY TOLM DEMO_DIR WORK_DIR
 set -euo pipefail
@@ -24,14 +26,23 @@ fresh_content() {
     content=$work/content
 }
 
-# Starts the program in the empty folder with the arguments; sets pid and
-# main (the window whose title matches the first argument).
+# Starts the program in the empty folder with the arguments (its standard
+# error in $work/stderr); sets pid and main (the window whose title matches
+# the first argument).
 start() {
     local title=$1
     shift
-    (cd "$work/elsewhere" && exec "$binary" "$@") &
+    (cd "$work/elsewhere" && exec "$binary" "$@" 2>"$work/stderr") &
     pid=$!
     main=$(find_window "$title") || fail "no window titled $title"
+}
+
+# The window class the desktop entry names; the main window must carry it.
+desktop_class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../packaging/tolm-$program.desktop")
+[[ $desktop_class == "tolm-$program" ]] || fail "the desktop entry's StartupWMClass: $desktop_class"
+check_class() {
+    xdotool search --class "^$desktop_class\$" | grep -qx "$main" ||
+        fail "the window $main does not carry the class $desktop_class"
 }
 
 stop() {
@@ -66,6 +77,7 @@ map_editor)
         else
             start "^Tolm Editor 2.1 -- demo.temf$" --root "$content" demo.temf
         fi
+        check_class
         wait_for_file "$content/debug.txt" "2_0.bmp" || fail "($how) the map was not read from the root"
         # The load lists the image it could not read in a box: answer it.
         box=$(find_window "^map_editor$") || fail "($how) no box naming the unreadable image"
@@ -93,10 +105,31 @@ map_editor)
         echo "$how: passed"
     done
     # Started away from any content (as from the desktop's menu): it asks for
-    # the content folder, works there and remembers it.
+    # the content folder. Cancelled, it ends with a line on standard error
+    # and has written nothing, anywhere.
     fresh_content
     start "^Choose the content folder"
-    xdotool windowfocus --sync "$main" type --delay 20 "$content"
+    check_class
+    xdotool windowfocus --sync "$main" key Escape
+    for _ in $(seq 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    status=0
+    wait "$pid" || status=$?
+    pid=
+    [[ $status == 1 ]] || fail "(cancel) exit status $status"
+    grep -q "^map_editor: no content folder was chosen" "$work/stderr" || fail "(cancel) $(cat "$work/stderr")"
+    [[ -z $(find "$work/elsewhere" "$XDG_CONFIG_HOME" -type f) ]] ||
+        fail "(cancel) written: $(find "$work/elsewhere" "$XDG_CONFIG_HOME" -type f)"
+    echo "cancel: passed"
+    # A folder without content is refused, and the question stays; the
+    # content folder is then taken, worked in and remembered.
+    start "^Choose the content folder"
+    xdotool windowfocus --sync "$main" type --delay 20 "$work/elsewhere"
+    xdotool key Return
+    xdotool windowfocus --sync "$main" key ctrl+a
+    xdotool type --delay 20 "$content"
     xdotool key Return
     main=$(find_window "^Tolm Engine 2.1$") || fail "(ask) no main window after the question"
     grep -qx "contentRoot=$content" "$XDG_CONFIG_HOME/tolm/toolset.conf" || fail "(ask) not remembered"
@@ -112,6 +145,7 @@ image_handler)
         else
             start "^Tolm Image Handler 0.1 : 4_0.teif$" --root "$content" teif/terrain/4_0.teif
         fi
+        check_class
         # Save: the dialog starts in the root; the file holds the loaded frames.
         menu_file 1
         file_dialog saved.teif
@@ -131,6 +165,7 @@ folder_image_handler)
         else
             start "^Tolm Image Handler 0.1$" --root "$content" terrain
         fi
+        check_class
         # Save Dir writes the loaded folder's bitmaps as .teif files beside them.
         [[ ! -e $content/teif/terrain/2_0.teif ]] || fail "fixture"
         menu_file 0

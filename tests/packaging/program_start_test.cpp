@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -233,6 +239,54 @@ TEST_F(ContentFolderQuestion, RemembersTheLastFolder) {
     EXPECT_TRUE(fs::exists(config_->path() / "tolm" / "toolset.conf"));
 }
 
+// Answers the next content-folder question with answer(dialog) once it is up.
+void answerQuestion(std::function<void(QFileDialog&)> answer) {
+    QTimer::singleShot(0, [answer = std::move(answer)] {
+        // Waits for the dialog's own loop.
+        ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() != nullptr; },
+                            "the content-folder question"));
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        answer(*dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the question is still open after the answer";
+            dialog->reject();
+        }
+    });
+}
+
+// Puts folder into the dialog's name field and clicks its Choose button, as
+// a person choosing it does.
+void choose(QFileDialog& dialog, const QString& folder) {
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(buttons, nullptr);
+    QPushButton* choose = buttons->button(QDialogButtonBox::Open);
+    ASSERT_NE(choose, nullptr);
+    // Typed with the field in focus, as a person types: the dialog then
+    // selects the folder typed alone.
+    dialog.activateWindow();
+    name->setFocus();
+    ASSERT_TRUE(waitFor([&] { return name->hasFocus(); }, "the name field to have the focus"));
+    name->setText(folder);
+    // The dialog enables it once its file model knows the folder.
+    ASSERT_TRUE(waitFor([&] { return choose->isEnabled(); }, "Choose to be enabled"));
+    QTest::mouseClick(choose, Qt::LeftButton);
+}
+
+// Every file below folder with its content: what was written there.
+std::map<std::string, std::string> filesBelow(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            {
+            const std::vector<std::uint8_t> bytes = readBytes(entry.path().string());
+            files[entry.path().string()] = std::string(bytes.begin(), bytes.end());
+        }
+    return files;
+}
+
 TEST_F(ContentFolderQuestion, AsksWithAFolderChooserStartingAtTheGivenFolder) {
     ContentTree tree;
     const QString start = QString::fromStdString(tree.root.string());
@@ -240,26 +294,19 @@ TEST_F(ContentFolderQuestion, AsksWithAFolderChooserStartingAtTheGivenFolder) {
     bool directoriesOnly = false;
     int dialogs = 0;
     auto answer = [&](bool accept) {
-        QTimer::singleShot(0, [&, accept] {
-            // Waits for the dialog's own loop.
-            ASSERT_TRUE(
-                QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, kWaitLimitMs))
-                << "no dialog came up";
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+        answerQuestion([&, accept](QFileDialog& dialog) {
             ++dialogs;
-            shownDirectory = dialog->directory().absolutePath();
-            directoriesOnly = dialog->fileMode() == QFileDialog::Directory;
+            shownDirectory = dialog.directory().absolutePath();
+            directoriesOnly = dialog.fileMode() == QFileDialog::Directory;
             if (accept) {
-                dialog->selectFile(start + "/teif");
-                QMetaObject::invokeMethod(dialog, "accept");
+                choose(dialog, start);
             } else {
-                dialog->reject();
+                dialog.reject();
             }
         });
     };
     answer(true);
-    EXPECT_EQ(askContentRoot(tree.root.string()), (tree.root / "teif").string());
+    EXPECT_EQ(askContentRoot(tree.root.string()), tree.root.string());
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(shownDirectory, start);
     EXPECT_TRUE(directoriesOnly);
@@ -268,6 +315,84 @@ TEST_F(ContentFolderQuestion, AsksWithAFolderChooserStartingAtTheGivenFolder) {
     EXPECT_EQ(askContentRoot(""), "");
     EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(shownDirectory, QDir::homePath()); // nothing remembered yet: the home folder
+}
+
+TEST_F(ContentFolderQuestion, RefusesAFolderWithoutContentAndStaysOpen) {
+    ContentTree tree;
+    const QString root = QString::fromStdString(tree.root.string());
+    std::vector<std::string> reasons;
+    answerQuestion([&](QFileDialog& dialog) {
+        auto* refusal = dialog.findChild<QLabel*>("refusal");
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_FALSE(refusal->isVisible());
+        // Folders that hold no temf, teif or tesf folder: one with a map file
+        // only, and a content folder itself rather than the root above it.
+        for (const QString& folder : {root + "/other", root + "/teif"}) {
+            choose(dialog, folder);
+            EXPECT_TRUE(dialog.isVisible()) << folder.toStdString();
+            EXPECT_TRUE(refusal->isVisible()) << folder.toStdString();
+            reasons.push_back(refusal->text().toStdString());
+        }
+        choose(dialog, root);
+    });
+    EXPECT_EQ(askContentRoot(tree.root.string()), tree.root.string());
+    ASSERT_EQ(reasons.size(), 2u);
+    EXPECT_EQ(reasons[0], (tree.root / "other").string() +
+                              " holds no temf, teif or tesf folder: choose the content folder, "
+                              "the one that holds them.");
+    EXPECT_NE(reasons[1].find("/teif holds no temf, teif or tesf folder"), std::string::npos)
+        << reasons[1];
+}
+
+// Started away from any content, as from the desktop's menu: cancelling the
+// question ends the start with a line on standard error, and nothing is
+// written, neither in the current folder nor among the settings.
+TEST_F(ContentFolderQuestion, CancelledQuestionEndsTheStartWritingNothing) {
+    TempStartDirectory elsewhere;
+    ContentTree tree;
+    rememberContentRoot(tree.root.string());
+    const auto settingsBefore = filesBelow(config_->path());
+    const fs::path before = fs::current_path();
+    fs::current_path(elsewhere.path());
+    bool refusedFirst = false;
+    answerQuestion([&](QFileDialog& dialog) {
+        // A folder without content is refused (and not remembered) first.
+        choose(dialog, QString::fromStdString(elsewhere.path().string()));
+        refusedFirst = dialog.isVisible();
+        dialog.reject();
+    });
+    const ProgramCommandLine line{"map_editor", "Edits maps.", "MAP", "A map.", "temf"};
+    testing::internal::CaptureStderr();
+    const ProgramStart start = startProgram(line, ProgramArguments{});
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::current_path(before);
+
+    EXPECT_TRUE(refusedFirst);
+    EXPECT_TRUE(start.exitNow);
+    EXPECT_EQ(start.exitCode, 1);
+    EXPECT_EQ(err, "map_editor: no content folder was chosen, so nothing was opened (start "
+                   "map_editor in a content folder, or name one with --root DIR)\n");
+    EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "written in the current folder";
+    EXPECT_EQ(filesBelow(config_->path()), settingsBefore) << "settings written";
+    EXPECT_EQ(rememberedContentRoot(), tree.root.string());
+}
+
+TEST_F(ContentFolderQuestion, ChosenContentFolderIsTheRootAndRemembered) {
+    TempStartDirectory elsewhere;
+    ContentTree tree;
+    const fs::path before = fs::current_path();
+    fs::current_path(elsewhere.path());
+    answerQuestion([&](QFileDialog& dialog) {
+        choose(dialog, QString::fromStdString(tree.root.string()));
+    });
+    const ProgramCommandLine line{"map_editor", "Edits maps.", "MAP", "A map.", "temf"};
+    const ProgramStart start = startProgram(line, ProgramArguments{});
+    const fs::path current = fs::current_path();
+    fs::current_path(before);
+    EXPECT_FALSE(start.exitNow);
+    EXPECT_EQ(std::string(start.root.directory()), tree.root.string());
+    EXPECT_EQ(current, tree.root);
+    EXPECT_EQ(rememberedContentRoot(), tree.root.string());
 }
 
 } // namespace

@@ -31,6 +31,7 @@ TEST(TolmUsage, EveryCommandHasHelp) {
         {"script"},
         {"script", "compile"},
         {"script", "dump"},
+        {"ninja"},
     };
     TempStartDirectory root;
     for (std::vector<std::string> command : commands) {
@@ -83,7 +84,7 @@ TEST(TolmUsage, WrongUsageExitsTwoWithOneLine) {
 
 TEST(TolmUsage, UnknownOrMissingCommandIsNamed) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{"paint"}, "unknown command \"paint\" for \"tolm\" (one of: image, folder, map, script, version)"},
+        {{"paint"}, "unknown command \"paint\" for \"tolm\" (one of: image, folder, map, script, ninja, version)"},
         {{"--root", ".", "map", "chek", "a.temf"}, "unknown command \"chek\" for \"tolm map\""},
         {{"map"}, "\"tolm map\" needs a command (one of: info, check, render"},
         {{"script", "compile", "a.tesf", "b.tesf"}, "several, or none for every script, only with --check"},

@@ -255,6 +255,7 @@ void registerImageConvertCommand(CLI::App& image, Commands& commands) {
         std::optional<std::string> id, flag, params, frameSize;
         std::vector<std::string> frames;
         ConvertOptions options;
+        std::optional<std::string> depfile;
     };
     auto arguments = std::make_shared<Arguments>();
     CLI::App* command = image.add_subcommand(
@@ -283,6 +284,7 @@ void registerImageConvertCommand(CLI::App& image, Commands& commands) {
                      "(a bitmap has none)")
         ->type_name("L,B,R,T")
         ->allow_extra_args(false);
+    addDepfileOption(*command, arguments->depfile);
     auto check = [arguments] {
         std::string usage;
         if (!parseConvertOptions(arguments->id, arguments->flag, arguments->params,
@@ -292,8 +294,10 @@ void registerImageConvertCommand(CLI::App& image, Commands& commands) {
         return kExitOk;
     };
     commands.push_back({command, check, [arguments](const ContentRoot&) {
-                            return imageConvert(arguments->input, arguments->output,
-                                                arguments->options);
+                            return finishWithDepfile(
+                                imageConvert(arguments->input, arguments->output,
+                                             arguments->options),
+                                arguments->depfile, {{arguments->output}, {arguments->input}});
                         }});
 }
 
@@ -416,6 +420,7 @@ void registerImageExportCommand(CLI::App& image, Commands& commands) {
     struct Arguments {
         std::string input, output;
         std::optional<std::int32_t> frame;
+        std::optional<std::string> depfile;
     };
     auto arguments = std::make_shared<Arguments>();
     CLI::App* command = image.add_subcommand(
@@ -427,13 +432,16 @@ void registerImageExportCommand(CLI::App& image, Commands& commands) {
         ->add_option("--frame", arguments->frame,
                      "Write only frame N (from 0); without it, the whole texture as a sheet")
         ->type_name("N");
+    addDepfileOption(*command, arguments->depfile);
     commands.push_back({command, nullptr, [arguments](const ContentRoot&) {
-                            return imageExport(arguments->input, arguments->output,
-                                               arguments->frame);
+                            return finishWithDepfile(
+                                imageExport(arguments->input, arguments->output,
+                                            arguments->frame),
+                                arguments->depfile, {{arguments->output}, {arguments->input}});
                         }});
 }
 
-int folderPack(const ContentRoot& root, const std::string& folder) {
+int folderPack(const ContentRoot& root, const std::string& folder, Dependencies* made) {
     // Folder mode: every image keeps its own pixels for writing.
     const std::string folderShown = "teif/" + folder;
     TileMap grid;
@@ -482,12 +490,23 @@ int folderPack(const ContentRoot& root, const std::string& folder) {
                 result = kExitBadInput;
                 continue;
             }
+            if (made != nullptr)
+                made->outputs.push_back(root.path(target.c_str()));
             std::printf("wrote %s\n", shownName(target).c_str());
         }
     }
     progress.done();
-    // Bitmaps that no cell shows are not written, as in folder mode.
+    // Every file of the folder decides what is written (a later file takes
+    // a cell): each is an input, but for the files written.
     ImageList& list = grid.layerImages[0];
+    if (made != nullptr) {
+        const std::set<std::string> written(made->outputs.begin(), made->outputs.end());
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next())
+            if (const std::string path = root.path(list.current->image.name); !written.count(path))
+                made->inputs.push_back(path);
+    }
+    // Bitmaps that no cell shows are not written, as in folder mode.
     list.rewind();
     for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
         const Image& image = list.current->image;
@@ -513,14 +532,19 @@ void registerFolderPackCommand(CLI::App& folder, Commands& commands) {
                                       "its grid shows as a .teif file beside it, "
                                       "as folder mode's Save Dir does");
     command->add_option("FOLDER", *name, "The image folder's name")->required();
+    auto depfile = std::make_shared<std::optional<std::string>>();
+    addDepfileOption(*command, *depfile);
     auto check = [name] {
         if (isBareFileName(*name))
             return kExitOk;
         printError(*name, "not the name of an image folder (a folder directly inside teif)");
         return kExitUsage;
     };
-    commands.push_back(
-        {command, check, [name](const ContentRoot& root) { return folderPack(root, *name); }});
+    commands.push_back({command, check, [name, depfile](const ContentRoot& root) {
+                            Dependencies made;
+                            return finishWithDepfile(folderPack(root, *name, &made), *depfile,
+                                                     made);
+                        }});
 }
 
 } // namespace tolm

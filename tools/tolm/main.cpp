@@ -15,6 +15,7 @@
 #include "foundation/content_root.h"
 #include "tolm_commands/image_commands.h"
 #include "tolm_commands/map_commands.h"
+#include "tolm_commands/ninja_file.h"
 #include "tolm_commands/script_commands.h"
 #include "foundation/utilities.h"
 #include "tolm_version/version.h"
@@ -130,6 +131,8 @@ int runTolm(int argc, char** argv) {
     script->require_subcommand(1);
     registerScriptCompileCommand(*script, commands);
     registerScriptDumpCommand(*script, commands);
+
+    registerNinjaCommand(app, commands);
 
     Command version;
     version.subcommand =

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "foundation/byte_io.h"
 #include "foundation/content_root.h"
 #include "foundation/image_files.h"
 #include "foundation/image_list.h"
@@ -193,7 +194,7 @@ bool prepareSoftwareDrawing(TileMap& map, const std::vector<std::uint32_t>& draw
 
 int mapRender(const ContentRoot& root, const std::string& name, const std::string& output,
               const std::vector<std::uint32_t>& layers, std::uint32_t bandRows,
-              MapRenderer renderer) {
+              MapRenderer renderer, Dependencies* made) {
     // Each image file's pixels once, whichever layers name it.
     LoaderOptions options = kMapEditorLoading;
     options.pixelsOncePerFile = true;
@@ -205,8 +206,11 @@ int mapRender(const ContentRoot& root, const std::string& name, const std::strin
         printError(mapShownName(name), "the map has no cells to draw");
         return kExitBadInput;
     }
-    if (outputIsAnInput(output, mapInputFiles(root, map, name)))
+    const std::vector<std::string> inputs = mapInputFiles(root, map, name);
+    if (outputIsAnInput(output, inputs))
         return kExitBadInput;
+    if (made != nullptr)
+        *made = {{output}, inputs};
     std::vector<std::uint32_t> drawOrder = layers;
     std::sort(drawOrder.begin(), drawOrder.end()); // bottom layer first, as render draws
 
@@ -326,6 +330,7 @@ void registerMapRenderCommand(CLI::App& map, Commands& commands) {
         std::vector<std::uint32_t> layers{0, 1, 2};
         std::uint32_t bandRows = kDefaultBandRows;
         std::string renderer = "auto";
+        std::optional<std::string> depfile;
     };
     auto arguments = std::make_shared<Arguments>();
     CLI::App* command =
@@ -347,6 +352,7 @@ void registerMapRenderCommand(CLI::App& map, Commands& commands) {
                      "view's GL drawing (tile art at its own size always does), else with GL; "
                      "gl: always on an offscreen GL context")
         ->check(CLI::IsMember({"auto", "gl"}));
+    addDepfileOption(*command, arguments->depfile);
     auto check = [arguments] {
         if (checkBareName(arguments->name, "temf") != kExitOk)
             return kExitUsage;
@@ -356,10 +362,14 @@ void registerMapRenderCommand(CLI::App& map, Commands& commands) {
         return kExitOk;
     };
     commands.push_back({command, check, [arguments](const ContentRoot& root) {
-                            return mapRender(root, arguments->name, arguments->output,
-                                             arguments->layers, arguments->bandRows,
-                                             arguments->renderer == "gl" ? MapRenderer::gl
-                                                                         : MapRenderer::automatic);
+                            Dependencies made;
+                            const int result = mapRender(
+                                root, arguments->name, arguments->output, arguments->layers,
+                                arguments->bandRows,
+                                arguments->renderer == "gl" ? MapRenderer::gl
+                                                            : MapRenderer::automatic,
+                                &made);
+                            return finishWithDepfile(result, arguments->depfile, made);
                         }});
 }
 
@@ -375,7 +385,8 @@ struct LayerNameHash {
 
 } // namespace
 
-int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat format) {
+int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat format,
+             Dependencies* made) {
     const std::string shown = mapShownName(name);
     auto only = [&](const char* kind, const std::string& reason) {
         return printFileReport(format, shown, {{kind, shown, reason}});
@@ -388,6 +399,8 @@ int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat form
     // The file is described, not loaded: each image is checked as a load
     // checks it (its header, frame table and size against the file's size:
     // LoaderOptions::headerOnly), no pixel is read, and nothing is drawn.
+    if (made != nullptr)
+        made->inputs.push_back(path);
     MapFileDescription file;
     if (const Result read = readMapFile(root, name.c_str(), file); !read) {
         return only("unreadable-map", read.reason().empty() ? "cannot be read" : read.reason());
@@ -430,6 +443,8 @@ int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat form
         const bool first = reported.insert({record.layer, record.name}).second;
         switch (record.status) {
         case Status::ok:
+            if (made != nullptr)
+                made->inputs.push_back(root.path(record.name.c_str()));
             if (const Result& loaded = readImage(record.name); !loaded && first) {
                 const std::string text = unreadableText(root.path(record.name.c_str()), loaded);
                 add(text == "does not exist" ? "missing-image" : "unreadable-image",
@@ -477,6 +492,13 @@ int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat form
         } else {
             auto loadedScript = std::make_unique<Script>();
             const ScriptLoad scriptLoad = loadScript(root, *loadedScript, script, true);
+            if (made != nullptr) {
+                made->inputs.push_back(root.path(("tesf\\" + script).c_str()));
+                // The source text only when there is one: its absence is no
+                // problem of the map, so it is no input either.
+                if (scriptLoad.textRead)
+                    made->inputs.push_back(root.path(scriptTextName(script).c_str()));
+            }
             if (!scriptLoad.blocksRead || scriptLoad.damaged)
                 for (const std::string& problem : scriptLoad.problems)
                     add("script", "the script " + problem);
@@ -499,6 +521,8 @@ void registerMapCheckCommand(CLI::App& map, Commands& commands) {
     struct Arguments {
         std::vector<std::string> names;
         std::string format = "text";
+        std::optional<std::string> stamp;
+        std::optional<std::string> depfile;
     };
     auto arguments = std::make_shared<Arguments>();
     CLI::App* command =
@@ -512,15 +536,44 @@ void registerMapCheckCommand(CLI::App& map, Commands& commands) {
     addReportFormatOption(*command, arguments->format,
                           "problems on stderr, a count per map on stdout",
                           "one record per map on stdout");
+    command
+        ->add_option("--stamp", arguments->stamp,
+                     "With one NAME: write FILE (empty) when the map has no problem, as the "
+                     "check's output for a build system")
+        ->type_name("FILE");
+    command
+        ->add_option("--depfile", arguments->depfile,
+                     "With --stamp: also write FILE, a Makefile rule naming the stamp and every "
+                     "file checked (the map, its images, its script)")
+        ->type_name("FILE");
     auto check = [arguments] {
         for (const std::string& name : arguments->names)
             if (checkBareName(name, "temf") != kExitOk)
                 return kExitUsage;
+        if (arguments->stamp && arguments->names.size() != 1)
+            return usageError("map check --stamp checks one NAME");
+        if (arguments->depfile && !arguments->stamp)
+            return usageError("map check --depfile names the stamp as its output: give --stamp "
+                              "FILE too");
         return kExitOk;
     };
     auto run = [arguments](const ContentRoot& root) {
         const ReportFormat format = reportFormatOf(arguments->format);
         std::vector<std::string> names = arguments->names;
+        if (arguments->stamp) {
+            Dependencies made{{*arguments->stamp}, {}};
+            int result = mapCheck(root, names[0], format, &made);
+            std::string reason;
+            if (result == kExitOk && !writeOutputFile(*arguments->stamp, {}, &reason)) {
+                printError(*arguments->stamp, "cannot be written: " + reason);
+                result = kExitBadInput;
+            }
+            // A stamp says the map passed: one from an earlier check goes.
+            std::error_code error;
+            if (result != kExitOk && std::filesystem::is_regular_file(*arguments->stamp, error))
+                std::filesystem::remove(*arguments->stamp, error);
+            return finishWithDepfile(result, arguments->depfile, made);
+        }
         if (names.size() == 1)
             return mapCheck(root, names[0], format);
         if (names.empty())

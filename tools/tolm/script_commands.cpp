@@ -99,12 +99,11 @@ void dumpBlock(const char* title, const InstructionList& block) {
 } // namespace
 
 int scriptCompile(const ContentRoot& root, const std::string& name,
-                  const std::optional<std::string>& tokensFile, bool checkOnly,
-                  ReportFormat format) {
-    char base[kPathSize] = {};
-    stripExtension(name.c_str(), base);
-    const std::string textName = std::string("tesf\\") + base + ".txt";
-    if (std::string(base) + ".txt" == name) {
+                  const std::optional<std::string>& tokensFile, const CompileOutput& output,
+                  ReportFormat format, Dependencies* made) {
+    const bool checkOnly = output.checkOnly;
+    const std::string textName = scriptTextName(name);
+    if (textName == "tesf\\" + name) {
         printError("tesf/" + name, "the compiled script would overwrite its own source text; "
                                    "name it BASE.tesf");
         return kExitUsage;
@@ -130,6 +129,8 @@ int scriptCompile(const ContentRoot& root, const std::string& name,
     }
 
     std::string reason;
+    if (output.file && outputIsAnInput(*output.file, {root.path(textName.c_str()), tokensPath}))
+        return kExitBadInput;
     const auto source =
         readContentFile(root, root.path(textName.c_str()), kMaxSourceBytes, &reason);
     if (!source)
@@ -141,9 +142,15 @@ int scriptCompile(const ContentRoot& root, const std::string& name,
     std::vector<Problem> problems;
     if (!compiled)
         problems.push_back({"compile", shownName(textName), status});
+    if (made != nullptr)
+        *made = {{output.file ? *output.file : root.path(("tesf\\" + name).c_str())},
+                 {root.path(textName.c_str()), tokensPath}};
     // Unlike the editor's Save and Compile, a failed compile saves nothing:
     // the previous compiled script stays whole.
-    if (!checkOnly && compiled) {
+    if (!checkOnly && compiled && output.file) {
+        if (!writeOutputFile(*output.file, script->encodeCompiled(), &reason))
+            problems.push_back({"save", *output.file, "cannot be written: " + reason});
+    } else if (!checkOnly && compiled) {
         Notices notices;
         const Result saved = script->save(root, name.c_str(), &notices);
         for (const Notice& notice : notices)
@@ -172,6 +179,8 @@ void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
         bool check = false;
         std::string format = "text";
         std::optional<std::string> tokensFile;
+        std::optional<std::string> output;
+        std::optional<std::string> depfile;
     };
     auto arguments = std::make_shared<Arguments>();
     CLI::App* command = script.add_subcommand(
@@ -189,10 +198,18 @@ void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
         ->add_option("--tokens", arguments->tokensFile,
                      "The instruction table (default: the content root's tokens.txt)")
         ->type_name("FILE");
+    command
+        ->add_option("--output", arguments->output,
+                     "Write the compiled script to FILE instead (a build's output): tesf and the "
+                     "source text are left as they are")
+        ->type_name("FILE");
+    addDepfileOption(*command, arguments->depfile);
     auto check = [arguments] {
         if (!arguments->check && arguments->names.size() != 1)
             return usageError("script compile takes one NAME (several, or none for every "
                               "script, only with --check)");
+        if (arguments->check && (arguments->output || arguments->depfile))
+            return usageError("script compile --check writes nothing: no --output or --depfile");
         for (const std::string& name : arguments->names)
             if (checkBareName(name, "tesf") != kExitOk)
                 return kExitUsage;
@@ -201,8 +218,13 @@ void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
     auto run = [arguments](const ContentRoot& root) {
         const ReportFormat format = reportFormatOf(arguments->format);
         std::vector<std::string> names = arguments->names;
-        if (names.size() == 1)
-            return scriptCompile(root, names[0], arguments->tokensFile, arguments->check, format);
+        if (names.size() == 1) {
+            Dependencies made;
+            const int result =
+                scriptCompile(root, names[0], arguments->tokensFile,
+                              {arguments->check, arguments->output}, format, &made);
+            return finishWithDepfile(result, arguments->depfile, made);
+        }
         if (names.empty())
             names = contentFiles(root, "tesf", ".txt", ".tesf");
         // Each script in a run of its own, on every core.

@@ -9,6 +9,12 @@
 
 namespace tolm {
 
+std::string scriptTextName(const std::string& name) {
+    char base[kPathSize] = {};
+    stripExtension(name.c_str(), base);
+    return std::string("tesf\\") + base + ".txt";
+}
+
 ScriptLoad loadScript(const ContentRoot& root, Script& script, const std::string& name,
                       bool quiet) {
     ScriptLoad result;

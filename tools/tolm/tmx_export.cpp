@@ -142,7 +142,8 @@ private:
 
 } // namespace
 
-int mapExportTmx(const ContentRoot& root, const std::string& name, const std::string& output) {
+int mapExportTmx(const ContentRoot& root, const std::string& name, const std::string& output,
+                 Dependencies* made) {
     if (output == "-") {
         printError(output, "a TMX map goes with its tile images in a folder beside it: name a "
                            "file, not standard output");
@@ -165,8 +166,11 @@ int mapExportTmx(const ContentRoot& root, const std::string& name, const std::st
         printError(shown, "the map has no cells");
         return kExitBadInput;
     }
-    if (outputIsAnInput(output, mapInputFiles(root, map, name)))
+    const std::vector<std::string> inputs = mapInputFiles(root, map, name);
+    if (outputIsAnInput(output, inputs))
         return kExitBadInput;
+    if (made != nullptr)
+        *made = {{output}, inputs};
     for (const char* text : {map.scriptName, map.musicName}) {
         if (!isPlainUtf8(text)) {
             printError(shown, std::string("the name \"") + text +
@@ -364,9 +368,14 @@ void registerMapExportTmxCommand(CLI::App& map, Commands& commands) {
                       "of images tileset), with every image as a PNG file beside it");
     command->add_option("NAME", *name, "The map's file name in temf")->required();
     command->add_option("OUT", *output, "The .tmx file to write")->required();
-    commands.push_back(
-        {command, [name] { return checkBareName(*name, "temf"); },
-         [name, output](const ContentRoot& root) { return mapExportTmx(root, *name, *output); }});
+    auto depfile = std::make_shared<std::optional<std::string>>();
+    addDepfileOption(*command, *depfile);
+    commands.push_back({command, [name] { return checkBareName(*name, "temf"); },
+                        [name, output, depfile](const ContentRoot& root) {
+                            Dependencies made;
+                            return finishWithDepfile(mapExportTmx(root, *name, *output, &made),
+                                                     *depfile, made);
+                        }});
 }
 
 } // namespace tolm

@@ -148,7 +148,8 @@ void applyProperties(const std::vector<TmxProperty>& properties, TileMap& map,
 
 } // namespace
 
-int mapImportTmx(const ContentRoot& root, const std::string& input, const std::string& name) {
+int mapImportTmx(const ContentRoot& root, const std::string& input, const std::string& name,
+                 Dependencies* made) {
     if (outputIsAnInput(root.path(("temf\\" + name).c_str()), {input}))
         return kExitBadInput;
     std::string reason;
@@ -159,7 +160,7 @@ int mapImportTmx(const ContentRoot& root, const std::string& input, const std::s
                                                                 : "no such file");
         return kExitBadInput;
     }
-    return importTmx(root, *bytes, input, name);
+    return importTmx(root, *bytes, input, name, made);
 }
 
 void registerMapImportTmxCommand(CLI::App& map, Commands& commands) {
@@ -170,13 +171,18 @@ void registerMapImportTmxCommand(CLI::App& map, Commands& commands) {
         "Read a TMX map and save it as a map file; refuses what a map file cannot hold exactly");
     command->add_option("IN", *input, "The .tmx file to read")->required();
     command->add_option("NAME", *name, "The map's file name in temf")->required();
-    commands.push_back(
-        {command, [name] { return checkBareName(*name, "temf"); },
-         [input, name](const ContentRoot& root) { return mapImportTmx(root, *input, *name); }});
+    auto depfile = std::make_shared<std::optional<std::string>>();
+    addDepfileOption(*command, *depfile);
+    commands.push_back({command, [name] { return checkBareName(*name, "temf"); },
+                        [input, name, depfile](const ContentRoot& root) {
+                            Dependencies made;
+                            return finishWithDepfile(mapImportTmx(root, *input, *name, &made),
+                                                     *depfile, made);
+                        }});
 }
 
 int importTmx(const ContentRoot& root, std::span<const std::uint8_t> bytes,
-              const std::string& input, const std::string& name) {
+              const std::string& input, const std::string& name, Dependencies* made) {
     Refusals refusals;
     TmxMap tmx;
     const bool parsed = readTmxMap(bytes, input, tmx, refusals.entries);
@@ -302,6 +308,16 @@ int importTmx(const ContentRoot& root, std::span<const std::uint8_t> bytes,
                    "cannot be written: " +
                        (saved.reason().empty() ? std::string("unknown reason") : saved.reason()));
         return kExitBadInput;
+    }
+    if (made != nullptr) {
+        // The TMX map, its tileset files and the images of the saved map.
+        std::vector<std::string> inputs = mapInputFiles(root, map, name);
+        made->outputs = {inputs.front()};
+        made->inputs = {input};
+        for (const TmxTileset& tileset : tmx.tilesets)
+            if (!tileset.file.empty())
+                made->inputs.push_back(tileset.file.string());
+        made->inputs.insert(made->inputs.end(), inputs.begin() + 1, inputs.end());
     }
     map.unload();
     return kExitOk;

@@ -52,6 +52,7 @@ struct TmxTileset {
     // What the reader notes for the tilesets it cannot take.
     std::string label;                // for messages: tileset "name", or tileset <file>
     std::filesystem::path baseFolder; // image sources are relative to it
+    std::filesystem::path file;       // an external tileset's file; empty for one in the map
     bool cutFromPicture = false;      // one picture cut into tiles
     bool offset = false;              // tiles drawn with an offset
     bool readable = true;             // an external tileset that could be read

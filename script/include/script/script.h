@@ -158,6 +158,8 @@ public:
     // text is not touched.
     Result decodeCompiled(std::span<const std::uint8_t> bytes, const char* fileName,
                           Notices* notices = nullptr);
+    // The compiled file save writes, as bytes: the blocks in file order.
+    std::vector<std::uint8_t> encodeCompiled() const;
 
     std::string text;                // the source, lines ended by CR LF
     char name[kScriptNameSize] = {}; // document file name without folder; empty when unnamed

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <QString>
+
 #include "foundation/content_root.h"
 
 // The GUI programs' command line and content root:
@@ -15,10 +17,15 @@
 // tesf/ folder lies in; else the current directory. When none of these was
 // named and the current directory holds no temf/, teif/ or tesf/ folder (a
 // start from the desktop's menu, in the home folder), the program asks for
-// the content folder, starting at the one chosen last time (cancelled: the
-// current directory, as before). The root is handed back as the program's
-// ContentRoot and becomes the current directory (so the file dialogs open
-// there).
+// the content folder, starting at the one chosen last time. A folder without
+// content is refused in the dialog; a cancelled question ends the program
+// with a line on standard error, having written nothing. The root is handed
+// back as the program's ContentRoot and becomes the current directory (so
+// the file dialogs open there).
+//
+// Every window of the program carries the X window class "tolm-PROGRAM"
+// (the name of its desktop entry, which names it as StartupWMClass), so that
+// docks and task bars group its windows with their launcher.
 
 struct ProgramCommandLine {
     const char* program;     // "map_editor"
@@ -54,8 +61,9 @@ struct ProgramArguments {
 std::optional<int> answerWithoutWindow(int argc, char** argv, const ProgramCommandLine& line,
                                        ProgramArguments* arguments = nullptr);
 
-// With the QApplication made: finds or asks for the content root, hands it
-// back and makes it the current directory.
+// With the QApplication made: gives the program's windows their class, finds
+// or asks for the content root, hands it back and makes it the current
+// directory. A cancelled question ends the start (exitNow, code 1).
 ProgramStart startProgram(const ProgramCommandLine& line, const ProgramArguments& arguments);
 
 // The rules behind startProgram, without windows or process state.
@@ -80,8 +88,13 @@ std::string nameInContentFolder(const std::filesystem::path& path,
                                 const std::filesystem::path& root, const char* folder);
 
 // The content-folder question: a folder chooser starting at start (or the
-// home folder). Returns the folder chosen, or empty when cancelled.
+// home folder). Choosing a folder that holds no content (holdsContent) shows
+// why in the dialog, which stays open. Returns the folder chosen, or empty
+// when cancelled.
 std::string askContentRoot(const std::string& start);
 // The folder chosen last (shared by the programs through their settings), or empty.
 std::string rememberedContentRoot();
 void rememberContentRoot(const std::string& directory);
+
+// The X window class every window of program gets ("tolm-map_editor").
+QString windowClassOf(const char* program);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tolm_commands/command_line.h"
+#include "tolm_commands/depfile.h"
 #include "foundation/image.h"
 
 // tolm image info, tolm image convert and tolm folder pack.
@@ -49,8 +50,10 @@ int imageExport(const std::string& input, const std::string& output,
                 const std::optional<std::int32_t>& frameNumber);
 void registerImageExportCommand(CLI::App& image, Commands& commands);
 // Loads the image folder teif/<folder> as folder mode does and writes every
-// bitmap image on its grid as <base>.teif beside the bitmap. Exit code.
-int folderPack(const ContentRoot& root, const std::string& folder);
+// bitmap image on its grid as <base>.teif beside the bitmap. Exit code. With
+// made, notes the files written and the folder's other files (all of them
+// decide what is written where).
+int folderPack(const ContentRoot& root, const std::string& folder, Dependencies* made = nullptr);
 void registerFolderPackCommand(CLI::App& folder, Commands& commands);
 
 } // namespace tolm

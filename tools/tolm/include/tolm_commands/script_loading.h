@@ -17,6 +17,10 @@ struct ScriptLoad {
     std::vector<std::string> problems;
 };
 
+// The engine name of a compiled script's source text: tesf\BASE.txt for
+// tesf/BASE.tesf (the name up to its first dot).
+std::string scriptTextName(const std::string& name);
+
 // Loads tesf/<name> into script with Script::load. Unless quiet, prints an
 // error line for each problem of the compiled file and a warning when only
 // the source text is missing.

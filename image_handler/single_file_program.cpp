@@ -1,6 +1,9 @@
 #include "image_handler_gui/single_file_program.h"
 
+#include <QAction>
 #include <QCursor>
+#include <QFileInfo>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -17,6 +20,7 @@
 #include <utility>
 
 #include "foundation/byte_io.h"
+#include "foundation/content_root.h"
 #include "foundation_dialogs/file_dialog.h"
 #include "image_handler_core/frame_text.h"
 #include "foundation_gl/image_draw.h"
@@ -41,6 +45,7 @@ const char kSaveFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0";
 constexpr char kSettingsOrganisation[] = "tolm";
 constexpr char kSettingsApplication[] = "image_handler";
 constexpr char kSnapKey[] = "view/snapToPixels";
+constexpr char kRecentKey[] = "file/recent";
 
 // The zoom commands' keys, as the View menu shows them; Ctrl+= is Ctrl++
 // without Shift.
@@ -144,6 +149,10 @@ SingleFileProgram::SingleFileProgram(HandlerWindow& window, const ContentRoot& r
     };
     const QSettings settings(kSettingsOrganisation, kSettingsApplication);
     snapToPixels_ = settings.value(kSnapKey, true).toBool();
+    for (const QString& file : settings.value(kRecentKey).toStringList())
+        if (!file.isEmpty() && recent_.size() < std::size_t(kRecentFileCount))
+            recent_.push_back(file.toStdString());
+    showRecentFiles();
     window_.menu().setChecked(kCommandSnapToPixels, snapToPixels_);
     recorded_ = pane.imageValues();
     // The view zooms and pans its picture as the tile views do their maps.
@@ -197,13 +206,25 @@ QPoint SingleFileProgram::zoomAnchor() const {
     return tiles.clientCentre();
 }
 
+SpriteFit SingleFileProgram::spriteFit() const {
+    // The whole texture keeps the image's proportions; the frames of the
+    // other view modes are drawn at the sizes the View menu gave them.
+    return viewMode_ == kViewWholeTexture ? fullSpriteFit(image_.pixelWidth, image_.pixelHeight)
+                                          : SpriteFit{};
+}
+
 std::int64_t SingleFileProgram::drawContent(std::int64_t tick) {
     // Everything of the pass, outlines included, goes through the zoom: the
-    // view's projection shows the zoomed extent, from the picture's corner.
+    // view's projection shows the zoomed extent, from the picture's corner;
+    // the whole texture, its outline and its grid are drawn in 640 x 480
+    // sprite units placed by the fit.
     const ViewZoom& shown = zoom();
+    const SpriteFit fit = spriteFit();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslated(-shown.left, -shown.bottom, 0.0);
+    glTranslated(fit.left, fit.bottom, 0.0);
+    glScaled(fit.scaleX, fit.scaleY, 1.0);
     if (!imageOpen())
         return kNoFrameChange; // nothing is open: an empty view, not a white quad
     if (viewMode_ == kViewAnimate) {
@@ -238,6 +259,7 @@ void SingleFileProgram::drawPixelGrid() {
     const ViewExtent extent =
         projectionExtent(std::uint32_t(view.clientWidth()), std::uint32_t(view.clientHeight()),
                          kViewUnitsWide, kViewUnitsHigh);
+    const SpriteFit fit = spriteFit();
     // Texels closer than a few pixels would hide the picture under the grid.
     const auto apart = [&](double units, double coordinates, std::uint32_t texels,
                            double pixelsPerUnit) {
@@ -248,13 +270,13 @@ void SingleFileProgram::drawPixelGrid() {
     glColor3ub(kGridGrey, kGridGrey, kGridGrey);
     glBegin(GL_LINES);
     if (apart(x1 - x0, shown.right - shown.left, image_.pixelWidth,
-              view.clientWidth() / extent.right))
+              view.clientWidth() / extent.right * fit.scaleX))
         for (double x : texelEdges(x0, x1, shown.left, shown.right, image_.pixelWidth)) {
             glVertex2d(x, y0);
             glVertex2d(x, y1);
         }
     if (apart(y1 - y0, shown.top - shown.bottom, image_.pixelHeight,
-              view.clientHeight() / extent.top))
+              view.clientHeight() / extent.top * fit.scaleY))
         for (double y : texelEdges(y0, y1, shown.bottom, shown.top, image_.pixelHeight)) {
             glVertex2d(x0, y);
             glVertex2d(x1, y);
@@ -282,15 +304,19 @@ void SingleFileProgram::drawOutlines() {
 void SingleFileProgram::setCorner(int xBox, int yBox, QMouseEvent& event) {
     const GlViewWindow& view = window_.view();
     const QPoint at = window_.tileView().clientPointOf(event);
-    TexturePoint point =
-        texturePointAt(at.x(), at.y(), view.clientWidth(), view.clientHeight(), zoom());
+    TexturePoint point = texturePointAt(at.x(), at.y(), view.clientWidth(), view.clientHeight(),
+                                        zoom(), spriteFit());
+    // A drag past the image stops at its edge: a frame lies inside the
+    // texture.
+    if (imageOpen())
+        point = clampToTexture(point);
     if (snapToPixels_ && imageOpen()) {
-        // On the nearest texel edge, written out exactly (formatG4's four
-        // digits would move 23/32 off the edge again).
+        // On the nearest texel edge, shown as whole texels (what the boxes
+        // read back as that edge exactly).
         point.u = snapToTexelEdge(point.u, image_.pixelWidth);
         point.v = snapToTexelEdge(point.v, image_.pixelHeight);
-        window_.pane().setBoxText(xBox, formatExact(point.u));
-        window_.pane().setBoxText(yBox, formatExact(point.v));
+        window_.pane().setBoxText(xBox, cornerText(point.u, image_.pixelWidth));
+        window_.pane().setBoxText(yBox, cornerText(point.v, image_.pixelHeight));
         return;
     }
     window_.pane().setBoxText(xBox, formatG4(point.u));
@@ -357,6 +383,9 @@ void SingleFileProgram::command(int id) {
     case kCommandSave:
         save();
         return;
+    case kCommandSaveAs:
+        saveAs();
+        return;
     case kCommandStretch1:
     case kCommandStretch2:
     case kCommandStretch4:
@@ -389,6 +418,8 @@ void SingleFileProgram::command(int id) {
         return;
     }
     default:
+        if (id >= kCommandRecentFile && id < kCommandRecentFile + kRecentFileCount)
+            openRecent(id - kCommandRecentFile);
         return;
     }
 }
@@ -404,19 +435,35 @@ void SingleFileProgram::load() {
     loadImageFile(path);
 }
 
+void SingleFileProgram::openRecent(int index) {
+    if (index < 0 || std::size_t(index) >= recent_.size())
+        return;
+    const std::string path = recent_[std::size_t(index)];
+    if (!window_.settleUnsavedEdits())
+        return;
+    loadImageFile(path);
+}
+
 bool SingleFileProgram::loadImageFile(const std::string& path) {
     window_.view().makeCurrent();
+    // Read into an image of its own: a file that cannot be read changes
+    // nothing of the one open (its pixels, frames, pane and title stay).
+    Image loaded;
+    Notices notices;
+    const Result result = loadImage(loaded, path.c_str(), kImageHandlerLoading, &notices);
+    logNotices(root_, notices);
+    if (!result) {
+        loaded.release();
+        const QString why = result.isMissing() ? QString("the file cannot be opened")
+                                               : QString::fromStdString(result.reason());
+        showErrorMessage(&window_, QString("Could not load %1:\n%2").arg(shownName(path), why));
+        return false;
+    }
     image_.release();
-    // Nothing of the previous image stays: release keeps the frame table,
-    // the range and the frame size, which a bitmap (no frames) would
-    // otherwise animate.
-    image_ = Image{};
+    image_ = loaded;
     dragging_ = false;
     window_.tileView().endDrag();
     window_.tileView().setZoomLevel(0, {});
-    Notices notices;
-    const Result loaded = loadImage(image_, path.c_str(), kImageHandlerLoading, &notices);
-    logNotices(root_, notices);
     // The pixels stay with the image: Save writes them.
     window_.textures().upload(image_, kImageHandlerLoading.keepPixels);
     image_.frameDelay = 0.25;
@@ -426,17 +473,21 @@ bool SingleFileProgram::loadImageFile(const std::string& path) {
     // A new history from the values just shown.
     recorded_ = pane.imageValues();
     window_.undoStack().clear();
-    // The title names a file only once it is open.
-    window_.setTitle(loaded ? titleFor(path) : QString(kHandlerTitle));
-    if (!loaded) {
-        const QString why = loaded.isMissing() ? QString("the file cannot be opened")
-                                               : QString::fromStdString(loaded.reason());
-        showErrorMessage(&window_, QString("Could not load %1:\n%2").arg(shownName(path), why));
-    }
-    return bool(loaded);
+    path_ = path;
+    window_.setTitle(titleFor(path));
+    rememberFile(path);
+    window_.view().requestPass();
+    return true;
 }
 
 bool SingleFileProgram::save() {
+    // An open .teif is written back; a bitmap asks for the .teif to write.
+    if (imageOpen() && isEngineImageName(path_))
+        return saveImageFile(path_);
+    return saveAs();
+}
+
+bool SingleFileProgram::saveAs() {
     char path[kPathSize] = {};
     char name[kPathSize] = {};
     prepareFileDialog(&window_, kSaveFilter, "teif");
@@ -474,8 +525,47 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
         return false;
     }
     window_.undoStack().setClean();
+    path_ = path;
     window_.setTitle(titleFor(path));
+    rememberFile(path);
     return true;
+}
+
+void SingleFileProgram::rememberFile(const std::string& path) {
+    const std::string absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    std::erase(recent_, absolute);
+    recent_.insert(recent_.begin(), absolute);
+    if (recent_.size() > std::size_t(kRecentFileCount))
+        recent_.resize(std::size_t(kRecentFileCount));
+    QStringList list;
+    for (const std::string& file : recent_)
+        list << QString::fromStdString(file);
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    settings.setValue(kRecentKey, list);
+    showRecentFiles();
+}
+
+void SingleFileProgram::showRecentFiles() {
+    const std::string root = root_.directory();
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* item = window_.menu().action(kCommandRecentFile + i);
+        if (item == nullptr)
+            continue;
+        const bool used = std::size_t(i) < recent_.size();
+        item->setVisible(used);
+        if (!used)
+            continue;
+        // Named from the content root when it lies there.
+        std::string shown = recent_[std::size_t(i)];
+        if (!root.empty() && shown.size() > root.size() + 1 && shown.compare(0, root.size(), root) == 0 &&
+            shown[root.size()] == '/')
+            shown.erase(0, root.size() + 1);
+        QString text = shownName(shown);
+        text.replace("&", "&&");
+        item->setText(QString("&%1 %2").arg(i + 1).arg(text));
+    }
+    if (QMenu* menu = window_.menu().popup("Recent &Files"))
+        menu->menuAction()->setEnabled(!recent_.empty());
 }
 
 bool SingleFileProgram::hasUnsavedEdits() const {

@@ -19,26 +19,44 @@
 #include "foundation/utilities.h"
 #include "foundation_gl/image_draw.h"
 
+#include <algorithm>
+
 using namespace image_handler_resources;
 
 namespace {
 
-// The edits of one image within one selection, before and after. The edit
-// is already made when the step is pushed, so its first redo does nothing.
+// The edits of one selection, before and after, image by image. The edits
+// are already made when the step is pushed, so its first redo does nothing.
 class ImageStep : public QUndoCommand {
 public:
-    ImageStep(FolderProgram& program, Image& image, int selection, FolderProgram::Values before,
-              FolderProgram::Values after)
-        : QUndoCommand(shownName(image.name)), program_(program), image_(image),
-          selection_(selection), before_(before), after_(after) {}
+    struct Change {
+        Image* image;
+        FolderProgram::Values before;
+        FolderProgram::Values after;
+    };
+    ImageStep(FolderProgram& program, int selection, std::vector<Change> changes)
+        : program_(program), selection_(selection), changes_(std::move(changes)) {
+        name();
+    }
 
     int id() const override { return 1; }
     bool mergeWith(const QUndoCommand* other) override {
         const auto& next = static_cast<const ImageStep&>(*other);
-        if (&next.image_ != &image_ || next.selection_ != selection_)
+        if (next.selection_ != selection_)
             return false;
-        after_ = next.after_;
-        setObsolete(after_ == before_); // edited back as it was: no step
+        for (const Change& change : next.changes_) {
+            const auto same = std::find_if(changes_.begin(), changes_.end(), [&](const Change& c) {
+                return c.image == change.image;
+            });
+            if (same != changes_.end())
+                same->after = change.after;
+            else
+                changes_.push_back(change);
+        }
+        name();
+        // Edited back as it was: no step.
+        setObsolete(std::all_of(changes_.begin(), changes_.end(),
+                                [](const Change& c) { return c.after == c.before; }));
         return true;
     }
     void redo() override {
@@ -46,16 +64,23 @@ public:
             pushed_ = false;
             return;
         }
-        program_.showValues(image_, after_);
+        for (const Change& change : changes_)
+            program_.showValues(*change.image, change.after);
     }
-    void undo() override { program_.showValues(image_, before_); }
+    void undo() override {
+        for (const Change& change : changes_)
+            program_.showValues(*change.image, change.before);
+    }
 
 private:
+    void name() {
+        setText(changes_.size() == 1 ? shownName(changes_.front().image->name)
+                                     : QString("%1 Images").arg(changes_.size()));
+    }
+
     FolderProgram& program_;
-    Image& image_;
     int selection_;
-    FolderProgram::Values before_;
-    FolderProgram::Values after_;
+    std::vector<Change> changes_;
     bool pushed_ = true;
 };
 
@@ -74,6 +99,12 @@ FolderProgram::FolderProgram(HandlerWindow& window, const ContentRoot& root)
     view.showMap(&grid_); // records the client size and the 640 x 480 extent
     window_.pane().showNoImage();
     window_.setProgram(this);
+}
+
+Outline FolderProgram::selection() const {
+    if (!current_ || !grid_.loaded)
+        return {};
+    return cellOutline(grid_, window_.tileView().viewState(), current_->column, current_->row);
 }
 
 FolderProgram::~FolderProgram() {
@@ -98,26 +129,56 @@ std::int64_t FolderProgram::drawContent(std::int64_t tick) {
     return next;
 }
 
-bool FolderProgram::commitPane() {
-    // Only into an image the pane shows: the empty image of the empty cells
-    // is never edited.
-    Image* selected = grid_.brushImage;
-    if (selected != nullptr && selected != &grid_.nullBrush) {
-        const Values before = Values::of(*selected);
-        if (window_.pane().commitEditor(*selected)) {
-            window_.undoStack().push(
-                new ImageStep(*this, *selected, selectionCount_, before, Values::of(*selected)));
-            return true;
-        }
+std::vector<Image*> FolderProgram::selectedImages() {
+    std::vector<Image*> images;
+    if (grid_.brushImage != nullptr && grid_.brushImage != &grid_.nullBrush)
+        images.push_back(grid_.brushImage);
+    for (const CellPosition& cell : selected_) {
+        Image* image = grid_.cell(0, cell.column, cell.row);
+        if (image != nullptr && image != &grid_.nullBrush &&
+            std::find(images.begin(), images.end(), image) == images.end())
+            images.push_back(image);
     }
-    return false;
+    return images;
+}
+
+bool FolderProgram::commitPane() {
+    // Only into images a cell shows: the empty image of the empty cells is
+    // never edited. What changed from the shown image's values goes into
+    // every selected image.
+    Image* shown = grid_.brushImage;
+    if (shown == nullptr || shown == &grid_.nullBrush)
+        return false;
+    const Values from = Values::of(*shown);
+    const Values to = window_.pane().imageValues();
+    if (from == to)
+        return false;
+    std::vector<ImageStep::Change> changes;
+    for (Image* image : selectedImages()) {
+        const Values before = Values::of(*image);
+        const Values after = before.withEdit(from, to);
+        if (after == before)
+            continue;
+        after.applyTo(*image);
+        changes.push_back({image, before, after});
+    }
+    if (changes.empty())
+        return false;
+    window_.undoStack().push(new ImageStep(*this, selectionCount_, std::move(changes)));
+    return true;
 }
 
 void FolderProgram::drawOutlines() {
     const Outline hovered = hover();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     drawOutline(hovered.left, hovered.bottom, hovered.right, hovered.top);
-    drawOutline(selection_.left, selection_.bottom, selection_.right, selection_.top);
+    const MapViewState& view = window_.tileView().viewState();
+    for (const CellPosition& cell : selected_) {
+        const Outline o = cellOutline(grid_, view, cell.column, cell.row);
+        drawOutline(o.left, o.bottom, o.right, o.top);
+    }
+    const Outline shown = selection();
+    drawOutline(shown.left, shown.bottom, shown.right, shown.top);
 }
 
 void FolderProgram::mousePressed(QMouseEvent& event) {
@@ -128,40 +189,70 @@ void FolderProgram::mousePressed(QMouseEvent& event) {
         return;
     }
     if (event.button() == Qt::LeftButton)
-        pick(point.x(), point.y());
+        pick(point.x(), point.y(), event.modifiers());
 }
 
-void FolderProgram::pick(std::int32_t x, std::int32_t y) {
+void FolderProgram::pick(std::int32_t x, std::int32_t y, Qt::KeyboardModifiers modifiers) {
     if (!grid_.loaded)
         return;
     const CellPosition cell =
         grid_.tileAt(window_.tileView().viewState(), std::uint32_t(x), std::uint32_t(y));
-    if (!grid_.contains(cell.column, cell.row))
+    selectCell(cell, modifiers);
+}
+
+void FolderProgram::selectCell(CellPosition cell, Qt::KeyboardModifiers modifiers) {
+    if (!grid_.loaded || !grid_.contains(cell.column, cell.row))
         return;
-    selection_ = cellOutline(grid_, window_.tileView().viewState(), cell.column, cell.row);
-    // What was typed into the image shown so far is its step.
+    // What was typed into the images selected so far is their step.
     commitPane();
-    Image* picked = grid_.cell(0, cell.column, cell.row);
-    if (picked != grid_.brushImage)
-        ++selectionCount_;
-    grid_.brushImage = picked;
+    const auto same = [](CellPosition a, CellPosition b) {
+        return a.column == b.column && a.row == b.row;
+    };
+    const auto at = std::find_if(selected_.begin(), selected_.end(),
+                                 [&](CellPosition c) { return same(c, cell); });
+    if (modifiers & Qt::ShiftModifier) {
+        // The rectangle from the anchor, row by row.
+        selected_.clear();
+        const auto [left, right] = std::minmax(anchor_.column, cell.column);
+        const auto [top, bottom] = std::minmax(anchor_.row, cell.row);
+        for (std::uint32_t row = top; row <= bottom; ++row)
+            for (std::uint32_t column = left; column <= right; ++column)
+                selected_.push_back({column, row});
+        current_ = cell;
+    } else if (modifiers & Qt::ControlModifier) {
+        anchor_ = cell;
+        if (at != selected_.end()) {
+            selected_.erase(at);
+            if (current_ && same(*current_, cell))
+                current_ = selected_.empty() ? std::nullopt
+                                             : std::optional<CellPosition>(selected_.back());
+        } else {
+            selected_.push_back(cell);
+            current_ = cell;
+        }
+    } else {
+        anchor_ = cell;
+        selected_ = {cell};
+        current_ = cell;
+    }
+    ++selectionCount_; // the edits of this selection are a step of their own
+    showCurrent();
+}
+
+void FolderProgram::showCurrent() {
+    grid_.brushImage = current_ ? grid_.cell(0, current_->column, current_->row) : &grid_.nullBrush;
     if (grid_.brushImage == &grid_.nullBrush)
         window_.pane().showNoImage(); // an empty cell: nothing to edit
     else
         window_.pane().showImage(*grid_.brushImage);
+    window_.view().requestPass();
 }
 
 void FolderProgram::mouseMoved(QMouseEvent& event) {
     TileView& view = window_.tileView();
     const QPoint point = view.clientPointOf(event);
-    // Scrolls while dragging; the selection follows the camera by what it
-    // really moved.
-    const MapViewState& state = view.viewState();
-    const std::uint32_t cameraX = state.cameraX;
-    const std::uint32_t cameraY = state.cameraY;
+    // Scrolls while dragging; the selection's outlines follow their cells.
     view.pointerMoved(point.x(), point.y());
-    followCamera(selection_, std::int32_t(state.cameraX - cameraX),
-                 std::int32_t(state.cameraY - cameraY));
     view.placeCursor(view.worldAt(std::uint32_t(point.x()), std::uint32_t(point.y())), 0);
 }
 
@@ -171,22 +262,33 @@ void FolderProgram::mouseReleased(QMouseEvent& event) {
 }
 
 bool FolderProgram::keyPressed(int key) {
+    ArrowKey arrow;
     switch (key) {
     case Qt::Key_Left:
-        moveOutline(selection_, ArrowKey::left);
-        return true;
+        arrow = ArrowKey::left;
+        break;
     case Qt::Key_Right:
-        moveOutline(selection_, ArrowKey::right);
-        return true;
+        arrow = ArrowKey::right;
+        break;
     case Qt::Key_Up:
-        moveOutline(selection_, ArrowKey::up);
-        return true;
+        arrow = ArrowKey::up;
+        break;
     case Qt::Key_Down:
-        moveOutline(selection_, ArrowKey::down);
-        return true;
+        arrow = ArrowKey::down;
+        break;
     default:
         return false;
     }
+    if (!grid_.loaded)
+        return true;
+    // The cell beside the one shown becomes the selection, and the pane
+    // shows its image; with none shown yet, the cell at the view's top left.
+    MapViewState& view = window_.tileView().viewState();
+    const CellPosition next = current_ ? cellBeside(grid_, *current_, arrow)
+                                       : grid_.tileAt(view, 0, 0);
+    keepCellInView(view, grid_, next.column, next.row);
+    selectCell(next);
+    return true;
 }
 
 void FolderProgram::command(int id) {
@@ -266,9 +368,13 @@ bool FolderProgram::loadFolder(const std::string& folder) {
     // Nothing is selected: the pane shows no image (none of the previous
     // folder's values) and takes no typing until a cell is picked.
     window_.pane().showNoImage();
-    selection_ = Outline{};
+    selected_.clear();
+    current_.reset();
+    anchor_ = {};
     folder_ = folder;
     ++selectionCount_;
+    window_.setTitle(loaded ? QString("%1 : %2").arg(kHandlerTitle, shownName(folder))
+                            : QString(kHandlerTitle));
     if (!loaded) {
         showErrorMessage(&window_, QString("Could not read the image folder teif/%1:\n%2")
                                        .arg(shownName(folder), shownName(loaded.reason())));

@@ -145,7 +145,7 @@ TEST_F(FolderWindow, PickingACellShowsItsImageAndTypedValuesReachItOnTheNextPass
               "teif\\village\\1_0.teif");
     EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::frameLabel))->text(),
               "# of frames: 1");
-    EXPECT_EQ(pane().frames()->text(0), "(0.,0.)-(1.,1.)");
+    EXPECT_EQ(pane().frames()->text(0), "0, 0, 32 x 32"); // texels of the 32 x 32 image
     EXPECT_EQ(text(EditorPane::idBox), "4");
     EXPECT_EQ(pane().flags()->currentRow(), 1);
     EXPECT_EQ(text(EditorPane::param3), "3");
@@ -169,10 +169,22 @@ TEST_F(FolderWindow, PickingACellShowsItsImageAndTypedValuesReachItOnTheNextPass
         outlined = outlined || shown.pixelColor(x, 16) == QColor(255, 255, 255);
     EXPECT_TRUE(outlined);
 
-    // Arrow keys move only the outline.
+    // Arrow keys move the outline and the pane with it: down to an empty
+    // cell (nothing to edit), left from there, up to the bitmap at (0, 0).
     QTest::keyClick(window.get(), Qt::Key_Down);
     EXPECT_EQ(program->selection(), (Outline{32, 416, 64, 448}));
-    EXPECT_EQ(program->selectedImage(), picked);
+    EXPECT_EQ(program->selectedImage(), &program->grid().nullBrush);
+    EXPECT_FALSE(pane().box(EditorPane::idBox)->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    EXPECT_EQ(program->selection(), (Outline{0, 448, 32, 480}));
+    ASSERT_STREQ(program->selectedImage()->name, "teif\\village\\0_0.bmp");
+    EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::imageName))->text(),
+              "teif\\village\\0_0.bmp");
+    EXPECT_EQ(text(EditorPane::idBox), "0");
+    // At the grid's edge the selection stays.
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    EXPECT_EQ(program->selection(), (Outline{0, 448, 32, 480}));
 }
 
 TEST_F(FolderWindow, PickingFollowsTheProjectionForEveryWindowShape) {
@@ -357,7 +369,8 @@ TEST_F(FolderWindow, TheEditsOfOneImageAreOneStepNamedAfterIt) {
     ASSERT_NE(redo, nullptr);
     EXPECT_FALSE(undo->isEnabled());
     ASSERT_TRUE(program->loadFolder("village"));
-    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1");
+    const QString title = "Tolm Image Handler 0.1 : village"; // the folder loaded
+    EXPECT_EQ(window->windowTitle(), title);
 
     // 1_0.teif: id, a parameter and the flag, each taken in by its own pass.
     clickView({40, 10});
@@ -369,7 +382,7 @@ TEST_F(FolderWindow, TheEditsOfOneImageAreOneStepNamedAfterIt) {
     pane().flags()->setCurrentRow(5);
     window->runPass();
     EXPECT_EQ(undo->text(), "&Undo teif\\village\\1_0.teif\tCtrl+Z");
-    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 *");
+    EXPECT_EQ(window->windowTitle(), title + " *");
     // 0_0.bmp: typed, and undone before any pass took it in.
     clickView({10, 10});
     Image* first = program->selectedImage();
@@ -389,7 +402,7 @@ TEST_F(FolderWindow, TheEditsOfOneImageAreOneStepNamedAfterIt) {
     EXPECT_EQ(second->flag, 1u);
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_FALSE(program->hasUnsavedEdits());
-    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1");
+    EXPECT_EQ(window->windowTitle(), title);
     window->dispatch(kCommandRedo);
     EXPECT_EQ(second->id, 7);
     EXPECT_EQ(second->params[0], 5);
@@ -403,7 +416,7 @@ TEST_F(FolderWindow, TheEditsOfOneImageAreOneStepNamedAfterIt) {
     EXPECT_TRUE(program->hasUnsavedEdits());
     window->dispatch(kCommandRedo);
     EXPECT_FALSE(program->hasUnsavedEdits());
-    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1");
+    EXPECT_EQ(window->windowTitle(), title);
 
     // Another folder starts an empty history.
     window->dispatch(kCommandUndo);
@@ -466,3 +479,25 @@ TEST_F(FolderWindow, EveryBoxRefusesNonNumbersAndOutOfRangeWithItsReasonAndTheFi
 
 } // namespace
 
+
+namespace {
+
+TEST_F(FolderWindow, ControlsThatChangeNothingHereAreDisabled) {
+    ASSERT_TRUE(program->loadFolder("village"));
+    clickView({40, 10});
+    ASSERT_TRUE(pane().box(EditorPane::idBox)->isEnabled());
+    for (int id : {EditorPane::boxX, EditorPane::boxY, EditorPane::boxX2, EditorPane::boxY2,
+                   EditorPane::addButton, EditorPane::removeButton, EditorPane::alterButton,
+                   EditorPane::insertButton})
+        EXPECT_FALSE(pane().control(id)->isEnabled()) << id;
+    for (int id : {kCommandNew, kCommandCurrentSelection, kCommandStretch1, kCommandFullSprite,
+                   kCommandSnapToPixels})
+        EXPECT_FALSE(window->menu().action(id)->isEnabled()) << id;
+    // The frames are shown (in texels) but cannot be moved.
+    EXPECT_FALSE(pane().frameModel().flags(pane().frameModel().index(0)) & Qt::ItemIsDragEnabled);
+    // Selecting the frame still shows its corners.
+    pane().frames()->setCurrentRow(0);
+    EXPECT_EQ(text(EditorPane::boxX2), "32");
+}
+
+} // namespace

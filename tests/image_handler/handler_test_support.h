@@ -11,12 +11,24 @@
 #include <QTimer>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 
 #include "gl_context.h"
 #include "image_handler_gui/handler_window.h"
 #include "wait_for.h"
+
+// Failures show texts as texts, not as their bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << "{ ";
+    for (const QString& text : texts)
+        *out << '"' << text.toStdString() << "\" ";
+    *out << "}";
+}
 
 // Runs action on the next modal dialog once it is open (polling every 10 ms,
 // giving up after 5 s so that a dialog that never comes fails the test
@@ -122,12 +134,18 @@ inline QString reasonBeside(EditorPane& pane, int id) {
 
 // Runs kBoxRefusals on the pane's real boxes (a paste over the whole text
 // with Ctrl+V, then keys typed at its end): each box keeps its text and
-// shows the reason beside it.
+// shows the reason beside it. A disabled box (the corners in folder mode)
+// takes nothing at all.
 inline void refuseInEveryBox(EditorPane& pane) {
     for (const BoxRefusal& r : kBoxRefusals) {
         SCOPED_TRACE("box " + std::to_string(r.box));
         QLineEdit* box = pane.box(r.box);
         const QString before = box->text();
+        if (!box->isEnabled()) {
+            QTest::keyClicks(box, r.typed);
+            EXPECT_EQ(box->text(), before);
+            continue;
+        }
         box->selectAll();
         QApplication::clipboard()->setText(r.pasted);
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);

@@ -43,7 +43,8 @@ public:
 
     // The steps after the file dialogs, callable directly (tests).
     // loadImageFile: true when the file was read; on failure the person is
-    // told why and the pane shows the released, empty image.
+    // told why and the image open so far stays open, as it was (its pane
+    // and title too).
     bool loadImageFile(const std::string& path);
     // Atomic write of the pane's values with the open image's pixels; on
     // failure the previous file stays, a debug.txt line and a message box
@@ -75,14 +76,28 @@ public:
     QString unsavedQuestion() const override;
     void shutDown() override;
 
+    // The file open (as loaded or last saved); empty before the first.
+    const std::string& filePath() const { return path_; }
+    // Recent Files: the last kRecentFileCount files opened or saved, the
+    // last first (absolute paths; remembered between runs).
+    const std::vector<std::string>& recentFiles() const { return recent_; }
+
 private:
     void load();
+    // Save writes an open .teif back; for a bitmap (or nothing saved yet)
+    // it asks for the name as Save As does.
     bool save();
+    bool saveAs();
+    void openRecent(int index);
+    void rememberFile(const std::string& path);
+    void showRecentFiles();
     void setCorner(int xBox, int yBox, QMouseEvent& event);
     // Where a zoom command zooms about: the pointer when it is over the
     // view, else the view's middle (client pixels).
     QPoint zoomAnchor() const;
     void drawPixelGrid();
+    // Where the whole texture is drawn (the identity in the other modes).
+    SpriteFit spriteFit() const;
     bool imageOpen() const;
     // An edit of the person's into the history (nothing when the values did
     // not change).
@@ -91,6 +106,8 @@ private:
     HandlerWindow& window_;
     const ContentRoot& root_;
     Image image_;
+    std::string path_;
+    std::vector<std::string> recent_;
     std::int32_t viewMode_ = 0;
     bool dragging_ = false;
     // The values as the history last saw them.

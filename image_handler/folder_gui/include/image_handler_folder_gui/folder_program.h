@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <Qt>
 
 #include "image_handler_folder/folder_rules.h"
 #include "image_handler_gui/handler_window.h"
@@ -10,13 +13,20 @@
 // folder_image_handler: every image of one image folder on a 32 x 32 grid,
 // shown in the window's tile view (which scrolls it with a right-button drag
 // and keeps the hover outline); a click picks the image the pane edits, and
-// the pane's values go into it on every pass. Save Dir writes the grid's images back as .teif
-// files.
+// the pane's values go into it on every pass. Save Dir writes the grid's
+// images back as .teif files. The title names the folder loaded.
 //
-// The edits of one image, from its selection until another image is
-// selected, are one step of the window's history, named after the image;
-// undone or redone, the image takes the values of that moment (and the pane
-// shows them when it shows that image). Load Dir starts an empty history;
+// Several cells are selected with Ctrl+click (one more, or one less) and
+// Shift+click (the rectangle from the last cell clicked); the pane shows the
+// cell clicked last, and a value changed in it (id, flag, a parameter, the
+// frame size) goes into every selected image, the other values of each
+// staying its own. The arrow keys select the cell beside the one shown (the
+// camera following it) and the pane shows its image.
+//
+// The edits of one selection, from it until another is made, are one step
+// of the window's history, named after the image (or the number of images);
+// undone or redone, the images take the values of that moment (and the pane
+// shows them when it shows one of them). Load Dir starts an empty history;
 // Save Dir marks the history's clean state.
 class FolderProgram : public HandlerProgram {
 public:
@@ -36,8 +46,14 @@ public:
     // The outline around the cell under the pointer (the view's cursor
     // rectangle).
     Outline hover() const;
-    const Outline& selection() const { return selection_; }
+    // The outline around the cell the pane shows (zero before one is picked).
+    Outline selection() const;
     Image* selectedImage() const { return grid_.brushImage; }
+    // The selected cells, in the order they were selected.
+    const std::vector<CellPosition>& selectedCells() const { return selected_; }
+    // Selects a cell as a click with these modifiers does (Ctrl: one more
+    // or one less; Shift: the rectangle from the last cell clicked).
+    void selectCell(CellPosition cell, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     // Runs the folder dialog (resource 103); returns the folder chosen with
     // OK, or an empty string (Cancel, or OK with no folder selected).
@@ -62,16 +78,23 @@ public:
     void showValues(Image& image, const Values& values);
 
 private:
-    // The pane's values into the selected image (a step of the history when
-    // they differ); true when they differed.
+    // The pane's values into the selected images (a step of the history
+    // when they differ); true when they differed.
     bool commitPane();
-    void pick(std::int32_t x, std::int32_t y);
+    void pick(std::int32_t x, std::int32_t y, Qt::KeyboardModifiers modifiers);
+    // The pane shows the image of the current cell (none: no image).
+    void showCurrent();
+    // The distinct images of the selected cells, the shown one first.
+    std::vector<Image*> selectedImages();
 
     HandlerWindow& window_;
     const ContentRoot& root_;
     TileMap grid_;
     std::string folder_;
-    Outline selection_;
+    std::vector<CellPosition> selected_;
+    // The cell the pane shows, and where a Shift+click's rectangle starts.
+    std::optional<CellPosition> current_;
+    CellPosition anchor_;
     // Counts the selections of another image and the steps undone or redone:
     // the edits of one count are one step.
     int selectionCount_ = 0;

@@ -209,9 +209,8 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
                          [this, &info] { boxChanged(info, false); });
         QObject::connect(edit, &QLineEdit::textEdited, this,
                          [this, &info] { boxChanged(info, true); });
-        QObject::connect(edit, &QLineEdit::inputRejected, this, [this, &info, validator] {
-            showRefusal(info, validator->refusal());
-        });
+        QObject::connect(edit, &QLineEdit::inputRejected, this,
+                         [this, &info, validator] { showRefusal(info, validator->refusal()); });
         QObject::connect(edit, &QLineEdit::editingFinished, this, [this] { ++typingCount_; });
     }
     QObject::connect(static_cast<QPushButton*>(controls_[addButton]), &QPushButton::clicked, this,
@@ -281,8 +280,7 @@ bool EditorPane::eventFilter(QObject* watched, QEvent* event) {
     const Box* info = edit != nullptr ? boxInfo(edit->objectName().mid(7).toInt()) : nullptr;
     if (info != nullptr && event->type() == QEvent::FocusOut)
         endTyping(*info);
-    const bool key =
-        event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
     if (key && edit != nullptr) {
         const auto& pressed = *static_cast<QKeyEvent*>(event);
         if (event->type() == QEvent::KeyPress && pressed.key() == Qt::Key_Escape)
@@ -444,9 +442,10 @@ void EditorPane::boxChanged(const Box& info, bool byPerson) {
     }
     // Typed: the owner records the values when they differ from what it saw.
     if (byPerson && info.rule->kind == BoxKind::integer) {
-        const Edit what = info.id == idBox                                       ? Edit::id
-                          : info.id == frameWidthBox || info.id == frameHeightBox ? Edit::frameSize
-                                                                                  : Edit::parameters;
+        const Edit what = info.id == idBox ? Edit::id
+                          : info.id == frameWidthBox || info.id == frameHeightBox
+                              ? Edit::frameSize
+                              : Edit::parameters;
         edited(what, info.id);
     }
 }
@@ -488,7 +487,8 @@ void EditorPane::showCornerTip(const Box& info) {
             continue;
         // The fraction kept, exactly, and where it lies in texels.
         const std::uint32_t texels = texelsFor(info);
-        QString tip = QString("texture coordinate %1").arg(QString::fromStdString(formatExact(corners_[i])));
+        QString tip =
+            QString("texture coordinate %1").arg(QString::fromStdString(formatExact(corners_[i])));
         if (texels > 0)
             tip += QString(" (%1 of %2 texels)")
                        .arg(QString::fromStdString(texelText(corners_[i], texels)))

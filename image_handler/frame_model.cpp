@@ -267,7 +267,10 @@ void FrameListView::dragEnterEvent(QDragEnterEvent* event) {
         event->ignore();
         return;
     }
+    // The view draws where the row would go; the row itself says it is ours.
     QListView::dragEnterEvent(event);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
 }
 
 void FrameListView::dragMoveEvent(QDragMoveEvent* event) {
@@ -276,6 +279,8 @@ void FrameListView::dragMoveEvent(QDragMoveEvent* event) {
         return;
     }
     QListView::dragMoveEvent(event);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
 }
 
 void FrameListView::dropEvent(QDropEvent* event) {

@@ -11,13 +11,13 @@
 
 #include <cstdlib>
 
-#include "resources/image_handler_menu.h"
+#include "foundation/utilities.h"
+#include "foundation_gl/view_state.h"
 #include "foundation_gui/main_loop.h"
 #include "foundation_gui/message_boxes.h"
-#include "foundation/utilities.h"
-#include "tolm_version/version.h"
 #include "image_handler_core/view_rules.h"
-#include "foundation_gl/view_state.h"
+#include "resources/image_handler_menu.h"
+#include "tolm_version/version.h"
 
 using namespace image_handler_resources;
 

@@ -5,12 +5,12 @@
 
 #include <filesystem>
 
+#include "foundation/utilities.h"
+#include "foundation_gui/message_boxes.h"
+#include "foundation_gui/program_start.h"
 #include "image_handler_folder_gui/folder_program.h"
 #include "image_handler_gui/handler_window.h"
 #include "resources/image_handler_menu.h"
-#include "foundation_gui/message_boxes.h"
-#include "foundation_gui/program_start.h"
-#include "foundation/utilities.h"
 
 namespace {
 

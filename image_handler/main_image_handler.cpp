@@ -2,10 +2,10 @@
 // saves it as a .teif image. Works in its content root (see program_start.h).
 #include <QApplication>
 
-#include "image_handler_gui/handler_window.h"
-#include "resources/image_handler_menu.h"
 #include "foundation_gui/program_start.h"
+#include "image_handler_gui/handler_window.h"
 #include "image_handler_gui/single_file_program.h"
+#include "resources/image_handler_menu.h"
 
 namespace {
 

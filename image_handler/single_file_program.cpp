@@ -3,14 +3,14 @@
 #include <QAction>
 #include <QCursor>
 #include <QFileInfo>
-#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QShortcut>
 #include <QUndoCommand>
 #include <QUndoStack>
-#include <QShortcut>
 #include <QWheelEvent>
 
 #include <GL/gl.h>
@@ -21,16 +21,17 @@
 
 #include "foundation/byte_io.h"
 #include "foundation/content_root.h"
-#include "foundation_dialogs/file_dialog.h"
-#include "image_handler_core/frame_text.h"
-#include "foundation_gl/image_draw.h"
 #include "foundation/image_files.h"
-#include "resources/image_handler_menu.h"
-#include "foundation_gui/message_boxes.h"
 #include "foundation/notices.h"
 #include "foundation/utilities.h"
+#include "foundation_dialogs/file_dialog.h"
+#include "foundation_gl/image_draw.h"
+#include "foundation_gui/message_boxes.h"
+#include "image_handler_core/frame_text.h"
 #include "image_handler_core/view_rules.h"
 #include "image_handler_gui/frame_model.h"
+#include "image_handler_gui/slice_dialog.h"
+#include "resources/image_handler_menu.h"
 #include "tilemap_gui/tile_view.h"
 
 using namespace image_handler_resources;
@@ -40,6 +41,9 @@ namespace {
 const char kOpenFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0"
                            "Bitmap 24bpp (*.bmp)\0*.bmp\0";
 const char kSaveFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0";
+
+// The preview's delay between two frames at 1x, in seconds.
+constexpr double kFrameDelay = 0.25;
 
 // Where the View menu's choices are remembered between runs.
 constexpr char kSettingsOrganisation[] = "tolm";
@@ -59,6 +63,38 @@ constexpr AcceleratorEntry kZoomKeys[] = {
 // The pixel grid's colour: a neutral grey that shows on light and dark
 // texels alike.
 constexpr GLubyte kGridGrey = 128;
+
+// The last grid sliced by, remembered between runs.
+SliceGrid loadSliceGrid(const QSettings& settings) {
+    SliceGrid grid;
+    const auto number = [&](const char* key, std::uint32_t fallback) {
+        bool read = false;
+        const std::uint32_t value = settings.value(key, fallback).toUInt(&read);
+        return read ? value : fallback;
+    };
+    grid.by =
+        settings.value("slice/bySize", false).toBool() ? SliceGrid::By::size : SliceGrid::By::count;
+    grid.columns = number("slice/columns", grid.columns);
+    grid.rows = number("slice/rows", grid.rows);
+    grid.cellWidth = number("slice/cellWidth", grid.cellWidth);
+    grid.cellHeight = number("slice/cellHeight", grid.cellHeight);
+    grid.margin = number("slice/margin", grid.margin);
+    grid.spacing = number("slice/spacing", grid.spacing);
+    grid.skipEmpty = settings.value("slice/skipEmpty", false).toBool();
+    return grid;
+}
+
+void saveSliceGrid(const SliceGrid& grid) {
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    settings.setValue("slice/bySize", grid.by == SliceGrid::By::size);
+    settings.setValue("slice/columns", grid.columns);
+    settings.setValue("slice/rows", grid.rows);
+    settings.setValue("slice/cellWidth", grid.cellWidth);
+    settings.setValue("slice/cellHeight", grid.cellHeight);
+    settings.setValue("slice/margin", grid.margin);
+    settings.setValue("slice/spacing", grid.spacing);
+    settings.setValue("slice/skipEmpty", grid.skipEmpty);
+}
 
 QString titleFor(const std::string& path) {
     return QString("%1 : %2").arg(kHandlerTitle, shownName(fileNamePart(path.c_str())));
@@ -149,10 +185,14 @@ SingleFileProgram::SingleFileProgram(HandlerWindow& window, const ContentRoot& r
     };
     const QSettings settings(kSettingsOrganisation, kSettingsApplication);
     snapToPixels_ = settings.value(kSnapKey, true).toBool();
+    lastGrid_ = loadSliceGrid(settings);
     for (const QString& file : settings.value(kRecentKey).toStringList())
         if (!file.isEmpty() && recent_.size() < std::size_t(kRecentFileCount))
             recent_.push_back(file.toStdString());
     showRecentFiles();
+    setSpeed(kNormalSpeed);
+    window_.menu().setChecked(kCommandPlayPause, false);
+    window_.menu().setChecked(kCommandOnionSkin, false);
     window_.menu().setChecked(kCommandSnapToPixels, snapToPixels_);
     recorded_ = pane.imageValues();
     // The view zooms and pans its picture as the tile views do their maps.
@@ -160,6 +200,9 @@ SingleFileProgram::SingleFileProgram(HandlerWindow& window, const ContentRoot& r
     view.setZoomRange(0, kMaxZoomLevelOfPicture);
     view.setZooming(true);
     zoomKeys_ = installAccelerators(window_, kZoomKeys, [this](int id) { window_.dispatch(id); });
+    for (QShortcut* key : installAccelerators(window_, kSingleFileAccelerators,
+                                              [this](int id) { window_.dispatch(id); }))
+        zoomKeys_.push_back(key);
     window_.setProgram(this);
 }
 
@@ -230,9 +273,15 @@ std::int64_t SingleFileProgram::drawContent(std::int64_t tick) {
     if (viewMode_ == kViewAnimate) {
         if (image_.frameCount == 0)
             return kNoFrameChange; // no frame to animate (a bitmap before its first Add)
-        image_.stepAnimation(tick);
+        if (paused_)
+            image_.lastTick = tick; // played again, the frame shows its whole delay
+        else
+            image_.stepAnimation(tick);
         drawImageFrame(image_, image_.currentFrame);
-        return image_.nextFrameChange();
+        if (onionSkin_)
+            for (std::uint32_t frame : onionFrames(image_))
+                drawImageFrame(image_, frame, kOnionOpacity);
+        return paused_ ? kNoFrameChange : image_.nextFrameChange();
     }
     drawWholeTexture(image_); // the whole texture, ignoring the frames
     return kNoFrameChange;
@@ -350,9 +399,9 @@ void SingleFileProgram::mouseMoved(QMouseEvent& event) {
 void SingleFileProgram::wheelTurned(QWheelEvent& event) {
     event.accept();
     const double ratio = window_.view().devicePixelRatio();
-    window_.tileView().wheelTurned(event.angleDelta(), event.modifiers(),
-                                   QPoint(clientPixel(event.position().x(), ratio),
-                                          clientPixel(event.position().y(), ratio)));
+    window_.tileView().wheelTurned(
+        event.angleDelta(), event.modifiers(),
+        QPoint(clientPixel(event.position().x(), ratio), clientPixel(event.position().y(), ratio)));
 }
 
 void SingleFileProgram::mouseReleased(QMouseEvent& event) {
@@ -386,6 +435,15 @@ void SingleFileProgram::command(int id) {
     case kCommandSaveAs:
         saveAs();
         return;
+    case kCommandSliceByGrid:
+        sliceByGrid();
+        return;
+    case kCommandDuplicateFrame:
+        pane.duplicate();
+        return;
+    case kCommandInsertFrame:
+        pane.insert();
+        return;
     case kCommandStretch1:
     case kCommandStretch2:
     case kCommandStretch4:
@@ -411,6 +469,23 @@ void SingleFileProgram::command(int id) {
     case kCommandActualSize:
         window_.tileView().setZoomLevel(0, zoomAnchor());
         return;
+    case kCommandPlayPause:
+        paused_ = !paused_;
+        window_.menu().setChecked(kCommandPlayPause, paused_);
+        window_.view().requestPass();
+        return;
+    case kCommandStepBack:
+    case kCommandStepForward:
+        // A step holds the preview on the frame it shows.
+        paused_ = true;
+        window_.menu().setChecked(kCommandPlayPause, true);
+        image_.currentFrame = steppedFrame(image_, id == kCommandStepForward);
+        window_.view().requestPass();
+        return;
+    case kCommandOnionSkin:
+        onionSkin_ = window_.menu().toggleChecked(kCommandOnionSkin);
+        window_.view().requestPass();
+        return;
     case kCommandSnapToPixels: {
         snapToPixels_ = window_.menu().toggleChecked(kCommandSnapToPixels);
         QSettings settings(kSettingsOrganisation, kSettingsApplication);
@@ -420,8 +495,32 @@ void SingleFileProgram::command(int id) {
     default:
         if (id >= kCommandRecentFile && id < kCommandRecentFile + kRecentFileCount)
             openRecent(id - kCommandRecentFile);
+        if (id >= kCommandSpeed && id < kCommandSpeed + kSpeedCount)
+            setSpeed(id - kCommandSpeed);
         return;
     }
+}
+
+void SingleFileProgram::setSpeed(int index) {
+    speed_ = index;
+    for (int i = 0; i < kSpeedCount; ++i)
+        window_.menu().setChecked(kCommandSpeed + i, i == index);
+    // The preview's own delay: nothing of it is written to the file.
+    image_.frameDelay = kFrameDelay / kPreviewSpeeds[index];
+    window_.view().requestPass();
+}
+
+void SingleFileProgram::sliceByGrid() {
+    if (!imageOpen())
+        return;
+    FrameModel& frames = window_.pane().frameModel();
+    SliceDialog dialog(image_, int(kMaxFrames) - frames.count(), lastGrid_, &window_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    lastGrid_ = dialog.grid();
+    saveSliceGrid(lastGrid_);
+    // All the cells in one step, after the frames there are.
+    frames.insertFrames(frames.count(), dialog.frames(), "Slice by Grid");
 }
 
 void SingleFileProgram::load() {
@@ -466,7 +565,7 @@ bool SingleFileProgram::loadImageFile(const std::string& path) {
     window_.tileView().setZoomLevel(0, {});
     // The pixels stay with the image: Save writes them.
     window_.textures().upload(image_, kImageHandlerLoading.keepPixels);
-    image_.frameDelay = 0.25;
+    image_.frameDelay = kFrameDelay / kPreviewSpeeds[speed_];
     EditorPane& pane = window_.pane();
     pane.fillFromImage(image_); // the frame table is rebuilt from the numbers shown
     applyViewCommand(image_, viewMode_, ViewCommand::fullSprite, 0, 0, -1);
@@ -532,7 +631,8 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
 }
 
 void SingleFileProgram::rememberFile(const std::string& path) {
-    const std::string absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    const std::string absolute =
+        QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
     std::erase(recent_, absolute);
     recent_.insert(recent_.begin(), absolute);
     if (recent_.size() > std::size_t(kRecentFileCount))
@@ -557,8 +657,8 @@ void SingleFileProgram::showRecentFiles() {
             continue;
         // Named from the content root when it lies there.
         std::string shown = recent_[std::size_t(i)];
-        if (!root.empty() && shown.size() > root.size() + 1 && shown.compare(0, root.size(), root) == 0 &&
-            shown[root.size()] == '/')
+        if (!root.empty() && shown.size() > root.size() + 1 &&
+            shown.compare(0, root.size(), root) == 0 && shown[root.size()] == '/')
             shown.erase(0, root.size() + 1);
         QString text = shownName(shown);
         text.replace("&", "&&");

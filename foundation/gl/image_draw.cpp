@@ -7,13 +7,13 @@
 namespace {
 
 // The image's quad with the texture coordinates of frame f.
-void drawQuad(const Image& image, const Frame& f) {
+void drawQuad(const Image& image, const Frame& f, float opacity = 1.0f) {
     const double x0 = image.x;
     const double y0 = image.y;
     const double x1 = static_cast<double>(static_cast<std::int64_t>(image.x) + image.frameWidth);
     const double y1 = static_cast<double>(static_cast<std::int64_t>(image.y) + image.frameHeight);
     glBindTexture(GL_TEXTURE_2D, image.texture);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, opacity);
     glBegin(GL_QUADS);
     glTexCoord2d(f.left, f.bottom);
     glVertex2d(x0, y0);
@@ -34,10 +34,10 @@ bool drawImage(Image& image, std::int64_t tick) {
     return finished;
 }
 
-void drawImageFrame(const Image& image, std::uint32_t index) {
+void drawImageFrame(const Image& image, std::uint32_t index, float opacity) {
     if (index >= kMaxFrames)
         return;
-    drawQuad(image, image.frames[index]);
+    drawQuad(image, image.frames[index], opacity);
 }
 
 void drawWholeTexture(const Image& image) {

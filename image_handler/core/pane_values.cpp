@@ -131,10 +131,12 @@ BoxCheck checkCoordinate(const BoxRule& rule, std::string_view text, std::uint32
         return check;
     // A sign and digits only: texels of the image.
     const bool whole = text.find_first_of(".eE") == std::string_view::npos;
-    const bool inside = whole ? value >= 0.0 && value <= double(texels) : value >= 0.0 && value <= 1.0;
+    const bool inside =
+        whole ? value >= 0.0 && value <= double(texels) : value >= 0.0 && value <= 1.0;
     if (!inside)
         return verdict(BoxVerdict::refused, rule,
-                       "inside the image: 0 to " + std::to_string(texels) + " texels, or 0. to 1. of its " +
+                       "inside the image: 0 to " + std::to_string(texels) +
+                           " texels, or 0. to 1. of its " +
                            (rule.axis == TexelAxis::width ? "width" : "height"));
     if (whole) {
         check.inTexels = true;

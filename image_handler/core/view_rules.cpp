@@ -89,6 +89,27 @@ WindowRect viewRect(std::int32_t clientWidth, std::int32_t clientHeight) {
     return {kPaneWidth - 1, 0, std::max(0, clientWidth - kPaneWidth), std::max(0, clientHeight)};
 }
 
+std::uint32_t steppedFrame(const Image& image, bool forward) {
+    const std::uint32_t first = image.firstFrame, end = std::min(image.endFrame, image.frameCount);
+    if (end <= first + 1)
+        return image.currentFrame;
+    const std::uint32_t current = std::clamp(image.currentFrame, first, end - 1);
+    if (forward)
+        return current + 1 >= end ? first : current + 1;
+    return current <= first ? end - 1 : current - 1;
+}
+
+std::vector<std::uint32_t> onionFrames(const Image& image) {
+    const std::uint32_t count = std::min(image.frameCount, kMaxFrames);
+    if (count < 2 || image.currentFrame >= count)
+        return {};
+    const std::uint32_t previous = image.currentFrame == 0 ? count - 1 : image.currentFrame - 1;
+    const std::uint32_t next = image.currentFrame + 1 >= count ? 0 : image.currentFrame + 1;
+    if (previous == next)
+        return {previous};
+    return {previous, next};
+}
+
 namespace {
 void resetRange(Image& image) {
     image.firstFrame = 0;

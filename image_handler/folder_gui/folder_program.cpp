@@ -8,16 +8,16 @@
 
 #include <GL/gl.h>
 
-#include "foundation_gui/dialog_template.h"
-#include "tilemap/image_folders.h"
-#include "resources/image_handler_folder_dialog.h"
-#include "resources/image_handler_menu.h"
-#include "tilemap_gl/map_textures.h"
-#include "foundation_gui/message_boxes.h"
 #include "foundation/notices.h"
-#include "tilemap_gui/tile_view.h"
 #include "foundation/utilities.h"
 #include "foundation_gl/image_draw.h"
+#include "foundation_gui/dialog_template.h"
+#include "foundation_gui/message_boxes.h"
+#include "resources/image_handler_folder_dialog.h"
+#include "resources/image_handler_menu.h"
+#include "tilemap/image_folders.h"
+#include "tilemap_gl/map_textures.h"
+#include "tilemap_gui/tile_view.h"
 
 #include <algorithm>
 
@@ -284,8 +284,8 @@ bool FolderProgram::keyPressed(int key) {
     // The cell beside the one shown becomes the selection, and the pane
     // shows its image; with none shown yet, the cell at the view's top left.
     MapViewState& view = window_.tileView().viewState();
-    const CellPosition next = current_ ? cellBeside(grid_, *current_, arrow)
-                                       : grid_.tileAt(view, 0, 0);
+    const CellPosition next =
+        current_ ? cellBeside(grid_, *current_, arrow) : grid_.tileAt(view, 0, 0);
     keepCellInView(view, grid_, next.column, next.row);
     selectCell(next);
     return true;

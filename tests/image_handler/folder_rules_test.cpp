@@ -7,9 +7,9 @@
 #include <string>
 
 #include "foundation/image_files.h"
+#include "test_support.h"
 #include "tilemap/image_folders.h"
 #include "tilemap/map_view_state.h"
-#include "test_support.h"
 
 namespace {
 
@@ -96,10 +96,10 @@ TEST_F(FolderGridTest, ArrowKeysGoToTheCellBesideAndTheCameraShowsIt) {
         CellPosition to;
     };
     const Case cases[] = {
-        {{5, 5}, ArrowKey::left, {4, 5}},   {{5, 5}, ArrowKey::right, {6, 5}},
-        {{5, 5}, ArrowKey::up, {5, 4}},     {{5, 5}, ArrowKey::down, {5, 6}},
-        {{0, 3}, ArrowKey::left, {0, 3}},   {{31, 3}, ArrowKey::right, {31, 3}},
-        {{3, 0}, ArrowKey::up, {3, 0}},     {{3, 31}, ArrowKey::down, {3, 31}},
+        {{5, 5}, ArrowKey::left, {4, 5}}, {{5, 5}, ArrowKey::right, {6, 5}},
+        {{5, 5}, ArrowKey::up, {5, 4}},   {{5, 5}, ArrowKey::down, {5, 6}},
+        {{0, 3}, ArrowKey::left, {0, 3}}, {{31, 3}, ArrowKey::right, {31, 3}},
+        {{3, 0}, ArrowKey::up, {3, 0}},   {{3, 31}, ArrowKey::down, {3, 31}},
     };
     for (const Case& c : cases) {
         const CellPosition to = cellBeside(grid, c.from, c.key);

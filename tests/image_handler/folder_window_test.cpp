@@ -14,9 +14,9 @@
 #include <filesystem>
 
 #include "foundation/byte_io.h"
-#include "image_handler_folder_gui/folder_program.h"
-#include "handler_test_support.h"
 #include "foundation/image_files.h"
+#include "handler_test_support.h"
+#include "image_handler_folder_gui/folder_program.h"
 #include "resources/image_handler_folder_dialog.h"
 #include "resources/image_handler_menu.h"
 #include "test_support.h"
@@ -478,7 +478,6 @@ TEST_F(FolderWindow, EveryBoxRefusesNonNumbersAndOutOfRangeWithItsReasonAndTheFi
 }
 
 } // namespace
-
 
 namespace {
 

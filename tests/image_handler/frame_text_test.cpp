@@ -196,8 +196,8 @@ TEST(FrameText, ListsShowTexelsAndTipsTheExactFractions) {
         const char* shown;
         const char* tip;
     } cases[] = {
-        {Frame{.top = 0.5, .bottom = 0.25, .left = 0.125, .right = 0.25}, 128, 64, "16, 16, 16 x 16",
-         "(0.125,0.25)=(0.25,0.5)"},
+        {Frame{.top = 0.5, .bottom = 0.25, .left = 0.125, .right = 0.25}, 128, 64,
+         "16, 16, 16 x 16", "(0.125,0.25)=(0.25,0.5)"},
         {Frame{.top = 3.0 / 128, .bottom = 0, .left = 1.0 / 128, .right = 2.0 / 128}, 128, 128,
          "1, 0, 1 x 3", "(0.0078125,0)=(0.015625,0.0234375)"},
         {Frame{.top = 1, .bottom = 0, .left = 1.0 / 3, .right = 2.0 / 3}, 4, 3,

@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "gl_context.h"
@@ -80,9 +80,9 @@ inline ::testing::AssertionResult setViewSize(HandlerWindow& window, int width, 
     };
     const int menu = window.menuBar()->height();
     window.resize(320 + width, height + menu);
-    const ::testing::AssertionResult laidOut = waitFor(
-        [&] { return resized; },
-        "the view to be laid out at " + std::to_string(width) + " x " + std::to_string(height));
+    const ::testing::AssertionResult laidOut =
+        waitFor([&] { return resized; }, "the view to be laid out at " + std::to_string(width) +
+                                             " x " + std::to_string(height));
     view.onResize = handler;
     return laidOut;
 }

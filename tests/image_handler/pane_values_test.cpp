@@ -75,13 +75,13 @@ TEST(CornerBoxes, TakeTexelsOrFractionsInsideTheImageAndShowThemBack) {
     const char* const outsideX = "x: inside the image: 0 to 128 texels, or 0. to 1. of its width";
     const char* const outsideY = "y: inside the image: 0 to 3 texels, or 0. to 1. of its height";
     struct Case {
-        int box;              // kCornerRules index: 0 x (width 128), 1 y (height 3)
+        int box; // kCornerRules index: 0 x (width 128), 1 y (height 3)
         const char* text;
         BoxVerdict verdict;
-        double value;         // the fraction kept
+        double value; // the fraction kept
         bool inTexels;
         const char* reason;
-        const char* shown;    // cornerText of the value
+        const char* shown; // cornerText of the value
     };
     const Case cases[] = {
         {0, "16", BoxVerdict::accepted, 0.125, true, "", "16"},

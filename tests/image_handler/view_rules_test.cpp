@@ -14,11 +14,11 @@ TEST(FullSprite, KeepsTheImagesProportionsCentred) {
         std::uint32_t width, height;
         SpriteFit fit;
     } cases[] = {
-        {64, 32, {0, 80, 1, 640.0 / 960}},     // 640 x 320 units, 80 above the bottom
-        {32, 64, {200, 0, 240.0 / 640, 1}},    // 240 x 480 units, 200 from the left
-        {128, 96, {0, 0, 1, 1}},               // 4:3 fills the view
+        {64, 32, {0, 80, 1, 640.0 / 960}},  // 640 x 320 units, 80 above the bottom
+        {32, 64, {200, 0, 240.0 / 640, 1}}, // 240 x 480 units, 200 from the left
+        {128, 96, {0, 0, 1, 1}},            // 4:3 fills the view
         {512, 512, {80, 0, 480.0 / 640, 1}},
-        {0, 32, {}},                           // nothing open: as it always was
+        {0, 32, {}}, // nothing open: as it always was
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
@@ -42,8 +42,9 @@ TEST(FullSprite, ThePointerMapsToTheTexturePointDrawnUnderIt) {
         int x, y;
         double u, v;
     } cases[] = {
-        {0, 400, 0.0, 0.0}, {320, 240, 0.5, 0.5}, {640, 80, 1.0, 1.0}, {160, 320, 0.25, 0.25},
-        {320, 0, 0.5, 1.25}, // above the image: outside the texture until clamped
+        {0, 400, 0.0, 0.0},     {320, 240, 0.5, 0.5}, {640, 80, 1.0, 1.0},
+        {160, 320, 0.25, 0.25}, {320, 0, 0.5, 1.25}, // above the image: outside the texture until
+                                                     // clamped
     };
     for (const auto& c : cases) {
         const TexturePoint p = texturePointAt(c.x, c.y, 640, 480, {}, fit);

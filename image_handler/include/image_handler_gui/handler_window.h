@@ -6,10 +6,10 @@
 #include <memory>
 #include <span>
 
-#include "foundation_gui/command_menu.h"
-#include "image_handler_gui/editor_pane.h"
-#include "foundation_gui/gl_view_window.h"
 #include "foundation_gl/textures.h"
+#include "foundation_gui/command_menu.h"
+#include "foundation_gui/gl_view_window.h"
+#include "image_handler_gui/editor_pane.h"
 #include "tilemap_gui/tile_view.h"
 
 class QMouseEvent;

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "image_handler_gui/handler_window.h"
 #include "foundation/image.h"
+#include "image_handler_core/slice_grid.h"
 #include "image_handler_core/view_rules.h"
+#include "image_handler_gui/handler_window.h"
+#include "resources/image_handler_menu.h"
 
 class ContentRoot;
 class QShortcut;
@@ -63,6 +65,15 @@ public:
     bool snapsToPixels() const { return snapToPixels_; }
     // The view's zoom, kept within the view for its present size.
     const ViewZoom& zoom() const;
+    // The preview (View menu; the view only, nothing of it is saved): Play/
+    // Pause holds the animation on its frame and lets it go on, Step Back
+    // and Step Forward hold it and show the frame before or after within
+    // its range, the speed (kPreviewSpeeds) scales the 0.25 s between two
+    // frames, and Onion Skin draws the previous and the next frame at 30%
+    // over the current one.
+    bool paused() const { return paused_; }
+    double speed() const { return image_handler_resources::kPreviewSpeeds[speed_]; }
+    bool onionSkin() const { return onionSkin_; }
 
     std::int64_t drawContent(std::int64_t tick) override;
     void drawOutlines() override;
@@ -89,6 +100,10 @@ private:
     bool save();
     bool saveAs();
     void openRecent(int index);
+    // Slice by Grid: the dialog, then its frames after the frames there are
+    // as one step.
+    void sliceByGrid();
+    void setSpeed(int index);
     void rememberFile(const std::string& path);
     void showRecentFiles();
     void setCorner(int xBox, int yBox, QMouseEvent& event);
@@ -108,11 +123,15 @@ private:
     Image image_;
     std::string path_;
     std::vector<std::string> recent_;
+    SliceGrid lastGrid_;
+    bool paused_ = false;
+    int speed_ = image_handler_resources::kNormalSpeed;
+    bool onionSkin_ = false;
     std::int32_t viewMode_ = 0;
     bool dragging_ = false;
     // The values as the history last saw them.
     ImageValues recorded_;
     bool snapToPixels_ = true;
-    std::vector<QShortcut*> zoomKeys_;
+    std::vector<QShortcut*> zoomKeys_; // and the program's other keys
     std::vector<QMetaObject::Connection> frameWatches_;
 };

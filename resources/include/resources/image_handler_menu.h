@@ -53,11 +53,8 @@ inline constexpr char kRedoText[] = "&Redo\tCtrl+Y";
 // The keys of both programs: Load and Save, Undo and Redo (Ctrl+Shift+Z
 // redoes too).
 inline constexpr AcceleratorEntry kEditAccelerators[] = {
-    {"Ctrl+Z", kCommandUndo},
-    {"Ctrl+Y", kCommandRedo},
-    {"Ctrl+Shift+Z", kCommandRedo},
-    {"Ctrl+O", kCommandLoad},
-    {"Ctrl+S", kCommandSave},
+    {"Ctrl+Z", kCommandUndo}, {"Ctrl+Y", kCommandRedo}, {"Ctrl+Shift+Z", kCommandRedo},
+    {"Ctrl+O", kCommandLoad}, {"Ctrl+S", kCommandSave},
 };
 
 // The single-file program's own keys besides its zoom keys.

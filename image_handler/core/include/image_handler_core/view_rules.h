@@ -127,6 +127,18 @@ enum class ViewCommand {
 constexpr std::int32_t kViewAnimate = 0;
 constexpr std::int32_t kViewWholeTexture = 1;
 
+// ---- The preview (viewMode 0) ------------------------------------------------
+
+// The frame one step on (forward) or back from the current one within the
+// image's range (firstFrame up to endFrame), wrapping at its ends; the
+// current frame when the range holds one frame or none.
+std::uint32_t steppedFrame(const Image& image, bool forward);
+// Onion skin: the frames drawn faintly over the current one, the previous
+// and the next in the frame table (wrapping), each once and never the
+// current one; none with fewer than two frames.
+std::vector<std::uint32_t> onionFrames(const Image& image);
+constexpr float kOnionOpacity = 0.3f;
+
 // Applies a View command to the open image. proportionX/Y are the "X-Y
 // proportions" boxes as integers; selectedFrame is the frame list's selected
 // index or -1. Current Selection with no frame selected changes nothing and

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "image_handler_core/view_rules.h"
 #include "tilemap/tile_map.h"
 #include "tilemap/view_mapping.h"
-#include "image_handler_core/view_rules.h"
 
 // Folder mode over its grid (a TileMap of 32 x 32 cells, images on layer 0):
 // the outlines the view draws, scrolling, and writing the folder back.

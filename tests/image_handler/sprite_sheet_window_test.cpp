@@ -1,0 +1,349 @@
+// image_handler's sprite-sheet work on its real window: Slice by Grid, the
+// frame list's reordering, Duplicate and Insert, and the preview (play,
+// pause, step, speed, onion skin).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <memory>
+
+#include "image_handler_gui/slice_dialog.h"
+#include "single_file_fixture.h"
+
+using namespace image_handler_resources;
+
+namespace {
+
+// A sheet of 4 x 4 cells of 16 x 16 texels, each its own colour: cell
+// (column, row), rows from the top; the cells listed in `keyed` are wholly
+// of the colour key.
+std::vector<std::uint8_t> sheet(std::vector<std::pair<int, int>> keyed = {}) {
+    return bitmapBytes(64, 64, [keyed](std::uint32_t x, std::uint32_t y) {
+        const int column = int(x / 16), row = int(y / 16);
+        for (const auto& [c, r] : keyed)
+            if (c == column && r == row)
+                return kMagenta;
+        return Rgb{std::uint8_t(column * 60), std::uint8_t(row * 60), 90};
+    });
+}
+
+// The frame of cell (column, row) of that sheet.
+Frame cell(int column, int row) {
+    return frame(column * 16 / 64.0, (3 - row) * 16 / 64.0, (column + 1) * 16 / 64.0,
+                 (4 - row) * 16 / 64.0);
+}
+
+void expectFrames(const FrameModel& model, const std::vector<Frame>& expected) {
+    ASSERT_EQ(model.count(), int(expected.size()));
+    for (int i = 0; i < model.count(); ++i) {
+        const Frame& f = model.frame(i);
+        const Frame& e = expected[std::size_t(i)];
+        EXPECT_TRUE(f.left == e.left && f.bottom == e.bottom && f.right == e.right &&
+                    f.top == e.top)
+            << "frame " << i << ": " << f.left << "," << f.bottom << " " << f.right << "," << f.top;
+    }
+}
+
+class SpriteSheetWindow : public SingleFileWindow {
+protected:
+    FrameModel& model() { return pane().frameModel(); }
+    // Runs Slice by Grid; settle sets the dialog up before OK is pressed
+    // (when it is enabled); what the dialog said comes back.
+    QString slice(const std::function<void(SliceDialog&)>& settle, bool* accepted = nullptr) {
+        auto summary = std::make_shared<QString>();
+        auto pressed = std::make_shared<bool>(false);
+        onNextModal([settle, summary, pressed](QWidget* modal) {
+            auto* dialog = dynamic_cast<SliceDialog*>(modal);
+            if (dialog == nullptr) {
+                modal->close();
+                return;
+            }
+            // Qt reads the settings' folder once a process: the grid other
+            // tests remembered goes first.
+            dialog->margin->setValue(0);
+            dialog->spacing->setValue(0);
+            dialog->skipEmpty->setChecked(false);
+            settle(*dialog);
+            *summary = dialog->summary->text();
+            if (dialog->ok->isEnabled()) {
+                *pressed = true;
+                dialog->ok->click();
+            } else {
+                dialog->reject();
+            }
+        });
+        window->dispatch(kCommandSliceByGrid);
+        if (accepted != nullptr)
+            *accepted = *pressed;
+        return *summary;
+    }
+};
+
+TEST_F(SpriteSheetWindow, SliceByGridAddsTheCellsInReadingOrderAsOneStep) {
+    writeBytes(dir.file("sheet.bmp"), sheet());
+    ASSERT_TRUE(program->loadImageFile(dir.file("sheet.bmp")));
+    QAction* item = window->menu().action(kCommandSliceByGrid);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Slice by &Grid...");
+
+    QImage preview;
+    const QString said = slice([&](SliceDialog& dialog) {
+        dialog.byCount->setChecked(true);
+        dialog.columns->setValue(4);
+        dialog.rows->setValue(4);
+        preview = dialog.previewPicture();
+    });
+    EXPECT_EQ(said, "16 frames: 4 x 4 cells of 16 x 16 texels.");
+    std::vector<Frame> cells;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            cells.push_back(cell(column, row));
+    expectFrames(model(), cells);
+    EXPECT_EQ(program->image().frameCount, 16u) << "the drawn table follows";
+    EXPECT_EQ(pane().frames()->text(1), "16, 48, 16 x 16");
+    // The preview showed the sheet (5 pixels a texel) with the cells outlined.
+    ASSERT_EQ(preview.size(), QSize(320, 320));
+    EXPECT_EQ(preview.pixelColor(40, 40), QColor(0, 0, 90));
+    EXPECT_EQ(preview.pixelColor(80, 40), QColor(255, 220, 0)) << "the second column's edge";
+    EXPECT_EQ(preview.pixelColor(120, 200), QColor(60, 120, 90));
+
+    // One step: undone, all sixteen go; redone, they come back.
+    EXPECT_EQ(undo()->text(), "&Undo Slice by Grid\tCtrl+Z");
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(model().count(), 0);
+    window->dispatch(kCommandRedo);
+    expectFrames(model(), cells);
+
+    // By cell size with a margin: the same grid remembered for the next time.
+    bool accepted = false;
+    EXPECT_EQ(slice(
+                  [&](SliceDialog& dialog) {
+                      EXPECT_EQ(dialog.columns->value(), 4) << "the grid of the last slice";
+                      EXPECT_TRUE(dialog.byCount->isChecked());
+                      dialog.bySize->setChecked(true);
+                      dialog.cellWidth->setValue(30);
+                      dialog.cellHeight->setValue(20);
+                      dialog.margin->setValue(2);
+                  },
+                  &accepted),
+              "6 frames: 2 x 3 cells of 30 x 20 texels.");
+    ASSERT_TRUE(accepted);
+    ASSERT_EQ(model().count(), 22);
+    const Frame& first = model().frame(16);
+    EXPECT_EQ(first.left, 2.0 / 64);
+    EXPECT_EQ(first.right, 32.0 / 64);
+    EXPECT_EQ(first.top, 62.0 / 64);
+    EXPECT_EQ(first.bottom, 42.0 / 64);
+
+    // More cells than the image has room for: OK stays greyed.
+    EXPECT_EQ(slice(
+                  [&](SliceDialog& dialog) {
+                      dialog.byCount->setChecked(true);
+                      dialog.columns->setValue(8);
+                      dialog.rows->setValue(8);
+                  },
+                  &accepted),
+              "64 frames: 8 x 8 cells of 8 x 8 texels.\nThe image has room for 42 more (64 "
+              "frames at most).");
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(model().count(), 22);
+}
+
+TEST_F(SpriteSheetWindow, SliceByGridSkipsCellsWhollyOfTheColourKey) {
+    writeBytes(dir.file("sheet.bmp"), sheet({{3, 3}, {2, 3}, {1, 0}}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("sheet.bmp")));
+    QImage preview;
+    EXPECT_EQ(slice([&](SliceDialog& dialog) {
+                  dialog.byCount->setChecked(true);
+                  dialog.columns->setValue(4);
+                  dialog.rows->setValue(4);
+                  dialog.skipEmpty->setChecked(true);
+                  preview = dialog.previewPicture();
+              }),
+              "13 frames: 4 x 4 cells of 16 x 16 texels, 3 empty left out.");
+    ASSERT_EQ(model().count(), 13);
+    expectFrames(model(), {cell(0, 0), cell(2, 0), cell(3, 0), cell(0, 1), cell(1, 1), cell(2, 1),
+                           cell(3, 1), cell(0, 2), cell(1, 2), cell(2, 2), cell(3, 2), cell(0, 3),
+                           cell(1, 3)});
+    // The skipped cells are crossed out in the preview: the middle of (1, 0).
+    EXPECT_EQ(preview.pixelColor(120, 40), QColor(230, 40, 40));
+}
+
+TEST_F(SpriteSheetWindow, RowsAreDraggedDuplicatedAndInsertedEachAsOneStep) {
+    writeBytes(dir.file("sheet.bmp"), sheet());
+    ASSERT_TRUE(program->loadImageFile(dir.file("sheet.bmp")));
+    for (int column = 0; column < 3; ++column) {
+        const Frame c = cell(column, 0);
+        ASSERT_TRUE(model().insertFrames(model().count(), {c}, "Add"));
+    }
+    const Frame a = cell(0, 0), b = cell(1, 0), c = cell(2, 0);
+
+    // Row 0 dragged onto the lower half of row 2: it goes after it.
+    FrameListView* list = pane().frames();
+    std::unique_ptr<QMimeData> data(model().mimeData({model().index(0)}));
+    ASSERT_NE(data, nullptr);
+    const QRect last = list->visualRect(model().index(2));
+    const QPoint below(last.center().x(), last.bottom() - 1);
+    const auto dropAt = [&](QPoint at, const QMimeData* carried) {
+        QDragEnterEvent enter(at, Qt::MoveAction, carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &enter);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &drop);
+    };
+    dropAt(below, data.get());
+    expectFrames(model(), {b, c, a});
+    EXPECT_EQ(list->selectedRow(), 2);
+    EXPECT_EQ(undo()->text(), "&Undo Move Frame\tCtrl+Z");
+    EXPECT_EQ(program->image().frames[2].left, a.left) << "the drawn table follows";
+    window->dispatch(kCommandUndo);
+    expectFrames(model(), {a, b, c});
+    // A drag from another list is not taken.
+    QMimeData foreign;
+    foreign.setText("0");
+    dropAt(below, &foreign);
+    expectFrames(model(), {a, b, c});
+
+    // Duplicate (Ctrl+D, with the list's focus: a text box keeps its own
+    // Ctrl+D): a copy after the selected frame, then selected.
+    list->setCurrentRow(1);
+    ASSERT_TRUE(focusOn(list));
+    key(Qt::Key_D);
+    expectFrames(model(), {a, b, b, c});
+    EXPECT_EQ(list->selectedRow(), 2);
+    EXPECT_EQ(undo()->text(), "&Undo Duplicate Frame\tCtrl+Z");
+    EXPECT_EQ(window->menu().action(kCommandDuplicateFrame)->text(), "&Duplicate Frame\tCtrl+D");
+    window->dispatch(kCommandUndo);
+    expectFrames(model(), {a, b, c});
+
+    // Insert: the corner boxes' rectangle before the selected frame, which
+    // stays selected; Add's checks apply.
+    list->setCurrentRow(1);
+    corners("48", "48", "64", "64");
+    click(EditorPane::insertButton);
+    const Frame d = cell(3, 0);
+    expectFrames(model(), {a, d, b, c});
+    EXPECT_EQ(list->selectedRow(), 2);
+    EXPECT_EQ(undo()->text(), "&Undo Insert\tCtrl+Z");
+    window->dispatch(kCommandInsertFrame); // the same rectangle again: refused silently
+    EXPECT_EQ(model().count(), 4);
+    window->dispatch(kCommandUndo);
+    expectFrames(model(), {a, b, c});
+
+    // Duplicate at 64 frames says why it is refused.
+    ASSERT_TRUE(model().insertFrames(3, std::vector<Frame>(61, d), "Add"));
+    list->setCurrentRow(0);
+    QString shown;
+    answerMessageBox(QMessageBox::Ok, &shown);
+    window->dispatch(kCommandDuplicateFrame);
+    EXPECT_EQ(model().count(), 64);
+    EXPECT_TRUE(shown.contains("64")) << shown.toStdString();
+}
+
+// A strip of `colours.size()` frames, each one texel of its own colour.
+std::vector<std::uint8_t> stripTeif(const std::vector<Rgb>& colours) {
+    ByteWriter w;
+    for (std::uint32_t v : {0u, 0u})
+        w.writeU32LE(v);
+    w.writeU8(32);
+    w.writeU8(32);
+    w.writeU32LE(std::uint32_t(colours.size()));
+    w.writeU32LE(1);
+    w.writeU8(24);
+    for (int i = 0; i < 4; ++i)
+        w.writeI32LE(0);
+    w.writeU32LE(std::uint32_t(colours.size()));
+    const double n = double(colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        for (double v : {double(i) / n, 0.0, double(i + 1) / n, 1.0})
+            w.writeF64LE(v);
+    for (const Rgb& c : colours)
+        for (std::uint8_t b : {c.b, c.g, c.r, std::uint8_t(255)})
+            w.writeU8(b);
+    return w.bytes();
+}
+
+TEST_F(SpriteSheetWindow, PreviewPlaysPausesStepsAndRunsAtItsSpeed) {
+    writeBytes(dir.file("strip.teif"), stripTeif({{200, 0, 0}, {0, 200, 0}, {0, 0, 200}}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("strip.teif")));
+    window->dispatch(kCommandStretch1); // 32 x 32 at the view's bottom-left corner
+    Image& image = program->image();
+    const auto shownColour = [&] {
+        window->runPass();
+        return shownAt({16, window->view().clientHeight() - 16});
+    };
+    EXPECT_EQ(shownColour(), QColor(200, 0, 0));
+    // Long past the delay, the next pass shows the next frame.
+    image.lastTick = 0;
+    EXPECT_EQ(shownColour(), QColor(0, 200, 0));
+
+    // Paused, the frame stays however long it is shown.
+    window->dispatch(kCommandPlayPause);
+    EXPECT_TRUE(program->paused());
+    EXPECT_TRUE(window->menu().isChecked(kCommandPlayPause));
+    image.lastTick = 0;
+    EXPECT_EQ(shownColour(), QColor(0, 200, 0));
+    EXPECT_EQ(image.currentFrame, 1u);
+    // Steps, wrapping at the range's ends.
+    window->dispatch(kCommandStepForward);
+    EXPECT_EQ(shownColour(), QColor(0, 0, 200));
+    window->dispatch(kCommandStepForward);
+    EXPECT_EQ(image.currentFrame, 0u);
+    window->dispatch(kCommandStepBack);
+    EXPECT_EQ(shownColour(), QColor(0, 0, 200));
+    // Played again, the frame shows its whole delay first.
+    window->dispatch(kCommandPlayPause);
+    EXPECT_FALSE(program->paused());
+    EXPECT_EQ(shownColour(), QColor(0, 0, 200));
+
+    // The speed scales the delay; the file knows nothing of it.
+    EXPECT_EQ(image.frameDelay, 0.25);
+    EXPECT_TRUE(window->menu().isChecked(kCommandSpeed + kNormalSpeed));
+    window->dispatch(kCommandSpeed + 4);
+    EXPECT_EQ(program->speed(), 4.0);
+    EXPECT_EQ(image.frameDelay, 0.0625);
+    EXPECT_TRUE(window->menu().isChecked(kCommandSpeed + 4));
+    EXPECT_FALSE(window->menu().isChecked(kCommandSpeed + kNormalSpeed));
+    window->dispatch(kCommandSpeed + 0);
+    EXPECT_EQ(image.frameDelay, 1.0);
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    ASSERT_TRUE(program->saveImageFile(dir.file("out.teif")));
+    EXPECT_EQ(readBytes(dir.file("out.teif")), readBytes(dir.file("strip.teif")));
+}
+
+TEST_F(SpriteSheetWindow, OnionSkinShowsThePreviousAndNextFrameAtThirtyPercent) {
+    const Rgb red{200, 0, 0}, green{0, 200, 0}, blue{0, 0, 200}, grey{100, 100, 100};
+    writeBytes(dir.file("strip.teif"), stripTeif({red, green, blue, grey}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("strip.teif")));
+    window->dispatch(kCommandStretch1);
+    window->dispatch(kCommandStepForward); // held on frame 1 (green)
+    const auto shownColour = [&] {
+        window->runPass();
+        return shownAt({16, window->view().clientHeight() - 16});
+    };
+    EXPECT_EQ(shownColour(), QColor(0, 200, 0));
+    window->dispatch(kCommandOnionSkin);
+    EXPECT_TRUE(window->menu().isChecked(kCommandOnionSkin));
+    // Green, then red (the previous) at 30% over it, then blue (the next).
+    const auto over = [](double below, double above) { return 0.7 * below + 0.3 * above; };
+    const QColor expected(int(over(over(0, 200), 0)), int(over(over(200, 0), 0)),
+                          int(over(over(0, 0), 200)));
+    const QColor seen = shownColour();
+    EXPECT_NEAR(seen.red(), expected.red(), 2);
+    EXPECT_NEAR(seen.green(), expected.green(), 2);
+    EXPECT_NEAR(seen.blue(), expected.blue(), 2);
+    // At the first frame the previous one is the last.
+    window->dispatch(kCommandStepBack);
+    const QColor first = shownColour();
+    EXPECT_NEAR(first.red(), over(over(200, 100), 0), 2);
+    EXPECT_NEAR(first.green(), over(over(0, 100), 200), 2);
+    window->dispatch(kCommandOnionSkin);
+    EXPECT_EQ(shownColour(), QColor(200, 0, 0));
+}
+
+} // namespace

@@ -500,3 +500,85 @@ TEST_F(FolderWindow, ControlsThatChangeNothingHereAreDisabled) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FolderWindow, SeveralImagesTakeAValueAtOnceAsOneStep) {
+    writeBytes(dir.file("teif/village/2_0.teif"), teif(6, {1, 1, 1}));
+    writeBytes(dir.file("teif/village/0_1.teif"), teif(8, {2, 2, 2}));
+    ASSERT_TRUE(program->loadFolder("village"));
+    TileMap& grid = program->grid();
+    Image* zero = grid.cell(0, 0, 0);
+    Image* one = grid.cell(0, 1, 0);
+    Image* two = grid.cell(0, 2, 0);
+    Image* below = grid.cell(0, 0, 1);
+    const auto clickCell = [&](int column, int row, Qt::KeyboardModifiers modifiers) {
+        const QPoint at(column * 32 + 10, row * 32 + 10);
+        QTest::mouseMove(&window->view(), at);
+        QTest::mouseClick(&window->view(), Qt::LeftButton, modifiers, at);
+    };
+    // Ctrl+click adds cells; the pane shows the one clicked last.
+    clickCell(1, 0, Qt::NoModifier);
+    clickCell(2, 0, Qt::ControlModifier);
+    EXPECT_EQ(program->selectedCells().size(), 2u);
+    EXPECT_EQ(program->selectedImage(), two);
+    EXPECT_EQ(text(EditorPane::idBox), "6");
+    // The id typed goes into both; their other values stay their own.
+    one->params[1] = 40;
+    type(EditorPane::idBox, "12");
+    type(EditorPane::param0, "-3");
+    window->runPass();
+    EXPECT_EQ(one->id, 12);
+    EXPECT_EQ(two->id, 12);
+    EXPECT_EQ(one->params[0], -3);
+    EXPECT_EQ(one->params[1], 40);
+    EXPECT_EQ(two->params[1], 1);
+    EXPECT_EQ(zero->id, 0) << "not selected";
+    EXPECT_EQ(window->menu().action(kCommandUndo)->text(), "&Undo 2 Images\tCtrl+Z");
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(one->id, 4);
+    EXPECT_EQ(two->id, 6);
+    EXPECT_EQ(one->params[0], 0);
+    EXPECT_EQ(text(EditorPane::idBox), "6") << "the pane shows the image again";
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    window->dispatch(kCommandRedo);
+    EXPECT_EQ(one->id, 12);
+    EXPECT_EQ(two->id, 12);
+
+    // Ctrl+click on a selected cell takes it out again.
+    clickCell(1, 0, Qt::ControlModifier);
+    EXPECT_EQ(program->selectedCells().size(), 1u);
+    // Shift+click: the rectangle from the last cell clicked, empty cells
+    // included but never edited; the flag goes into every image of it.
+    clickCell(0, 0, Qt::NoModifier);
+    clickCell(2, 1, Qt::ShiftModifier);
+    EXPECT_EQ(program->selectedCells().size(), 6u);
+    EXPECT_EQ(program->selectedImage(), &grid.nullBrush) << "(2, 1) holds no image";
+    clickCell(0, 1, Qt::ControlModifier); // out, and back in, shown
+    EXPECT_EQ(program->selectedCells().size(), 5u);
+    clickCell(0, 1, Qt::ControlModifier);
+    EXPECT_EQ(program->selectedCells().size(), 6u);
+    EXPECT_EQ(program->selectedImage(), below);
+    pane().flags()->setCurrentRow(7);
+    window->runPass();
+    for (Image* image : {zero, one, two, below})
+        EXPECT_EQ(image->flag, 7u) << image->name;
+    EXPECT_EQ(grid.nullBrush.flag, 0u);
+    EXPECT_EQ(window->menu().action(kCommandUndo)->text(), "&Undo 4 Images\tCtrl+Z");
+    // Saved, every one of them carries it.
+    window->dispatch(kCommandSave);
+    Image back;
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/village/0_1.teif").c_str(), kFolderImageHandlerLoading));
+    EXPECT_EQ(back.flag, 7u);
+    EXPECT_EQ(back.id, 8);
+    back.release();
+    // One image clicked alone: edits go to it only again.
+    clickCell(1, 0, Qt::NoModifier);
+    type(EditorPane::idBox, "99");
+    window->runPass();
+    EXPECT_EQ(one->id, 99);
+    EXPECT_EQ(two->id, 12);
+}
+
+} // namespace

@@ -3,12 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "foundation/utilities.h"
@@ -140,10 +145,76 @@ bool HandlerWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HandlerWindow::layOut() {
-    const WindowRect pane = paneRect(client_->height());
-    const WindowRect view = viewRect(client_->width(), client_->height());
-    pane_->setGeometry(pane.x, pane.y, pane.width, pane.height);
-    tileView_->container()->setGeometry(view.x, view.y, view.width, view.height);
+    // A notice takes its height off the top; the pane and the view share
+    // the rest as always.
+    const int bar = noticeShown() ? noticeBar_->sizeHint().height() : 0;
+    if (bar > 0)
+        noticeBar_->setGeometry(0, 0, client_->width(), bar);
+    const int height = std::max(0, client_->height() - bar);
+    const WindowRect pane = paneRect(height);
+    const WindowRect view = viewRect(client_->width(), height);
+    pane_->setGeometry(pane.x, pane.y + bar, pane.width, pane.height);
+    tileView_->container()->setGeometry(view.x, view.y + bar, view.width, view.height);
+}
+
+void HandlerWindow::showNotice(const QString& text, const QStringList& buttons,
+                               std::function<void(int)> chosen) {
+    if (noticeBar_ == nullptr) {
+        noticeBar_ = new QFrame(client_);
+        noticeBar_->setObjectName("notice");
+        noticeBar_->setAutoFillBackground(true);
+        QPalette light = noticeBar_->palette();
+        light.setColor(QPalette::Window, QColor(255, 244, 200));
+        noticeBar_->setPalette(light);
+        auto* row = new QHBoxLayout(noticeBar_);
+        row->setContentsMargins(8, 4, 8, 4);
+        noticeLabel_ = new QLabel(noticeBar_);
+        row->addWidget(noticeLabel_, 1);
+    }
+    // Later: a button's own click may bring the next notice.
+    for (QPushButton* old : noticeButtons()) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    noticeLabel_->setText(text);
+    noticeChosen_ = std::move(chosen);
+    auto* row = static_cast<QHBoxLayout*>(noticeBar_->layout());
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto* button = new QPushButton(buttons[i], noticeBar_);
+        row->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            // Hidden first: what the choice does may show another notice.
+            std::function<void(int)> choice = std::move(noticeChosen_);
+            hideNotice();
+            if (choice)
+                choice(i);
+        });
+    }
+    noticeBar_->show();
+    layOut();
+}
+
+void HandlerWindow::hideNotice() {
+    if (noticeBar_ == nullptr || noticeBar_->isHidden())
+        return;
+    noticeBar_->hide();
+    noticeChosen_ = nullptr;
+    layOut();
+}
+
+bool HandlerWindow::noticeShown() const {
+    return noticeBar_ != nullptr && !noticeBar_->isHidden();
+}
+
+QString HandlerWindow::noticeText() const {
+    return noticeShown() ? noticeLabel_->text() : QString();
+}
+
+QList<QPushButton*> HandlerWindow::noticeButtons() const {
+    if (noticeBar_ == nullptr)
+        return {};
+    return noticeBar_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
 }
 
 void HandlerWindow::runPass() {

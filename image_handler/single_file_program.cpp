@@ -29,7 +29,9 @@
 #include "foundation_gui/message_boxes.h"
 #include "image_handler_core/frame_text.h"
 #include "image_handler_core/view_rules.h"
+#include "image_handler_gui/file_watch.h"
 #include "image_handler_gui/frame_model.h"
+#include "image_handler_gui/held_pixels.h"
 #include "image_handler_gui/slice_dialog.h"
 #include "resources/image_handler_menu.h"
 #include "tilemap_gui/tile_view.h"
@@ -199,6 +201,8 @@ SingleFileProgram::SingleFileProgram(HandlerWindow& window, const ContentRoot& r
     TileView& view = window_.tileView();
     view.setZoomRange(0, kMaxZoomLevelOfPicture);
     view.setZooming(true);
+    watch_ = new FileWatch(&window_);
+    watch_->onChanged = [this](const std::vector<std::string>&) { fileChanged(); };
     zoomKeys_ = installAccelerators(window_, kZoomKeys, [this](int id) { window_.dispatch(id); });
     for (QShortcut* key : installAccelerators(window_, kSingleFileAccelerators,
                                               [this](int id) { window_.dispatch(id); }))
@@ -207,6 +211,8 @@ SingleFileProgram::SingleFileProgram(HandlerWindow& window, const ContentRoot& r
 }
 
 SingleFileProgram::~SingleFileProgram() {
+    delete watch_;
+    watch_ = nullptr;
     for (QShortcut* key : zoomKeys_)
         delete key;
     for (const QMetaObject::Connection& watch : frameWatches_)
@@ -450,9 +456,10 @@ void SingleFileProgram::command(int id) {
     case kCommandStretchFill:
     case kCommandFullSprite:
     case kCommandCurrentSelection:
-        applyViewCommand(image_, viewMode_, ViewCommand(id),
-                         std::int32_t(pane.imageValues().frameWidth),
-                         std::int32_t(pane.imageValues().frameHeight), pane.selectedFrame());
+        if (applyViewCommand(image_, viewMode_, ViewCommand(id),
+                             std::int32_t(pane.imageValues().frameWidth),
+                             std::int32_t(pane.imageValues().frameHeight), pane.selectedFrame()))
+            lastView_ = ViewCommand(id);
         return;
     case kCommandUndo:
         window_.undoStack().undo();
@@ -544,6 +551,10 @@ void SingleFileProgram::openRecent(int index) {
 }
 
 bool SingleFileProgram::loadImageFile(const std::string& path) {
+    return openFile(path, false);
+}
+
+bool SingleFileProgram::openFile(const std::string& path, bool reloading) {
     window_.view().makeCurrent();
     // Read into an image of its own: a file that cannot be read changes
     // nothing of the one open (its pixels, frames, pane and title stay).
@@ -553,30 +564,103 @@ bool SingleFileProgram::loadImageFile(const std::string& path) {
     logNotices(root_, notices);
     if (!result) {
         loaded.release();
-        const QString why = result.isMissing() ? QString("the file cannot be opened")
-                                               : QString::fromStdString(result.reason());
-        showErrorMessage(&window_, QString("Could not load %1:\n%2").arg(shownName(path), why));
+        // A reload meets a file another program may still be writing: its
+        // next change brings it again.
+        if (!reloading) {
+            const QString why = result.isMissing() ? QString("the file cannot be opened")
+                                                   : QString::fromStdString(result.reason());
+            showErrorMessage(&window_,
+                             QString("Could not load %1:\n%2").arg(shownName(path), why));
+        }
         return false;
     }
+    const std::uint32_t shownFrame = image_.currentFrame;
     image_.release();
     image_ = loaded;
     dragging_ = false;
     window_.tileView().endDrag();
-    window_.tileView().setZoomLevel(0, {});
+    window_.hideNotice();
+    if (!reloading)
+        window_.tileView().setZoomLevel(0, {});
     // The pixels stay with the image: Save writes them.
     window_.textures().upload(image_, kImageHandlerLoading.keepPixels);
     image_.frameDelay = kFrameDelay / kPreviewSpeeds[speed_];
     EditorPane& pane = window_.pane();
     pane.fillFromImage(image_); // the frame table is rebuilt from the numbers shown
-    applyViewCommand(image_, viewMode_, ViewCommand::fullSprite, 0, 0, -1);
+    // A load shows the whole texture; a reload shows the file as the view
+    // showed it before.
+    if (!reloading)
+        lastView_ = ViewCommand::fullSprite;
+    if (!applyViewCommand(image_, viewMode_, lastView_, std::int32_t(image_.frameWidth),
+                          std::int32_t(image_.frameHeight), -1)) {
+        lastView_ = ViewCommand::fullSprite;
+        applyViewCommand(image_, viewMode_, lastView_, 0, 0, -1);
+    }
+    if (reloading && shownFrame < image_.frameCount)
+        image_.currentFrame = shownFrame;
     // A new history from the values just shown.
     recorded_ = pane.imageValues();
     window_.undoStack().clear();
     path_ = path;
+    watch_->watch({path_});
     window_.setTitle(titleFor(path));
-    rememberFile(path);
+    if (!reloading)
+        rememberFile(path);
     window_.view().requestPass();
     return true;
+}
+
+void SingleFileProgram::fileChanged() {
+    if (!imageOpen())
+        return;
+    // Nothing to lose: the file as it is now, at once.
+    if (!hasUnsavedEdits()) {
+        openFile(path_, true);
+        return;
+    }
+    window_.showNotice(QString("%1 has changed on disk.").arg(shownName(fileNamePart(path_.c_str()))),
+                       {"Reload", "Keep mine"}, [this](int button) {
+                           if (button == 0)
+                               takeNewPixels();
+                       });
+}
+
+namespace {
+// The pixels of a reload, traded with the open image's (one step, named
+// Reload: the frames and values stay).
+class ReloadStep : public QUndoCommand {
+public:
+    ReloadStep(SingleFileProgram& program, HeldPixels pixels)
+        : QUndoCommand("Reload"), program_(program), pixels_(std::move(pixels)) {}
+    void redo() override { program_.tradePixels(pixels_); }
+    void undo() override { program_.tradePixels(pixels_); }
+
+private:
+    SingleFileProgram& program_;
+    HeldPixels pixels_;
+};
+} // namespace
+
+bool SingleFileProgram::takeNewPixels() {
+    Image fresh;
+    Notices notices;
+    const Result result = loadImage(fresh, path_.c_str(), kImageHandlerLoading, &notices);
+    logNotices(root_, notices);
+    if (!result || fresh.pixels == nullptr) {
+        fresh.release();
+        return false;
+    }
+    HeldPixels pixels(fresh);
+    fresh.release();
+    window_.undoStack().push(new ReloadStep(*this, std::move(pixels))); // traded as it is pushed
+    return true;
+}
+
+void SingleFileProgram::tradePixels(HeldPixels& pixels) {
+    window_.view().makeCurrent();
+    pixels.swapWith(image_, window_.textures());
+    window_.pane().setTexelSize(image_.pixelWidth, image_.pixelHeight);
+    window_.view().requestPass();
 }
 
 bool SingleFileProgram::save() {
@@ -625,6 +709,9 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
     }
     window_.undoStack().setClean();
     path_ = path;
+    // What was written here is no change from another program.
+    watch_->watch({path_});
+    window_.hideNotice();
     window_.setTitle(titleFor(path));
     rememberFile(path);
     return true;

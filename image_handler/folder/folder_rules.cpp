@@ -83,6 +83,16 @@ void keepCellInView(MapViewState& view, const TileMap& grid, std::uint32_t colum
                                  grid.worldHeight);
 }
 
+std::string bitmapBeside(const char* name) {
+    std::string bitmap = name;
+    const std::string extension = ".teif";
+    if (bitmap.size() <= extension.size() ||
+        bitmap.compare(bitmap.size() - extension.size(), extension.size(), extension) != 0)
+        return {};
+    bitmap.replace(bitmap.size() - extension.size(), extension.size(), ".bmp");
+    return bitmap;
+}
+
 std::string saveDirTarget(const char* name) {
     std::string target = name;
     const std::string extension = ".bmp";

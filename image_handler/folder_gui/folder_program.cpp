@@ -11,6 +11,11 @@
 #include "foundation/notices.h"
 #include "foundation/utilities.h"
 #include "foundation_gl/image_draw.h"
+#include "foundation/content_root.h"
+#include "foundation/image_files.h"
+#include "image_handler_core/frame_text.h"
+#include "image_handler_gui/file_watch.h"
+#include "image_handler_gui/held_pixels.h"
 #include "foundation_gui/dialog_template.h"
 #include "foundation_gui/message_boxes.h"
 #include "resources/image_handler_folder_dialog.h"
@@ -86,6 +91,30 @@ private:
 
 } // namespace
 
+namespace {
+
+// New pixels for several images in one step; the frames and values stay.
+// The pixels are traded as the step is pushed.
+class PixelStep : public QUndoCommand {
+public:
+    PixelStep(FolderProgram& program, const QString& name,
+              std::vector<std::pair<Image*, HeldPixels>> trades)
+        : QUndoCommand(name), program_(program), trades_(std::move(trades)) {}
+    void redo() override { trade(); }
+    void undo() override { trade(); }
+
+private:
+    void trade() {
+        for (auto& [image, pixels] : trades_)
+            program_.tradePixels(*image, pixels);
+    }
+
+    FolderProgram& program_;
+    std::vector<std::pair<Image*, HeldPixels>> trades_;
+};
+
+} // namespace
+
 void FolderProgram::showValues(Image& image, const Values& values) {
     values.applyTo(image);
     if (grid_.brushImage == &image)
@@ -97,6 +126,8 @@ FolderProgram::FolderProgram(HandlerWindow& window, const ContentRoot& root)
     : window_(window), root_(root) {
     TileView& view = window_.tileView();
     view.showMap(&grid_); // records the client size and the 640 x 480 extent
+    watch_ = new FileWatch(&window_);
+    watch_->onChanged = [this](const std::vector<std::string>& paths) { filesChanged(paths); };
     window_.pane().showNoImage();
     window_.setProgram(this);
 }
@@ -108,6 +139,8 @@ Outline FolderProgram::selection() const {
 }
 
 FolderProgram::~FolderProgram() {
+    delete watch_;
+    watch_ = nullptr;
     window_.setProgram(nullptr);
     shutDown();
     window_.tileView().showMap(nullptr);
@@ -352,6 +385,10 @@ std::string FolderProgram::askFolder() {
 
 bool FolderProgram::loadFolder(const std::string& folder) {
     window_.undoStack().clear(); // its steps refer to the images unloaded here
+    watch_->clear();
+    newer_.clear();
+    changed_.clear();
+    window_.hideNotice();
     window_.view().makeCurrent();
     MapViewState& view = window_.tileView().viewState();
     view.viewWidth = kFolderViewWidth;
@@ -389,7 +426,154 @@ bool FolderProgram::loadFolder(const std::string& folder) {
                                                                 : ": " + shownName(notice.reason));
     if (!unread.isEmpty())
         showErrorList(&window_, "These images of the folder could not be read:", unread);
+    watchFolder();
+    findNewerBitmaps();
+    showNewerBitmaps();
     return true;
+}
+
+std::vector<Image*> FolderProgram::imagesOnCells() {
+    std::vector<Image*> images;
+    if (!grid_.loaded)
+        return images;
+    for (std::uint32_t column = 0; column < grid_.width; ++column)
+        for (std::uint32_t row = 0; row < grid_.height; ++row) {
+            Image* image = grid_.cell(0, column, row);
+            if (image != nullptr && image != &grid_.nullBrush &&
+                std::find(images.begin(), images.end(), image) == images.end())
+                images.push_back(image);
+        }
+    return images;
+}
+
+void FolderProgram::watchFolder() {
+    // The files of the images on cells, and the bitmaps beside their .teif
+    // files (which may not be there yet).
+    std::vector<std::string> paths;
+    for (const Image* image : imagesOnCells()) {
+        paths.push_back(root_.path(image->name));
+        if (const std::string bitmap = bitmapBeside(image->name); !bitmap.empty())
+            paths.push_back(root_.path(bitmap.c_str()));
+    }
+    watch_->watch(paths);
+}
+
+void FolderProgram::findNewerBitmaps() {
+    newer_.clear();
+    for (Image* image : imagesOnCells()) {
+        const std::string bitmap = bitmapBeside(image->name);
+        if (bitmap.empty())
+            continue;
+        const FileWatch::Stamp own = FileWatch::stampOf(root_.path(image->name));
+        const FileWatch::Stamp beside = FileWatch::stampOf(root_.path(bitmap.c_str()));
+        if (beside != FileWatch::Stamp{} && beside.modified > own.modified)
+            newer_.push_back(image);
+    }
+}
+
+void FolderProgram::showNewerBitmaps() {
+    if (newer_.empty() || !changed_.empty())
+        return;
+    const QString text = newer_.size() == 1
+                             ? QString("1 bitmap is newer than its .teif")
+                             : QString("%1 bitmaps are newer than their .teif").arg(newer_.size());
+    window_.showNotice(text, {"Take the new pixels", "Keep mine"}, [this](int button) {
+        if (button == 0)
+            takeNewerBitmaps();
+        newer_.clear();
+    });
+}
+
+void FolderProgram::filesChanged(const std::vector<std::string>& paths) {
+    if (!grid_.loaded)
+        return;
+    // What was typed so far counts as an edit.
+    commitPane();
+    std::vector<Image*> changed;
+    for (Image* image : imagesOnCells())
+        if (std::find(paths.begin(), paths.end(), root_.path(image->name)) != paths.end())
+            changed.push_back(image);
+    if (!changed.empty() && !hasUnsavedEdits()) {
+        // Nothing to lose: the files as they are now.
+        window_.view().makeCurrent();
+        for (Image* image : changed)
+            readAgain(*image);
+        window_.undoStack().clear();
+        if (grid_.brushImage != nullptr && grid_.brushImage != &grid_.nullBrush)
+            window_.pane().showImage(*grid_.brushImage);
+        window_.view().requestPass();
+    } else if (!changed.empty()) {
+        for (Image* image : changed)
+            if (std::find(changed_.begin(), changed_.end(), image) == changed_.end())
+                changed_.push_back(image);
+        const QString text = changed_.size() == 1
+                                 ? QString("%1 has changed on disk.").arg(shownName(changed_[0]->name))
+                                 : QString("%1 images of the folder have changed on disk.")
+                                       .arg(changed_.size());
+        window_.showNotice(text, {"Reload", "Keep mine"}, [this](int button) {
+            const std::vector<Image*> images = std::exchange(changed_, {});
+            if (button == 0)
+                reloadPixels(images);
+            showNewerBitmaps();
+        });
+    }
+    findNewerBitmaps();
+    showNewerBitmaps();
+}
+
+bool FolderProgram::readAgain(Image& image) {
+    Image fresh;
+    Notices notices;
+    const Result read = loadImage(fresh, root_.path(image.name).c_str(),
+                                  kFolderImageHandlerLoading, &notices);
+    logNotices(root_, notices);
+    if (!read || fresh.pixels == nullptr) {
+        fresh.release();
+        return false; // another program may still be writing it: its next change comes
+    }
+    ImageValues::of(fresh).applyTo(image);
+    rebuildFrames(image, std::span<const Frame>(fresh.frames, std::min(fresh.frameCount, kMaxFrames)));
+    HeldPixels pixels(fresh);
+    fresh.release();
+    pixels.swapWith(image, window_.textures()); // the old pixels go with `pixels`
+    return true;
+}
+
+int FolderProgram::takePixels(const std::vector<Image*>& images, bool fromBitmaps,
+                              const QString& step) {
+    std::vector<std::pair<Image*, HeldPixels>> trades;
+    for (Image* image : images) {
+        const std::string name = fromBitmaps ? bitmapBeside(image->name) : std::string(image->name);
+        Image fresh;
+        Notices notices;
+        const Result read =
+            loadImage(fresh, root_.path(name.c_str()).c_str(), kFolderImageHandlerLoading, &notices);
+        logNotices(root_, notices);
+        if (read && fresh.pixels != nullptr)
+            trades.emplace_back(image, HeldPixels(fresh));
+        fresh.release();
+    }
+    const int taken = int(trades.size());
+    if (taken > 0)
+        window_.undoStack().push(new PixelStep(*this, step, std::move(trades)));
+    return taken;
+}
+
+int FolderProgram::takeNewerBitmaps() {
+    const std::vector<Image*> images = std::exchange(newer_, {});
+    return takePixels(images, true, "Take the New Pixels");
+}
+
+int FolderProgram::reloadPixels(const std::vector<Image*>& images) {
+    return takePixels(images, false, "Reload");
+}
+
+void FolderProgram::tradePixels(Image& image, HeldPixels& pixels) {
+    window_.view().makeCurrent();
+    pixels.swapWith(image, window_.textures());
+    if (grid_.brushImage == &image)
+        window_.pane().setTexelSize(image.pixelWidth, image.pixelHeight);
+    window_.view().requestPass();
 }
 
 bool FolderProgram::saveFolder() {
@@ -399,6 +583,8 @@ bool FolderProgram::saveFolder() {
     // behind its input meets the keys and Save Dir in one go.
     commitPane();
     const std::vector<SaveFailure> failures = ::saveFolder(root_, grid_);
+    // What was written here is no change from another program.
+    watch_->rememberAll();
     if (failures.empty()) {
         window_.undoStack().setClean();
         return true;
@@ -429,6 +615,10 @@ QString FolderProgram::unsavedQuestion() const {
 }
 
 void FolderProgram::shutDown() {
+    if (watch_ != nullptr)
+        watch_->clear();
+    newer_.clear();
+    changed_.clear();
     window_.undoStack().clear(); // its steps refer to the images unloaded here
     if (window_.view().makeCurrent()) {
         grid_.unload();

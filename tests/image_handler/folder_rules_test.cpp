@@ -130,6 +130,11 @@ TEST(SaveDirTarget, BitmapsGoToTheTeifBesideThem) {
     EXPECT_EQ(saveDirTarget("teif\\a\\0_0.bmp"), "teif\\a\\0_0.teif");
     EXPECT_EQ(saveDirTarget("teif\\a\\0_0.teif"), "teif\\a\\0_0.teif");
     EXPECT_EQ(saveDirTarget("teif\\my.bmp\\3_1.teif"), "teif\\my.bmp\\3_1.teif");
+    // And the other way: the bitmap a .teif may have been made from.
+    EXPECT_EQ(bitmapBeside("teif\\a\\0_0.teif"), "teif\\a\\0_0.bmp");
+    EXPECT_EQ(bitmapBeside("teif\\my.teif\\3_1.teif"), "teif\\my.teif\\3_1.bmp");
+    EXPECT_EQ(bitmapBeside("teif\\a\\0_0.bmp"), "");
+    EXPECT_EQ(bitmapBeside(".teif"), "");
 }
 
 TEST_F(FolderGridTest, SaveDirWritesCellImagesOnlyAndKeepsBitmaps) {

@@ -11,8 +11,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <filesystem>
 #include <memory>
 
+#include "image_handler_gui/file_watch.h"
 #include "image_handler_gui/slice_dialog.h"
 #include "single_file_fixture.h"
 
@@ -344,6 +346,93 @@ TEST_F(SpriteSheetWindow, OnionSkinShowsThePreviousAndNextFrameAtThirtyPercent) 
     EXPECT_NEAR(first.green(), over(over(0, 100), 200), 2);
     window->dispatch(kCommandOnionSkin);
     EXPECT_EQ(shownColour(), QColor(200, 0, 0));
+}
+
+} // namespace
+
+namespace {
+
+// Writes bytes to path as a careful program saves: a new file renamed over
+// the old one.
+void replaceFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    writeBytes(path + ".new", bytes);
+    std::filesystem::rename(path + ".new", path);
+}
+
+// The colour of the open image's first texel, as its pixels hold it.
+Rgb firstTexel(const Image& image) {
+    if (image.pixels == nullptr)
+        return {};
+    return {image.pixels[2], image.pixels[1], image.pixels[0]};
+}
+
+TEST_F(SpriteSheetWindow, AFileChangedOnDiskIsTakenAtOnceWithNoUnsavedEdits) {
+    ASSERT_TRUE(setViewSize(*window, 640, 480));
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp", {200, 100, 50})));
+    window->dispatch(kCommandZoomIn); // the view stays as it is
+    ASSERT_EQ(program->zoom().factor, 2);
+    replaceFile(dir.file("hero.bmp"), bitmapBytes(64, 48, [](std::uint32_t, std::uint32_t) {
+                    return Rgb{10, 20, 230};
+                }));
+    ASSERT_TRUE(waitFor([&] { return firstTexel(program->image()) == Rgb{10, 20, 230}; },
+                        "the new pixels"));
+    EXPECT_EQ(program->zoom().factor, 2);
+    EXPECT_FALSE(window->noticeShown());
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : hero.bmp");
+    window->runPass();
+    EXPECT_EQ(shownAt({320, 240}), QColor(10, 20, 230));
+
+    // A .teif brings its frames and values along.
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.5, 1)}, 3));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    replaceFile(dir.file("a.teif"), teifBytes({frame(0, 0, 0.25, 1), frame(0.25, 0, 1, 1)}, 8));
+    ASSERT_TRUE(waitFor([&] { return pane().frameModel().count() == 2; }, "the new frames"));
+    EXPECT_EQ(text(EditorPane::idBox), "8");
+    EXPECT_EQ(program->image().frameCount, 2u);
+    EXPECT_FALSE(undo()->isEnabled());
+}
+
+TEST_F(SpriteSheetWindow, WithUnsavedEditsABarOffersReloadOrKeepMine) {
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.5, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    corners("2", "0", "4", "2");
+    click(EditorPane::addButton);
+    ASSERT_TRUE(program->hasUnsavedEdits());
+    // Written by another program (here: a bitmap's pixels under the name).
+    std::vector<std::uint8_t> other = teifBytes({frame(0, 0, 1, 1)}, 5);
+    for (std::size_t i = other.size() - 32; i < other.size(); i += 4)
+        other[i] = 222; // blue of every texel (stored first, as the pixels hold it)
+    replaceFile(dir.file("a.teif"), other);
+    ASSERT_TRUE(waitFor([&] { return window->noticeShown(); }, "the notice"));
+    EXPECT_EQ(window->noticeText(), "a.teif has changed on disk.");
+    ASSERT_EQ(window->noticeButtons().size(), 2);
+    EXPECT_EQ(window->noticeButtons()[0]->text(), "Reload");
+    EXPECT_EQ(window->noticeButtons()[1]->text(), "Keep mine");
+    EXPECT_EQ(firstTexel(program->image()).b, 10) << "nothing taken yet";
+    // Keep mine: nothing changes, until the next change.
+    window->noticeButtons()[1]->click();
+    EXPECT_FALSE(window->noticeShown());
+    EXPECT_EQ(firstTexel(program->image()).b, 10);
+    EXPECT_EQ(pane().frameModel().count(), 2);
+    replaceFile(dir.file("a.teif"), other);
+    ASSERT_TRUE(waitFor([&] { return window->noticeShown(); }, "the notice again"));
+    // Reload: the new pixels, the frames and values kept, one step.
+    window->noticeButtons()[0]->click();
+    EXPECT_EQ(firstTexel(program->image()).b, 222);
+    EXPECT_EQ(pane().frameModel().count(), 2);
+    EXPECT_EQ(text(EditorPane::idBox), "3");
+    EXPECT_EQ(undo()->text(), "&Undo Reload\tCtrl+Z");
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(firstTexel(program->image()).b, 10);
+    window->dispatch(kCommandRedo);
+    EXPECT_EQ(firstTexel(program->image()).b, 222);
+    // Saved with the new pixels; the program's own save is no change.
+    ASSERT_TRUE(program->saveImageFile(dir.file("a.teif")));
+    program->fileWatch().check();
+    EXPECT_FALSE(window->noticeShown());
+    const auto saved = readBytes(dir.file("a.teif"));
+    EXPECT_EQ(saved[saved.size() - 4], 222);
 }
 
 } // namespace

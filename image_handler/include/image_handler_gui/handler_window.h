@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -12,7 +15,9 @@
 #include "image_handler_gui/editor_pane.h"
 #include "tilemap_gui/tile_view.h"
 
+class QLabel;
 class QMouseEvent;
+class QPushButton;
 class QUndoStack;
 class QWheelEvent;
 
@@ -114,6 +119,17 @@ public:
     // Dispatches a command id as the menu does.
     void dispatch(int id);
 
+    // A bar across the top of the window (the pane and the view below it)
+    // with a message and buttons; a button hides it and calls chosen with
+    // the button's index. A new notice takes the place of the one shown.
+    void showNotice(const QString& text, const QStringList& buttons,
+                    std::function<void(int button)> chosen);
+    void hideNotice();
+    bool noticeShown() const;
+    QString noticeText() const;
+    // The notice's buttons, in order (tests).
+    QList<QPushButton*> noticeButtons() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -126,6 +142,9 @@ private:
     EditorPane::Mode mode_;
     HandlerProgram* program_ = nullptr;
     QWidget* client_ = nullptr;
+    QWidget* noticeBar_ = nullptr;
+    QLabel* noticeLabel_ = nullptr;
+    std::function<void(int)> noticeChosen_;
     EditorPane* pane_ = nullptr;
     TileView* tileView_ = nullptr;
     CommandMenu menu_;

@@ -13,6 +13,8 @@
 #include "resources/image_handler_menu.h"
 
 class ContentRoot;
+class FileWatch;
+class HeldPixels;
 class QShortcut;
 
 // image_handler: one open image, cut into frames with the mouse and the
@@ -56,6 +58,18 @@ public:
     // The values of a step undone or redone, shown without being recorded.
     void showValues(const ImageValues& values);
 
+    // The open file changed on disk (another program wrote it; the file
+    // watch says so once its notices have settled). With no unsaved edits
+    // the file is read again at once, the view showing it as before;
+    // otherwise a notice offers Reload, which takes the new pixels and
+    // keeps the frames and values (one step, "Reload"), and Keep mine.
+    void fileChanged();
+    // Reload: false (nothing changed) when the file cannot be read now.
+    bool takeNewPixels();
+    // Trades the open image's pixels with these (a Reload step).
+    void tradePixels(HeldPixels& pixels);
+    FileWatch& fileWatch() const { return *watch_; }
+
     const Image& image() const { return image_; }
     Image& image() { return image_; }
     int viewMode() const { return viewMode_; }
@@ -94,6 +108,10 @@ public:
     const std::vector<std::string>& recentFiles() const { return recent_; }
 
 private:
+    // Load (reloading false) or the reload of the open file, which shows
+    // the file as the view showed the image and stays quiet when it cannot
+    // be read (another program may be writing it).
+    bool openFile(const std::string& path, bool reloading);
     void load();
     // Save writes an open .teif back; for a bitmap (or nothing saved yet)
     // it asks for the name as Save As does.
@@ -127,6 +145,9 @@ private:
     bool paused_ = false;
     int speed_ = image_handler_resources::kNormalSpeed;
     bool onionSkin_ = false;
+    // The View command that set the view (reapplied after a reload).
+    ViewCommand lastView_ = ViewCommand::fullSprite;
+    FileWatch* watch_ = nullptr;
     std::int32_t viewMode_ = 0;
     bool dragging_ = false;
     // The values as the history last saw them.

@@ -44,6 +44,11 @@ CellPosition cellBeside(const TileMap& grid, CellPosition cell, ArrowKey key);
 void keepCellInView(MapViewState& view, const TileMap& grid, std::uint32_t column,
                     std::uint32_t row);
 
+// The bitmap beside a .teif image of the folder (engine names:
+// teif\f\x.teif -> teif\f\x.bmp), whose pixels it may have been made from;
+// empty for a name that is no .teif.
+std::string bitmapBeside(const char* name);
+
 // Where Save Dir writes an image named `name` (engine form, teif\f\x.bmp):
 // a bitmap's content goes to the .teif beside it (teif\f\x.teif) so the
 // bitmap stays readable; a .teif is written in place.

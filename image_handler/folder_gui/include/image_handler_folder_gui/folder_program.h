@@ -10,6 +10,9 @@
 #include "image_handler_gui/handler_window.h"
 #include "tilemap/tile_map.h"
 
+class FileWatch;
+class HeldPixels;
+
 // folder_image_handler: every image of one image folder on a 32 x 32 grid,
 // shown in the window's tile view (which scrolls it with a right-button drag
 // and keeps the hover outline); a click picks the image the pane edits, and
@@ -28,6 +31,16 @@
 // undone or redone, the images take the values of that moment (and the pane
 // shows them when it shows one of them). Load Dir starts an empty history;
 // Save Dir marks the history's clean state.
+//
+// The folder's files are watched (file_watch.h). An image file another
+// program changed is read again at once when nothing is unsaved (its
+// pixels, frames and values; the history starts anew), else a notice offers
+// Reload (the new pixels, frames and values kept, one step) and Keep mine.
+// A .teif on a cell whose bitmap beside it is newer (repainted after the
+// .teif was made from it) is named after Load Dir and after every change:
+// "N bitmaps are newer than their .teif", with Take the new pixels (the
+// bitmaps' pixels into their .teif images, frames and values kept, one step)
+// and Keep mine.
 class FolderProgram : public HandlerProgram {
 public:
     // The image folders are root's (root must outlive the program).
@@ -71,6 +84,20 @@ public:
     QString unsavedQuestion() const override;
     void shutDown() override;
 
+    // Files of the folder changed on disk (what the file watch gives).
+    void filesChanged(const std::vector<std::string>& paths);
+    // The .teif images on cells whose bitmap is newer than they are.
+    const std::vector<Image*>& newerBitmaps() const { return newer_; }
+    // Take the new pixels: the newer bitmaps' pixels into their .teif
+    // images, one step; how many were taken.
+    int takeNewerBitmaps();
+    // Reload: the files' new pixels into these images, one step; how many
+    // were taken.
+    int reloadPixels(const std::vector<Image*>& images);
+    // A pixel step's trade (held_pixels.h), the view's context made current.
+    void tradePixels(Image& image, HeldPixels& pixels);
+    FileWatch& fileWatch() const { return *watch_; }
+
     // The values of an image that steps of the history change.
     using Values = ImageValues;
     // A step undone or redone: the image takes values (and the pane shows
@@ -86,6 +113,16 @@ private:
     void showCurrent();
     // The distinct images of the selected cells, the shown one first.
     std::vector<Image*> selectedImages();
+    // The distinct images on the grid's cells.
+    std::vector<Image*> imagesOnCells();
+    void watchFolder();
+    void findNewerBitmaps();
+    void showNewerBitmaps();
+    // Reads an image's file again into it: pixels, frames and values.
+    bool readAgain(Image& image);
+    // A step of new pixels for these images, read from their files or
+    // from the bitmaps beside them.
+    int takePixels(const std::vector<Image*>& images, bool fromBitmaps, const QString& step);
 
     HandlerWindow& window_;
     const ContentRoot& root_;
@@ -95,6 +132,10 @@ private:
     // The cell the pane shows, and where a Shift+click's rectangle starts.
     std::optional<CellPosition> current_;
     CellPosition anchor_;
+    FileWatch* watch_ = nullptr;
+    std::vector<Image*> newer_;
+    // Images whose files changed while edits were unsaved (the notice's).
+    std::vector<Image*> changed_;
     // Counts the selections of another image and the steps undone or redone:
     // the edits of one count are one step.
     int selectionCount_ = 0;

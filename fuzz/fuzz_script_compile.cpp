@@ -2,6 +2,7 @@
 // input is the table's text, a line "---", then the script's text. The
 // verdict must be one of the compiler's, and the blocks consistent. Any
 // crash or sanitizer report is a bug.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,15 +13,6 @@
 #include "script/script.h"
 
 namespace {
-class StatusView : public ScriptEditorView {
-public:
-    std::string editorText() override { return text; }
-    void setEditorText(const std::string& value) override { text = value; }
-    void setStatusText(const std::string& value) override { status = value; }
-    std::string text;
-    std::string status;
-};
-
 bool knownVerdict(const std::string& status) {
     for (std::string_view verdict : {"Compilation: OK! ", "Not all if conditions were closed",
                                      "Compilation fault. Could not compile "})
@@ -36,14 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (split == std::string_view::npos)
         return 0;
     static Script script;
-    static StatusView view;
-    script.editWindow = &view;
     script.reset();
     script.tokens.read(std::span<const std::uint8_t>(data, split), "tokens.txt");
-    view.text = std::string(input.substr(split + 5));
-    view.status.clear();
-    script.compile();
-    if (!knownVerdict(view.status))
+    const CompileResult result = script.compile(input.substr(split + 5));
+    if (!knownVerdict(result.verdict().text))
+        std::abort();
+    // Each message names a line of the text (the verdict "Compilation: OK! "
+    // none), and a fault's line is the verdict's.
+    const std::int64_t lines = std::count(script.text.begin(), script.text.end(), '\n') + 1;
+    for (const CompileMessage& message : result.messages)
+        if (message.line < 0 || message.line > lines ||
+            (message.line == 0) != (&message == &result.verdict() && result.ok()))
+            std::abort();
+    if (result.faultLine != 0 && result.faultLine != result.verdict().line)
         std::abort();
     for (std::int32_t i = 0; i < 2 + kModuleCount; ++i) {
         InstructionList& block = script.block(i);

@@ -14,14 +14,6 @@
 #include "foundation/utilities.h"
 
 namespace {
-class NullView : public ScriptEditorView {
-public:
-    std::string editorText() override { return text; }
-    void setEditorText(const std::string& value) override { text = value; }
-    void setStatusText(const std::string&) override {}
-    std::string text;
-};
-
 void walkBlocks(Script& script) {
     for (std::int32_t i = 0; i < 2 + kModuleCount; ++i) {
         // Walk every block by its count: the links must stay consistent.
@@ -45,8 +37,6 @@ std::vector<std::uint8_t> savedBytes(Script& script) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzRoot(); // the saves go below it
     static Script script;
-    static NullView view;
-    script.editWindow = &view;
     script.reset();
     const bool whole = static_cast<bool>(
         script.decodeCompiled(std::span<const std::uint8_t>(data, size), "input.tesf"));

@@ -16,12 +16,13 @@ const ProgramCommandLine kCommandLine{
 } // namespace
 
 int main(int argc, char** argv) {
-    if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine))
+    ProgramArguments arguments;
+    if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine, &arguments))
         return *answered;
     prepareHandlerProcess();
     QApplication application(argc, argv);
     prepareHandlerApplication();
-    const ProgramStart start = startProgram(kCommandLine);
+    const ProgramStart start = startProgram(kCommandLine, arguments);
     if (start.exitNow)
         return start.exitCode;
     HandlerWindow window(EditorPane::Mode::singleFile, image_handler_resources::kSingleFileMenu);

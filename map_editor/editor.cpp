@@ -121,13 +121,14 @@ const ProgramCommandLine kCommandLine{
 } // namespace
 
 int runMapEditor(int argc, char** argv, TileMap& map, TileMap& palette, Script& script) {
-    if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine))
+    ProgramArguments arguments;
+    if (const auto answered = answerWithoutWindow(argc, argv, kCommandLine, &arguments))
         return *answered;
     g_clock.init();
     QApplication application(argc, argv);
     QApplication::setApplicationName("map_editor");
     QApplication::setQuitOnLastWindowClosed(false);
-    const ProgramStart start = startProgram(kCommandLine);
+    const ProgramStart start = startProgram(kCommandLine, arguments);
     if (start.exitNow)
         return start.exitCode;
 

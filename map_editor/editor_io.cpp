@@ -57,12 +57,12 @@ void createMap(TileMap& map, MapViewState& view, TextureOwner& textures, std::ui
 }
 
 IoOutcome loadMap(const ContentRoot& root, TileMap& map, MapViewState& view, TextureOwner& textures,
-                  const char* name) {
+                  const char* name, std::vector<std::uint8_t>* read) {
     Notices notices;
     // The cells of an image that cannot be read are kept (and saved back).
     LoaderOptions options = kMapEditorLoading;
     options.keepUnreadableImages = true;
-    const Result result = map.load(root, name, options, &notices);
+    const Result result = map.load(root, name, options, &notices, read);
     if (result.ok())
         showTopLeft(view, map);
     uploadTextures(map, textures, kMapEditorLoading);
@@ -83,9 +83,10 @@ IoOutcome restoreMap(const ContentRoot& root, TileMap& map, MapViewState& view,
     return outcomeOf(root, Result::success(), notices);
 }
 
-IoOutcome saveMap(const ContentRoot& root, TileMap& map, const char* name) {
+IoOutcome saveMap(const ContentRoot& root, TileMap& map, const char* name,
+                  std::vector<std::uint8_t>* written) {
     Notices notices;
-    const Result result = map.save(root, name, &notices);
+    const Result result = map.save(root, name, &notices, written);
     return outcomeOf(root, result, notices);
 }
 

@@ -11,15 +11,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QThreadPool>
-#include <QTimer>
+#include <QStatusBar>
 #include <QUndoStack>
 #include <QWidget>
 
 #include <cstring>
 #include <string>
 
+#include "foundation/byte_io.h"
 #include "foundation/content_root.h"
+#include "foundation_gui/recovery_keeper.h"
 #include "map_editor_lib/edit_history.h"
 #include "map_editor_lib/editor_io.h"
 #include "foundation_dialogs/file_dialog.h"
@@ -99,26 +100,21 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
     });
     updateEditMenu();
 
-    snapshotTimer_ = new QTimer(this);
-    snapshotTimer_->setObjectName("snapshotTimer");
-    snapshotTimer_->setSingleShot(true);
-    snapshotTimer_->setInterval(snapshotDelay_);
-    connect(snapshotTimer_, &QTimer::timeout, this, [this] { writeSnapshotNow(); });
-    snapshotWriter_ = std::make_unique<QThreadPool>();
-    snapshotWriter_->setMaxThreadCount(1);
+    connectRecovery();
     connect(scriptEditor_->edit()->document(), &QTextDocument::contentsChanged, this,
             [this] { scheduleSnapshot(); });
 
     const std::string tokens = std::string(root_.directory()) + "/tokens.txt";
     loadTokens(root_, script_, tokens.c_str());
+    scriptEditor_->useTokens();
 }
 
 MainWindow::~MainWindow() {
     // The stack's own teardown must not reach a window that is half gone.
     undoStack_->disconnect(this);
     delete undoStack_;
-    snapshotTimer_->stop();
-    waitForSnapshots();
+    // Its last writes end before the window they report to goes.
+    delete recovery_;
 }
 
 void MainWindow::command(int id) {
@@ -187,7 +183,7 @@ void MainWindow::command(int id) {
         break;
     case kCompile:
     case kCompileAccelerator:
-        script_.compile();
+        scriptEditor_->compile();
         break;
     case kSaveAndCompileScript:
     case kSaveAndCompileScriptAccelerator:
@@ -241,12 +237,22 @@ void MainWindow::newMap() {
     if (!settleMapChanges() || !settleScriptChanges())
         return;
     sendUserMessage(this, MainWindowMessage::setUpMapView);
+    const std::string brush = brushImageName();
     NewMapDialog dialog(map_, mapView_->viewState(), mapView_->textures(), root_, this);
-    if (dialog.exec() == QDialog::Accepted)
-        undoStack_->clear();
+    if (dialog.exec() != QDialog::Accepted) {
+        // Cancelled: the map, its title and the script stay as they are.
+        questionCancelled();
+        return;
+    }
+    undoStack_->clear();
+    mapBase_.reset();
+    keepBrush(brush);
     paletteDialog_->showCurrentLayer();
     setTitle("Tolm  Editor 2.1");
     scriptEditor_->loadTemplate();
+    scriptBase_.reset();
+    mapOpened({});
+    scheduleSnapshot();
 }
 
 void MainWindow::setFileTitle(const char* name) {
@@ -302,14 +308,40 @@ void MainWindow::loadMap() {
     if (!settleMapChanges() || !settleScriptChanges())
         return;
     prepareFileDialog(this, kMapFilter, "temf");
-    if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0)
+    if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0) {
+        questionCancelled();
         return;
+    }
     openMap(nameBuffer_);
 }
 
+namespace {
+
+// The base of a script's source as it is before the script is loaded: read
+// first, so that a file changed meanwhile can only make the base older
+// (and a restore then keeps its hands off the newer file).
+std::optional<RecoveryBase> scriptSourceBase(const ContentRoot& root, const std::string& name) {
+    const std::string source = scriptSourceBaseName(name);
+    const auto bytes = readContentFile(root, root.path(source.c_str()), maxSnapshotBytes());
+    if (!bytes)
+        return std::nullopt;
+    return recoveryBaseOf(root, source, *bytes);
+}
+
+} // namespace
+
 void MainWindow::openMap(const char* name) {
     sendUserMessage(this, MainWindowMessage::setUpMapView);
-    const IoOutcome map = ::loadMap(root_, map_, mapView_->viewState(), mapView_->textures(), name);
+    const std::string brush = brushImageName();
+    std::vector<std::uint8_t> read;
+    const IoOutcome map =
+        ::loadMap(root_, map_, mapView_->viewState(), mapView_->textures(), name, &read);
+    if (map.ok) {
+        mapBase_ = recoveryBaseOf(root_, mapBaseName(name), read);
+        keepBrush(brush);
+    } else {
+        mapBase_.reset();
+    }
     paletteDialog_->showCurrentLayer();
     // The title names a file only once it is open; a failed load leaves no map.
     undoStack_->clear();
@@ -322,10 +354,16 @@ void MainWindow::openMap(const char* name) {
     reportUnreadableImages();
     // The map names its script; it is loaded whatever became of the map.
     const std::string scriptName = map_.scriptName;
+    std::optional<RecoveryBase> source = scriptSourceBase(root_, scriptName);
     const IoOutcome script = ::loadScript(root_, script_, scriptName.c_str());
+    scriptBase_ = script.ok ? source : std::nullopt;
+    if (script.ok)
+        scriptEditor_->setEditorText(script_.text);
     if (!script.ok && !scriptName.empty())
         reportFailure("Could not load the script", scriptName.c_str(), script.reason);
     scriptEditor_->setModified(false);
+    mapOpened(map.ok ? name : std::string());
+    scheduleSnapshot();
 }
 
 void MainWindow::saveMap() {
@@ -336,25 +374,33 @@ void MainWindow::saveMap() {
         return;
     }
     const std::string name = map_.fileName;
-    const IoOutcome outcome = ::saveMap(root_, map_, name.c_str());
-    if (outcome.ok)
+    std::vector<std::uint8_t> written;
+    const IoOutcome outcome = ::saveMap(root_, map_, name.c_str(), &written);
+    if (outcome.ok) {
+        mapBase_ = recoveryBaseOf(root_, mapBaseName(name), written);
         setMapModified(false);
-    else
+    } else {
         reportFailure("Could not save the map", name.c_str(), outcome.reason);
+    }
 }
 
 void MainWindow::saveMapAs() {
     prepareFileDialog(this, kMapFilter, "temf");
-    if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0)
+    if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0) {
+        questionCancelled();
         return;
+    }
     if (!map_.loaded)
         return; // nothing to write, and so no file to name in the title
-    const IoOutcome outcome = ::saveMap(root_, map_, nameBuffer_);
+    std::vector<std::uint8_t> written;
+    const IoOutcome outcome = ::saveMap(root_, map_, nameBuffer_, &written);
     if (outcome.ok) {
         // The title names a file only once it is saved: a refused Save As
         // keeps the title of the file that is still the map's.
+        mapBase_ = recoveryBaseOf(root_, mapBaseName(nameBuffer_), written);
         setMapModified(false);
         setFileTitle(nameBuffer_);
+        mapOpened(nameBuffer_);
     } else {
         reportFailure("Could not save the map", nameBuffer_, outcome.reason);
     }
@@ -377,46 +423,67 @@ void MainWindow::saveAndCompileScript() {
         command(kSaveScriptAs);
         return;
     }
-    const std::string name = script_.name;
-    script_.compile();
-    const IoOutcome outcome = ::saveScript(root_, script_, name.c_str());
-    if (outcome.ok) {
-        scriptEditor_->setModified(false);
-        scheduleSnapshot();
-    } else
-        reportFailure("Could not save the script", name.c_str(), outcome.reason);
+    saveScriptUnder(script_.name);
 }
 
 void MainWindow::saveScriptAs() {
     prepareFileDialog(this, kScriptFilter, "tesf");
-    if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0)
+    if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0) {
+        questionCancelled();
         return;
-    script_.compile();
-    const IoOutcome outcome = ::saveScript(root_, script_, nameBuffer_);
+    }
+    saveScriptUnder(nameBuffer_);
+}
+
+void MainWindow::saveScriptUnder(const std::string& name) {
+    // The script's files keep one byte a character: a text they cannot hold
+    // is not saved changed.
+    if (const QString problem = scriptEditor_->textProblem(); !problem.isEmpty()) {
+        reportFailure("Could not save the script", name.c_str(), problem.toStdString());
+        questionCancelled();
+        return;
+    }
+    scriptEditor_->compile();
+    const IoOutcome outcome = ::saveScript(root_, script_, name.c_str());
     if (outcome.ok) {
+        // The source as written: the text the compile took.
+        scriptBase_ = recoveryBaseOf(
+            root_, scriptSourceBaseName(name),
+            std::span(reinterpret_cast<const std::uint8_t*>(script_.text.data()),
+                      script_.text.size()));
         scriptEditor_->setModified(false);
         scheduleSnapshot();
-    } else
-        reportFailure("Could not save the script", nameBuffer_, outcome.reason);
+    } else {
+        reportFailure("Could not save the script", name.c_str(), outcome.reason);
+    }
 }
 
 void MainWindow::loadScript() {
     if (!settleScriptChanges())
         return;
     prepareFileDialog(this, kScriptFilter, "tesf");
-    if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0)
+    if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0) {
+        questionCancelled();
         return;
+    }
     script_.reset();
+    std::optional<RecoveryBase> source = scriptSourceBase(root_, nameBuffer_);
     const IoOutcome outcome = ::loadScript(root_, script_, nameBuffer_);
-    if (!outcome.ok)
+    scriptBase_ = outcome.ok ? source : std::nullopt;
+    if (outcome.ok)
+        scriptEditor_->setEditorText(script_.text);
+    else
         reportFailure("Could not load the script", nameBuffer_, outcome.reason);
     scriptEditor_->setModified(false);
+    scheduleSnapshot();
 }
 
 void MainWindow::newScript() {
     if (!settleScriptChanges())
         return;
     scriptEditor_->loadTemplate();
+    scriptBase_.reset();
+    scheduleSnapshot();
 }
 
 namespace {
@@ -487,14 +554,16 @@ bool MainWindow::scriptModified() const {
 bool MainWindow::settleMapChanges() {
     if (!mapModified())
         return true;
+    // Discard gives the changes up only once they are replaced: the
+    // snapshot stays until then, so that a later Cancel loses nothing.
     switch (askSaveChanges(this, "The map has changes that are not saved. Save them?")) {
     case SaveChangesAnswer::save:
         command(kSave);
         return !mapModified(); // a cancelled or failed save keeps everything as it was
     case SaveChangesAnswer::discard:
-        dropSnapshot();
         return true;
     case SaveChangesAnswer::cancel:
+        questionCancelled();
         return false;
     }
     return false;
@@ -508,9 +577,9 @@ bool MainWindow::settleScriptChanges() {
         command(kSaveAndCompileScript);
         return !scriptModified();
     case SaveChangesAnswer::discard:
-        dropSnapshot();
         return true;
     case SaveChangesAnswer::cancel:
+        questionCancelled();
         return false;
     }
     return false;
@@ -572,8 +641,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     closed_ = true;
     event->accept();
-    snapshotTimer_->stop();
-    dropSnapshot(); // a clean quit leaves nothing to recover
+    recovery_->retire(); // a clean quit leaves nothing to recover
     rememberPlace(paletteDialog_);
     rememberPlace(scriptEditor_);
     paletteDialog_->hide();
@@ -582,151 +650,133 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         onClosed();
 }
 
+void MainWindow::connectRecovery() {
+    recovery_ = new RecoveryKeeper(root_, kMapEditorProgram, maxSnapshotBytes(), this);
+    recovery_->unsavedWork = [this] { return mapModified() || scriptModified(); };
+    recovery_->busy = [this] { return mapView_->painting(); };
+    recovery_->capture = [this] {
+        // Taken between two edits; made into bytes on the worker.
+        auto snapshot = std::make_shared<RecoverySnapshot>();
+        snapshot->hasMap = map_.loaded;
+        if (map_.loaded) {
+            snapshot->mapName = map_.fileName;
+            snapshot->mapFile = map_.fileBytes();
+            snapshot->mapModified = mapModified();
+            if (mapBase_ && !snapshot->mapName.empty())
+                snapshot->bases.push_back(*mapBase_);
+        }
+        snapshot->scriptName = script_.name;
+        snapshot->scriptText = scriptEditor_->textAsUtf8();
+        snapshot->scriptModified = scriptModified();
+        if (scriptBase_ && !snapshot->scriptName.empty())
+            snapshot->bases.push_back(*scriptBase_);
+        return std::function<std::vector<std::uint8_t>()>(
+            [snapshot] { return encodeSnapshot(*snapshot); });
+    };
+    recoveryNotice_ = new QLabel(this);
+    recoveryNotice_->setObjectName("recoveryNotice");
+    recovery_->problemChanged = [this](const QString& problem) {
+        // Shown until writing works again; the bar is there only meanwhile.
+        recoveryNotice_->setText(problem);
+        if (problem.isEmpty()) {
+            if (statusBar()->isVisible())
+                statusBar()->hide();
+            return;
+        }
+        if (recoveryNotice_->parentWidget() != statusBar())
+            statusBar()->addWidget(recoveryNotice_, 1);
+        statusBar()->show();
+    };
+}
+
+QString MainWindow::recoveryNotice() const {
+    return recoveryNotice_->isVisibleTo(this) ? recoveryNotice_->text() : QString();
+}
+
 void MainWindow::setSnapshotDelay(int milliseconds) {
-    snapshotDelay_ = milliseconds;
-    snapshotTimer_->setInterval(milliseconds);
+    recovery_->setDelay(milliseconds);
 }
 
 void MainWindow::waitForSnapshots() {
-    snapshotWriter_->waitForDone();
+    recovery_->waitForWrites();
 }
 
 void MainWindow::scheduleSnapshot() {
-    if (closed_)
-        return;
-    if (!mapModified() && !scriptModified()) {
-        snapshotTimer_->stop();
-        dropSnapshot();
-        return;
-    }
-    // From the last edit on. Edits come one a stroke: each only notes its
-    // time, and the countdown, once running, waits out what is left of the
-    // delay when it runs down (restarting a timer per stroke costs more than
-    // the stroke's step itself).
-    lastEdit_.start();
-    if (!snapshotTimer_->isActive())
-        snapshotTimer_->start(snapshotDelay_);
+    if (!closed_)
+        recovery_->changed();
 }
 
-void MainWindow::dropSnapshot() {
-    if (snapshotName_.empty())
-        return;
-    snapshotWriter_->start([root = root_, name = snapshotName_] { removeSnapshot(root, name); });
-    snapshotName_.clear();
-}
-
-void MainWindow::writeSnapshotNow() {
-    if (lastEdit_.isValid()) {
-        const qint64 left = snapshotDelay_ - lastEdit_.elapsed();
-        if (left > 0) { // edited since the countdown started
-            snapshotTimer_->start(static_cast<int>(left));
-            return;
-        }
-    }
-    if (mapView_->painting()) {
-        snapshotTimer_->start(snapshotDelay_); // never half a stroke
-        return;
-    }
-    if (!mapModified() && !scriptModified()) {
-        dropSnapshot();
-        return;
-    }
-    // What the snapshot holds is taken here, between two edits; encoding and
-    // writing it are the worker's.
-    auto snapshot = std::make_shared<RecoverySnapshot>();
-    snapshot->hasMap = map_.loaded;
-    if (map_.loaded) {
-        snapshot->mapName = map_.fileName;
-        snapshot->mapFile = map_.fileBytes();
-    }
-    snapshot->scriptName = script_.name;
-    snapshot->scriptText = scriptEditor_->editorText();
-    snapshot->scriptModified = scriptModified();
-
-    // A snapshot left for later keeps its file: this one takes another name.
-    const std::string base = snapshotFileName(snapshot->mapName);
-    std::string name = base;
-    for (int n = 2; keptSnapshots_.contains(name); ++n)
-        name = std::to_string(n) + "-" + base;
-    if (!snapshotName_.empty() && snapshotName_ != name)
-        dropSnapshot();
-    snapshotName_ = name;
-    snapshotWriter_->start([this, root = root_, name, snapshot] {
-        const Result written = writeSnapshot(root, name, encodeSnapshot(*snapshot));
-        if (!written)
-            QMetaObject::invokeMethod(
-                this,
-                [this, name, reason = written.reason()] {
-                    DebugLog(root_, "Could not write the recovery snapshot recovery/%s: %s",
-                             name.c_str(), reason.c_str());
-                },
-                Qt::QueuedConnection);
-    });
+void MainWindow::questionCancelled() {
+    if (!closed_)
+        recovery_->writeNow();
 }
 
 bool MainWindow::offerRecovery() {
-    bool restored = false;
-    for (const std::string& name : listSnapshots(root_)) {
-        if (restored) {
-            keptSnapshots_.insert(name);
-            continue;
-        }
-        RecoverySnapshot snapshot;
-        if (const Result read = readSnapshot(root_, name, snapshot); !read) {
-            DebugLog(root_, "Could not read the recovery snapshot recovery/%s: %s", name.c_str(),
-                     read.reason().c_str());
-            showErrorMessage(this, QString("The recovery snapshot recovery/%1 cannot be restored: "
-                                           "%2. It is left as it is.")
-                                       .arg(shownName(name), shownName(read.reason())));
-            keptSnapshots_.insert(name);
-            continue;
-        }
-        QMessageBox box(QMessageBox::Question, "Recovery",
-                        QString("Changes that were not saved were found (%1). Restore them?")
-                            .arg(snapshot.hasMap ? (snapshot.mapName.empty()
-                                                        ? QString("an untitled map")
-                                                        : "the map " + shownName(snapshot.mapName))
-                                                 : QString("a script")),
-                        QMessageBox::NoButton, this);
-        QPushButton* restore = box.addButton("Restore", QMessageBox::AcceptRole);
-        QPushButton* discard = box.addButton("Discard", QMessageBox::DestructiveRole);
-        QPushButton* later = box.addButton("Later", QMessageBox::RejectRole);
-        box.setDefaultButton(restore);
-        box.setEscapeButton(later);
-        box.exec();
-        if (box.clickedButton() == restore) {
-            restoreSnapshot(snapshot, name);
-            restored = true;
-        } else if (box.clickedButton() == discard) {
-            removeSnapshot(root_, name);
-        } else {
-            keptSnapshots_.insert(name);
-        }
-    }
-    return restored;
+    return recovery_->offer(
+        this,
+        [](const RecoveryOffer& offer, QString& question) {
+            RestorePlan plan;
+            Result planned = planRestore(offer, plan);
+            if (planned)
+                question = restoreQuestion(plan);
+            return planned;
+        },
+        [this](const RecoveryOffer& offer) {
+            RestorePlan plan;
+            if (planRestore(offer, plan)) // planned a moment ago: cannot fail
+                restoreSnapshot(plan);
+        });
 }
 
-void MainWindow::restoreSnapshot(const RecoverySnapshot& snapshot, const std::string& fileName) {
+void MainWindow::restoreSnapshot(const RestorePlan& plan) {
+    const RecoverySnapshot& snapshot = plan.snapshot;
     if (snapshot.hasMap) {
         sendUserMessage(this, MainWindowMessage::setUpMapView);
         const IoOutcome map = restoreMap(root_, map_, mapView_->viewState(), mapView_->textures(),
-                                         snapshot.mapFile, snapshot.mapName.c_str());
+                                         snapshot.mapFile, plan.mapName.c_str());
         paletteDialog_->showCurrentLayer();
         undoStack_->clear();
-        if (snapshot.mapName.empty())
+        mapBase_ = plan.mapBase;
+        if (plan.mapName.empty())
             setTitle("Tolm  Editor 2.1");
         else
-            setFileTitle(snapshot.mapName.c_str());
+            setFileTitle(plan.mapName.c_str());
         if (!map.ok)
-            reportFailure("Could not restore the map", snapshot.mapName.c_str(), map.reason);
+            reportFailure("Could not restore the map", plan.mapName.c_str(), map.reason);
         reportUnreadableImages();
-        // Unsaved changes to the named map, whatever the history says.
-        setMapModified(true);
+        setMapModified(snapshot.mapModified || plan.mapChanged);
+        mapOpened(plan.mapName);
     }
     script_.reset();
-    copyName(script_.name, sizeof script_.name, snapshot.scriptName.c_str());
-    scriptEditor_->setEditorText(snapshot.scriptText);
-    scriptEditor_->setModified(snapshot.scriptModified);
-    snapshotName_ = fileName; // replaced by the next snapshot, removed by Save
+    copyName(script_.name, sizeof script_.name, plan.scriptName.c_str());
+    scriptBase_ = plan.scriptBase;
+    scriptEditor_->setTextFromUtf8(snapshot.scriptText);
+    scriptEditor_->setModified(snapshot.scriptModified || plan.scriptChanged);
     scheduleSnapshot();
+}
+
+void MainWindow::mapOpened(const std::string& name) {
+    const std::string document = name.empty() ? std::string() : mapBaseName(name);
+    recovery_->setDocument(document);
+    const std::vector<RecoveryOwner> others = recovery_->othersWith(document);
+    if (others.empty())
+        return;
+    QStringList processes;
+    for (const RecoveryOwner& owner : others)
+        processes << QString::number(owner.processId);
+    showErrorMessage(this, QString("The map %1 is open in another map_editor too (process %2). "
+                                   "Whichever saves last overwrites what the other saved.")
+                               .arg(shownName(name), processes.join(", ")));
+}
+
+std::string MainWindow::brushImageName() const {
+    return map_.loaded && map_.brushImage != nullptr ? map_.brushImage->name : std::string();
+}
+
+void MainWindow::keepBrush(const std::string& imageName) {
+    // The palette still shows the image picked last: it stays the brush of
+    // the map that replaced the old one.
+    if (imageName.empty() || imageName == kNullBrushName || !map_.loaded)
+        return;
+    selectBrush(root_, map_, mapView_->textures(), imageName.c_str(), map_.currentLayer);
 }

@@ -1,44 +1,19 @@
 #include "map_editor_lib/recovery.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "foundation/byte_io.h"
-#include "foundation/content_root.h"
-#include "tilemap/map_file.h"
+#include "foundation_gui/message_boxes.h"
+#include "foundation/utf8.h"
 #include "foundation/utilities.h"
+#include "tilemap/map_file.h"
 
 namespace {
 
-constexpr char kMagic[] = "TOLM RECOVERY\r\n";
-constexpr std::size_t kMagicSize = sizeof kMagic - 1;
-constexpr std::uint8_t kVersion = 1;
 constexpr std::uint8_t kHasMap = 1;
 constexpr std::uint8_t kScriptModified = 2;
-constexpr char kFolder[] = "recovery";
-constexpr char kExtension[] = ".snapshot";
+constexpr std::uint8_t kMapModified = 4;
 constexpr std::size_t kMaxScriptText = 64u * 1024u * 1024u;
-constexpr std::size_t kMaxSnapshotBytes = kMaxMapFileBytes + kMaxScriptText + 4096u;
-
-std::uint64_t checksum(std::span<const std::uint8_t> bytes) {
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (std::uint8_t byte : bytes) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-void writeU64(ByteWriter& writer, std::uint64_t value) {
-    writer.writeU32LE(static_cast<std::uint32_t>(value));
-    writer.writeU32LE(static_cast<std::uint32_t>(value >> 32));
-}
 
 void writeText(ByteWriter& writer, const std::string& text) {
     writer.writeU32LE(static_cast<std::uint32_t>(text.size()));
@@ -58,50 +33,69 @@ bool bareName(const std::string& name) {
            name.find('\0') == std::string::npos && name != "." && name != "..";
 }
 
-std::string folderPath(const ContentRoot& root) {
-    return std::string(root.directory()) + "/" + kFolder;
+bool wholeUtf8(const std::string& text) {
+    char32_t code = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8Sequence(text, i, code);
+        if (length == 0 || code == 0)
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 } // namespace
+
+std::size_t maxSnapshotBytes() {
+    return kMaxMapFileBytes + kMaxScriptText + 64u * 1024u;
+}
+
+std::string mapBaseName(const std::string& mapName) {
+    return "temf\\" + mapName;
+}
+
+std::string scriptSourceBaseName(const std::string& scriptName) {
+    return "tesf\\" + scriptName.substr(0, scriptName.find('.')) + ".txt";
+}
 
 std::vector<std::uint8_t> encodeSnapshot(const RecoverySnapshot& snapshot) {
     ByteWriter writer;
     writer.bytes().reserve(64 + snapshot.mapName.size() + snapshot.mapFile.size() +
                            snapshot.scriptName.size() + snapshot.scriptText.size());
-    writer.writeBytes(kMagic, kMagicSize);
-    writer.writeU8(kVersion);
     writer.writeU8(static_cast<std::uint8_t>((snapshot.hasMap ? kHasMap : 0) |
-                                             (snapshot.scriptModified ? kScriptModified : 0)));
+                                             (snapshot.scriptModified ? kScriptModified : 0) |
+                                             (snapshot.mapModified ? kMapModified : 0)));
     writeText(writer, snapshot.mapName);
     writer.writeU32LE(static_cast<std::uint32_t>(snapshot.mapFile.size()));
     writer.writeBytes(snapshot.mapFile.data(), snapshot.mapFile.size());
     writeText(writer, snapshot.scriptName);
     writeText(writer, snapshot.scriptText);
-    writeU64(writer, checksum(writer.bytes()));
-    return std::move(writer.bytes());
+    RecoveryRecord record;
+    record.program = kMapEditorProgram;
+    record.bases = snapshot.bases;
+    record.payload = std::move(writer.bytes());
+    return encodeRecoveryRecord(record);
 }
 
 Result decodeSnapshot(std::span<const std::uint8_t> bytes, RecoverySnapshot& snapshot) {
-    constexpr std::size_t kChecksumSize = 8;
-    if (bytes.size() < kMagicSize + 2 + kChecksumSize ||
-        std::memcmp(bytes.data(), kMagic, kMagicSize) != 0)
-        return Result::failure("not a recovery snapshot");
-    const std::span<const std::uint8_t> body = bytes.first(bytes.size() - kChecksumSize);
-    ByteReader tail(bytes.last(kChecksumSize));
-    const std::uint64_t stored = tail.readU32LE() | std::uint64_t(tail.readU32LE()) << 32;
-    if (stored != checksum(body))
-        return Result::failure("it is damaged (its checksum does not match)");
+    RecoveryRecord record;
+    if (Result read = decodeRecoveryRecord(bytes, record); !read)
+        return read;
+    return decodeSnapshot(record, snapshot);
+}
 
+Result decodeSnapshot(const RecoveryRecord& record, RecoverySnapshot& snapshot) {
+    if (record.program != kMapEditorProgram)
+        return Result::failure("it belongs to another program");
     RecoverySnapshot read;
-    ByteReader reader(body);
-    reader.skip(kMagicSize);
-    if (reader.readU8() != kVersion)
-        return Result::failure("a recovery snapshot of another version");
+    ByteReader reader(record.payload);
     const std::uint8_t flags = reader.readU8();
     read.hasMap = (flags & kHasMap) != 0;
     read.scriptModified = (flags & kScriptModified) != 0;
+    read.mapModified = (flags & kMapModified) != 0;
     std::string mapFile;
-    if (!readText(reader, read.mapName, kPathSize) || !readText(reader, mapFile, kMaxMapFileBytes) ||
+    if (reader.truncated() || !readText(reader, read.mapName, kPathSize) ||
+        !readText(reader, mapFile, kMaxMapFileBytes) ||
         !readText(reader, read.scriptName, kPathSize) ||
         !readText(reader, read.scriptText, kMaxScriptText) || !reader.atEnd())
         return Result::failure("it is damaged (its parts do not add up)");
@@ -111,6 +105,8 @@ Result decodeSnapshot(std::span<const std::uint8_t> bytes, RecoverySnapshot& sna
         return Result::failure("its script name is not a bare file name");
     if (read.scriptText.find('\0') != std::string::npos)
         return Result::failure("its script text holds a zero byte");
+    if (!wholeUtf8(read.scriptText))
+        return Result::failure("its script text is not UTF-8");
     read.mapFile.assign(mapFile.begin(), mapFile.end());
     if (read.hasMap) {
         MapFileDescription description;
@@ -119,60 +115,63 @@ Result decodeSnapshot(std::span<const std::uint8_t> bytes, RecoverySnapshot& sna
     } else if (!read.mapFile.empty()) {
         return Result::failure("it is damaged (a map where there is none)");
     }
+    read.bases = record.bases;
     snapshot = std::move(read);
     return Result::success();
 }
 
-std::string snapshotFileName(const std::string& mapName) {
-    return (mapName.empty() ? std::string("untitled") : mapName) + kExtension;
+namespace {
+
+// The base of baseName the snapshot records, when the file on disk is still
+// that one (a named file without a known base is not).
+std::optional<RecoveryBase> keptBase(const RecoveryOffer& offer, const std::string& baseName) {
+    for (std::size_t i = 0; i < offer.record.bases.size(); ++i)
+        if (offer.record.bases[i].name == baseName)
+            return i < offer.basesChanged.size() && !offer.basesChanged[i]
+                       ? std::optional(offer.record.bases[i])
+                       : std::nullopt;
+    return std::nullopt;
 }
 
-std::vector<std::string> listSnapshots(const ContentRoot& root) {
-    std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folderPath(root), error);
-    if (error)
-        return names;
-    for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > std::strlen(kExtension) && name[0] != '.' &&
-            name.compare(name.size() - std::strlen(kExtension), std::string::npos, kExtension) == 0)
-            names.push_back(name);
+} // namespace
+
+Result planRestore(const RecoveryOffer& offer, RestorePlan& plan) {
+    RestorePlan made;
+    if (Result decoded = decodeSnapshot(offer.record, made.snapshot); !decoded)
+        return decoded;
+    const RecoverySnapshot& snapshot = made.snapshot;
+    if (snapshot.hasMap && !snapshot.mapName.empty()) {
+        made.mapBase = keptBase(offer, mapBaseName(snapshot.mapName));
+        made.mapChanged = !made.mapBase;
+        made.mapName = made.mapChanged ? std::string() : snapshot.mapName;
     }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-Result readSnapshot(const ContentRoot& root, const std::string& fileName,
-                    RecoverySnapshot& snapshot) {
-    std::string reason;
-    const auto bytes =
-        readContentFile(root, folderPath(root) + "/" + fileName, kMaxSnapshotBytes, &reason);
-    if (!bytes)
-        return Result::failure(reason);
-    return decodeSnapshot(*bytes, snapshot);
-}
-
-Result writeSnapshot(const ContentRoot& root, const std::string& fileName,
-                     std::span<const std::uint8_t> bytes) {
-    // The folder is made inside the root itself: mkdirat does not follow a
-    // link put in its place, and the write below is confined.
-    const int start = ::open(root.directory(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (start >= 0) {
-        ::mkdirat(start, kFolder, 0777);
-        ::close(start);
+    if (!snapshot.scriptName.empty()) {
+        made.scriptBase = keptBase(offer, scriptSourceBaseName(snapshot.scriptName));
+        made.scriptChanged = !made.scriptBase;
+        made.scriptName = made.scriptChanged ? std::string() : snapshot.scriptName;
     }
-    std::string reason;
-    if (!writeContentFile(root, folderPath(root) + "/" + fileName, bytes, &reason))
-        return Result::failure(reason);
+    plan = std::move(made);
     return Result::success();
 }
 
-void removeSnapshot(const ContentRoot& root, const std::string& fileName) {
-    std::string reason;
-    const int folder = root.open(folderPath(root), O_PATH | O_DIRECTORY | O_CLOEXEC, 0, &reason);
-    if (folder < 0)
-        return;
-    ::unlinkat(folder, fileName.c_str(), 0);
-    ::close(folder);
+QString restoreQuestion(const RestorePlan& plan) {
+    const RecoverySnapshot& snapshot = plan.snapshot;
+    QString question =
+        QString("Changes that were not saved were found (%1). Restore them?")
+            .arg(snapshot.hasMap
+                     ? (snapshot.mapName.empty() ? QString("an untitled map")
+                                                 : "the map " + shownName(snapshot.mapName))
+                     : QString("a script"));
+    if (plan.mapChanged)
+        question += QString("\n\nThe map was changed on disk after these edits were made (or it "
+                            "is gone): temf/%1 is not the file they started from. Restoring "
+                            "opens them as an untitled map, so that nothing is overwritten "
+                            "without Save As.")
+                        .arg(shownName(snapshot.mapName));
+    if (plan.scriptChanged)
+        question += QString("\n\nThe script was changed on disk after these edits were made (or "
+                            "it is gone): restoring opens its text without the name %1, so that "
+                            "nothing is overwritten without Save Script As.")
+                        .arg(shownName(snapshot.scriptName));
+    return question;
 }

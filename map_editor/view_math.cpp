@@ -45,10 +45,13 @@ std::string mousePositionText(std::int32_t column, std::int32_t row) {
 }
 
 std::string cameraPositionText(const MapViewState& view) {
+    // A camera below the map's origin (a map smaller than the view, or
+    // zoomed out past it) holds a negative value: its cell is negative too,
+    // not a shifted two's complement.
     char text[64];
     std::snprintf(text, sizeof text, "Cam Pos: (%d,%d)",
-                  static_cast<std::int32_t>(view.cameraX >> 5),
-                  static_cast<std::int32_t>(view.cameraY >> 5));
+                  static_cast<std::int32_t>(view.cameraX) >> 5,
+                  static_cast<std::int32_t>(view.cameraY) >> 5);
     return text;
 }
 

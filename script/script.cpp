@@ -14,13 +14,11 @@ bool isBlankOnly(const char* line) {
 
 } // namespace
 
-Script::Script() : text(std::make_unique<char[]>(kScriptTextSize)) {}
-
-Script::~Script() {
+ScriptBlocks::~ScriptBlocks() {
     clearBlocks();
 }
 
-InstructionList& Script::block(std::int32_t index) {
+InstructionList& ScriptBlocks::block(std::int32_t index) {
     if (index == 0) {
         return firstBlock;
     }
@@ -30,7 +28,7 @@ InstructionList& Script::block(std::int32_t index) {
     return modules[index - 2];
 }
 
-void Script::clearBlocks() {
+void ScriptBlocks::clearBlocks() {
     firstBlock.clear();
     secondBlock.clear();
     for (InstructionList& module : modules) {
@@ -41,40 +39,44 @@ void Script::clearBlocks() {
 void Script::reset() {
     currentBlock = nullptr;
     name[0] = '\0';
-    text[0] = '\0';
+    text.clear();
     clearBlocks();
 }
 
-void Script::setStatus(const std::string& message) {
-    if (editWindow != nullptr) {
-        editWindow->setStatusText(message);
-    }
+CompileResult Script::compile(std::string_view source) {
+    text.assign(source);
+    return compileScript(text, tokens, *this);
 }
 
-std::string Script::takeEditorText() {
-    std::string editor = editWindow != nullptr ? editWindow->editorText() : std::string();
-    // The buffer's copy ends at the first zero byte; the text itself is kept
-    // whole, so that compile reports the line holding a zero and save writes
-    // it back unshortened.
-    const std::size_t length = editor.size();
-    const std::size_t kept = length < kScriptTextSize - 1 ? length : kScriptTextSize - 1;
-    std::memcpy(text.get(), editor.data(), kept);
-    text[kept] = '\0';
-    return editor;
-}
-
-void Script::compile() {
-    if (editWindow == nullptr) {
-        return;
-    }
+CompileResult compileScript(const std::string& editor, const TokenTable& tokens,
+                            ScriptBlocks& blocks) {
+    CompileResult result;
     std::int32_t depth = 0;
-    const std::string editor = takeEditorText();
-    const std::size_t length = std::strlen(text.get());
-    // Text beyond the buffer is not compiled; its first line is reported.
-    const bool cut = editor.size() > length;
+    // Lines where the conditions still open began, innermost last.
+    std::vector<std::int32_t> openConditions;
+    std::int32_t lineNumber = 1;
+    InstructionList*& currentBlock = blocks.currentBlock;
+    auto setStatus = [&](std::string message) {
+        result.messages.push_back({lineNumber, std::move(message)});
+    };
 
-    clearBlocks();
-    tokenIndex_.build(tokens);
+    // The compiled text ends at the first zero byte and at 1,048,575
+    // characters; the first line beyond is reported.
+    const std::size_t zero = editor.find('\0');
+    std::size_t length = zero == std::string::npos ? editor.size() : zero;
+    if (length > kScriptTextSize - 1) {
+        length = kScriptTextSize - 1;
+    }
+    const bool cut = editor.size() > length;
+    std::string kept;
+    if (cut) {
+        kept.assign(editor, 0, length);
+    }
+    const char* text = cut ? kept.c_str() : editor.c_str();
+
+    blocks.clearBlocks();
+    TokenIndex tokenIndex;
+    tokenIndex.build(tokens);
 
     char line[kLineSize] = {};
     auto fault = [&](const char* offending) {
@@ -82,11 +84,13 @@ void Script::compile() {
         if (!shown.empty() && shown.back() == '\r') {
             shown.pop_back(); // the line's end, not part of the line
         }
-        setStatus("Compilation fault. Could not compile " + shown);
+        setStatus(kCompileFaultPrefix + shown);
+        result.faultLine = lineNumber;
+        return result;
     };
     auto faultBeyondBuffer = [&](std::size_t position) {
         stripBlanks(line, editor.c_str() + position, sizeof line);
-        fault(line);
+        return fault(line);
     };
     auto applyConditionRule = [&](std::int32_t opcode) {
         if (opcode == kOpcodeEndCondition) {
@@ -94,33 +98,33 @@ void Script::compile() {
                 setStatus("Using end condition outside of module");
             } else if (--depth < 0) {
                 setStatus("Too many end instruction instructions applied");
+            } else {
+                openConditions.pop_back();
             }
         } else if (opcode == kOpcodeNeutralCondition) {
             // neither opens nor ends a condition
         } else if ((opcode & kConditionBit) != 0) {
             if (currentBlock == nullptr) {
                 setStatus("Using if instruction outside of module");
-            } else {
-                ++depth;
+            } else if (++depth > 0) {
+                openConditions.push_back(lineNumber);
             }
         }
     };
 
     std::size_t position = 0;
-    while (true) {
+    for (;; ++lineNumber) {
         if (position >= length) {
             if (cut) {
-                faultBeyondBuffer(position);
-                return;
+                return faultBeyondBuffer(position);
             }
             break;
         }
-        const char* start = text.get() + position;
+        const char* start = text + position;
         const char* lineFeed =
             static_cast<const char*>(std::memchr(start, '\n', length - position));
         if (lineFeed == nullptr && cut) {
-            faultBeyondBuffer(position);
-            return;
+            return faultBeyondBuffer(position);
         }
         const std::size_t rawLength =
             lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - start) : length - position;
@@ -149,13 +153,11 @@ void Script::compile() {
             continue;
         }
         if (overflow || isBlankOnly(line) || tokens.count <= 0) {
-            fault(line);
-            return;
+            return fault(line);
         }
-        const std::int32_t match = tokenIndex_.findFirstMatch(tokens, line);
+        const std::int32_t match = tokenIndex.findFirstMatch(tokens, line);
         if (match < 0) {
-            fault(line);
-            return;
+            return fault(line);
         }
         const Token& token = tokens.tokens[match];
 
@@ -163,9 +165,8 @@ void Script::compile() {
         prototype.opcode = token.opcode;
         prototype.shape = token.shape;
         if (readArguments(line, prototype) != ArgumentStatus::ok ||
-            !pool_->hasRoom(token.shape)) {
-            fault(line);
-            return;
+            !blocks.pool().hasRoom(token.shape)) {
+            return fault(line);
         }
 
         // Block rule.
@@ -176,19 +177,18 @@ void Script::compile() {
             }
             break;
         case kOpcodeOpenFirstBlock:
-            currentBlock = &firstBlock;
+            currentBlock = &blocks.firstBlock;
             break;
         case kOpcodeOpenSecondBlock:
-            currentBlock = &secondBlock;
+            currentBlock = &blocks.secondBlock;
             break;
         case kOpcodeOpenModule: {
             std::int32_t module = 0;
             if (!readFirstNumber(line, module)) {
-                fault(line); // names no module
-                return;
+                return fault(line); // names no module
             }
             if (module < kModuleCount) {
-                currentBlock = &modules[module];
+                currentBlock = &blocks.modules[module];
             } else {
                 setStatus("Illegal module call. All modules must be in between 0 to 31");
             }
@@ -201,8 +201,7 @@ void Script::compile() {
         if (currentBlock == nullptr) {
             // No block to receive the instruction: its messages, then the fault.
             applyConditionRule(token.opcode);
-            fault(line);
-            return;
+            return fault(line);
         }
         currentBlock->append(prototype);
         applyConditionRule(token.opcode);
@@ -210,5 +209,12 @@ void Script::compile() {
         position = next;
     }
 
-    setStatus(depth > 0 ? "Not all if conditions were closed" : "Compilation: OK! ");
+    if (depth > 0) {
+        lineNumber = openConditions.back();
+        setStatus(kConditionsNotClosed);
+    } else {
+        lineNumber = 0;
+        setStatus(kCompiledOk);
+    }
+    return result;
 }

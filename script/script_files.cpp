@@ -149,7 +149,7 @@ std::string readBlocks(ByteReader& reader, Script& script) {
     return {};
 }
 
-// The edit control's form of a text file: up to its first zero, every bare
+// The text's form of a text file: up to its first zero, every bare
 // LF made CR LF.
 std::string editorTextOf(const std::vector<std::uint8_t>& bytes) {
     std::string text;
@@ -204,10 +204,8 @@ Result Script::save(const ContentRoot& root, const char* fileName, Notices* noti
     }
     copyName(name, sizeof name, fileName);
 
-    // The whole of the editor's text is saved, also beyond the text buffer.
-    const std::string source = editWindow != nullptr ? takeEditorText() : std::string(text.get());
     const std::string textPath = textFilePath(root, fileName);
-    if (!writeContentFile(root, textPath, bytesOf(source), &reason)) {
+    if (!writeContentFile(root, textPath, bytesOf(text), &reason)) {
         addNotice(notices, NoticeKind::scriptTextSaveFailed, textPath, reason);
         return Result::failure(textPath + ": " + reason);
     }
@@ -247,9 +245,7 @@ Result Script::load(const ContentRoot& root, const char* fileName, Notices* noti
                       "; the editor would cut it there, so it is not loaded");
         return Result::success();
     }
-    if (editWindow != nullptr) {
-        editWindow->setEditorText(editorTextOf(*source));
-    }
+    text = editorTextOf(*source);
     return Result::success();
 }
 

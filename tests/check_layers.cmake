@@ -24,6 +24,7 @@ set(headers
     "foundation_gl|foundation/gl|foundation_gl/textures.h"
     "foundation_dialogs|foundation/dialogs|foundation_dialogs/file_dialog.h"
     "foundation_gui|foundation/gui|foundation_gui/gl_view_window.h"
+    "foundation_recovery|foundation/recovery|foundation_recovery/recovery_store.h"
     "tolm_version|foundation/version|tolm_version/version.h"
     "tilemap|tilemap|tilemap/tile_map.h"
     "tilemap_gl|tilemap/gl|tilemap_gl/map_textures.h"
@@ -40,6 +41,7 @@ set(headers
 # lower library|a source of it|the libraries whose headers it may include
 set(lower
     "foundation|foundation/image.cpp|foundation"
+    "foundation_recovery|foundation/recovery/recovery_store.cpp|foundation_recovery,foundation"
     "tilemap|tilemap/tile_map.cpp|tilemap,foundation"
     "script|script/script.cpp|script,foundation"
     "formats|formats/tmx_map.cpp|formats,tilemap,foundation"

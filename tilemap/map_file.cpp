@@ -100,18 +100,21 @@ std::string mapFilePath(const ContentRoot& root, const char* name) {
     return root.path((std::string("temf\\") + (name == nullptr ? "" : name)).c_str());
 }
 
-Result TileMap::save(const ContentRoot& root, const char* name, Notices* notices) {
+Result TileMap::save(const ContentRoot& root, const char* name, Notices* notices,
+                     std::vector<std::uint8_t>* written) {
     if (!loaded)
         return Result::failure("no map is loaded");
     const std::string path = mapFilePath(root, name);
     std::string reason = "not a bare file name of at most 259 characters";
-    bool written = false;
+    bool saved = false;
     if (isBareFileName(name)) {
         std::vector<std::uint8_t> bytes;
         writeMapFile(bytes);
-        written = writeContentFile(root, path, bytes, &reason);
+        saved = writeContentFile(root, path, bytes, &reason);
+        if (saved && written != nullptr)
+            *written = std::move(bytes);
     }
-    if (!written) {
+    if (!saved) {
         addNotice(notices, NoticeKind::mapSaveFailed, path, reason);
         return Result::failure(reason);
     }
@@ -313,21 +316,25 @@ Result parseMapFile(std::span<const std::uint8_t> bytes, MapFileDescription& des
     return Result::success();
 }
 
-Result readMapFile(const ContentRoot& root, const char* name, MapFileDescription& description) {
+Result readMapFile(const ContentRoot& root, const char* name, MapFileDescription& description,
+                   std::vector<std::uint8_t>* bytes) {
     if (!isBareFileName(name))
         return Result::failure("not a bare file name of at most 259 characters");
     std::string reason;
     const auto contents = readContentFile(root, mapFilePath(root, name), kMaxMapFileBytes, &reason);
     if (!contents)
         return Result::failure(reason);
-    return parseMapFile(*contents, description);
+    Result parsed = parseMapFile(*contents, description);
+    if (parsed && bytes != nullptr)
+        *bytes = std::move(*contents);
+    return parsed;
 }
 
 Result TileMap::load(const ContentRoot& root, const char* name, const LoaderOptions& options,
-                     Notices* notices) {
+                     Notices* notices, std::vector<std::uint8_t>* bytes) {
     unload(notices);
     MapFileDescription file;
-    if (Result read = readMapFile(root, name, file); !read) {
+    if (Result read = readMapFile(root, name, file, bytes); !read) {
         addNotice(notices, NoticeKind::mapUnreadable, mapFilePath(root, name), read.reason());
         return read;
     }

@@ -252,9 +252,9 @@ void BM_SnapshotWorkerPart(benchmark::State& state) {
     snapshot.mapName = "largest.temf";
     snapshot.mapFile = largestMap().fileBytes();
     snapshot.scriptText = std::string(20000, 'x');
+    RecoveryStore store(world().start.root(), kMapEditorProgram, maxSnapshotBytes());
     for (auto _ : state) {
-        const Result written =
-            writeSnapshot(world().start.root(), "largest.temf.snapshot", encodeSnapshot(snapshot));
+        const Result written = store.write(encodeSnapshot(snapshot));
         if (!written)
             state.SkipWithError(written.reason().c_str());
     }

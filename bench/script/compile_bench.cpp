@@ -13,15 +13,6 @@
 
 namespace {
 
-class TextEditor : public ScriptEditorView {
-public:
-    std::string text;
-    std::string status;
-    std::string editorText() override { return text; }
-    void setEditorText(const std::string& value) override { text = value; }
-    void setStatusText(const std::string& value) override { status = value; }
-};
-
 struct Entry {
     std::string word;
     int opcode = 0;
@@ -81,7 +72,7 @@ std::string lineOf(const Entry& entry, std::mt19937& random) {
 
 struct Fixture {
     std::unique_ptr<Script> script = std::make_unique<Script>();
-    TextEditor editor;
+    std::string text; // the script's source
 };
 
 // words: 1,024 instruction words, none a prefix of another.
@@ -150,8 +141,7 @@ std::unique_ptr<Fixture> makeFixture(const std::vector<std::string>& words) {
             text += "CondEnd\r\n";
         }
     }
-    fixture->editor.text = text;
-    fixture->script->editWindow = &fixture->editor;
+    fixture->text = text;
     return fixture;
 }
 
@@ -190,24 +180,24 @@ std::vector<std::string> sharedPrefixWords() {
 
 void runCompile(benchmark::State& state, const std::vector<std::string>& words) {
     auto fixture = makeFixture(words);
-    fixture->script->compile();
+    const CompileResult result = fixture->script->compile(fixture->text);
     for (int shape = 1; shape <= 9; ++shape) {
         if (fixture->script->pool().used(shape) != kPoolSize) {
             state.SkipWithError(
-                ("the script does not fill the pool: " + fixture->editor.status).c_str());
+                ("the script does not fill the pool: " + result.verdict().text).c_str());
             return;
         }
     }
-    if (fixture->editor.status != "Compilation: OK! ") {
-        state.SkipWithError(fixture->editor.status.c_str());
+    if (!result.ok()) {
+        state.SkipWithError(result.verdict().text.c_str());
         return;
     }
     for (auto _ : state) {
-        fixture->script->compile();
+        benchmark::DoNotOptimize(fixture->script->compile(fixture->text).messages.size());
         benchmark::DoNotOptimize(fixture->script->firstBlock.count);
     }
     state.counters["lines"] = static_cast<double>(
-        std::count(fixture->editor.text.begin(), fixture->editor.text.end(), '\n'));
+        std::count(fixture->text.begin(), fixture->text.end(), '\n'));
 }
 
 void BM_CompileFullPool(benchmark::State& state) {

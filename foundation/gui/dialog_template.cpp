@@ -80,7 +80,8 @@ QString DialogControls::itemText(int id) const {
 }
 
 DialogControls buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate,
-                           const std::function<void(int id, ControlNotice notice)>& onCommand) {
+                           const std::function<void(int id, ControlNotice notice)>& onCommand,
+                           const std::function<QPlainTextEdit*(QWidget& dialog)>& makeTextEdit) {
     const QFont font = dialogFont(dialogTemplate.pointSize);
     dialog.setFont(font);
     const DialogUnits units(font);
@@ -129,7 +130,9 @@ DialogControls buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate
             break;
         }
         case ControlKind::multiLineEdit: {
-            auto* plain = new QPlainTextEdit(text, &dialog);
+            QPlainTextEdit* plain =
+                makeTextEdit ? makeTextEdit(dialog) : new QPlainTextEdit(&dialog);
+            plain->setPlainText(text);
             plain->setLineWrapMode(QPlainTextEdit::NoWrap);
             plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,8 +1,5 @@
 #include "foundation_gui/program_start.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -13,7 +10,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "foundation/utilities.h"
 #include "tolm_version/version.h"
@@ -25,25 +24,6 @@ namespace {
 constexpr char kSettingsOrganisation[] = "tolm";
 constexpr char kSettingsApplication[] = "toolset";
 constexpr char kRootKey[] = "contentRoot";
-
-// The parser every program uses: --root DIR, FILE, --help, --version. (The
-// help text is written by answerWithoutWindow.)
-struct Parser {
-    QCommandLineParser parser;
-    QCommandLineOption help{QStringList{"h", "help"}};
-    QCommandLineOption version{QStringList{"v", "version"}};
-    QCommandLineOption root{"root", "The content root.", "DIR"};
-
-    explicit Parser(const ProgramCommandLine& line) {
-        // Qt's own options are single-dash words (-reverse, -platform):
-        // never read as a bundle of letters holding -v or -h.
-        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOption(help);
-        parser.addOption(version);
-        parser.addOption(root);
-        parser.addPositionalArgument(line.fileName, line.fileSummary);
-    }
-};
 
 void printLine(std::FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
@@ -61,17 +41,97 @@ bool isFolderName(const fs::path& name) {
 
 } // namespace
 
-std::optional<int> answerWithoutWindow(int argc, char** argv, const ProgramCommandLine& line) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    Parser parser(line);
-    // Qt's own options (-platform ...) are unknown here; they are checked
-    // once the application has removed them.
-    parser.parser.parse(arguments);
-    if (parser.parser.isSet(parser.help)) {
-        // Written here rather than by QCommandLineParser, which needs the
-        // application object for the program's name.
+namespace {
+
+// Qt's own options, which the application takes out of the command line:
+// those followed by a value, and those without one. Either may be written
+// with one dash or two.
+constexpr const char* kQtOptionsWithValue[] = {"platform",
+                                               "platformpluginpath",
+                                               "platformtheme",
+                                               "plugin",
+                                               "session",
+                                               "qwindowgeometry",
+                                               "geometry",
+                                               "qwindowtitle",
+                                               "title",
+                                               "qwindowicon",
+                                               "icon",
+                                               "display",
+                                               "name",
+                                               "style",
+                                               "stylesheet",
+                                               "visual",
+                                               "im",
+                                               "dialogs",
+                                               "fontengine"};
+constexpr const char* kQtOptionsAlone[] = {"reverse", "testability", "widgetcount",
+                                           "nograb",  "dograb",      "sync"};
+
+bool among(const std::string& word, std::span<const char* const> words) {
+    for (const char* candidate : words)
+        if (word == candidate)
+            return true;
+    return false;
+}
+
+// What the command line asks for, read word by word.
+struct ReadCommandLine {
+    bool help = false;
+    bool version = false;
+    ProgramArguments arguments;
+    std::vector<std::string> files;
+    std::string mistake; // empty: none
+};
+
+ReadCommandLine readCommandLine(int argc, char** argv) {
+    ReadCommandLine read;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc && read.mistake.empty(); ++i) {
+        const std::string word = argv[i];
+        if (optionsEnd || word.size() < 2 || word[0] != '-') {
+            read.files.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        // "--name", "-name" (the long options may be written with one dash)
+        // and "--name=value".
+        std::string name = word.substr(word[1] == '-' ? 2 : 1);
+        std::optional<std::string> value;
+        if (const std::size_t equals = name.find('='); equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.erase(equals);
+        }
+        if ((name == "h" || name == "help") && !value) {
+            read.help = true;
+        } else if ((name == "v" || name == "version") && !value) {
+            read.version = true;
+        } else if (name == "root") {
+            if (!value && i + 1 < argc)
+                value = argv[++i];
+            if (!value)
+                read.mistake = "Missing value after '" + word + "'.";
+            else
+                read.arguments.root = *value;
+        } else if (among(name, kQtOptionsWithValue)) {
+            if (!value)
+                ++i; // the value is Qt's too
+        } else if (!among(name, kQtOptionsAlone) || value) {
+            read.mistake = "Unknown option '" + name + "'.";
+        }
+    }
+    return read;
+}
+
+} // namespace
+
+std::optional<int> answerWithoutWindow(int argc, char** argv, const ProgramCommandLine& line,
+                                       ProgramArguments* arguments) {
+    const ReadCommandLine read = readCommandLine(argc, argv);
+    if (read.help) {
         printLine(stdout,
                   QString("Usage: %1 [--root DIR] [%2]\n%3\n\n"
                           "  %2  %4\n"
@@ -84,10 +144,26 @@ std::optional<int> answerWithoutWindow(int argc, char** argv, const ProgramComma
                       .arg(line.program, line.fileName, line.summary, line.fileSummary));
         return 0;
     }
-    if (parser.parser.isSet(parser.version)) {
+    if (read.version) {
         printLine(stdout,
                   QString("%1 %2").arg(line.program, QString::fromStdString(toolsetVersionText())));
         return 0;
+    }
+    // Every mistake is answered here, before a display is needed.
+    auto usage = [&](const std::string& text) {
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", line.program, text.c_str(), line.program);
+        return 2;
+    };
+    if (!read.mistake.empty())
+        return usage(read.mistake);
+    if (read.files.size() > 1)
+        return usage(std::string("one ") + line.fileName + " at most");
+    std::error_code error;
+    if (read.arguments.root && !fs::is_directory(*read.arguments.root, error))
+        return usage("--root " + *read.arguments.root + ": not a folder");
+    if (arguments != nullptr) {
+        *arguments = read.arguments;
+        arguments->file = read.files.empty() ? std::string() : read.files.front();
     }
     return std::nullopt;
 }
@@ -121,7 +197,14 @@ fs::path argumentPath(const std::string& argument, const fs::path& current, cons
     for (const fs::path& base : {current, root})
         if (fs::exists(base / given, error))
             return (base / given).lexically_normal();
-    return (root / folder / given).lexically_normal();
+    if (!given.has_parent_path())
+        return (root / folder / given).lexically_normal();
+    // A name with a folder part ("temf/new.temf") keeps it: from where that
+    // folder is.
+    for (const fs::path& base : {current, root})
+        if (fs::is_directory((base / given).parent_path(), error))
+            return (base / given).lexically_normal();
+    return (current / given).lexically_normal();
 }
 
 std::string nameInContentFolder(const fs::path& path, const fs::path& root, const char* folder) {
@@ -163,33 +246,25 @@ void rememberContentRoot(const std::string& directory) {
     settings.setValue(kRootKey, QString::fromLocal8Bit(directory.c_str()));
 }
 
-ProgramStart startProgram(const ProgramCommandLine& line) {
+ProgramStart startProgram(const ProgramCommandLine& line, const ProgramArguments& arguments) {
     ProgramStart start;
-    auto usage = [&](const QString& text) {
-        printLine(stderr, QString("%1: %2 (see %1 --help)").arg(line.program, text));
-        start.exitNow = true;
-        start.exitCode = 2;
-        return start;
-    };
     // The desktop entry and icon the installed programs come with.
     QGuiApplication::setDesktopFileName(QString("tolm-%1").arg(line.program));
     QGuiApplication::setWindowIcon(QIcon::fromTheme("tolm"));
-    Parser parser(line);
-    if (!parser.parser.parse(QCoreApplication::arguments()))
-        return usage(parser.parser.errorText());
-    const QStringList files = parser.parser.positionalArguments();
-    if (files.size() > 1)
-        return usage(QString("one %1 at most").arg(line.fileName));
-    const std::string argument =
-        files.isEmpty() ? std::string() : files.first().toLocal8Bit().toStdString();
+    const std::string& argument = arguments.file;
 
     const fs::path current = currentDirectory();
     std::error_code error;
     fs::path root;
-    if (parser.parser.isSet(parser.root)) {
-        root = fs::absolute(parser.parser.value(parser.root).toLocal8Bit().toStdString(), error);
-        if (error || !fs::is_directory(root, error))
-            return usage(QString("--root %1: not a folder").arg(parser.parser.value(parser.root)));
+    if (arguments.root) {
+        root = fs::absolute(*arguments.root, error);
+        if (error || !fs::is_directory(root, error)) {
+            printLine(stderr, QString("%1: --root %2: not a folder (see %1 --help)")
+                                  .arg(line.program, QString::fromLocal8Bit(*arguments.root)));
+            start.exitNow = true;
+            start.exitCode = 2;
+            return start;
+        }
     } else if (const auto found =
                    argument.empty() ? std::nullopt : contentRootOf(current / argument)) {
         root = *found;

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QWheelEvent>
 
+#include <cstring>
+
 #include "editor_fixture.h"
 #include "map_editor_lib/main_window_messages.h"
 #include "foundation_gui/user_message.h"
@@ -277,4 +279,55 @@ TEST_F(EditorTest, WheelScrollsRowsAndShiftWheelColumnsWithinTheMap) {
     wheel(-3, Qt::ShiftModifier);
     EXPECT_EQ(mapState().cameraX, x);
     EXPECT_EQ(mapState().cameraY, y);
+}
+
+TEST_F(EditorTest, NewThenCancelChangesNothing) {
+    ASSERT_NO_FATAL_FAILURE(newMap("4", "4"));
+    {
+        ModalAnswers answers({typeFileName("sa.temf")});
+        window->command(kSaveAs);
+        ASSERT_EQ(answers.seen(), 1);
+    }
+    window->scriptEditor()->setEditorText("# typed\r\n");
+    std::strcpy(script.name, "sa.tesf");
+    const QString title = window->windowTitle();
+    ASSERT_EQ(title, "Tolm Editor 2.1 -- sa.temf");
+    {
+        ModalAnswers answers({cancelDialog()});
+        key(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(answers.seen(), 1);
+    }
+    EXPECT_EQ(window->windowTitle(), title);
+    EXPECT_STREQ(editedMap.fileName, "sa.temf");
+    EXPECT_EQ(editedMap.width, 4u);
+    EXPECT_STREQ(script.name, "sa.tesf");
+    EXPECT_EQ(window->scriptEditor()->editorText(), "# typed\r\n");
+    EXPECT_FALSE(window->mapModified());
+    EXPECT_FALSE(window->scriptEditor()->modified());
+    // Ctrl+S still saves sa.temf, without asking.
+    fs::remove(start.path() / "temf" / "sa.temf");
+    key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(fs::exists(start.path() / "temf" / "sa.temf"));
+}
+
+TEST_F(EditorTest, ThePickedImageStaysTheBrushOfANewOrLoadedMap) {
+    ASSERT_NO_FATAL_FAILURE(newMap("10", "10"));
+    ASSERT_NO_FATAL_FAILURE(openPalette());
+    pick(1, 0);
+    clickMap(5, 5);
+    ASSERT_STREQ(editedMap.cell(0, 0, 0)->name, "teif\\tiles\\1_0.bmp");
+    window->setMapModified(false);
+
+    ASSERT_NO_FATAL_FAILURE(newMap("6", "6"));
+    clickMap(5, 5);
+    EXPECT_STREQ(editedMap.cell(0, 0, 0)->name, "teif\\tiles\\1_0.bmp") << "after New";
+    window->setMapModified(false);
+
+    TileMap stored;
+    stored.create(3, 3);
+    ASSERT_TRUE(stored.save(start.root(), "loaded.temf"));
+    window->openMap("loaded.temf");
+    ASSERT_EQ(editedMap.width, 3u);
+    clickMap(5, 5);
+    EXPECT_STREQ(editedMap.cell(0, 0, 0)->name, "teif\\tiles\\1_0.bmp") << "after Load";
 }

@@ -79,12 +79,13 @@ private:
 };
 
 // F1 on the main window shows the palette; the last folder of its list
-// (terrain) is chosen and its top-left cell (terrain 0_0) picked.
-inline void pickTerrainTile(const std::string& main) {
+// (terrain) is chosen and the cell of the top row in column picked (column 0:
+// terrain 0_0). With a process id, the palette is that editor's.
+inline void pickTerrainTile(const std::string& main, int column = 0, qint64 processId = 0) {
     using namespace x_input;
     focus(main);
     keys({"F1"});
-    const std::string palette = waitForWindow("^Pallete$");
+    const std::string palette = waitForWindow("^Pallete$", processId);
     ASSERT_FALSE(palette.empty()) << "F1 showed no palette";
     focus(palette);
     const QRect firstCell(0, 120, 40, 40); // the palette view's top-left cell
@@ -92,7 +93,7 @@ inline void pickTerrainTile(const std::string& main) {
     click(palette, 30, 20); // the first folder of the list ...
     keys({"End"});          // ... and down to the last, terrain
     ASSERT_TRUE(waitForChange(palette, firstCell, empty, "the palette to show a folder"));
-    click(palette, 15, 135); // the palette view's top-left cell: terrain 0_0
+    click(palette, 15 + 40 * column, 135); // the palette view's top row
 }
 
 } // namespace editor_process

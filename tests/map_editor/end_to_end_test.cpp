@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -17,6 +19,7 @@
 
 #include "editor_process.h"
 #include "foundation/image_files.h"
+#include "script/script.h"
 #include "test_support.h"
 #include "tilemap/tile_map.h"
 #include "wait_for.h"
@@ -49,6 +52,25 @@ QPoint edgeSeen(const QImage& shown, int along, int down) {
 }
 
 using MapEditorEndToEnd = EndToEndTest;
+
+// A point inside the script editor's status line (at 7,241 of its 302 x 276
+// dialog units, below the player line).
+QPoint statusLinePoint(const std::string& scriptEditor) {
+    QProcess process;
+    process.start("xdotool",
+                  {"getwindowgeometry", "--shell", QString::fromStdString(scriptEditor)});
+    process.waitForFinished(30000);
+    int width = 0;
+    int height = 0;
+    for (const QString& line :
+         QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith("WIDTH="))
+            width = line.mid(6).toInt();
+        if (line.startsWith("HEIGHT="))
+            height = line.mid(7).toInt();
+    }
+    return QPoint(width * 12 / 302, height * 250 / 276);
+}
 
 } // namespace
 
@@ -169,4 +191,72 @@ TEST_F(MapEditorEndToEnd, ZoomedOutToAWholeLargeMapOneClickPaintsItsFarCorner) {
             }
     EXPECT_EQ(painted, 1);
     EXPECT_STREQ(map.cell(0, 254, 254)->name, "teif\\terrain\\0_0.bmp");
+}
+
+TEST_F(MapEditorEndToEnd, AScriptsFaultIsFoundByItsLineFixedAndSaved) {
+    Editor running(start.path());
+    QProcess& editor = running.process();
+    ASSERT_TRUE(editor.waitForStarted(30000));
+    const std::string main = waitForWindow("^Tolm Engine 2.1$");
+    ASSERT_FALSE(main.empty()) << "the main window did not come up";
+    focus(main);
+    keys({"F2"});
+    const std::string scriptEditor = waitForWindow("^Untitled - Script Editor$");
+    ASSERT_FALSE(scriptEditor.empty()) << "F2 showed no script editor";
+    focus(scriptEditor);
+    // A designer's script, typed; the new lines indent themselves after the
+    // block words. Line 7 holds a misspelt command.
+    keys({"ctrl+a", "Delete"});
+    const char* lines[] = {"# The bridge guard.",
+                           "OnLoad",
+                           "PlayMusic \"village.midi\"",
+                           "EndBlock",
+                           "OnUpdate",
+                           "IfPlayerAt 27, 15",
+                           "Teleprt 26, 15",
+                           "SayAs 3, \"Halt!\"",
+                           "EndIf",
+                           "EndBlock"};
+    for (const char* line : lines) {
+        xdotool({"type", "--delay", "20", line});
+        keys({"Return"});
+    }
+    ASSERT_TRUE(waitFor([] { return !visibleWindow("^Untitled - Script Editor \\*$").empty(); },
+                        "the title to show the unsaved text"));
+    keys({"F5"});
+    // The cursor went to line 7: the fixed command typed over that line.
+    keys({"shift+End"});
+    xdotool({"type", "--delay", "20", "Teleport 26, 15"});
+    // The status line, selected and copied, names the line.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    const QPoint status = statusLinePoint(scriptEditor);
+    click(scriptEditor, status.x(), status.y());
+    keys({"ctrl+a", "ctrl+c"});
+    ASSERT_TRUE(waitFor([&] { return clipboard->text().endsWith("(line 7)"); },
+                        "the copied status to end in (line 7)"))
+        << clipboard->text().toStdString();
+    EXPECT_TRUE(clipboard->text().startsWith("Compilation fault. Could not compile Teleprt26,15"))
+        << clipboard->text().toStdString();
+
+    keys({"ctrl+d"}); // no name yet: the save dialog
+    const std::string saveAs = waitForWindow("^Save As$");
+    ASSERT_FALSE(saveAs.empty()) << "Ctrl+D opened no save dialog";
+    focus(saveAs);
+    xdotool({"type", "--delay", "30", "bridge.tesf"});
+    keys({"Return"});
+    ASSERT_TRUE(waitFor([] { return !visibleWindow("^bridge.tesf - Script Editor$").empty(); },
+                        "the script editor's title naming the saved script"));
+    ASSERT_TRUE(fs::exists(start.path() / "tesf" / "bridge.tesf"));
+    const std::vector<std::uint8_t> text = readBytes(start.file("tesf/bridge.txt"));
+    const QStringList saved =
+        QString::fromLatin1(reinterpret_cast<const char*>(text.data()), qsizetype(text.size()))
+            .split("\r\n");
+    ASSERT_GE(saved.size(), 10) << text.size();
+    EXPECT_EQ(saved[6].toStdString(), "Teleport 26, 15");
+    EXPECT_EQ(saved[7].trimmed().toStdString(), "SayAs 3, \"Halt!\"");
+    Script script;
+    ASSERT_TRUE(script.load(start.root(), "bridge.tesf"));
+    EXPECT_EQ(script.firstBlock.count, 3) << "OnLoad, PlayMusic, EndBlock";
+    EXPECT_EQ(script.secondBlock.count, 6);
 }

@@ -181,8 +181,8 @@ TEST_F(EditorTest, NewMapDialogClampsSizesAndReadsEmptyEditsAsZero) {
     EXPECT_EQ(editedMap.width, 0u);
     EXPECT_EQ(editedMap.height, 0u);
 
-    // Opening: "32" in both edits when the teif folder exists; cancelled changes nothing
-    // but the script editor still gets the template.
+    // Opening: "32" in both edits when the teif folder exists; cancelled changes nothing,
+    // the script editor's text and name included (NewThenCancelChangesNothing).
     ASSERT_NO_FATAL_FAILURE(newMap("5", "6"));
     window->scriptEditor()->edit()->setPlainText("typed");
     window->scriptEditor()->setModified(false);
@@ -196,8 +196,8 @@ TEST_F(EditorTest, NewMapDialogClampsSizesAndReadsEmptyEditsAsZero) {
     window->command(kNew);
     EXPECT_EQ(columns, "32");
     EXPECT_EQ(editedMap.width, 5u);
-    EXPECT_STREQ(script.name, "");
-    EXPECT_EQ(window->scriptEditor()->editorText().substr(0, 6), "# New ");
+    EXPECT_STREQ(script.name, "kept.tesf");
+    EXPECT_EQ(window->scriptEditor()->editorText(), "typed");
 }
 
 TEST(MapDialogEntries, FollowTheirParsingRules) {

@@ -71,6 +71,16 @@ TEST(ViewMath, CursorRectangleAroundTheBrush) {
     EXPECT_EQ(cursorRectAt(view, clientToWorld(view, 0, 479), 0), (ViewRect{-10, 12, 22, -20}));
 }
 
+TEST(ViewMath, CameraLineShowsACameraBelowTheMapAsNegativeCells) {
+    MapViewState view;
+    view.cameraX = 0;
+    view.cameraY = static_cast<std::uint32_t>(-224); // a map shorter than the view
+    EXPECT_EQ(cameraPositionText(view), "Cam Pos: (0,-7)");
+    view.cameraX = static_cast<std::uint32_t>(-1);
+    view.cameraY = 64;
+    EXPECT_EQ(cameraPositionText(view), "Cam Pos: (-1,2)");
+}
+
 TEST(ViewMath, DragClampsToTheWorldAndReportsEachScrollingAxis) {
     TileMap map;
     MapViewState view;

@@ -38,11 +38,24 @@ inline std::string visibleWindow(const QString& pattern) {
     return xdotool({"search", "--onlyvisible", "--name", pattern});
 }
 
-// The id of the first window whose name matches pattern, once it is there
-// ("" when it did not come within the wait limit).
-inline std::string waitForWindow(const QString& pattern) {
+// The same among the windows of one process (when several programs show
+// windows of the same name).
+inline std::string visibleWindowOf(qint64 processId, const QString& pattern) {
+    return xdotool({"search", "--all", "--onlyvisible", "--pid", QString::number(processId),
+                    "--name", pattern});
+}
+
+// The id of the first window whose name matches pattern (of the process
+// when one is given), once it is there ("" when it did not come within the
+// wait limit).
+inline std::string waitForWindow(const QString& pattern, qint64 processId = 0) {
     std::string id;
-    (void)QTest::qWaitFor([&] { return !(id = visibleWindow(pattern)).empty(); }, kWaitLimitMs);
+    (void)QTest::qWaitFor(
+        [&] {
+            id = processId != 0 ? visibleWindowOf(processId, pattern) : visibleWindow(pattern);
+            return !id.empty();
+        },
+        kWaitLimitMs);
     return id;
 }
 
@@ -50,7 +63,10 @@ inline void focus(const std::string& window) {
     xdotool({"windowfocus", "--sync", QString::fromStdString(window)});
 }
 
+// A click at (x, y) of the window, raised first so that no other window
+// over it takes the click.
 inline void click(const std::string& window, int x, int y) {
+    xdotool({"windowraise", QString::fromStdString(window)});
     xdotool({"mousemove", "--sync", "--window", QString::fromStdString(window), QString::number(x),
              QString::number(y), "click", "1"});
 }

@@ -23,6 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The argv of a command line (pointing into words).
+std::vector<char*> argvOf(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    return argv;
+}
+
 // ROOT with temf/demo.temf, teif/terrain/0_0.bmp and an unrelated folder.
 struct ContentTree {
     TempStartDirectory directory;
@@ -92,9 +100,14 @@ TEST(ProgramStart, ArgumentIsFoundFromTheCurrentFolderThenTheRootThenItsContentF
         {"temf/demo.temf", root / "temf" / "demo.temf"}, // below the root
         {"new.temf", root / "temf" / "new.temf"},        // nowhere: the root's content folder
         {"./temf/../temf/demo.temf", root / "temf" / "demo.temf"},
+        // Nowhere, with its folder named: that folder, not temf/temf/.
+        {"temf/new.temf", root / "temf" / "new.temf"},
+        {"nowhere/new.temf", elsewhere / "nowhere" / "new.temf"}, // no such folder anywhere
     };
     for (const Case& c : cases)
         EXPECT_EQ(argumentPath(c.argument, elsewhere, root, "temf"), c.expected) << c.argument;
+    EXPECT_EQ(argumentPath("teif/nosuch", root, root, "teif"), root / "teif" / "nosuch");
+    EXPECT_EQ(argumentPath("temf/nosuch.temf", root, root, "temf"), root / "temf" / "nosuch.temf");
 }
 
 TEST(ProgramStart, NameInContentFolderOnlyForFilesDirectlyInIt) {
@@ -139,24 +152,56 @@ TEST(ProgramStart, HelpAndVersionAreAnsweredBeforeAnyWindow) {
         {{"a.temf"}, std::nullopt},
         {{"-reverse"}, std::nullopt}, // Qt's option, not -r -e -v ...
         {{"-platform", "offscreen"}, std::nullopt},
-        {{"--bogus"}, std::nullopt}, // reported by startProgram
+        {{"--style=fusion", "a.temf"}, std::nullopt},
+        // Mistakes are answered here too, on standard error.
+        {{"--bogus"}, 2},
+        {{"--root"}, 2},
+        {{"--root", "/nonexistent/x"}, 2},
+        {{"a.temf", "b.temf"}, 2},
+        {{"--", "-a.temf"}, std::nullopt},
     };
     for (const Case& c : cases) {
         std::vector<std::string> words = {"map_editor"};
         words.insert(words.end(), c.arguments.begin(), c.arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
+        std::vector<char*> argv = argvOf(words);
         testing::internal::CaptureStdout();
         const std::optional<int> answer = answerWithoutWindow(int(argv.size()), argv.data(), line);
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(answer, c.answer) << words.size() << " " << words.back();
-        if (answer)
+        if (answer == 0)
             EXPECT_TRUE(out.rfind("Usage: map_editor [--root DIR] [MAP]", 0) == 0 ||
                         out.rfind("map_editor " TOLM_PROJECT_VERSION, 0) == 0)
                 << out;
         else
             EXPECT_EQ(out, "");
+    }
+}
+
+TEST(ProgramStart, FileAndRootArgumentsKeepTheirBytes) {
+    const ProgramCommandLine line{"map_editor", "Edits maps.", "MAP", "A map.", "temf"};
+    TempStartDirectory directory;
+    const std::string root = directory.path().string() + "/r\xe9pertoire";
+    fs::create_directories(root);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> root;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{"caf\xe9.temf"}, std::nullopt, "caf\xe9.temf"}, // not UTF-8
+        {{"--root", root, "\xff\xfe.temf"}, root, "\xff\xfe.temf"},
+        {{"--root=" + root}, root, ""},
+        {{"-root", root, "--", "-x.temf"}, root, "-x.temf"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = {"map_editor"};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv = argvOf(words);
+        ProgramArguments arguments;
+        EXPECT_EQ(answerWithoutWindow(int(argv.size()), argv.data(), line, &arguments),
+                  std::nullopt);
+        EXPECT_EQ(arguments.root, c.root);
+        EXPECT_EQ(arguments.file, c.file);
     }
 }
 

@@ -25,14 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TextView : public ScriptEditorView {
-public:
-    std::string text;
-    std::string editorText() override { return text; }
-    void setEditorText(const std::string& value) override { text = value; }
-    void setStatusText(const std::string&) override {}
-};
-
 // A 255 x 255 map, every cell of the three layers painted, from two images;
 // which image goes where depends on variant.
 std::vector<std::uint8_t> largeMapFile(const std::string& a, const std::string& b, int variant) {
@@ -63,7 +55,6 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
     fs::create_directory(dir.file("tesf"));
     TileMap maps[2];
     Script scripts[2];
-    TextView views[2];
     Image images[2];
     const std::string imagePath = dir.file("teif/t/big.teif");
     std::vector<std::uint8_t> mapBytes[2], scriptBytes[2], textBytes[2], imageBytes[2];
@@ -73,11 +64,10 @@ TEST(CrashSafety, SavesKilledAtRandomMomentsLeaveTheOldOrTheNewFileWhole) {
         ASSERT_TRUE(maps[v].save(dir.root(), "saved.temf"));
         mapBytes[v] = readBytes(dir.file("temf/saved.temf"));
 
-        views[v].text.clear();
+        scripts[v].text.clear();
         for (int line = 0; line < 40000; ++line)
-            views[v].text += (v == 0 ? "; first version, line " : "; second version of line ") +
+            scripts[v].text += (v == 0 ? "; first version, line " : "; second version of line ") +
                              std::to_string(line) + "\r\n";
-        scripts[v].editWindow = &views[v];
         scripts[v].save(dir.root(), "saved.tesf");
         scriptBytes[v] = readBytes(dir.file("tesf/saved.tesf"));
         textBytes[v] = readBytes(dir.file("tesf/saved.txt"));

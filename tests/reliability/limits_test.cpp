@@ -80,13 +80,10 @@ TEST(Limits, PaletteFolderOfTheWholeGridLoadsEveryImage) {
 TEST(Limits, AScriptFillingThePoolCompilesSavesAndLoads) {
     TempStartDirectory dir;
     fs::create_directory(dir.file("tesf"));
-    FakeEditor editor;
     auto script = std::make_unique<Script>();
-    script->editWindow = &editor;
     setStandardTokens(script->tokens);
     // The lines that open the first block count against their shapes' pools.
-    editor.text = "first\r\n";
-    script->compile();
+    script->compile("first\r\n");
     const char* lines[] = {"stop",         "wait 1",         "move 1,2",        "box 1,2,3",
                            "rect 1,2,3,4", "five 1,2,3,4,5", "six 1,2,3,4,5,6", "say \"s\"",
                            "show 1 \"s\""};
@@ -94,9 +91,7 @@ TEST(Limits, AScriptFillingThePoolCompilesSavesAndLoads) {
     for (int shape = 1; shape <= 9; ++shape)
         for (int i = script->pool().used(shape); i < kPoolSize; ++i)
             text += std::string(lines[shape - 1]) + "\r\n";
-    editor.text = text;
-    script->compile();
-    ASSERT_EQ(editor.status(), "Compilation: OK! ");
+    ASSERT_EQ(script->compile(text).verdict().text, "Compilation: OK! ");
     for (int shape = 1; shape <= 9; ++shape)
         EXPECT_EQ(script->pool().used(shape), kPoolSize) << shape;
     ASSERT_TRUE(script->save(dir.root(), "full.tesf"));
@@ -106,9 +101,8 @@ TEST(Limits, AScriptFillingThePoolCompilesSavesAndLoads) {
     EXPECT_EQ(describeBlocks(*script), compiled);
 
     // One instruction more than its pool holds.
-    editor.text = text + "show 2 \"t\"\r\n";
-    script->compile();
-    EXPECT_EQ(editor.status(), "Compilation fault. Could not compile show2\"t\"");
+    EXPECT_EQ(script->compile(text + "show 2 \"t\"\r\n").verdict().text,
+              "Compilation fault. Could not compile show2\"t\"");
 }
 
 } // namespace

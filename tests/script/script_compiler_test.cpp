@@ -18,23 +18,14 @@ const char* const kFault = "Compilation fault. Could not compile ";
 
 class CompileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        script->editWindow = &editor;
-        setStandardTokens(script->tokens);
-    }
+    void SetUp() override { setStandardTokens(script->tokens); }
 
-    Statuses compile(const std::string& text) {
-        editor.text = text;
-        editor.statuses.clear();
-        script->compile();
-        return editor.statuses;
-    }
+    Statuses compile(const std::string& text) { return messageTexts(script->compile(text)); }
 
     void useTokens(const Tokens& tokens) { setTokens(script->tokens, tokens); }
 
     std::string allBlocks() { return describeBlocks(*script); }
 
-    FakeEditor editor;
     std::unique_ptr<Script> script = std::make_unique<Script>();
 };
 
@@ -279,15 +270,12 @@ TEST_F(CompileTest, EachScriptKeepsItsOwnRecords) {
     ASSERT_EQ(compile(crlf({"first", "stop", "wait 5", "module 2", "say \"kept\""})),
               Statuses{kOk});
     const std::string before = allBlocks();
-    FakeEditor otherEditor;
     auto other = std::make_unique<Script>();
-    other->editWindow = &otherEditor;
     setStandardTokens(other->tokens);
     std::string full = "first\r\n";
     for (int i = 0; i < kPoolSize; ++i)
         full += "wait 1\r\n";
-    otherEditor.text = full;
-    other->compile();
+    other->compile(full);
     EXPECT_EQ(other->pool().used(2), kPoolSize);
     EXPECT_EQ(script->pool().used(2), 2);
     other->reset();
@@ -295,4 +283,56 @@ TEST_F(CompileTest, EachScriptKeepsItsOwnRecords) {
     EXPECT_EQ(allBlocks(), before);
     EXPECT_EQ(script->pool().used(1), 2);
     EXPECT_TRUE(ringIsConsistent(script->firstBlock));
+}
+
+TEST_F(CompileTest, EachMessageNamesTheLineItIsAbout) {
+    // Every message the compiler gives, each with the line it names: the
+    // verdict last; "Compilation: OK! " names none; a condition left open
+    // names where the innermost one still open began.
+    using Lines = std::vector<std::pair<int, std::string>>;
+    const std::string fault = kFault;
+    const char* const tooMany = "Too many end instruction instructions applied";
+    const char* const illegal = "Illegal module call. All modules must be in between 0 to 31";
+    struct Row {
+        std::string text;
+        Lines messages;
+        int faultLine;
+    };
+    // A comment line that ends where the compiled text does.
+    const std::string toTheEnd(kScriptTextSize - 1 - 9, '#');
+    const Row rows[] = {
+        {crlf({"first", "stop"}), {{0, kOk}}, 0},
+        {crlf({"# a", "", "first", "  bogus 1", "stop"}), {{4, fault + "bogus1"}}, 4},
+        {"first\nstop\n\nwait x\n", {{4, fault + "waitx"}}, 4},
+        {crlf({"first", "stop", "   "}), {{3, fault}}, 3},
+        {crlf({"first", "wait 9999999999"}), {{2, fault + "wait9999999999"}}, 2},
+        {"first\r\nsay \"" + std::string(256, 'x') + "\"",
+         {{2, fault + "say\"" + std::string(255, 'x')}},
+         2},
+        {crlf({"first", "if 1", "if 2", "end", "stop"}), {{2, kConditionsNotClosed}}, 0},
+        {crlf({"first", "if 1", "end", "if 2", "if 3", "stop"}), {{5, kConditionsNotClosed}}, 0},
+        {crlf({"first", "module 40", "stop", "if 1", "# open"}),
+         {{2, illegal}, {4, kConditionsNotClosed}},
+         0},
+        {crlf({"first", "end", "if 1", "end", "end"}), {{2, tooMany}, {4, tooMany}, {5, tooMany}, {0, kOk}}, 0},
+        {crlf({"# x", "close", "stop"}),
+         {{2, "Calling to close module, outside of an actual module"}, {2, fault + "close"}},
+         2},
+        {crlf({"", "if 1"}), {{2, "Using if instruction outside of module"}, {2, fault + "if1"}}, 2},
+        {crlf({"end"}), {{1, "Using end condition outside of module"}, {1, fault + "end"}}, 1},
+        {crlf({"first", "module"}), {{2, fault + "module"}}, 2},
+        {std::string("first\r\nstop\r\nsto\0p\r\nstop", 23), {{3, fault + "sto"}}, 3},
+        {"first\r\n" + toTheEnd + "\r\nstop", {{3, fault + "stop"}}, 3},
+    };
+    for (const Row& row : rows) {
+        script->reset();
+        const CompileResult result = script->compile(row.text);
+        Lines messages;
+        for (const CompileMessage& message : result.messages)
+            messages.push_back({message.line, message.text});
+        const std::string shown = row.text.substr(0, 60);
+        EXPECT_EQ(messages, row.messages) << shown;
+        EXPECT_EQ(result.faultLine, row.faultLine) << shown;
+        EXPECT_EQ(result.ok(), row.messages.back().second == kOk) << shown;
+    }
 }

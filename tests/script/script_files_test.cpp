@@ -17,7 +17,6 @@ class ScriptFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directory(dir.path() / "tesf");
-        script->editWindow = &editor;
         setStandardTokens(script->tokens);
     }
 
@@ -34,13 +33,10 @@ protected:
 
     // Compiles text and expects it to succeed.
     void compileOk(const std::string& text) {
-        editor.text = text;
-        script->compile();
-        ASSERT_EQ(editor.status(), "Compilation: OK! ") << text;
+        ASSERT_EQ(script->compile(text).verdict().text, "Compilation: OK! ") << text;
     }
 
     TempStartDirectory dir;
-    FakeEditor editor;
     std::unique_ptr<Script> script = std::make_unique<Script>();
 };
 
@@ -73,7 +69,7 @@ TEST_F(ScriptFilesTest, SavesTheExampleScriptByteForByte) {
     EXPECT_EQ(readBytes(dir.file("tesf/example.tesf")),
               readBytes(fixturePath("script/example.tesf")));
     EXPECT_EQ(readBytes(dir.file("tesf/example.txt")),
-              Bytes(editor.text.begin(), editor.text.end()));
+              Bytes(script->text.begin(), script->text.end()));
     EXPECT_STREQ(script->name, "example.tesf");
     EXPECT_EQ(dir.log(), "");
 }
@@ -83,7 +79,7 @@ TEST_F(ScriptFilesTest, LoadsTheExampleScript) {
     writeText(dir.file("tesf/example.txt"), "first\r\nmodule 3");
     script->load(dir.root(), "example.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(allBlocks(), "[0] 131073/1 [5] 131075/2[3] ");
-    EXPECT_EQ(editor.text, "first\r\nmodule 3");
+    EXPECT_EQ(script->text, "first\r\nmodule 3");
     EXPECT_STREQ(script->name, "example.tesf");
     EXPECT_EQ(script->currentBlock, nullptr) << "loading selects no block";
 }
@@ -103,11 +99,11 @@ TEST_F(ScriptFilesTest, SaveThenLoadRestoresEveryBlock) {
     EXPECT_EQ(bytes[1], 4) << "two fixed sections and modules 0 and 5";
 
     script->reset();
-    editor.text = "replaced";
+    script->text = "replaced";
     script->load(dir.root(), "round.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(allBlocks(), compiled);
     EXPECT_TRUE(allRingsConsistent());
-    EXPECT_EQ(editor.text, source);
+    EXPECT_EQ(script->text, source);
     EXPECT_EQ(dir.log(), "");
 
     // Saved again, the file is the same.
@@ -137,9 +133,9 @@ TEST_F(ScriptFilesTest, TheTextGoesUnderTheNameUpToItsFirstDot) {
     script->save(dir.root(), "a.b.tesf", ProgramLog(dir.root()));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "tesf/a.b.tesf"));
     EXPECT_EQ(readBytes(dir.file("tesf/a.txt")), Bytes({'f', 'i', 'r', 's', 't'}));
-    editor.text.clear();
+    script->text.clear();
     script->load(dir.root(), "a.b.tesf", ProgramLog(dir.root()));
-    EXPECT_EQ(editor.text, "first");
+    EXPECT_EQ(script->text, "first");
 }
 
 TEST_F(ScriptFilesTest, RejectsOtherVersionsButTakesTheName) {
@@ -153,7 +149,7 @@ TEST_F(ScriptFilesTest, RejectsOtherVersionsButTakesTheName) {
     EXPECT_EQ(dir.log(), "Incompatible script version with script editor\r\n");
     EXPECT_STREQ(script->name, "old.tesf");
     EXPECT_EQ(allBlocks(), before);
-    EXPECT_EQ(editor.text, "first\r\nstop");
+    EXPECT_EQ(script->text, "first\r\nstop");
 }
 
 TEST_F(ScriptFilesTest, MissingFilesAreLogged) {
@@ -173,7 +169,7 @@ TEST_F(ScriptFilesTest, MissingFilesAreLogged) {
     script->load(dir.root(), "notext.tesf", ProgramLog(dir.root()));
     EXPECT_EQ(dir.log(), "Coult not open file: " + dir.file("tesf/notext.txt") + "\r\n");
     EXPECT_EQ(allBlocks(), "[0] 100/1 101/1 ");
-    EXPECT_EQ(editor.text, "first\r\nstop");
+    EXPECT_EQ(script->text, "first\r\nstop");
 }
 
 TEST_F(ScriptFilesTest, FailedSavesKeepThePreviousFiles) {
@@ -210,9 +206,7 @@ TEST_F(ScriptFilesTest, FailedSavesKeepThePreviousFiles) {
 
 TEST_F(ScriptFilesTest, AZeroByteIsACompileFaultAndTheTextIsSavedWhole) {
     const std::string text("first\r\nsto\0p\r\nstop", 18);
-    editor.text = text;
-    script->compile();
-    EXPECT_EQ(editor.status(), "Compilation fault. Could not compile sto");
+    EXPECT_EQ(script->compile(text).verdict().text, "Compilation fault. Could not compile sto");
     script->save(dir.root(), "zero.tesf");
     const Bytes saved = readBytes(dir.file("tesf/zero.txt"));
     EXPECT_EQ(std::string(saved.begin(), saved.end()), text);
@@ -222,7 +216,7 @@ TEST_F(ScriptFilesTest, LoadingMakesBareLineFeedsCrLf) {
     writeBytes(dir.file("tesf/unix.tesf"), firstBlockFile(0));
     writeText(dir.file("tesf/unix.txt"), "first\nstop\r\nwait 1\n");
     script->load(dir.root(), "unix.tesf", ProgramLog(dir.root()));
-    EXPECT_EQ(editor.text, "first\r\nstop\r\nwait 1\r\n");
+    EXPECT_EQ(script->text, "first\r\nstop\r\nwait 1\r\n");
 }
 
 TEST_F(ScriptFilesTest, EveryTruncatedPrefixStopsWithOneLogLine) {
@@ -297,6 +291,6 @@ TEST_F(ScriptFilesTest, DamagedFilesStopWithOneLogLine) {
             EXPECT_EQ(script->firstBlock.count, kPoolSize) << row.name;
         }
         EXPECT_TRUE(allRingsConsistent()) << row.name;
-        EXPECT_EQ(editor.text, "source") << "the text file is still read: " << row.name;
+        EXPECT_EQ(script->text, "source") << "the text file is still read: " << row.name;
     }
 }

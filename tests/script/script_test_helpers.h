@@ -8,18 +8,14 @@
 
 #include "script/script.h"
 
-// The script editor as tests see it: a text and the status lines written.
-class FakeEditor : public ScriptEditorView {
-public:
-    std::string text;
-    std::vector<std::string> statuses;
-
-    std::string editorText() override { return text; }
-    void setEditorText(const std::string& value) override { text = value; }
-    void setStatusText(const std::string& value) override { statuses.push_back(value); }
-
-    std::string status() const { return statuses.empty() ? std::string() : statuses.back(); }
-};
+// The texts of every message a compile gave, in order.
+inline std::vector<std::string> messageTexts(const CompileResult& result) {
+    std::vector<std::string> texts;
+    for (const CompileMessage& message : result.messages) {
+        texts.push_back(message.text);
+    }
+    return texts;
+}
 
 // Lines joined and ended as the edit control does: CR LF, none after the last.
 inline std::string crlf(std::initializer_list<const char*> lines) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "content_builder.h"
 #include "test_support.h"
 #include "tolm_runner.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(TolmUsage, EveryCommandHasHelp) {
     const std::vector<std::vector<std::string>> commands = {
@@ -89,6 +95,70 @@ TEST(TolmUsage, UnknownOrMissingCommandIsNamed) {
         EXPECT_EQ(result.exitCode, 2) << describe(result);
         EXPECT_NE(result.err.find(mention), std::string::npos) << result.err;
     }
+}
+
+// What running tolm a day long turned up: each row a command line, what it
+// needs in the content root, its exit code and a part of what it says.
+TEST(TolmUsage, CommandLinesOfEveryDayUse) {
+    TempStartDirectory outside;
+    struct Case {
+        const char* name;
+        std::function<void(const TempStartDirectory&)> setUp;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string mention; // in standard error (or output when it succeeds)
+    };
+    const auto twoMaps = [](const TempStartDirectory& root) {
+        saveMap(root.root(), "-a.temf", 1, 1, {});
+        saveMap(root.root(), "b.temf", 1, 1, {});
+    };
+    const auto twoScripts = [](const TempStartDirectory& root) {
+        writeBytes(root.file("tokens.txt"), readBytes(fixturePath("tolm/script/tokens.txt")));
+        for (const char* name : {"tesf/-a.txt", "tesf/b.txt"})
+            writeBytes(root.file(name), readBytes(fixturePath("tolm/script/level.txt")));
+    };
+    const Case cases[] = {
+        {"--root without its value", {}, {"--root"}, 2, "--root needs a value"},
+        {"map check of several maps, one named with a dash",
+         twoMaps,
+         {"map", "check", "--", "-a.temf", "b.temf"},
+         0,
+         "temf/-a.temf: no problems found"},
+        {"script compile --check of several, one named with a dash",
+         twoScripts,
+         {"script", "compile", "--check", "--", "-a.tesf", "b.tesf"},
+         0,
+         "tesf/-a.tesf: Compilation: OK!"},
+        {"import-tmx onto a link leading out of the root",
+         [&outside](const TempStartDirectory& root) {
+             writeSolidBitmap(root.file("teif/t/red.bmp"), 32, 32, {255, 0, 0});
+             writeText(root.file("small.tmx"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" orientation="orthogonal" renderorder="right-down" width="1" height="1" tilewidth="32" tileheight="32" infinite="0" nextlayerid="2" nextobjectid="1">
+ <tileset firstgid="1" name="set" tilewidth="32" tileheight="32" tilecount="1" columns="0">
+  <tile id="0"><image width="32" height="32" source="teif/t/red.bmp"/></tile>
+ </tileset>
+ <layer id="1" name="Ground" width="1" height="1"><data encoding="csv">1</data></layer>
+</map>
+)");
+             writeText(outside.file("out.temf"), "kept");
+             fs::create_directories(root.path() / "temf");
+             fs::create_symlink(outside.file("out.temf"), root.path() / "temf" / "out.temf");
+         },
+         {"map", "import-tmx", "small.tmx", "out.temf"},
+         1,
+         "temf/out.temf: cannot be written: leads outside the content root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempStartDirectory root;
+        if (c.setUp)
+            c.setUp(root);
+        const RunResult result = runTolm(root.path(), c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
+        const std::string& said = c.exitCode == 0 ? result.out : result.err;
+        EXPECT_NE(said.find(c.mention), std::string::npos) << describe(result);
+    }
+    EXPECT_EQ(readBytes(outside.file("out.temf")), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
 }
 
 TEST(TolmUsage, RootMustBeADirectory) {

@@ -65,6 +65,8 @@ std::optional<std::string> subcommandProblem(CLI::App& app, int argc, char** arg
             return std::nullopt;
         const std::string word = argv[i];
         if (word == "--root") {
+            if (i + 1 >= argc)
+                return "--root needs a value (the content root's folder, DIR)";
             ++i;
             continue;
         }

@@ -433,8 +433,6 @@ int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat form
                 "the script name \"" + oneLine(script) + "\" leaves the tesf folder");
         } else {
             auto loadedScript = std::make_unique<Script>();
-            TextEditorView view;
-            loadedScript->editWindow = &view;
             const ScriptLoad scriptLoad = loadScript(root, *loadedScript, script, true);
             if (!scriptLoad.blocksRead || scriptLoad.damaged)
                 for (const std::string& problem : scriptLoad.problems)
@@ -488,8 +486,9 @@ void registerMapCheckCommand(CLI::App& map, Commands& commands) {
         std::vector<std::vector<std::string>> runs;
         std::vector<std::string> shown;
         for (const std::string& name : names) {
-            runs.push_back(
-                {"--root", root.directory(), "map", "check", "--format", arguments->format, name});
+            // "--" first: a name may start with '-'.
+            runs.push_back({"--root", root.directory(), "map", "check", "--format",
+                            arguments->format, "--", name});
             shown.push_back("temf/" + name);
         }
         return runEach(runs, shown, format);

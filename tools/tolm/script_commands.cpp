@@ -110,8 +110,6 @@ int scriptCompile(const ContentRoot& root, const std::string& name,
         return kExitUsage;
     }
     auto script = std::make_unique<Script>();
-    TextEditorView view;
-    script->editWindow = &view;
     const std::string shown = "tesf/" + name;
     auto only = [&](const char* kind, const std::string& subject, const std::string& reason) {
         return printFileReport(format, shown, {{kind, subject, reason}});
@@ -136,13 +134,13 @@ int scriptCompile(const ContentRoot& root, const std::string& name,
         readContentFile(root, root.path(textName.c_str()), kMaxSourceBytes, &reason);
     if (!source)
         return only("unreadable-source", shownName(textName), "cannot be read: " + reason);
-    view.text = withCrLf(std::string(source->begin(), source->end()));
-
-    script->compile();
-    const bool compiled = view.status == "Compilation: OK! ";
+    const CompileResult result =
+        script->compile(withCrLf(std::string(source->begin(), source->end())));
+    const std::string& status = result.verdict().text;
+    const bool compiled = result.ok();
     std::vector<Problem> problems;
     if (!compiled)
-        problems.push_back({"compile", shownName(textName), view.status});
+        problems.push_back({"compile", shownName(textName), status});
     // Unlike the editor's Save and Compile, a failed compile saves nothing:
     // the previous compiled script stays whole.
     if (!checkOnly && compiled) {
@@ -160,9 +158,9 @@ int scriptCompile(const ContentRoot& root, const std::string& name,
     // (naming the script when checking, as checks often run over many), else
     // as the error line; failed saves on standard error too.
     if (compiled && checkOnly)
-        std::printf("%s: %s\n", escapedText(shown).c_str(), view.status.c_str());
+        std::printf("%s: %s\n", escapedText(shown).c_str(), status.c_str());
     else if (compiled)
-        std::printf("%s\n", view.status.c_str());
+        std::printf("%s\n", status.c_str());
     for (const Problem& problem : problems)
         printError(problem.subject, problem.reason);
     return problems.empty() ? kExitOk : kExitBadInput;
@@ -212,11 +210,14 @@ void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
         std::vector<std::string> shown;
         for (const std::string& name : names) {
             runs.push_back({"--root", root.directory(), "script", "compile", "--check", "--format",
-                            arguments->format, name});
+                            arguments->format});
             if (arguments->tokensFile) {
                 runs.back().push_back("--tokens");
                 runs.back().push_back(*arguments->tokensFile);
             }
+            // "--" last before the name: a name may start with '-'.
+            runs.back().push_back("--");
+            runs.back().push_back(name);
             shown.push_back("tesf/" + name);
         }
         return runEach(runs, shown, format);
@@ -226,8 +227,6 @@ void registerScriptCompileCommand(CLI::App& script, Commands& commands) {
 
 int scriptDump(const ContentRoot& root, const std::string& name) {
     auto script = std::make_unique<Script>();
-    TextEditorView view;
-    script->editWindow = &view;
     const ScriptLoad loaded = loadScript(root, *script, name);
     if (!loaded.blocksRead)
         return kExitBadInput;

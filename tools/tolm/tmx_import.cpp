@@ -297,12 +297,10 @@ int importTmx(const ContentRoot& root, std::span<const std::uint8_t> bytes,
     // A content root without its temf folder gets one.
     std::error_code error;
     std::filesystem::create_directory(root.path("temf"), error);
-    Notices notices;
-    if (!map.save(root, name.c_str(), &notices)) {
-        // The whole line the editor would log.
-        const std::string why =
-            notices.empty() ? "the map cannot be saved" : debugLines(notices.back()).back();
-        printError(mapShownName(name), "cannot be written: " + why);
+    if (const Result saved = map.save(root, name.c_str()); !saved) {
+        printError(mapShownName(name),
+                   "cannot be written: " +
+                       (saved.reason().empty() ? std::string("unknown reason") : saved.reason()));
         return kExitBadInput;
     }
     map.unload();

@@ -43,9 +43,12 @@ std::int64_t drawMapView(TileMap& map, const MapViewState& view, std::int32_t le
 void createMap(TileMap& map, MapViewState& view, TextureOwner& textures, std::uint32_t columns,
                std::uint32_t rows);
 // Keeps the cells of images that cannot be read (map.unreadableImages()).
+// read, when given, gets the file's bytes.
 IoOutcome loadMap(const ContentRoot& root, TileMap& map, MapViewState& view, TextureOwner& textures,
-                  const char* name);
-IoOutcome saveMap(const ContentRoot& root, TileMap& map, const char* name);
+                  const char* name, std::vector<std::uint8_t>* read = nullptr);
+// written, when given, gets the bytes written.
+IoOutcome saveMap(const ContentRoot& root, TileMap& map, const char* name,
+                  std::vector<std::uint8_t>* written = nullptr);
 // Replaces map with the map file's bytes (a recovery snapshot's map), named
 // name as if loaded from temf/<name>.
 IoOutcome restoreMap(const ContentRoot& root, TileMap& map, MapViewState& view,
@@ -60,6 +63,7 @@ void unloadMap(TileMap& map, TextureOwner& textures);
 
 bool loadTokens(const ContentRoot& root, Script& script, const char* path);
 IoOutcome saveScript(const ContentRoot& root, Script& script, const char* name);
+// On success the script's text is the loaded source, for the editor to show.
 // Fails, leaving the script reset (no name, no blocks; the editor's text
 // stays as it was), when the compiled file or its source cannot be loaded
 // whole: a source that cannot be read or holds a zero byte included.

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 
-#include "foundation_gui/command_menu.h"
 #include "foundation/utilities.h"
+#include "foundation_gui/command_menu.h"
+#include "foundation_recovery/recovery_store.h"
 
 class MapView;
 class QLabel;
@@ -19,10 +19,10 @@ class PaletteDialog;
 class Script;
 class ScriptEditorDialog;
 class TileMap;
-class QThreadPool;
-class QTimer;
 class QUndoStack;
+class RecoveryKeeper;
 struct RecoverySnapshot;
+struct RestorePlan;
 class ContentRoot;
 
 // The editor's main window ("Tolm Engine 2.1"): the hub that owns the map
@@ -67,14 +67,20 @@ public:
     // The map's history of strokes and Set Up changes (Edit, Undo / Redo).
     QUndoStack* undoStack() const { return undoStack_; }
 
-    // Recovery snapshots (recovery.h): while the map or the script has
-    // unsaved changes, one is written a few seconds after the last edit (not
-    // while a stroke is painted), on a worker thread; saving, discarding and
-    // a clean quit remove it.
-    // At start: asks about each snapshot in recovery/ in turn (Restore,
-    // Discard, Later); a damaged one is reported and left alone. True when
-    // one was restored (its map then has unsaved changes).
+    // Recovery snapshots (recovery.h, recovery_keeper.h): while the map or
+    // the script has unsaved changes, one is written a few seconds after the
+    // last edit (not while a stroke is painted), on a worker thread, and at
+    // once after a cancelled question; it is removed once nothing unsaved
+    // remains (saved, or given up and replaced) and by a clean quit. A
+    // snapshot that cannot be written is shown in the status bar.
+    // At start: asks about each snapshot left by an editor that no longer
+    // runs (Restore, Discard, Later; a damaged one Delete or Keep). A map or
+    // script that changed on disk after its edits began is restored without
+    // its name. True when one was restored (it then has unsaved changes).
     bool offerRecovery();
+    RecoveryKeeper* recovery() const { return recovery_; }
+    // The status bar's notice that unsaved work is not protected (empty: none).
+    QString recoveryNotice() const;
     // Milliseconds from the last edit to the snapshot (3000 unless set).
     void setSnapshotDelay(int milliseconds);
     // Blocks until every snapshot handed to the worker is written or removed.
@@ -103,6 +109,9 @@ private:
     void saveMapAs();
     void saveAndCompileScript();
     void saveScriptAs();
+    // Compiles and saves the script under name, unless its text holds what
+    // a script file cannot.
+    void saveScriptUnder(const std::string& name);
     void loadScript();
     void newScript();
     void toggleWindow(int menuId, QWidget* window);
@@ -126,9 +135,17 @@ private:
     // Restarts the snapshot's countdown, or removes the snapshot when there
     // is nothing unsaved.
     void scheduleSnapshot();
-    void writeSnapshotNow();
-    void dropSnapshot();
-    void restoreSnapshot(const RecoverySnapshot& snapshot, const std::string& fileName);
+    // A question or file dialog was cancelled: the snapshot is written at
+    // once while work is unsaved.
+    void questionCancelled();
+    void connectRecovery();
+    void restoreSnapshot(const RestorePlan& plan);
+    // The map now open (a bare name in temf, or empty): announced to other
+    // editors; a warning when another running editor has it open too.
+    void mapOpened(const std::string& name);
+    // The current brush image's name, to carry over to a new or loaded map.
+    std::string brushImageName() const;
+    void keepBrush(const std::string& imageName);
 
     TileMap& map_;
     TileMap& palette_;
@@ -150,12 +167,12 @@ private:
     };
     EditItemShown undoShown_;
     EditItemShown redoShown_;
-    QTimer* snapshotTimer_ = nullptr;
-    int snapshotDelay_ = 3000;   // milliseconds from the last edit to the snapshot
-    QElapsedTimer lastEdit_;     // since the last edit that asked for a snapshot
-    std::unique_ptr<QThreadPool> snapshotWriter_; // one thread: writes and removals in order
-    std::string snapshotName_;                    // the snapshot this run wrote last
-    std::set<std::string> keptSnapshots_;         // snapshots left for later: never overwritten
+    RecoveryKeeper* recovery_ = nullptr;
+    QLabel* recoveryNotice_ = nullptr;
+    // What the map file and the script source held when the edits began
+    // (loaded or last saved); none while they have no name.
+    std::optional<RecoveryBase> mapBase_;
+    std::optional<RecoveryBase> scriptBase_;
     bool closed_ = false;
     bool palettePlaced_ = false;
     bool scriptEditorPlaced_ = false;

@@ -64,7 +64,9 @@ std::string mapFilePath(const ContentRoot& root, const char* name);
 // Reads and parses <root>/temf/<name>. Fails with the reason when the name
 // is not a bare file name of at most 259 characters, the file cannot be read
 // (larger than kMaxMapFileBytes included) or its header is incomplete.
-Result readMapFile(const ContentRoot& root, const char* name, MapFileDescription& description);
+// bytes, when given, gets the file's bytes.
+Result readMapFile(const ContentRoot& root, const char* name, MapFileDescription& description,
+                   std::vector<std::uint8_t>* bytes = nullptr);
 
 // What a description and the images that could not be read add up to, as the
 // one line naming what was skipped ("ends before its end marker; 2 cells

@@ -223,8 +223,10 @@ public:
     // the notice mapSaveFailed with the path and leaves any previous file
     // whole. fileName = name on success. Fails when nothing is loaded (no
     // notice), the name is not a bare file name of at most 259 characters,
-    // or the write fails. Reads no image file.
-    Result save(const ContentRoot& root, const char* name, Notices* notices = nullptr);
+    // or the write fails. Reads no image file. written, when given, gets the
+    // bytes written.
+    Result save(const ContentRoot& root, const char* name, Notices* notices = nullptr,
+                std::vector<std::uint8_t>* written = nullptr);
     // The bytes save writes (empty when nothing is loaded).
     std::vector<std::uint8_t> fileBytes();
     // Replaces the map with <root>/temf/<name> (readMapFile, map_file.h,
@@ -235,8 +237,9 @@ public:
     // their reader's notice, and one notice mapProblems names the file and
     // what was skipped. Image names that leave the root are not read. Succeeds when a map is
     // loaded. The images are decoded with options; their textures are left to uploadTextures.
+    // read, when given, gets the file's bytes.
     Result load(const ContentRoot& root, const char* name, const LoaderOptions& options,
-                Notices* notices = nullptr);
+                Notices* notices = nullptr, std::vector<std::uint8_t>* read = nullptr);
     // The second half of load: replaces the map with what file describes, as
     // if it had been read from <root>/temf/<name> (name is kept in fileName
     // and names the file in the mapProblems notice); its images are read

@@ -8,6 +8,7 @@
 #include <map>
 #include <span>
 
+class QPlainTextEdit;
 class QWidget;
 
 // Dialogs built from templates: the controls' ids, kinds, rectangles in
@@ -82,6 +83,10 @@ private:
 // client size, and creates the template's controls as its children in
 // order. Buttons report clicked, list boxes selectionChanged and edits
 // textChanged to onCommand (may be empty). A default push button becomes the
-// dialog's default when dialog is a QDialog.
-DialogControls buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate,
-                           const std::function<void(int id, ControlNotice notice)>& onCommand);
+// dialog's default when dialog is a QDialog. Multi-line edits are made by
+// makeTextEdit when given (a QPlainTextEdit of the caller's kind, a child of
+// dialog), else as plain QPlainTextEdits.
+DialogControls
+buildDialog(QWidget& dialog, const DialogTemplate& dialogTemplate,
+            const std::function<void(int id, ControlNotice notice)>& onCommand,
+            const std::function<QPlainTextEdit*(QWidget& dialog)>& makeTextEdit = {});

@@ -39,15 +39,24 @@ struct ProgramStart {
     ContentRoot root;
 };
 
-// Before the QApplication exists (no display needed): answers --help and
-// --version on standard output and returns 0. Otherwise nothing (other
-// mistakes are reported by startProgram, once Qt's own options are gone).
-std::optional<int> answerWithoutWindow(int argc, char** argv, const ProgramCommandLine& line);
+// The command line as given: its bytes, so that any file name works.
+struct ProgramArguments {
+    std::optional<std::string> root; // --root DIR
+    std::string file;                // FILE, or empty
+};
 
-// With the QApplication made: reads its arguments, finds or asks for the
-// content root, hands it back and makes it the current directory.
-// Usage errors go to standard error (exitNow, code 2).
-ProgramStart startProgram(const ProgramCommandLine& line);
+// Before the QApplication exists (no display needed): reads the command
+// line. --help and --version are answered on standard output (0); a mistake
+// on standard error with the usage hint (2): an unknown option, --root
+// without a value or naming no folder, more than one FILE. Qt's own options
+// (-platform NAME, -reverse, -style NAME, ...) are left to the application.
+// Otherwise nothing, and arguments (when given) holds what was named.
+std::optional<int> answerWithoutWindow(int argc, char** argv, const ProgramCommandLine& line,
+                                       ProgramArguments* arguments = nullptr);
+
+// With the QApplication made: finds or asks for the content root, hands it
+// back and makes it the current directory.
+ProgramStart startProgram(const ProgramCommandLine& line, const ProgramArguments& arguments);
 
 // The rules behind startProgram, without windows or process state.
 
@@ -57,8 +66,10 @@ bool holdsContent(const std::filesystem::path& directory);
 // or tesf folder on its (absolute, normalised) path; nothing when there is none.
 std::optional<std::filesystem::path> contentRootOf(const std::filesystem::path& file);
 // A FILE argument as a path: as given when absolute; else the first of
-// current/argument, root/argument that exists; else root/folder/argument (a
-// bare map name is found in temf, a folder's name in teif).
+// current/argument, root/argument that exists; else, for a bare name,
+// root/folder/argument (a bare map name is found in temf, a folder's name in
+// teif); else the first of current/argument, root/argument whose folder
+// exists (current/argument when neither).
 std::filesystem::path argumentPath(const std::string& argument,
                                    const std::filesystem::path& current,
                                    const std::filesystem::path& root, const char* folder);

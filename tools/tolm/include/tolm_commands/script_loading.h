@@ -5,21 +5,9 @@
 
 #include "script/script.h"
 
-// The script editor as the command-line tool plays it, and loading a compiled
-// script with what went wrong passed on.
+// Loading a compiled script with what went wrong passed on.
 
 namespace tolm {
-
-// An edit control and a status line held as strings.
-class TextEditorView : public ScriptEditorView {
-public:
-    std::string editorText() override { return text; }
-    void setEditorText(const std::string& newText) override { text = newText; }
-    void setStatusText(const std::string& newStatus) override { status = newStatus; }
-
-    std::string text;
-    std::string status;
-};
 
 struct ScriptLoad {
     bool blocksRead = false; // the compiled file was read (maybe only in part)

@@ -11,12 +11,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <chrono>
 #include <filesystem>
 
 #include "foundation/byte_io.h"
 #include "foundation/image_files.h"
 #include "handler_test_support.h"
 #include "image_handler_folder_gui/folder_program.h"
+#include "image_handler_gui/file_watch.h"
 #include "resources/image_handler_folder_dialog.h"
 #include "resources/image_handler_menu.h"
 #include "test_support.h"
@@ -579,6 +581,96 @@ TEST_F(FolderWindow, SeveralImagesTakeAValueAtOnceAsOneStep) {
     window->runPass();
     EXPECT_EQ(one->id, 99);
     EXPECT_EQ(two->id, 12);
+}
+
+
+// A file replaced as a careful program saves: a new file renamed over it.
+void replaceWith(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    writeBytes(path + ".new", bytes);
+    std::filesystem::rename(path + ".new", path);
+}
+
+// The first texel's blue, as the image's pixels hold it (BGRA).
+int firstBlue(const Image* image) {
+    return image->pixels == nullptr ? -1 : image->pixels[0];
+}
+
+TEST_F(FolderWindow, ABitmapNewerThanItsTeifIsNamedAndItsPixelsTakenAsOneStep) {
+    // 1_0.bmp repainted after 1_0.teif was made from it; 0_0.bmp has no
+    // .teif; 2_0.teif is newer than its bitmap.
+    writeSolidBitmap(dir.file("teif/village/1_0.bmp"), 32, 32, {0, 0, 77});
+    writeSolidBitmap(dir.file("teif/village/2_0.bmp"), 32, 32, {0, 0, 99});
+    writeBytes(dir.file("teif/village/2_0.teif"), teif(6, {1, 1, 1}));
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(dir.file("teif/village/1_0.teif"), hourAgo);
+    std::filesystem::last_write_time(dir.file("teif/village/2_0.bmp"), hourAgo);
+    ASSERT_TRUE(program->loadFolder("village"));
+    Image* one = program->grid().cell(0, 1, 0);
+    ASSERT_STREQ(one->name, "teif\\village\\1_0.teif");
+    ASSERT_EQ(program->newerBitmaps(), std::vector<Image*>{one});
+    ASSERT_TRUE(window->noticeShown());
+    EXPECT_EQ(window->noticeText(), "1 bitmap is newer than its .teif");
+    ASSERT_EQ(window->noticeButtons().size(), 2);
+    EXPECT_EQ(window->noticeButtons()[0]->text(), "Take the new pixels");
+    EXPECT_EQ(firstBlue(one), 30);
+    window->noticeButtons()[0]->click();
+    EXPECT_FALSE(window->noticeShown());
+    EXPECT_EQ(firstBlue(one), 77);
+    EXPECT_EQ(one->id, 4) << "values and frames stay";
+    EXPECT_EQ(one->frameCount, 1u);
+    EXPECT_EQ(program->grid().cell(0, 2, 0)->pixels[0], 1) << "its .teif is the newer";
+    EXPECT_TRUE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->menu().action(kCommandUndo)->text(), "&Undo Take the New Pixels\tCtrl+Z");
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(firstBlue(one), 30);
+    window->dispatch(kCommandRedo);
+    EXPECT_EQ(firstBlue(one), 77);
+    // Save Dir writes them into the .teif, which is then the newer: its own
+    // write is no change from another program.
+    ASSERT_TRUE(program->saveFolder());
+    program->fileWatch().check();
+    EXPECT_FALSE(window->noticeShown());
+    Image back;
+    ASSERT_TRUE(readImageFile(back, dir.file("teif/village/1_0.teif").c_str(),
+                              kFolderImageHandlerLoading));
+    EXPECT_EQ(back.pixels[0], 77);
+    EXPECT_EQ(back.id, 4);
+    back.release();
+    ASSERT_TRUE(program->loadFolder("village"));
+    EXPECT_TRUE(program->newerBitmaps().empty());
+    EXPECT_FALSE(window->noticeShown());
+}
+
+TEST_F(FolderWindow, AnImageChangedOnDiskIsReadAgainOrOfferedWithUnsavedEdits) {
+    ASSERT_TRUE(program->loadFolder("village"));
+    Image* one = program->grid().cell(0, 1, 0);
+    // Nothing unsaved: taken at once, values and frames too.
+    replaceWith(dir.file("teif/village/1_0.teif"), teif(9, {0, 0, 55}));
+    ASSERT_TRUE(waitFor([&] { return one->id == 9; }, "the changed file read again"));
+    EXPECT_EQ(firstBlue(one), 55);
+    EXPECT_FALSE(window->noticeShown());
+    EXPECT_FALSE(program->hasUnsavedEdits());
+
+    // Unsaved edits (another image's id): a notice, nothing taken yet.
+    clickView({10, 10});
+    type(EditorPane::idBox, "21");
+    window->runPass();
+    ASSERT_TRUE(program->hasUnsavedEdits());
+    replaceWith(dir.file("teif/village/1_0.teif"), teif(12, {0, 0, 66}));
+    ASSERT_TRUE(waitFor([&] { return window->noticeShown(); }, "the notice"));
+    EXPECT_EQ(window->noticeText(), "teif\\village\\1_0.teif has changed on disk.");
+    ASSERT_EQ(window->noticeButtons().size(), 2);
+    EXPECT_EQ(window->noticeButtons()[1]->text(), "Keep mine");
+    EXPECT_EQ(firstBlue(one), 55);
+    // Reload: the new pixels, one step; the values stay.
+    window->noticeButtons()[0]->click();
+    EXPECT_EQ(firstBlue(one), 66);
+    EXPECT_EQ(one->id, 9);
+    EXPECT_EQ(program->grid().cell(0, 0, 0)->id, 21);
+    EXPECT_EQ(window->menu().action(kCommandUndo)->text(), "&Undo Reload\tCtrl+Z");
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(firstBlue(one), 55);
+    EXPECT_EQ(program->grid().cell(0, 0, 0)->id, 21);
 }
 
 } // namespace

@@ -11,12 +11,15 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStatusBar>
 #include <QUndoStack>
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "foundation/utilities.h"
+#include "foundation_gui/recovery_keeper.h"
+#include "image_handler_gui/handler_recovery.h"
 #include "foundation_gl/view_state.h"
 #include "foundation_gui/main_loop.h"
 #include "foundation_gui/message_boxes.h"
@@ -52,8 +55,8 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
     undoStack_ = new QUndoStack(this);
     // Every push, merge, undo, redo and clear moves (or re-announces) the
     // index; Save moves only the clean state.
-    connect(undoStack_, &QUndoStack::indexChanged, this, [this] { showHistory(); });
-    connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { showHistory(); });
+    connect(undoStack_, &QUndoStack::indexChanged, this, [this] { historyChanged(); });
+    connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { historyChanged(); });
     showHistory();
     // The view starts with the 4:3 shape of its 640 x 480 units, a pixel a
     // unit, so that sprites show undistorted; the pane, lower than its
@@ -125,6 +128,58 @@ QString namedItem(const char* text, const QString& step) {
     return named;
 }
 } // namespace
+
+void HandlerWindow::historyChanged() {
+    showHistory();
+    // What is unsaved may have changed: the snapshot follows.
+    if (recovery_ != nullptr && !closed_)
+        recovery_->changed();
+}
+
+void HandlerWindow::keepRecovery(const ContentRoot& root, const std::string& program) {
+    recoveryProgram_ = program;
+    recovery_ = new RecoveryKeeper(root, program, maxHandlerSnapshotBytes(), this);
+    recovery_->unsavedWork = [this] { return program_ != nullptr && program_->hasUnsavedEdits(); };
+    recovery_->capture = [this] {
+        auto snapshot = std::make_shared<HandlerSnapshot>();
+        if (program_ != nullptr)
+            program_->takeSnapshot(*snapshot);
+        return std::function<std::vector<std::uint8_t>()>(
+            [snapshot, program = recoveryProgram_] {
+                return encodeHandlerSnapshot(program, *snapshot);
+            });
+    };
+    recovery_->problemChanged = [this](const QString& problem) {
+        // Shown until writing works again.
+        if (problem.isEmpty()) {
+            statusBar()->clearMessage();
+            statusBar()->hide();
+        } else {
+            statusBar()->showMessage(problem);
+            statusBar()->show();
+        }
+    };
+}
+
+bool HandlerWindow::offerRecovery() {
+    if (recovery_ == nullptr || program_ == nullptr)
+        return false;
+    return recovery_->offer(
+        this,
+        [this](const RecoveryOffer& offer, QString& question) {
+            HandlerSnapshot snapshot;
+            const Result decoded = decodeHandlerSnapshot(recoveryProgram_, offer.record, snapshot);
+            if (decoded)
+                question = program_->restoreQuestion(snapshot, offer);
+            return decoded;
+        },
+        [this](const RecoveryOffer& offer) {
+            HandlerSnapshot snapshot;
+            if (decodeHandlerSnapshot(recoveryProgram_, offer.record, snapshot)) // decoded a moment ago
+                program_->restoreSnapshot(snapshot, offer);
+            recovery_->changed();
+        });
+}
 
 void HandlerWindow::showHistory() {
     if (QAction* undo = menu_.action(kCommandUndo)) {
@@ -258,6 +313,9 @@ bool HandlerWindow::settleUnsavedEdits() {
     case SaveChangesAnswer::discard:
         return true;
     case SaveChangesAnswer::cancel:
+        // The work stays unsaved: kept now, not in a few seconds.
+        if (recovery_ != nullptr)
+            recovery_->writeNow();
         return false;
     }
     return false;
@@ -295,6 +353,8 @@ void HandlerWindow::closeEvent(QCloseEvent* event) {
     }
     closed_ = true;
     running_ = false;
+    if (recovery_ != nullptr)
+        recovery_->retire(); // a clean close leaves nothing to recover
     if (program_ != nullptr) {
         view().makeCurrent();
         program_->shutDown();

@@ -31,6 +31,7 @@
 #include "image_handler_core/view_rules.h"
 #include "image_handler_gui/file_watch.h"
 #include "image_handler_gui/frame_model.h"
+#include "image_handler_gui/handler_recovery.h"
 #include "image_handler_gui/held_pixels.h"
 #include "image_handler_gui/slice_dialog.h"
 #include "resources/image_handler_menu.h"
@@ -574,6 +575,11 @@ bool SingleFileProgram::openFile(const std::string& path, bool reloading) {
         }
         return false;
     }
+    showOpened(loaded, path, reloading);
+    return true;
+}
+
+void SingleFileProgram::showOpened(Image& loaded, const std::string& path, bool reloading) {
     const std::uint32_t shownFrame = image_.currentFrame;
     image_.release();
     image_ = loaded;
@@ -603,11 +609,11 @@ bool SingleFileProgram::openFile(const std::string& path, bool reloading) {
     window_.undoStack().clear();
     path_ = path;
     watch_->watch({path_});
+    base_ = baseOnDisk(root_, engineNameBelow(root_, path_));
     window_.setTitle(titleFor(path));
     if (!reloading)
         rememberFile(path);
     window_.view().requestPass();
-    return true;
 }
 
 void SingleFileProgram::fileChanged() {
@@ -679,8 +685,18 @@ bool SingleFileProgram::saveAs() {
     return saveImageFile(path);
 }
 
-bool SingleFileProgram::saveImageFile(const std::string& path) {
+Result SingleFileProgram::encodeShown(std::vector<std::uint8_t>& bytes) const {
+    // The file takes every value but the pixels from the pane; the open
+    // image keeps its own.
     const EditorPane& pane = window_.pane();
+    Image saved = image_;
+    pane.imageValues().applyTo(saved);
+    rebuildFrames(saved, pane.frameModel().frames());
+    return encodeImageFile(saved, bytes);
+}
+
+bool SingleFileProgram::saveImageFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
     std::string reason;
     if (!imageOpen()) {
         reason = "no image is open (load an image first)";
@@ -689,13 +705,7 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
         // destroy that file (a bitmap the maps use) and never be read back.
         reason = "only .teif files are saved here; give the name the extension .teif";
     } else {
-        // The file takes every value but the pixels from the pane; the open
-        // image keeps its own.
-        Image saved = image_;
-        pane.imageValues().applyTo(saved);
-        rebuildFrames(saved, pane.frameModel().frames());
-        std::vector<std::uint8_t> bytes;
-        if (const Result encoded = encodeImageFile(saved, bytes); !encoded)
+        if (const Result encoded = encodeShown(bytes); !encoded)
             reason = encoded.reason().empty() ? "the image cannot be encoded" : encoded.reason();
         else if (!writeFileAtomically(path, bytes, &reason) && reason.empty())
             reason = "the file could not be written";
@@ -707,8 +717,13 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
             QString("Could not save %1:\n%2").arg(shownName(path), QString::fromStdString(reason)));
         return false;
     }
-    window_.undoStack().setClean();
     path_ = path;
+    // The edits from here on start from the file just written.
+    if (const std::string name = engineNameBelow(root_, path_); !name.empty())
+        base_ = recoveryBaseOf(root_, name, bytes);
+    else
+        base_.reset();
+    window_.undoStack().setClean();
     // What was written here is no change from another program.
     watch_->watch({path_});
     window_.hideNotice();
@@ -753,6 +768,70 @@ void SingleFileProgram::showRecentFiles() {
     }
     if (QMenu* menu = window_.menu().popup("Recent &Files"))
         menu->menuAction()->setEnabled(!recent_.empty());
+}
+
+void SingleFileProgram::takeSnapshot(HandlerSnapshot& snapshot) {
+    if (!imageOpen())
+        return;
+    HandlerSnapshot::Entry entry;
+    entry.name = path_;
+    if (!encodeShown(entry.file))
+        return; // nothing that could be written back either
+    snapshot.images.push_back(std::move(entry));
+    if (base_)
+        snapshot.bases.push_back(*base_);
+}
+
+namespace {
+// The name a restored image keeps: its file's, unless the file is a .teif
+// that changed on disk after the edits began (Save would overwrite what
+// another program wrote): then none, so that Save asks for one.
+std::string restoredName(const ContentRoot& root, const HandlerSnapshot& snapshot,
+                         const RecoveryOffer& offer) {
+    const std::string& name = snapshot.images.front().name;
+    if (isEngineImageName(name) && baseChanged(offer, engineNameBelow(root, name)))
+        return {};
+    return name;
+}
+} // namespace
+
+QString SingleFileProgram::restoreQuestion(const HandlerSnapshot& snapshot,
+                                           const RecoveryOffer& offer) {
+    if (snapshot.images.empty())
+        return "Changes that were not saved were found. Restore them?";
+    const std::string& name = snapshot.images.front().name;
+    QString question = QString("Changes that were not saved were found (the image %1). "
+                               "Restore them?")
+                           .arg(shownName(fileNamePart(name.c_str())));
+    if (restoredName(root_, snapshot, offer).empty())
+        question += QString("\n\nThe image was changed on disk after these edits were made (or "
+                            "it is gone): %1 is not the file they started from. Restoring "
+                            "opens them without its name, so that nothing is overwritten "
+                            "without Save As.")
+                        .arg(shownName(name));
+    return question;
+}
+
+void SingleFileProgram::restoreSnapshot(const HandlerSnapshot& snapshot,
+                                        const RecoveryOffer& offer) {
+    if (snapshot.images.empty())
+        return;
+    window_.view().makeCurrent();
+    Image restored;
+    if (!decodeImageFile(restored, snapshot.images.front().file, kImageHandlerLoading)) {
+        restored.release(); // decoded whole when it was offered: not met
+        return;
+    }
+    const std::string name = restoredName(root_, snapshot, offer);
+    showOpened(restored, snapshot.images.front().name, false);
+    if (name.empty()) {
+        path_.clear();
+        base_.reset();
+        watch_->clear();
+        window_.setTitle(QString("%1 : (restored)").arg(kHandlerTitle));
+    }
+    // Unsaved until saved, whatever the history does.
+    window_.undoStack().resetClean();
 }
 
 bool SingleFileProgram::hasUnsavedEdits() const {

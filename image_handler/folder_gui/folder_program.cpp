@@ -15,6 +15,7 @@
 #include "foundation/image_files.h"
 #include "image_handler_core/frame_text.h"
 #include "image_handler_gui/file_watch.h"
+#include "image_handler_gui/handler_recovery.h"
 #include "image_handler_gui/held_pixels.h"
 #include "foundation_gui/dialog_template.h"
 #include "foundation_gui/message_boxes.h"
@@ -426,10 +427,101 @@ bool FolderProgram::loadFolder(const std::string& folder) {
                                                                 : ": " + shownName(notice.reason));
     if (!unread.isEmpty())
         showErrorList(&window_, "These images of the folder could not be read:", unread);
+    saved_.clear();
+    bases_.clear();
+    for (Image* image : imagesOnCells())
+        recordSaved(*image);
     watchFolder();
     findNewerBitmaps();
     showNewerBitmaps();
     return true;
+}
+
+void FolderProgram::recordSaved(const Image& image) {
+    saved_[&image] = {ImageValues::of(image), image.pixels, image.frameCount};
+    bases_.erase(&image);
+}
+
+std::vector<Image*> FolderProgram::unsavedImages() {
+    std::vector<Image*> images;
+    for (Image* image : imagesOnCells()) {
+        const auto saved = saved_.find(image);
+        if (saved == saved_.end() || saved->second.values != ImageValues::of(*image) ||
+            saved->second.pixels != image->pixels || saved->second.frameCount != image->frameCount)
+            images.push_back(image);
+    }
+    return images;
+}
+
+void FolderProgram::takeSnapshot(HandlerSnapshot& snapshot) {
+    if (!grid_.loaded)
+        return;
+    snapshot.folder = folder_;
+    for (Image* image : unsavedImages()) {
+        HandlerSnapshot::Entry entry;
+        entry.name = image->name;
+        if (!encodeImageFile(*image, entry.file))
+            continue; // Save Dir could not write it either
+        snapshot.images.push_back(std::move(entry));
+        // What Save Dir would overwrite, as it was when the image's work was
+        // first kept (the file watch tells of changes before that).
+        auto base = bases_.find(image);
+        if (base == bases_.end())
+            base = bases_.emplace(image, baseOnDisk(root_, saveDirTarget(image->name))).first;
+        if (base->second)
+            snapshot.bases.push_back(*base->second);
+    }
+}
+
+QString FolderProgram::restoreQuestion(const HandlerSnapshot& snapshot, const RecoveryOffer& offer) {
+    QString question = QString("Changes that were not saved were found (%1 of the image folder "
+                               "%2). Restore them?")
+                           .arg(snapshot.images.size() == 1
+                                    ? QString("1 image")
+                                    : QString("%1 images").arg(snapshot.images.size()),
+                                shownName(snapshot.folder));
+    QStringList changed;
+    for (const HandlerSnapshot::Entry& entry : snapshot.images)
+        if (const std::string target = saveDirTarget(entry.name.c_str());
+            baseChanged(offer, target))
+            changed << shownName(target);
+    if (!changed.isEmpty())
+        question += QString("\n\nThese files were changed on disk after these edits were made "
+                            "(or are gone): %1. Restored, their edits replace them at the next "
+                            "Save Dir.")
+                        .arg(changed.join(", "));
+    return question;
+}
+
+void FolderProgram::restoreSnapshot(const HandlerSnapshot& snapshot, const RecoveryOffer& offer) {
+    (void)offer;
+    if (!loadFolder(snapshot.folder))
+        return;
+    window_.view().makeCurrent();
+    const std::vector<Image*> images = imagesOnCells();
+    for (const HandlerSnapshot::Entry& entry : snapshot.images) {
+        const auto image = std::find_if(images.begin(), images.end(), [&](const Image* i) {
+            return entry.name == i->name;
+        });
+        Image restored;
+        if (image == images.end() ||
+            !decodeImageFile(restored, entry.file, kFolderImageHandlerLoading) ||
+            restored.pixels == nullptr) {
+            restored.release();
+            DebugLog(root_, "Couldn't restore image %s: it is no longer in the folder",
+                     entry.name.c_str());
+            continue;
+        }
+        ImageValues::of(restored).applyTo(**image);
+        rebuildFrames(**image, std::span<const Frame>(restored.frames,
+                                                      std::min(restored.frameCount, kMaxFrames)));
+        HeldPixels pixels(restored);
+        restored.release();
+        pixels.swapWith(**image, window_.textures());
+    }
+    // Unsaved until Save Dir, whatever the history does.
+    window_.undoStack().resetClean();
+    window_.view().requestPass();
 }
 
 std::vector<Image*> FolderProgram::imagesOnCells() {
@@ -536,6 +628,7 @@ bool FolderProgram::readAgain(Image& image) {
     HeldPixels pixels(fresh);
     fresh.release();
     pixels.swapWith(image, window_.textures()); // the old pixels go with `pixels`
+    recordSaved(image);
     return true;
 }
 
@@ -585,6 +678,14 @@ bool FolderProgram::saveFolder() {
     const std::vector<SaveFailure> failures = ::saveFolder(root_, grid_);
     // What was written here is no change from another program.
     watch_->rememberAll();
+    // The images written are saved; those that failed keep their work.
+    for (Image* image : imagesOnCells()) {
+        const bool failed = std::any_of(failures.begin(), failures.end(), [&](const SaveFailure& f) {
+            return f.name == image->name || f.name == saveDirTarget(image->name);
+        });
+        if (!failed)
+            recordSaved(*image);
+    }
     if (failures.empty()) {
         window_.undoStack().setClean();
         return true;

@@ -8,13 +8,16 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 
 #include <filesystem>
 #include <memory>
 
+#include "foundation_gui/recovery_keeper.h"
 #include "image_handler_gui/file_watch.h"
+#include "image_handler_gui/handler_recovery.h"
 #include "image_handler_gui/slice_dialog.h"
 #include "single_file_fixture.h"
 
@@ -433,6 +436,100 @@ TEST_F(SpriteSheetWindow, WithUnsavedEditsABarOffersReloadOrKeepMine) {
     EXPECT_FALSE(window->noticeShown());
     const auto saved = readBytes(dir.file("a.teif"));
     EXPECT_EQ(saved[saved.size() - 4], 222);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Presses the button named text on the next message box; remembers its text.
+void pressOnNextBox(const QString& text, QString* question = nullptr) {
+    onNextModal([text, question](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        if (question != nullptr)
+            *question = box->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        box->reject();
+    });
+}
+
+TEST_F(SpriteSheetWindow, UnsavedFramesAreKeptInASnapshotAndRestoredAtTheNextStart) {
+    window->keepRecovery(dir.root(), kImageHandlerProgram);
+    RecoveryKeeper& recovery = *window->recovery();
+    recovery.setDelay(30);
+    const fs::path own = fs::path(dir.file("recovery")) / recovery.snapshotFileName();
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.5, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    corners("2", "0", "4", "2");
+    click(EditorPane::addButton);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(own); }, "the snapshot"));
+    recovery.waitForWrites();
+    // It holds the image as Save would write it, under the name it was
+    // opened with, and the file it started from.
+    const std::vector<std::uint8_t> kept = readBytes(own.string());
+    RecoveryRecord record;
+    ASSERT_TRUE(decodeRecoveryRecord(kept, record));
+    HandlerSnapshot snapshot;
+    ASSERT_TRUE(decodeHandlerSnapshot(kImageHandlerProgram, record, snapshot));
+    ASSERT_EQ(snapshot.images.size(), 1u);
+    EXPECT_EQ(snapshot.images[0].name, dir.file("a.teif"));
+    Image held;
+    ASSERT_TRUE(decodeImageFile(held, snapshot.images[0].file, kImageHandlerLoading));
+    EXPECT_EQ(held.frameCount, 2u);
+    held.release();
+    ASSERT_EQ(snapshot.bases.size(), 1u);
+    EXPECT_EQ(snapshot.bases[0].name, "a.teif");
+    EXPECT_FALSE(decodeHandlerSnapshot(kFolderImageHandlerProgram, record, snapshot));
+    // Undone back to the file: nothing to keep.
+    window->dispatch(kCommandUndo);
+    recovery.waitForWrites();
+    EXPECT_FALSE(fs::exists(own));
+
+    // Left by a handler that no longer runs: offered, and Restore brings the
+    // frames back as unsaved edits under the file's name.
+    const std::string dead = std::string(kImageHandlerProgram) + "-000000000000000a.snapshot";
+    writeBytes(dir.file("recovery/" + dead), kept);
+    QString question;
+    pressOnNextBox("Restore", &question);
+    EXPECT_TRUE(window->offerRecovery());
+    EXPECT_EQ(question, "Changes that were not saved were found (the image a.teif). Restore them?");
+    EXPECT_EQ(pane().frameModel().count(), 2);
+    EXPECT_TRUE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : a.teif *");
+    // Ctrl+S writes them back; the snapshot goes.
+    window->dispatch(kCommandSave);
+    recovery.waitForWrites();
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_FALSE(fs::exists(dir.file("recovery/" + dead)));
+    Image saved;
+    ASSERT_TRUE(readImageFile(saved, dir.file("a.teif").c_str(), kImageHandlerLoading));
+    EXPECT_EQ(saved.frameCount, 2u);
+    saved.release();
+
+    // The same snapshot once the file has changed on disk: restored without
+    // the name, so that Save asks for one.
+    writeBytes(dir.file("recovery/" + dead), kept);
+    pressOnNextBox("Restore", &question);
+    EXPECT_TRUE(window->offerRecovery());
+    EXPECT_TRUE(question.contains("changed on disk")) << question.toStdString();
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : (restored) *");
+    EXPECT_TRUE(program->hasUnsavedEdits());
+    // Discard and Later leave it or remove it.
+    writeBytes(dir.file("recovery/" + dead), kept);
+    pressOnNextBox("Later");
+    EXPECT_FALSE(window->offerRecovery());
+    EXPECT_TRUE(fs::exists(dir.file("recovery/" + dead)));
+    pressOnNextBox("Discard");
+    EXPECT_FALSE(window->offerRecovery());
+    EXPECT_FALSE(fs::exists(dir.file("recovery/" + dead)));
 }
 
 } // namespace

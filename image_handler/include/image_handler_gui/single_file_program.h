@@ -3,10 +3,13 @@
 #include <QMetaObject>
 #include <QPoint>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/image.h"
+#include "foundation/result.h"
+#include "foundation_recovery/recovery_store.h"
 #include "image_handler_core/slice_grid.h"
 #include "image_handler_core/view_rules.h"
 #include "image_handler_gui/handler_window.h"
@@ -70,6 +73,13 @@ public:
     void tradePixels(HeldPixels& pixels);
     FileWatch& fileWatch() const { return *watch_; }
 
+    // Recovery: the open image with unsaved edits as Save would write it,
+    // under the name it was opened with; restored under that name unless it
+    // is a .teif that changed on disk since (then without a name).
+    void takeSnapshot(HandlerSnapshot& snapshot) override;
+    QString restoreQuestion(const HandlerSnapshot& snapshot, const RecoveryOffer& offer) override;
+    void restoreSnapshot(const HandlerSnapshot& snapshot, const RecoveryOffer& offer) override;
+
     const Image& image() const { return image_; }
     Image& image() { return image_; }
     int viewMode() const { return viewMode_; }
@@ -112,6 +122,11 @@ private:
     // the file as the view showed the image and stays quiet when it cannot
     // be read (another program may be writing it).
     bool openFile(const std::string& path, bool reloading);
+    // The image read (taken over) shown as the open file.
+    void showOpened(Image& loaded, const std::string& path, bool reloading);
+    // The .teif bytes Save writes: the pane's values and frames with the
+    // open image's pixels.
+    Result encodeShown(std::vector<std::uint8_t>& bytes) const;
     void load();
     // Save writes an open .teif back; for a bitmap (or nothing saved yet)
     // it asks for the name as Save As does.
@@ -148,6 +163,9 @@ private:
     // The View command that set the view (reapplied after a reload).
     ViewCommand lastView_ = ViewCommand::fullSprite;
     FileWatch* watch_ = nullptr;
+    // The open file as loaded or last saved, when it lies below the root
+    // (what a recovery snapshot's edits started from).
+    std::optional<RecoveryBase> base_;
     std::int32_t viewMode_ = 0;
     bool dragging_ = false;
     // The values as the history last saw them.

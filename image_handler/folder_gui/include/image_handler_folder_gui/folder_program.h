@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <Qt>
 
 #include "image_handler_folder/folder_rules.h"
+#include "foundation_recovery/recovery_store.h"
 #include "image_handler_gui/handler_window.h"
 #include "tilemap/tile_map.h"
 
@@ -98,6 +100,17 @@ public:
     void tradePixels(Image& image, HeldPixels& pixels);
     FileWatch& fileWatch() const { return *watch_; }
 
+    // Recovery: the images whose values, frames or pixels differ from their
+    // files as loaded or last saved, as Save Dir would write them, with the
+    // folder's name; restored over a fresh Load Dir of that folder (an image
+    // no longer there is left out, with a debug.txt line). The question names
+    // the files Save Dir would write that changed on disk since.
+    void takeSnapshot(HandlerSnapshot& snapshot) override;
+    QString restoreQuestion(const HandlerSnapshot& snapshot, const RecoveryOffer& offer) override;
+    void restoreSnapshot(const HandlerSnapshot& snapshot, const RecoveryOffer& offer) override;
+    // The images with unsaved work.
+    std::vector<Image*> unsavedImages();
+
     // The values of an image that steps of the history change.
     using Values = ImageValues;
     // A step undone or redone: the image takes values (and the pane shows
@@ -132,7 +145,18 @@ private:
     // The cell the pane shows, and where a Shift+click's rectangle starts.
     std::optional<CellPosition> current_;
     CellPosition anchor_;
+    // An image as loaded or last saved (or read again).
+    void recordSaved(const Image& image);
     FileWatch* watch_ = nullptr;
+    struct SavedState {
+        ImageValues values;
+        const std::uint8_t* pixels = nullptr;
+        std::uint32_t frameCount = 0;
+    };
+    std::map<const Image*, SavedState> saved_;
+    // What Save Dir would overwrite, as it was when an image's work was first
+    // kept in a snapshot (none: no such file).
+    std::map<const Image*, std::optional<RecoveryBase>> bases_;
     std::vector<Image*> newer_;
     // Images whose files changed while edits were unsaved (the notice's).
     std::vector<Image*> changed_;

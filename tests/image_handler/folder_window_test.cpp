@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -18,7 +19,9 @@
 #include "foundation/image_files.h"
 #include "handler_test_support.h"
 #include "image_handler_folder_gui/folder_program.h"
+#include "foundation_gui/recovery_keeper.h"
 #include "image_handler_gui/file_watch.h"
+#include "image_handler_gui/handler_recovery.h"
 #include "resources/image_handler_folder_dialog.h"
 #include "resources/image_handler_menu.h"
 #include "test_support.h"
@@ -671,6 +674,60 @@ TEST_F(FolderWindow, AnImageChangedOnDiskIsReadAgainOrOfferedWithUnsavedEdits) {
     window->dispatch(kCommandUndo);
     EXPECT_EQ(firstBlue(one), 55);
     EXPECT_EQ(program->grid().cell(0, 0, 0)->id, 21);
+}
+
+
+TEST_F(FolderWindow, TheImagesWithUnsavedWorkAreKeptInASnapshotAndRestored) {
+    window->keepRecovery(dir.root(), kFolderImageHandlerProgram);
+    RecoveryKeeper& recovery = *window->recovery();
+    recovery.setDelay(30);
+    const std::filesystem::path own =
+        std::filesystem::path(dir.file("recovery")) / recovery.snapshotFileName();
+    ASSERT_TRUE(program->loadFolder("village"));
+    clickView({42, 10}); // 1_0.teif
+    type(EditorPane::idBox, "31");
+    window->runPass();
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(own); }, "the snapshot"));
+    recovery.waitForWrites();
+    const std::vector<std::uint8_t> kept = readBytes(own.string());
+    RecoveryRecord record;
+    ASSERT_TRUE(decodeRecoveryRecord(kept, record));
+    HandlerSnapshot snapshot;
+    ASSERT_TRUE(decodeHandlerSnapshot(kFolderImageHandlerProgram, record, snapshot));
+    EXPECT_EQ(snapshot.folder, "village");
+    ASSERT_EQ(snapshot.images.size(), 1u) << "only the image edited";
+    EXPECT_EQ(snapshot.images[0].name, "teif\\village\\1_0.teif");
+    ASSERT_EQ(snapshot.bases.size(), 1u);
+    EXPECT_EQ(snapshot.bases[0].name, "teif\\village\\1_0.teif");
+    // Save Dir: nothing unsaved, nothing kept.
+    ASSERT_TRUE(program->saveFolder());
+    recovery.waitForWrites();
+    EXPECT_FALSE(std::filesystem::exists(own));
+
+    // Offered at the next start, over a fresh Load Dir: the edit comes back
+    // unsaved. The file changed since (the save), which the question says.
+    ASSERT_TRUE(program->loadFolder("my.set"));
+    const std::string dead = std::string(kFolderImageHandlerProgram) + "-000000000000000b.snapshot";
+    writeBytes(dir.file("recovery/" + dead), kept);
+    QString question;
+    onNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        question = box->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == "Restore")
+                button->click();
+    });
+    EXPECT_TRUE(window->offerRecovery());
+    EXPECT_TRUE(question.startsWith("Changes that were not saved were found (1 image of the "
+                                    "image folder village). Restore them?"))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains("teif\\village\\1_0.teif")) << question.toStdString();
+    EXPECT_EQ(program->grid().cell(0, 1, 0)->id, 31);
+    EXPECT_EQ(program->grid().cell(0, 1, 0)->pixels[1], 200);
+    EXPECT_TRUE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : village *");
+    EXPECT_EQ(program->unsavedImages().size(), 1u);
 }
 
 } // namespace

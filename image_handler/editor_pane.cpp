@@ -624,31 +624,27 @@ void EditorPane::refuseEntry(int verdict) {
         onRefused(why);
 }
 
-void EditorPane::add() {
-    if (mode_ != Mode::singleFile)
-        return;
-    Frame frame;
-    if (!cornerFrame(frame))
-        return;
+bool EditorPane::newFrame(Frame& frame) {
+    if (mode_ != Mode::singleFile || !cornerFrame(frame))
+        return false;
     const EntryVerdict verdict = checkNewFrame(frameModel_->frames(), frame, true);
     if (verdict != EntryVerdict::accepted) {
         refuseEntry(int(verdict));
-        return;
+        return false;
     }
-    frameModel_->insertFrames(frameModel_->count(), {frame}, "Add");
+    return true;
+}
+
+void EditorPane::add() {
+    Frame frame;
+    if (newFrame(frame))
+        frameModel_->insertFrames(frameModel_->count(), {frame}, "Add");
 }
 
 void EditorPane::insert() {
-    if (mode_ != Mode::singleFile)
-        return;
     Frame frame;
-    if (!cornerFrame(frame))
+    if (!newFrame(frame))
         return;
-    const EntryVerdict verdict = checkNewFrame(frameModel_->frames(), frame, true);
-    if (verdict != EntryVerdict::accepted) {
-        refuseEntry(int(verdict));
-        return;
-    }
     const int row = selectedFrame();
     const int before = row < 0 ? frameModel_->count() : row;
     frameModel_->insertFrames(before, {frame}, "Insert");

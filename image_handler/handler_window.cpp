@@ -92,6 +92,11 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
         if (program_ != nullptr)
             program_->wheelTurned(event);
     };
+    // The keys go to the window when it comes up, also where no control of
+    // the pane takes them (folder mode before a cell is picked): a menu
+    // opened from the keyboard gives them back to it, and Escape closes.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
     layOut();
 }
 

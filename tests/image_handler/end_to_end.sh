@@ -102,16 +102,17 @@ image_handler)
     find_window "^Tolm Image Handler 0.1 : 0_0.bmp$" >/dev/null || fail "bitmap not loaded"
     before=$(screen_pixels $(corner_boxes))
     # Off the texel edges (7.68 and 24.32 of 32 texels): Snap to Pixels, on
-    # by default, puts the corners on the edges 8 and 24.
-    drag_view 0.24 0.24 0.76 0.76
+    # by default, puts the corners on the edges 8 and 24. The square image
+    # is shown 480 units wide, centred in the view's 640 (from 80).
+    drag_view 0.305 0.24 0.695 0.76
     wait_for_change "the corner boxes to show the dragged rectangle" "$before" $(corner_boxes)
     before=$(screen_pixels $(frame_list))
     click_pane 35 375 # Add
     wait_for_change "the frame list to show the added frame" "$before" $(frame_list)
 
     # Zoomed in about the view's middle, by a Ctrl+wheel notch (2x) and then
-    # Ctrl++ (4x, with the texel grid): the view shows texels 12 to 20 of
-    # both axes, 80 x 60 view pixels each.
+    # Ctrl++ (4x, with the texel grid): the view shows texels 12 to 20 up
+    # and 10.67 to 21.33 across, 60 view units each.
     read -r x y < <(view_point 0.5 0.5)
     xdotool mousemove --sync "$x" "$y" keydown ctrl click 4 keyup ctrl
     before=$(screen_pixels "$view_x" "$view_y" "$view_width" "$view_height")
@@ -120,7 +121,7 @@ image_handler)
         "$view_x" "$view_y" "$view_width" "$view_height"
     # Two frames cut there, off the texel edges: x 12.4 to 14.4 and y 12.4
     # to 15.6 (v up), then x 19.6 to 16.64 and y 16.8 to 19.2.
-    for rectangle in "0.05 0.95 0.3 0.55" "0.95 0.4 0.58 0.1"; do
+    for rectangle in "0.1625 0.95 0.35 0.55" "0.8375 0.4 0.56 0.1"; do
         before=$(screen_pixels $(corner_boxes))
         drag_view $rectangle
         wait_for_change "the corner boxes to show the zoomed drag" "$before" $(corner_boxes)

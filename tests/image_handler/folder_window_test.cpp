@@ -710,14 +710,7 @@ TEST_F(FolderWindow, TheImagesWithUnsavedWorkAreKeptInASnapshotAndRestored) {
     const std::string dead = std::string(kFolderImageHandlerProgram) + "-000000000000000b.snapshot";
     writeBytes(dir.file("recovery/" + dead), kept);
     QString question;
-    onNextModal([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        question = box->text();
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == "Restore")
-                button->click();
-    });
+    pressOnNextBox("Restore", &question);
     EXPECT_TRUE(window->offerRecovery());
     EXPECT_TRUE(question.startsWith("Changes that were not saved were found (1 image of the "
                                     "image folder village). Restore them?"))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -48,6 +50,24 @@ inline void onNextModal(std::function<void(QWidget*)> action) {
             *poll = nullptr;
     };
     QTimer::singleShot(0, *poll);
+}
+
+// Presses the button named text on the next message box (one made with
+// addButton); remembers its text.
+inline void pressOnNextBox(const QString& text, QString* question = nullptr) {
+    onNextModal([text, question](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        if (question != nullptr)
+            *question = box->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        box->reject();
+    });
 }
 
 // Answers the next message box with button; remembers its text.

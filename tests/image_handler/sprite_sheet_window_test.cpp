@@ -444,23 +444,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Presses the button named text on the next message box; remembers its text.
-void pressOnNextBox(const QString& text, QString* question = nullptr) {
-    onNextModal([text, question](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        if (question != nullptr)
-            *question = box->text();
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == text) {
-                button->click();
-                return;
-            }
-        ADD_FAILURE() << "no button " << text.toStdString();
-        box->reject();
-    });
-}
-
 TEST_F(SpriteSheetWindow, UnsavedFramesAreKeptInASnapshotAndRestoredAtTheNextStart) {
     window->keepRecovery(dir.root(), kImageHandlerProgram);
     RecoveryKeeper& recovery = *window->recovery();

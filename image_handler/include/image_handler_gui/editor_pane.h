@@ -184,6 +184,9 @@ private:
     // The frame for Add, Alter and Insert from the corner boxes; false when
     // a box holds no number (yet, or inside the image).
     bool cornerFrame(Frame& frame);
+    // The corner boxes' frame when it may be added (otherwise refused with
+    // its reason).
+    bool newFrame(Frame& frame);
     void refuseEntry(int verdict);
     // The texels along a corner box's axis (0: none).
     std::uint32_t texelsFor(const Box& box) const;

@@ -566,9 +566,7 @@ void FolderProgram::findNewerBitmaps() {
 void FolderProgram::showNewerBitmaps() {
     if (newer_.empty() || !changed_.empty())
         return;
-    const QString text = newer_.size() == 1
-                             ? QString("1 bitmap is newer than its .teif")
-                             : QString("%1 bitmaps are newer than their .teif").arg(newer_.size());
+    const QString text = QString("%1 bitmaps are newer than their .teif").arg(newer_.size());
     window_.showNotice(text, {"Take the new pixels", "Keep mine"}, [this](int button) {
         if (button == 0)
             takeNewerBitmaps();

@@ -612,7 +612,7 @@ TEST_F(FolderWindow, ABitmapNewerThanItsTeifIsNamedAndItsPixelsTakenAsOneStep) {
     ASSERT_STREQ(one->name, "teif\\village\\1_0.teif");
     ASSERT_EQ(program->newerBitmaps(), std::vector<Image*>{one});
     ASSERT_TRUE(window->noticeShown());
-    EXPECT_EQ(window->noticeText(), "1 bitmap is newer than its .teif");
+    EXPECT_EQ(window->noticeText(), "1 bitmaps are newer than their .teif");
     ASSERT_EQ(window->noticeButtons().size(), 2);
     EXPECT_EQ(window->noticeButtons()[0]->text(), "Take the new pixels");
     EXPECT_EQ(firstBlue(one), 30);

@@ -253,8 +253,8 @@ void removeStaleTemporaries(int folder) {
 namespace {
 
 // Opens path for reading without blocking and accepts only a regular file of
-// at most maxBytes bytes; -1 with the reason otherwise. The descriptor is in
-// blocking mode again when returned.
+// at most maxBytes bytes; -1 with the reason otherwise. The descriptor keeps
+// O_NONBLOCK, which a regular file's reads ignore.
 int openRegularFile(const std::string& path, std::size_t maxBytes, struct stat& info,
                     std::string& why, const ContentRoot* root = nullptr) {
     // O_NONBLOCK: opening a FIFO or a device must not wait; what is opened is
@@ -277,7 +277,9 @@ int openRegularFile(const std::string& path, std::size_t maxBytes, struct stat& 
         why = "larger than " + std::to_string(maxBytes) + " bytes";
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a regular file's reads (they
+    // wait for the disk all the same), and clearing it cost two system calls
+    // a file.
     return fd;
 }
 

@@ -92,7 +92,7 @@ int ContentRoot::open(const std::string& path, int flags, unsigned mode,
         const int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
         return fd >= 0 ? fd : failed("cannot open (" + std::string(std::strerror(errno)) + ")");
     }
-    const int root = ::open(directory(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int root = held_ ? held_->fd : ::open(directory(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (root < 0)
         return failed("cannot open the content root (" + std::string(std::strerror(errno)) + ")");
     std::string relative;
@@ -113,7 +113,8 @@ int ContentRoot::open(const std::string& path, int flags, unsigned mode,
         else
             error = EXDEV;
     }
-    ::close(root);
+    if (!held_)
+        ::close(root);
     if (fd >= 0)
         return fd;
     if (error == EXDEV)
@@ -123,6 +124,22 @@ int ContentRoot::open(const std::string& path, int flags, unsigned mode,
         return failed("this system cannot keep paths inside the content root (no openat2): "
                       "refused");
     return failed("cannot open (" + std::string(std::strerror(error)) + ")");
+}
+
+ContentRoot::HeldFolder::~HeldFolder() {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+ContentRoot ContentRoot::heldOpen() const {
+    ContentRoot copy = *this;
+    if (empty() || held_)
+        return copy;
+    auto held = std::make_shared<HeldFolder>();
+    held->fd = ::open(directory(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (held->fd >= 0)
+        copy.held_ = std::move(held);
+    return copy;
 }
 
 bool ContentRoot::resolvesInside(const std::string& path, std::string* reason) const {

@@ -106,8 +106,9 @@ Result readAndDecode(Image& image, const char* path, FileType type, const Loader
             LoaderOptions headerOnly = options;
             headerOnly.headerOnly = true;
             Image probe;
-            const auto header =
-                readFilePrefix(toNativePath(path), SIZE_MAX, headerBytes, headerFileBytes, nullptr);
+            // Opened as the first read was (beneath the root, when given).
+            const auto header = readFilePrefix(toNativePath(path), SIZE_MAX, headerBytes,
+                                               headerFileBytes, nullptr, options.root);
             if (header) {
                 const Result probed =
                     type == FileType::bitmap

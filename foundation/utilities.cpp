@@ -166,20 +166,21 @@ const char* fileNamePart(const char* path) {
 bool isSafeRelativeName(const char* engineName) {
     if (engineName == nullptr || engineName[0] == '\0')
         return false;
-    const std::string name = toNativePath(engineName);
-    if (name[0] == '/' || (name.size() >= 2 && name[1] == ':'))
+    // Both separators count ('\\' becomes '/' where a file is opened).
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (separator(engineName[0]) || engineName[1] == ':')
         return false; // absolute, or a drive letter
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        const std::string part = name.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        start = end + 1;
+    const char* part = engineName;
+    for (const char* p = engineName;; ++p) {
+        if (*p != '\0' && !separator(*p))
+            continue;
+        const std::size_t length = static_cast<std::size_t>(p - part);
+        if (length == 0 || (part[0] == '.' && (length == 1 || (length == 2 && part[1] == '.'))))
+            return false; // an empty, "." or ".." component
+        if (*p == '\0')
+            return true;
+        part = p + 1;
     }
-    return true;
 }
 
 bool copyName(char* destination, std::size_t capacity, const char* source) {

@@ -53,10 +53,11 @@ void passOfView(View* view, TileMap& map, std::int64_t tick, bool dueOnly) {
     }
     // Each view is made current and set up directly; nothing is drawn into
     // another view's context.
-    view->tileView().runPass([&] {
+    TileView& tiles = view->tileView();
+    tiles.runPass([&] {
         const ViewRect& cursor = view->cursorRect();
-        return drawMapView(map, view->viewState(), cursor.left, cursor.top, cursor.right,
-                           cursor.bottom, tick, linesOf(*view));
+        return drawMapView(map, view->viewState(), tiles.drawing(), tiles.textures(), cursor.left,
+                           cursor.top, cursor.right, cursor.bottom, tick, linesOf(*view));
     });
 }
 

@@ -10,6 +10,7 @@
 #include "tilemap_gl/map_lines_gl.h"
 #include "tilemap/map_lines.h"
 #include "tilemap/map_view_state.h"
+#include "tilemap_gl/map_drawing.h"
 #include "tilemap_gl/map_textures.h"
 #include "foundation/notices.h"
 #include "script/script.h"
@@ -36,11 +37,12 @@ std::string pathBelowRoot(const ContentRoot& root, const std::string& path) {
 
 } // namespace
 
-std::int64_t drawMapView(TileMap& map, const MapViewState& view, std::int32_t left,
-                         std::int32_t top, std::int32_t right, std::int32_t bottom,
-                         std::int64_t tick, MapViewLines lines) {
+std::int64_t drawMapView(TileMap& map, const MapViewState& view, MapDrawing& drawing,
+                         TextureOwner& owner, std::int32_t left, std::int32_t top,
+                         std::int32_t right, std::int32_t bottom, std::int64_t tick,
+                         MapViewLines lines) {
     std::int64_t next = kNoFrameChange;
-    drawViewPass([&] { next = renderMap(map, view, tick); },
+    drawViewPass([&] { next = drawing.draw(map, view, tick, owner); },
                  [&] {
                      drawMapLines(map, view, lines.edge, lines.cells);
                      glColor4f(1, 1, 1, 1);

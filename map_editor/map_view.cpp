@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "map_editor_lib/editor_io.h"
+#include "foundation_gl/textures.h"
 #include "foundation_gui/gl_view_window.h"
 #include "map_editor_lib/main_window_messages.h"
 #include "resources/map_editor_resources.h"
@@ -23,6 +24,9 @@ MapView::MapView(TileMap& map, QWidget* parentWidget, QObject* owner)
     : QObject(parentWidget), map_(map), owner_(owner),
       view_(new TileView(parentWidget, kMapViewWidth, kMapViewHeight)) {
     view_->showMap(&map_);
+    // The map's images share a few textures: a pass changes texture a few
+    // times instead of once a cell.
+    view_->textures().setPacking(true);
     view_->setLeaveTracking(true);
     view_->setWheelScrolling(true);
     view_->setZooming(true);

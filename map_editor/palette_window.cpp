@@ -30,6 +30,7 @@ PaletteView::PaletteView(TileMap& palette, TileMap& map, const ContentRoot& root
     : QObject(dialog), palette_(palette), map_(map), root_(root), dialog_(dialog),
       mainWindow_(mainWindow), view_(new TileView(dialog, kPaletteViewWidth, kPaletteViewHeight)) {
     view_->showMap(&palette_);
+    view_->textures().setPacking(true); // the folder's images share a few textures
     view_->setLeaveTracking(true);
     view_->window()->keyTarget = dialog;
     view_->onPress = [this](QMouseEvent& event, QPoint position) {

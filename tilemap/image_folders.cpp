@@ -137,12 +137,14 @@ Result loadPaletteFolder(const ContentRoot& root, TileMap& map, const char* fold
     }
 
     ImageList& list = map.layerImages[0];
+    const ContentRoot imageRoot = root.heldOpen(); // for the folder's images
     for (const DirectoryEntry& entry : entries) {
         if (!isPaletteExtension(entry.name))
             continue;
         const CellPosition cell = paletteCellFromFileName(entry.name.c_str());
         const std::string relativePath = "teif\\" + folder + "\\" + entry.name;
-        if (Result added = addImageFile(root, list, relativePath.c_str(), options, notices);
+        if (Result added =
+                addImageFile(imageRoot, list, relativePath.c_str(), options, notices);
             !added) {
             addNotice(notices, NoticeKind::paletteAddFailed, relativePath,
                       added.isMissing() || added.reason().empty() ? "cannot be read"

@@ -259,6 +259,8 @@ Result parseMapFile(std::span<const std::uint8_t> bytes, MapFileDescription& des
         return Result::failure("ends inside its header");
 
     std::int32_t layer = -1; // no layer marker read yet
+    // The cells cannot outnumber the pairs of bytes left.
+    description.cells.reserve(reader.remaining() / 2);
     for (;;) {
         if (reader.atEnd()) {
             description.endedEarly = true;
@@ -302,8 +304,10 @@ Result parseMapFile(std::span<const std::uint8_t> bytes, MapFileDescription& des
         const std::uint8_t* cell = reader.cursor();
         record.firstCell = static_cast<std::uint32_t>(description.cells.size());
         record.cellsPresent = static_cast<std::uint32_t>(pairs);
+        description.cells.resize(description.cells.size() + pairs);
+        TilePos* out = description.cells.data() + record.firstCell;
         for (std::size_t i = 0; i < pairs; ++i, cell += 2) {
-            description.cells.push_back(TilePos{cell[0], cell[1]});
+            out[i] = TilePos{cell[0], cell[1]};
             record.cellsOutside += cell[0] >= description.columns || cell[1] >= description.rows;
         }
         reader.skip(2 * pairs);
@@ -361,6 +365,8 @@ void TileMap::apply(const ContentRoot& root, const MapFileDescription& file, con
     // Each file is read and decoded once, by the first layer that names it;
     // the other layers get their own records with a copy of its pixels.
     std::unordered_map<std::string_view, const Image*> decodedImages;
+    // The root held open while the images are read.
+    const ContentRoot imageRoot = root.heldOpen();
     MapLoadProblems problems;
     problems.endedEarly = file.endedEarly;
     problems.unreadableKept = options.keepUnreadableImages;
@@ -395,7 +401,7 @@ void TileMap::apply(const ContentRoot& root, const MapFileDescription& file, con
                     loadedImages[record.layer].emplace(image->name, image);
                 }
             } else if (Result added =
-                           addImageFile(root, list, record.name.c_str(), options, notices);
+                           addImageFile(imageRoot, list, record.name.c_str(), options, notices);
                        added) {
                 image = &list.tail->image;
                 loadedImages[record.layer].emplace(image->name, image);

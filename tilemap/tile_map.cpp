@@ -61,6 +61,7 @@ void TileMap::unload(Notices* notices) {
 
 void TileMap::clearGrid() {
     ++grid_;
+    ++cellsVersion_;
     recording_ = false;
     recordEntries_ = {};
     recordUsed_ = 0;
@@ -95,6 +96,7 @@ void TileMap::resetNullBrush() {
 void TileMap::fillNullBrush() {
     // The slot table starts afresh: records taken before no longer apply.
     ++grid_;
+    ++cellsVersion_;
     recording_ = false;
     recordEntries_ = {};
     recordUsed_ = 0;
@@ -270,6 +272,7 @@ bool TileMap::redoChanges(const CellChanges& changes) {
 }
 
 void TileMap::setCellSlot(std::size_t index, std::uint32_t slot) {
+    ++cellsVersion_;
     --slotImages_[cells_[index]]->useCount;
     cells_[index] = slot;
     ++slotImages_[slot]->useCount;

@@ -90,11 +90,11 @@ BenchWorld& world() {
 }
 
 // Load Dir as the program does it: decode every image, then (with a
-// context) make the textures.
+// context) make the textures, the images packed into shared ones.
 void loadDir(TileMap& grid) {
     loadPaletteFolder(world().content, grid, "bench", kFolderImageHandlerLoading);
     if (world().textures)
-        uploadTextures(grid, *world().textures, kFolderImageHandlerLoading);
+        uploadPackedTextures(grid, *world().textures, kFolderImageHandlerLoading);
     grid.brushImage = &grid.nullBrush;
 }
 
@@ -180,8 +180,8 @@ void BM_RenderPass(benchmark::State& state) {
     state.counters["gl"] = world().gl ? 1 : 0;
 }
 // 0: one immediate-mode quad a cell (as drawn before batching); 1: the
-// batches the program draws (vertex arrays; a grid of distinct images has
-// one texture a cell, so a draw call a cell remains).
+// batches the program draws (vertex arrays; the images share a texture, so
+// one draw call for the grid).
 BENCHMARK(BM_RenderPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A pass of image_handler's window: set-up, the open image, the outline, the

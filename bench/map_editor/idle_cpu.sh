@@ -7,6 +7,9 @@
 # Cases: the demo map with the pointer resting on the map view, on the
 # palette view, and off both views; a new 255 x 255 map zoomed out as far as
 # the View menu goes (Ctrl+- three times: 1/8 where there is zoom) with the
+# pointer resting on the map view; the map tools benchmark's full 255 x 255
+# map (three layers painted from 1,024 images, bench/map_tools_bench.py
+# --art patterns) at zoom 1 and zoomed out to 1/32 (Ctrl+- five times), the
 # pointer resting on the map view.
 #
 # usage: bench/map_editor/idle_cpu.sh [BUILD_DIR]   (default build-release)
@@ -56,5 +59,25 @@ find_window "^Tolm  Editor 2.1$" >/dev/null || fail "no new map"
 xdotool windowfocus --sync "$main" key ctrl+minus ctrl+minus ctrl+minus
 point_at "$main" 320 260
 sample "255 x 255 map zoomed out, pointer on the map"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+
+# The full map, made beside the demo's content by the map tools benchmark's
+# own code (its images in teif/bench, the map temf/bench.temf).
+python3 - "$repo/bench" "$PWD" "$build/tools/tolm/tolm" << 'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import map_tools_bench
+map_tools_bench.build_content(sys.argv[2], sys.argv[3], "patterns")
+PY
+"$build/map_editor/map_editor" bench.temf &
+pid=$!
+main=$(find_window "^Tolm Editor 2.1 -- bench.temf$") || fail "the full map did not load"
+sleep 1
+point_at "$main" 320 260
+sample "full 255 x 255 map at zoom 1, pointer on the map"
+xdotool windowfocus --sync "$main" key ctrl+minus ctrl+minus ctrl+minus ctrl+minus ctrl+minus
+point_at "$main" 320 260
+sample "full 255 x 255 map at 1/32, pointer on the map"
 kill "$pid"
 wait "$pid" 2>/dev/null || true

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -59,6 +60,12 @@ std::string imageName(int i) {
     return "teif\\bench\\tile" + std::to_string(i) + ".bmp";
 }
 
+// The same colours with transparent (magenta) 4 x 4 corners: no cell hides
+// the cells below it.
+std::string corneredName(int i) {
+    return "teif\\corner\\tile" + std::to_string(i) + ".bmp";
+}
+
 struct World {
     fs::path root;
     ContentRoot content;
@@ -71,6 +78,8 @@ struct World {
     TileMap big;
     TileMap small;
     TileMap terrain; // 255 x 255 from 16 images, as terrain is painted
+    TileMap cornered; // 255 x 255 from the 1,000 images with transparent corners
+    MapViewState corneredView;
     // How each of the three is shown when a pass draws it in the map view.
     MapViewState bigView;
     MapViewState smallView;
@@ -84,9 +93,15 @@ struct World {
         root = fs::temp_directory_path() / ("tolm-editor-bench-" + std::to_string(::getpid()));
         fs::create_directories(root / "temf");
         content = ContentRoot(root.c_str());
-        for (int i = 0; i < kImages; ++i)
+        for (int i = 0; i < kImages; ++i) {
+            const Rgb colour{std::uint8_t(i), std::uint8_t(i >> 8), 128};
             writeSolidBitmap((root / toNativePath(imageName(i).c_str())).string(), 32, 32,
-                             {std::uint8_t(i), std::uint8_t(i >> 8), 128});
+                             colour);
+            writeBytes((root / toNativePath(corneredName(i).c_str())).string(),
+                       bitmapBytes(32, 32, [colour](std::uint32_t x, std::uint32_t y) {
+                           return (x < 4 || x >= 28) && (y < 4 || y >= 28) ? kMagenta : colour;
+                       }));
+        }
         for (int column = 0; column < 12; ++column)
             for (int row = 0; row < 10; ++row)
                 writeSolidBitmap((root / "teif" / "palette" /
@@ -121,7 +136,7 @@ struct World {
     // Every cell of every layer on one of the first `images` of the 1,000
     // images, shuffled.
     void paint(TileMap& map, MapViewState& view, std::uint32_t width, std::uint32_t height,
-               int images = kImages) {
+               int images = kImages, std::string (*name)(int) = imageName) {
         TextureOwner& textures = window->mapView()->textures();
         view.viewWidth = 640;
         view.viewHeight = 480;
@@ -131,7 +146,7 @@ struct World {
         std::vector<Image*> chosen[kLayerCount];
         for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
             for (int i = 0; i < images; ++i) {
-                selectBrush(content, map, textures, imageName(i).c_str(), layer);
+                selectBrush(content, map, textures, name(i).c_str(), layer);
                 chosen[layer].push_back(map.brushImage);
             }
         std::mt19937 random(21);
@@ -325,6 +340,73 @@ void BM_EmptyPass(benchmark::State& state) {
     w.setClientSize(640, 480);
 }
 BENCHMARK(BM_EmptyPass)->Unit(benchmark::kMicrosecond);
+
+// The editor's pass (both views, the map view 640 x 480) on a 255 x 255 map
+// with all three layers painted from the 1,000 images (second argument 0:
+// opaque, the edited map; 1: with transparent corners, so that every layer
+// shows), at each zoom level from -5 (1/32: the whole map in view) to 2
+// (4x), the camera zoomed about the middle of the view from the middle of
+// the map. The first pass at
+// a level (first_us: with a zoomed-out view's first overview at that size,
+// when the levels run in order) is left out; the figures are the median
+// and the longest pass, each the first after a zoom.
+// Passes alternate with a pass at zoom 1 (level 0), whose median is
+// reported beside it, so a busy machine weighs on both alike.
+void BM_ZoomPass(benchmark::State& state) {
+    World& w = world();
+    w.setClientSize(640, 480);
+    MapView* view = w.window->mapView();
+    static bool painted = false;
+    if (!painted) {
+        view->setUp();
+        w.paint(w.edited, w.mapState(), 255, 255);
+        painted = true;
+    }
+    // The cornered map: painted once, shown through the view's state.
+    const bool cornered = state.range(1) == 1;
+    if (cornered && w.cornered.width == 0) {
+        view->setUp();
+        w.paint(w.cornered, w.corneredView, 255, 255, kImages, corneredName);
+    }
+    const int level = static_cast<int>(state.range(0));
+    const auto showAt = [&](int zoom) {
+        view->setZoomLevel(0);
+        w.mapState().cameraX = (255 * 32 - 640) / 2;
+        w.mapState().cameraY = (255 * 32 - 480) / 2;
+        view->setZoomLevel(zoom);
+    };
+    using clock = std::chrono::steady_clock;
+    const auto timedPass = [&] {
+        const auto t0 = clock::now();
+        editorPass(*w.window, cornered ? w.cornered : w.edited, w.paletteMap);
+        return std::chrono::duration<double, std::micro>(clock::now() - t0).count();
+    };
+    showAt(level);
+    // The benchmark runs this function several times: the very first pass
+    // at the level is the one kept.
+    static std::map<std::pair<int, bool>, double> firsts;
+    const double pass = timedPass();
+    const double first = firsts.try_emplace({level, cornered}, pass).first->second;
+    std::vector<double> passes;
+    std::vector<double> zoomOne;
+    for (auto _ : state) {
+        showAt(0);
+        zoomOne.push_back(timedPass());
+        showAt(level);
+        passes.push_back(timedPass());
+        state.SetIterationTime(passes.back() / 1e6);
+    }
+    state.counters["pass_us"] = median(passes);
+    state.counters["zoom1_us"] = median(zoomOne);
+    state.counters["first_us"] = first;
+    state.counters["max_us"] = *std::max_element(passes.begin(), passes.end());
+    view->setZoomLevel(0);
+}
+BENCHMARK(BM_ZoomPass)
+    ->ArgsProduct({benchmark::CreateDenseRange(-5, 2, 1), {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 // A mouse move over the big map: camera, status lines, characterNumber and
 // the cursor rectangle. The worst case numbers a cell late in the map.

@@ -6,8 +6,10 @@
 
 namespace {
 
-// The image's quad with the texture coordinates of frame f.
-void drawQuad(const Image& image, const Frame& f, float opacity = 1.0f) {
+// The image's quad with the texture coordinates of frame f (in the image's
+// area of its texture), at opacity.
+void drawQuad(const Image& image, const Frame& frame, float opacity = 1.0f) {
+    const Frame f = frameInTexture(image, frame);
     const double x0 = image.x;
     const double y0 = image.y;
     const double x1 = static_cast<double>(static_cast<std::int64_t>(image.x) + image.frameWidth);

@@ -119,6 +119,10 @@ void GlViewWindow::stopLeaveTimer() {
     leaveTimer_->stop();
 }
 
+int GlViewWindow::leaveTimerInterval() const {
+    return leaveTimer_->interval();
+}
+
 bool GlViewWindow::leaveTimerActive() const {
     return leaveTimer_->isActive();
 }
@@ -129,7 +133,14 @@ void GlViewWindow::checkLeave() {
         leaveTimer_->stop();
         if (onLeave)
             onLeave();
+        return;
     }
+    // The pointer rests inside: each check asks the display server where it
+    // is, 200 times a second at 5 ms, a few percent of a core for nothing.
+    // A pointer that leaves moves first (and a move restarts the checks at
+    // their interval); resting, the checks slow down to kRestingLeaveCheck.
+    if (leaveTimer_->interval() < kRestingLeaveCheck)
+        leaveTimer_->setInterval(std::min(kRestingLeaveCheck, 2 * leaveTimer_->interval()));
 }
 
 bool GlViewWindow::event(QEvent* event) {

@@ -400,8 +400,10 @@ bool FolderProgram::loadFolder(const std::string& folder) {
     if (loaded)
         showTopLeft(view, grid_);
     logNotices(root_, notices);
-    // Folder mode keeps every image's pixels: Save Dir writes them.
-    uploadTextures(grid_, window_.textures(), kFolderImageHandlerLoading);
+    // Folder mode keeps every image's pixels: Save Dir writes them. The
+    // folder's images share a few textures: far less of the driver's memory
+    // and one texture for all the cells of a pass.
+    uploadPackedTextures(grid_, window_.textures(), kFolderImageHandlerLoading);
     grid_.brushImage = &grid_.nullBrush;
     // Nothing is selected: the pane shows no image (none of the previous
     // folder's values) and takes no typing until a cell is picked.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/image.h"
+#include "foundation/texture_queue.h"
 
 namespace {
 
@@ -58,6 +59,35 @@ TEST(ImageRecord, ReleaseClearsCountsButKeepsUseCountAndFrames) {
     EXPECT_EQ(image.params[3], 0);
     EXPECT_EQ(image.useCount, 5);
     EXPECT_EQ(image.frames[1].right, 0.5);
+}
+
+// A texture shared by images (a page of packed images) is queued for its
+// owner to delete once the last of them is released, and only then.
+TEST(ImageRecord, ASharedTextureGoesWithTheLastImageReleased) {
+    const std::uint32_t owner = registerTextureOwner();
+    Image images[3];
+    for (Image& image : images) {
+        image.texture = 7;
+        image.textureOwner = owner;
+        image.textureArea = {0.25, 0.5, 0.125, 0.25};
+    }
+    for (int i = 0; i < 3; ++i)
+        addTextureUser(owner, 7);
+    EXPECT_EQ(textureUsers(owner, 7), 3u);
+    Image single;
+    single.texture = 8;
+    single.textureOwner = owner;
+    single.release();
+    EXPECT_EQ(takeRetiredTextures(owner), (std::vector<std::uint32_t>{8}));
+    images[0].release();
+    images[2].release();
+    EXPECT_TRUE(takeRetiredTextures(owner).empty());
+    EXPECT_EQ(images[0].textureArea.width, 1.0); // the whole texture again
+    EXPECT_EQ(textureUsers(owner, 7), 1u);
+    images[1].release();
+    EXPECT_EQ(takeRetiredTextures(owner), (std::vector<std::uint32_t>{7}));
+    EXPECT_EQ(textureUsers(owner, 7), 0u);
+    unregisterTextureOwner(owner);
 }
 
 TEST(Animation, ThreeFramesLoopAfterEachDelay) {

@@ -12,10 +12,13 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "foundation/byte_io.h"
+#include "foundation/texture_queue.h"
 #include "foundation/image_files.h"
 #include "handler_test_support.h"
 #include "image_handler_folder_gui/folder_program.h"
@@ -49,6 +52,35 @@ std::vector<std::uint8_t> teif(std::int32_t id, Rgb colour) {
     for (int i = 0; i < 32 * 32; ++i)
         for (std::uint8_t b : {colour.b, colour.g, colour.r, std::uint8_t(255)})
             w.writeU8(b);
+    return w.bytes();
+}
+
+// A .teif of width x height texels from texel(x, y) (BGRA, alpha included,
+// y from the bottom), drawn frameWidth x frameHeight, with the frames given
+// as left, bottom, right, top.
+std::vector<std::uint8_t> teifOf(std::uint8_t frameWidth, std::uint8_t frameHeight,
+                                 std::uint32_t width, std::uint32_t height,
+                                 const std::vector<std::array<double, 4>>& frames,
+                                 const std::function<std::array<std::uint8_t, 4>(
+                                     std::uint32_t, std::uint32_t)>& texel) {
+    ByteWriter w;
+    w.writeI32LE(0);
+    w.writeU32LE(0);
+    w.writeU8(frameWidth);
+    w.writeU8(frameHeight);
+    w.writeU32LE(width);
+    w.writeU32LE(height);
+    w.writeU8(24);
+    for (int i = 0; i < 4; ++i)
+        w.writeI32LE(0);
+    w.writeU32LE(static_cast<std::uint32_t>(frames.size()));
+    for (const auto& frame : frames)
+        for (double v : frame)
+            w.writeF64LE(v);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::uint8_t b : texel(x, y))
+                w.writeU8(b);
     return w.bytes();
 }
 
@@ -430,6 +462,137 @@ TEST_F(FolderWindow, TheEditsOfOneImageAreOneStepNamedAfterIt) {
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_FALSE(redo->isEnabled());
     EXPECT_FALSE(program->hasUnsavedEdits());
+}
+
+// Folder "art" drawn in a view of size, with its images packed into shared
+// textures (the program's drawing), then each with a texture of its own;
+// the two pictures. The test fails where a page is not shared or an image
+// named in mustOwn has none of its own.
+std::pair<QImage, QImage> drawPackedAndOwn(HandlerWindow& window, FolderProgram& program,
+                                           QSize size,
+                                           const std::vector<std::pair<int, int>>& mustOwn) {
+    EXPECT_TRUE(setViewSize(window, size.width(), size.height()));
+    EXPECT_TRUE(program.loadFolder("art"));
+    const TileMap& grid = program.grid();
+    const std::uint32_t page = grid.cell(0, 0, 0)->texture;
+    EXPECT_EQ(grid.cell(0, 1, 0)->texture, page);
+    EXPECT_EQ(grid.cell(0, 19, 14)->texture, page);
+    for (const auto& [column, row] : mustOwn)
+        EXPECT_NE(grid.cell(0, std::uint32_t(column), std::uint32_t(row))->texture, page);
+    // The first pass after a resize may still show the former size.
+    window.runPass();
+    window.runPass();
+    const QImage packed = window.view().lastFrame();
+    EXPECT_TRUE(window.view().makeCurrent());
+    ImageList& list = program.grid().layerImages[0];
+    ImageNode* node = list.head;
+    for (std::int32_t i = 0; i < list.count; ++i, node = node->next) {
+        Image& image = node->image;
+        if (image.texture != page)
+            continue;
+        // The image gives its use of the page back (the page goes with the
+        // last of them, as a release gives it back) and gets a texture of
+        // its own.
+        retireTexture(image.textureOwner, image.texture);
+        image.texture = 0;
+        image.textureArea = TextureArea{};
+        window.textures().upload(image, true);
+    }
+    window.runPass();
+    return {packed, window.view().lastFrame()};
+}
+
+// The folder's images packed into a few shared textures draw, pixel for
+// pixel, what textures of their own draw: bitmaps and .teif images of many
+// sizes and frames (halves, mirrored, magnified, every alpha value), at the
+// view's own size, at twice it and at 1.6 times it; an image too large for a
+// page and one whose frame repeats its texture keep textures of their own.
+// Also at 1.5 times, where every third pixel's sample falls on the edge
+// between two texels (kSampleShift decides it alike for both).
+TEST_F(FolderWindow, ImagesInSharedTexturesDrawAsWithTexturesOfTheirOwn) {
+    const auto varied = [](std::uint32_t seed) {
+        return [seed](std::uint32_t x, std::uint32_t y) {
+            const std::uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ (seed * 83492791u);
+            return std::array<std::uint8_t, 4>{std::uint8_t(h), std::uint8_t(h >> 8),
+                                               std::uint8_t(h >> 16),
+                                               std::uint8_t((x * 7 + y * 13 + seed) % 256)};
+        };
+    };
+    std::uint32_t seed = 0;
+    for (std::uint32_t column = 0; column < 20; ++column)
+        for (std::uint32_t row = 0; row < 15; ++row) {
+            const std::string name = "teif/art/" + std::to_string(column) + "_" +
+                                     std::to_string(row);
+            switch ((column + row * 3) % 6) {
+            case 0: // bitmaps with magenta (transparent) texels; some 24 x 20 drawn at 32 x 32
+                writeBytes(dir.file(name + ".bmp"),
+                           bitmapBytes(row % 2 ? 24 : 32, row % 2 ? 20 : 32,
+                                       [=](std::uint32_t x, std::uint32_t y) {
+                                           return (x + y + seed) % 5 == 0
+                                                      ? kMagenta
+                                                      : Rgb{std::uint8_t(x * 8 + seed),
+                                                            std::uint8_t(y * 8), 90};
+                                       }));
+                break;
+            case 1: // the right half of a 64 x 32 texture, then the left
+                writeBytes(dir.file(name + ".teif"),
+                           teifOf(32, 32, 64, 32, {{0.5, 0, 1, 1}, {0, 0, 0.5, 1}}, varied(seed)));
+                break;
+            case 2: // mirrored both ways
+                writeBytes(dir.file(name + ".teif"),
+                           teifOf(32, 32, 32, 32, {{1, 1, 0, 0}}, varied(seed)));
+                break;
+            case 3: // 16 x 16 magnified, and 8 x 8 drawn at 24 x 16
+                writeBytes(dir.file(name + ".teif"),
+                           row % 2 ? teifOf(32, 32, 16, 16, {{0, 0, 1, 1}}, varied(seed))
+                                   : teifOf(24, 16, 8, 8, {{0, 0, 1, 1}}, varied(seed)));
+                break;
+            case 4: // an odd size at its own size
+                writeBytes(dir.file(name + ".teif"),
+                           teifOf(30, 17, 30, 17, {{0, 0, 1, 1}}, varied(seed)));
+                break;
+            default: // no frame at all: every sample at the texture's corner
+                writeBytes(dir.file(name + ".teif"), teifOf(32, 32, 4, 4, {}, varied(seed)));
+                break;
+            }
+            ++seed;
+        }
+    // Textures of their own: one too large for a page, one repeated twice.
+    writeBytes(dir.file("teif/art/3_3.teif"),
+               teifOf(64, 32, 300, 20, {{0, 0, 1, 1}}, varied(500)));
+    writeBytes(dir.file("teif/art/4_4.teif"),
+               teifOf(32, 32, 16, 16, {{0, 0, 2, 1}}, varied(501)));
+    for (const QSize size : {QSize(640, 480), QSize(1280, 960), QSize(1024, 768)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        const auto [packed, own] = drawPackedAndOwn(*window, *program, size, {{3, 3}, {4, 4}});
+        ASSERT_EQ(packed.size(), own.size());
+        int wrong = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x)
+                if (packed.pixel(x, y) != own.pixel(x, y) && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << ", " << y;
+        EXPECT_EQ(wrong, 0);
+    }
+
+    // 32 x 32 art at its own size, 1.5 times: pixel x samples texel
+    // (x + 0.5) / 1.5 from the left of the map, an edge between two texels
+    // where x % 3 == 1 (rows likewise); there too the two drawings take the
+    // same texel.
+    std::filesystem::remove_all(dir.file("teif/art"));
+    for (std::uint32_t column = 0; column < 20; ++column)
+        for (std::uint32_t row = 0; row < 15; ++row)
+            writeBytes(dir.file("teif/art/" + std::to_string(column) + "_" + std::to_string(row) +
+                                ".teif"),
+                       teifOf(32, 32, 32, 32, {{0, 0, 1, 1}}, varied(column * 15 + row)));
+    const auto [packed, own] = drawPackedAndOwn(*window, *program, QSize(960, 720), {});
+    ASSERT_EQ(packed.size(), own.size());
+    int differing = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            if (packed.pixel(x, y) != own.pixel(x, y) && differing++ < 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y
+                              << (x % 3 == 1 || y % 3 == 1 ? " (on a texel edge)" : "");
+    EXPECT_EQ(differing, 0);
 }
 
 // A .teif whose frame edges are exact only in binary (1/128, 3/1024).

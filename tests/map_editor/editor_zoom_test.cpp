@@ -9,6 +9,8 @@
 
 #include "editor_fixture.h"
 #include "tilemap/map_lines.h"
+#include "tilemap_gl/map_drawing.h"
+#include "tilemap_gui/tile_view.h"
 #include "tilemap/view_mapping.h"
 
 using namespace map_editor_ids;
@@ -262,4 +264,33 @@ TEST_F(ZoomTest, GridLinesShowWhenAskedAndTheMapEdgeAlways) {
     const int below = int(std::floor(8160.0 * whole.height() / mapState().viewHeight + 0.5));
     EXPECT_EQ(whole.pixelColor(right, below / 2), edge);
     EXPECT_EQ(whole.pixelColor(right / 2, below), edge);
+}
+
+// Zoomed out to 1/16 and 1/32 the view draws the map's overview (at zoom 1
+// every cell): a stroke shows on the next pass, and so does its undo.
+TEST_F(ZoomTest, ZoomedFarOutTheOverviewShowsAStrokeAndItsUndo) {
+    ASSERT_NO_FATAL_FAILURE(newMap("255", "255"));
+    ASSERT_NO_FATAL_FAILURE(openPalette());
+    pick(1, 0); // green
+    ASSERT_NO_FATAL_FAILURE(sizeView(640, 480));
+    const double ratio = view->window()->devicePixelRatio();
+    const QPoint pointer(100, 400); // on the map at both zooms, the camera at the origin
+    const QPoint pixel(int(pointer.x() * ratio), int(pointer.y() * ratio));
+    for (int level : {-4, -5}) {
+        SCOPED_TRACE("zoom level " + std::to_string(level));
+        view->setZoomLevel(level);
+        mapState().cameraX = 0;
+        mapState().cameraY = 0;
+        EXPECT_EQ(frame().pixelColor(pixel), QColor(0, 0, 0));
+        EXPECT_TRUE(view->tileView().drawing().drewOverview());
+        QTest::mouseMove(view->window(), QPoint(1, 1));
+        QTest::mouseClick(view->window(), Qt::LeftButton, Qt::NoModifier, pointer);
+        QTest::mouseMove(view->window(), QPoint(1, 1)); // the cursor's outline away
+        EXPECT_EQ(frame().pixelColor(pixel), QColor(0, 255, 0)) << "the stroke";
+        window->command(kUndo);
+        EXPECT_EQ(frame().pixelColor(pixel), QColor(0, 0, 0)) << "its undo";
+    }
+    view->setZoomLevel(0);
+    frame();
+    EXPECT_FALSE(view->tileView().drawing().drewOverview());
 }

@@ -200,6 +200,8 @@ TEST(GlViewWindow, DrawsInItsOwnContextAndForwardsInput) {
 
     // The leave check fires once the cursor is outside the view, and not
     // before: it is first seen to run three times with the cursor inside.
+    // Resting inside, it checks ever less often (down to
+    // kRestingLeaveCheck), and a move starts it at 5 ms again.
     bool left = false;
     view->onLeave = [&] { left = true; };
     QCursor::setPos(view->mapToGlobal(QPoint(60, 50)));
@@ -211,6 +213,12 @@ TEST(GlViewWindow, DrawsInItsOwnContextAndForwardsInput) {
     ASSERT_TRUE(waitFor([&] { return checks >= 3; }, "three leave checks with the cursor inside"));
     EXPECT_FALSE(left);
     EXPECT_TRUE(view->leaveTimerActive());
+    ASSERT_TRUE(waitFor(
+        [&] { return view->leaveTimerInterval() == GlViewWindow::kRestingLeaveCheck; },
+        "the resting pointer's checks to slow down"));
+    EXPECT_FALSE(left);
+    view->restartLeaveTimer(5); // a move
+    EXPECT_EQ(view->leaveTimerInterval(), 5);
     QCursor::setPos(top.mapToGlobal(QPoint(190, 140)));
     ASSERT_TRUE(waitFor([&] { return left; }, "the leave check to fire"));
     EXPECT_FALSE(view->leaveTimerActive());

@@ -4,18 +4,23 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "gl_context.h"
 #include "tilemap/map_raster.h"
 #include "tilemap/map_view_state.h"
+#include "tilemap_gl/map_drawing.h"
 #include "tilemap_gl/map_textures.h"
 #include "tilemap/tile_map.h"
+#include "tilemap/view_mapping.h"
 #include "tilemap_test_helpers.h"
 #include "foundation_gl/view_state.h"
 #include "foundation_gl/image_draw.h"
@@ -244,7 +249,12 @@ TEST(MapRaster, SamplesNearTexelEdgesAreLeftToGl) {
         {"a frame never set", 4, 4, {0, 0, 0, 0}, true, {0, 0, 0, 0}},
         {"one coordinate on the far edge", 4, 4, {1, 1, 1, 1}, true, {0, 0, 0, 0}},
         {"one coordinate inside a texel", 4, 4, {0.3, 0.3, 0.3, 0.3}, true, {1, 1, 1, 1}},
-        {"one coordinate on an inner edge", 4, 3, {1.0 / 3, 0, 1.0 / 3, 1}, false, {}},
+        // Every drawing moves its samples kSampleShift of a texel up and
+        // right: a coordinate on an edge takes the texel above it, and one
+        // that far below an edge is on it.
+        {"one coordinate on an inner edge", 4, 3, {1.0 / 3, 0, 1.0 / 3, 1}, true, {1, 1, 1, 1}},
+        {"one coordinate a shift below an inner edge", 4, 3,
+         {(1 - kSampleShift) / 3, 0, (1 - kSampleShift) / 3, 1}, false, {}},
         {"not a number", 4, 4, {0, 0, std::nan(""), 1}, false, {}},
     };
     for (const Case& c : cases) {
@@ -473,6 +483,127 @@ TEST_F(RenderTest, InMemoryDrawingGivesTheViewsPixels) {
     }
 }
 
+// Tile art that fits its cells (every alpha value, mirrored, magnified,
+// repeated and unset frames, frames narrower and lower than a cell, opaque
+// art with transparent corners) on all three layers of a map that fills the
+// framebuffer: drawn a cell at a time with every layer at once, whole or in
+// bands that cut cells anywhere, it is the view's GL picture byte for byte.
+TEST_F(RenderTest, CellDrawingGivesTheViewsPixels) {
+    struct Art {
+        const char* name;
+        std::uint8_t frameWidth, frameHeight;
+        std::uint32_t width, height;
+        std::vector<std::array<double, 4>> frames;
+        bool cornersOnly; // opaque but for transparent 4 x 4 corners
+    };
+    const Art art[] = {
+        {"mirror", 32, 32, 32, 32, {{1, 1, 0, 0}}, false},
+        {"half", 32, 32, 64, 32, {{0.5, 0, 1, 1}}, false},
+        {"magnified", 32, 32, 16, 16, {{0, 0, 1, 1}}, false},
+        {"repeat", 32, 32, 16, 16, {{0.25 / 16, 0, 2 + 0.25 / 16, 1}}, false},
+        {"unset", 32, 32, 8, 8, {}, false},
+        {"odd", 24, 20, 24, 20, {{0, 0, 1, 1}}, false},
+        {"low", 32, 8, 32, 8, {{0, 0, 1, 1}}, false},
+        {"corners", 32, 32, 32, 32, {{0, 0, 1, 1}}, true},
+        {"corners2", 32, 32, 32, 32, {{0, 0, 1, 1}}, true},
+    };
+    std::vector<std::string> names;
+    std::uint32_t seed = 1;
+    for (const Art& a : art) {
+        const std::string file = std::string("teif/t/") + a.name + ".teif";
+        writeBytes(dir.file(file),
+                   teifBytes(a.frameWidth, a.frameHeight, a.width, a.height, a.frames,
+                             [seed, &a](std::uint32_t x, std::uint32_t y) {
+                                 Texel t = varied(x, y, seed);
+                                 if (a.cornersOnly)
+                                     t.a = (x < 4 || x >= 28) && (y < 4 || y >= 28) ? 0 : 255;
+                                 return t;
+                             }));
+        names.push_back(std::string("teif\\t\\") + a.name + ".teif");
+        ++seed;
+    }
+    map.create(20, 15); // 640 x 480: the whole map in the framebuffer
+    for (int column = 0; column < 20; ++column)
+        for (int row = 0; row < 15; ++row) {
+            // Some cells empty on every layer, some on the lower ones only.
+            if ((column + row) % 7 != 0)
+                paint(names[(column * 5 + row) % names.size()], 0, column, row);
+            if ((column * 3 + row) % 4 != 0)
+                paint(names[(column + 2 * row) % names.size()], 1, column, row);
+            if ((column + row) % 3 != 1)
+                paint(names[(column * row + 1) % names.size()], 2, column, row);
+        }
+    view.cameraX = 0;
+    view.cameraY = 0;
+
+    // In memory first: the upload below drops the decoded pixels.
+    FrameSampleCache cache;
+    CellArtSet cellArt;
+    for (ImageList& list : map.layerImages) {
+        list.rewind();
+        for (std::int32_t i = 0; i < list.count; ++i, list.next()) {
+            Image& image = list.current->image;
+            image.stepAnimation(g_clock.frameTick);
+            const FrameSamples& samples = cache.samples(image, image.currentFrame);
+            ASSERT_TRUE(samples.exact) << image.name;
+            ASSERT_TRUE(cellArt.add(image, image.pixels, samples)) << image.name;
+        }
+    }
+    const std::vector<std::uint32_t> layers = {0, 1, 2};
+    // Picture rows from the top, RGB.
+    const auto drawByCell = [&](std::uint32_t top, std::uint32_t rows) {
+        std::vector<std::uint8_t> pixels(std::size_t(640) * rows * 3, 77);
+        drawCellRowsInto(map, layers, cellArt, top, rows, pixels.data());
+        return pixels;
+    };
+    const std::pair<std::uint32_t, std::uint32_t> bands[] = {
+        {0, 480}, {0, 1}, {7, 33}, {100, 64}, {31, 2}, {479, 1}};
+    std::vector<std::vector<std::uint8_t>> drawnByCell;
+    for (const auto& [top, rows] : bands)
+        drawnByCell.push_back(drawByCell(top, rows));
+
+    gl.clear();
+    uploadTextures(map, textures, kMapEditorLoading);
+    renderMap(map, view, g_clock.frameTick);
+    const std::vector<std::uint8_t> drawn = readFramebuffer(640, 480); // bottom row first
+    for (std::size_t i = 0; i < std::size(bands); ++i) {
+        const auto [top, rows] = bands[i];
+        SCOPED_TRACE("rows from " + std::to_string(top));
+        int wrong = 0;
+        for (std::uint32_t y = 0; y < rows; ++y)
+            for (std::uint32_t x = 0; x < 640; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint8_t want = drawn[((479 - top - y) * 640 + x) * 4 + c];
+                    const std::uint8_t got = drawnByCell[i][(y * 640 + x) * 3 + c];
+                    if (got != want && wrong++ < 5)
+                        ADD_FAILURE() << "pixel " << x << ", " << top + y << " (from the top)"
+                                      << " channel " << c << ": " << int(got) << ", GL "
+                                      << int(want);
+                }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A frame larger than its cell has no cell art: its cells overlap others.
+TEST(MapRaster, FramesLargerThanACellHaveNoCellArt) {
+    std::vector<std::uint8_t> texels(48 * 40 * 4, 255);
+    Image image;
+    image.pixelWidth = 48;
+    image.pixelHeight = 40;
+    image.frames[0] = {0.0, 0.0, 1.0, 1.0};
+    image.pixels = texels.data();
+    for (const auto& [width, height, fits] :
+         {std::tuple{32u, 32u, true}, {33u, 32u, false}, {32u, 33u, false}, {8u, 4u, true}}) {
+        image.frameWidth = width;
+        image.frameHeight = height;
+        const FrameSamples samples = frameSamples(image, 0);
+        ASSERT_TRUE(samples.exact);
+        CellArt art;
+        EXPECT_EQ(makeCellArt(image, texels.data(), samples, art), fits) << width << " x " << height;
+    }
+    image.pixels = nullptr;
+}
+
 // The batches (vertex arrays, a draw call for each texture of a layer, or
 // for each run where quads overlap) give the pixels of one quad a cell.
 TEST_F(RenderTest, BatchesGiveThePixelsOfOneQuadACell) {
@@ -554,5 +685,229 @@ TEST_F(RenderTest, BatchesGiveThePixelsOfOneQuadACell) {
         // sixteenth of it at 5,120.
         EXPECT_GE(lit, int(640 * 480 * (640 / c.extent) * (640 / c.extent) * 0.9))
             << "the map is drawn";
+    }
+}
+
+// ---- The zoomed-out overview (map_drawing.h) against the full drawing ----
+
+namespace {
+
+// Tile art like the map tools benchmark's: two colours in one of five
+// patterns (solid, checker, stripes, diagonal, gradient) with transparent
+// 4 x 4 corners; or smooth art: solid or a gradient, no corners. Every
+// fourth image half transparent all over.
+std::vector<std::uint8_t> tileArt(std::uint32_t index, bool patterns) {
+    std::mt19937 random(index);
+    const auto colour = [&random] {
+        return Texel{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()), 255};
+    };
+    const Texel first = colour();
+    const Texel second = colour();
+    const std::uint32_t size = 2 + random() % 7;
+    return teifBytes(32, 32, 32, 32, {{0, 0, 1, 1}}, [=](std::uint32_t x, std::uint32_t y) {
+        if (patterns && (x < 4 || x >= 28) && (y < 4 || y >= 28))
+            return Texel{255, 0, 255, 0};
+        Texel t = first;
+        switch (patterns ? index % 5 : index % 2 * 4) {
+        case 1:
+            t = (x / size + y / size) % 2 ? first : second;
+            break;
+        case 2:
+            t = (y / size) % 2 ? first : second;
+            break;
+        case 3:
+            t = ((x + y) / size) % 2 ? first : second;
+            break;
+        case 4:
+            for (int c = 0; c < 3; ++c)
+                (&t.r)[c] = std::uint8_t(((&first.r)[c] * (31 - x) + (&second.r)[c] * x) / 31);
+            break;
+        default:
+            break;
+        }
+        if (index % 4 == 3)
+            t.a = 128;
+        return t;
+    });
+}
+
+// The overview's mean difference from the full drawing, per channel of 255,
+// on smooth tile art and on high-contrast patterns.
+constexpr double kOverviewSmoothBound = 1.0;
+constexpr double kOverviewPatternBound = 28.0;
+
+// The mean absolute difference per colour channel of two 640-wide RGBA
+// pictures over their lower-left width x height pixels.
+double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                      std::uint32_t width, std::uint32_t height) {
+    std::uint64_t sum = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::size_t i = (std::size_t(y) * 640 + x) * 4 + c;
+                sum += std::uint64_t(std::abs(int(a[i]) - int(b[i])));
+            }
+    return double(sum) / (double(width) * height * 3);
+}
+
+} // namespace
+
+// A map of 150 x 120 cells of tile art on three layers (the top one in
+// places only, one cell 64 x 64 of noise reaching into its neighbours)
+// drawn at 1/8, 1/16 and 1/32, from its overview and in full: within the
+// overview's stated mean difference per channel over the map, also after a
+// stroke and after its undo. On smooth art the two differ little; on
+// high-contrast patterns finer than the reduced texels (the benchmark's),
+// by about half their contrast, which the full drawing's nearest texels
+// alias. The overview brought up to date cell by cell is the one a fresh
+// overview composes, byte for byte, and after the undo it is the picture
+// before the stroke again.
+class OverviewTest : public RenderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OverviewTest, IsTheFullDrawingWithinItsMeanDifference) {
+    const bool patterns = GetParam();
+    const double bound = patterns ? kOverviewPatternBound : kOverviewSmoothBound;
+    constexpr int kArt = 40;
+    std::vector<std::string> art;
+    for (int i = 0; i < kArt; ++i) {
+        art.push_back("teif\\t\\art" + std::to_string(i) + ".teif");
+        writeBytes(dir.file("teif/t/art" + std::to_string(i) + ".teif"), tileArt(i, patterns));
+    }
+    writeBytes(dir.file("teif/t/big.teif"), teifBytes(64, 64, 64, 64, {{0, 0, 1, 1}},
+                                                      [](std::uint32_t x, std::uint32_t y) {
+                                                          return varied(x, y, 7);
+                                                      }));
+    map.create(150, 120);
+    std::mt19937 random(5);
+    for (int column = 0; column < 150; ++column)
+        for (int row = 0; row < 120; ++row) {
+            paint(art[random() % kArt], 0, column, row);
+            paint(art[random() % kArt], 1, column, row);
+            if ((column / 8 + row / 8) % 3 == 0)
+                paint(art[random() % kArt], 2, column, row);
+        }
+    paint("teif\\t\\big.teif", 2, 40, 60);
+    uploadTextures(map, textures, kMapEditorLoading);
+
+    MapOverview kept;
+    const auto draw = [&](int level, bool overview, MapOverview* with = nullptr) {
+        MapViewState shown = view;
+        shown.clientWidth = 640;
+        shown.clientHeight = 480;
+        shown.viewWidth = zoomedExtent(kMapViewWidth, level);
+        shown.viewHeight = zoomedExtent(kMapViewHeight, level);
+        shown.cameraX = 0;
+        shown.cameraY = 0;
+        setUpViewState(640, 480, projectionExtent(640, 480, shown.viewWidth, shown.viewHeight));
+        gl.clear();
+        if (overview) {
+            EXPECT_LE(MapOverview::cellPixels(shown), MapOverview::kLargestCellPixels);
+            (with != nullptr ? *with : kept).draw(map, shown, g_clock.frameTick, textures);
+        } else {
+            renderMap(map, shown, g_clock.frameTick);
+        }
+        return readFramebuffer(640, 480);
+    };
+    const auto expectClose = [&](const char* when) {
+        for (int level : {-3, -4, -5}) {
+            SCOPED_TRACE(std::string(when) + ", zoom level " + std::to_string(level));
+            // The map's picture: 150 x 120 cells of 32 >> -level pixels.
+            const std::uint32_t cell = 32u >> -level;
+            const double difference =
+                meanDifference(draw(level, true), draw(level, false), 150 * cell, 120 * cell);
+            EXPECT_LE(difference, bound);
+            RecordProperty(std::string("mean_difference_") + when + "_" + std::to_string(-level),
+                           std::to_string(difference));
+            MapOverview fresh;
+            EXPECT_TRUE(draw(level, true) == draw(level, true, &fresh))
+                << "the overview kept up to date differs from a fresh one";
+        }
+    };
+    expectClose("loaded");
+    const std::vector<std::uint8_t> before = draw(-3, true);
+
+    // A stroke of a solid image over a block on the top layer: the overview
+    // shows it there.
+    const std::string stroke = image(dir, "teif\\t\\stroke.bmp", kGreen);
+    map.startRecording();
+    for (int column = 10; column < 30; ++column)
+        for (int row = 20; row < 30; ++row)
+            paint(stroke, 2, column, row);
+    const CellChanges changes = map.finishRecording();
+    uploadTextures(map, textures, kMapEditorLoading);
+    const std::vector<std::uint8_t> painted = draw(-3, true);
+    // Cell (15, 25) is drawn at 4 x 4 pixels from x 60, y (120 - 26) * 4.
+    const std::size_t at = ((std::size_t(120 - 26) * 4 + 1) * 640 + 61) * 4;
+    EXPECT_EQ(painted[at], 0);
+    EXPECT_EQ(painted[at + 1], 255);
+    EXPECT_EQ(painted[at + 2], 0);
+    expectClose("stroke");
+
+    ASSERT_TRUE(map.undoChanges(changes));
+    expectClose("undone");
+    EXPECT_TRUE(draw(-3, true) == before) << "the undone stroke still shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Art, OverviewTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& art) {
+                             return art.param ? "Patterns" : "Smooth";
+                         });
+
+// Cells that a higher layer's opaque image hides wholly are not drawn: the
+// picture is that of every cell drawn. Not hidden: a lower image reaching
+// beyond its cell (into an uncovered one), one under an opaque image smaller
+// than a cell, one under an image with a transparent texel, and one under an
+// opaque image on a hidden layer.
+TEST_F(RenderTest, CellsHiddenByHigherLayersChangeNoPixel) {
+    const auto write = [&](const char* name, std::uint8_t frameWidth, std::uint8_t frameHeight,
+                           std::uint32_t size, std::uint8_t alpha, std::uint32_t seed) {
+        writeBytes(dir.file(std::string("teif/t/") + name + ".teif"),
+                   teifBytes(frameWidth, frameHeight, size, size, {{0, 0, 1, 1}},
+                             [=](std::uint32_t x, std::uint32_t y) {
+                                 Texel t = varied(x, y, seed);
+                                 t.a = x == 3 && y == 3 ? alpha : 255;
+                                 return t;
+                             }));
+        return std::string("teif\\t\\") + name + ".teif";
+    };
+    const std::string cover = write("cover", 32, 32, 32, 255, 1);
+    const std::string small = write("small", 24, 20, 24, 255, 2);
+    const std::string holed = write("holed", 32, 32, 32, 0, 3);
+    const std::string ground = write("ground", 32, 32, 32, 255, 4);
+    const std::string big = write("big", 48, 40, 48, 255, 5);
+    map.create(20, 15);
+    showTopLeft(view, map);
+    for (int column = 0; column < 20; ++column)
+        for (int row = 0; row < 15; ++row) {
+            paint((column + row) % 5 == 0 ? big : ground, 0, column, row);
+            // Above the ground: a cover on the top layer or the middle one,
+            // or the small one, or the one with a hole, or nothing.
+            switch ((column * 3 + row) % 5) {
+            case 0:
+                paint(cover, 2, column, row);
+                break;
+            case 1:
+                paint(small, 2, column, row);
+                break;
+            case 2:
+                paint(holed, 2, column, row);
+                break;
+            case 3:
+                paint(cover, 1, column, row);
+                break;
+            default:
+                break;
+            }
+        }
+    uploadTextures(map, textures, kMapEditorLoading);
+    for (const bool topShown : {true, false}) {
+        SCOPED_TRACE(topShown ? "every layer" : "the top layer hidden");
+        view.layerVisible[2] = topShown;
+        gl.clear();
+        drawMapQuadByQuad(map, view, g_clock.frameTick);
+        const std::vector<std::uint8_t> everyCell = readFramebuffer(640, 480);
+        gl.clear();
+        renderMap(map, view, g_clock.frameTick);
+        EXPECT_TRUE(readFramebuffer(640, 480) == everyCell);
     }
 }

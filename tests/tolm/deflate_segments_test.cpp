@@ -32,7 +32,7 @@ Bytes inflateRaw(const Bytes& stream, std::size_t expected) {
 }
 
 // Data that makes libdeflate write each kind of block: stored (random),
-// fixed codes (a few bytes), dynamic codes (repetitive text).
+// fixed codes (a few bytes), dynamic codes (repetitive text, skewed bytes).
 std::vector<Bytes> sampleData() {
     std::mt19937 random(11);
     Bytes noise(100000);
@@ -43,7 +43,14 @@ std::vector<Bytes> sampleData() {
         const std::string line = "row " + std::to_string(i % 97) + " of tiles\n";
         text.insert(text.end(), line.begin(), line.end());
     }
-    return {noise, Bytes{'a', 'b', 'a'}, text, Bytes(300000, 7), Bytes{0}};
+    // Byte k about twice as often as k + 1: codes of every length up to 15
+    // bits, longer than the readers' first table level.
+    Bytes skewed(200000);
+    for (auto& byte : skewed) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(random()) | 0x80000000u;
+        byte = static_cast<std::uint8_t>(__builtin_ctz(bits));
+    }
+    return {noise, Bytes{'a', 'b', 'a'}, text, Bytes(300000, 7), Bytes{0}, skewed};
 }
 
 TEST(DeflateSegments, JoinedSegmentsInflateToTheWholeData) {

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "foundation/byte_io.h"
+#include "foundation/image.h"
+#include "foundation/image_files.h"
 #include "content_builder.h"
 #include "test_support.h"
 #include "tolm_runner.h"
@@ -175,6 +177,53 @@ TEST(TolmMapRender, BandsGiveTheSingleFramePicture) {
         }
 }
 
+// Tile art on all three layers (opaque, transparent halves and corners,
+// every alpha value, a frame lower than a cell), drawn in memory a cell at a
+// time with every layer at once, in bands that cut cells anywhere: the
+// picture GL draws.
+TEST(TolmMapRender, TileArtDrawnByCellIsTheGlPicture) {
+    TempStartDirectory root;
+    writeTestImages(root);
+    std::vector<std::uint8_t> texels(32 * 32 * 4);
+    for (std::uint32_t i = 0; i < 32 * 32; ++i) {
+        const std::uint32_t x = i % 32;
+        const std::uint32_t y = i / 32;
+        texels[i * 4] = std::uint8_t(x * 8);
+        texels[i * 4 + 1] = std::uint8_t(y * 8);
+        texels[i * 4 + 2] = 200;
+        texels[i * 4 + 3] = std::uint8_t((x * 7 + y * 13) % 256);
+    }
+    Image glass;
+    glass.pixelWidth = glass.pixelHeight = 32;
+    glass.frameWidth = 32;
+    glass.frameHeight = 32;
+    glass.pixels = texels.data();
+    ASSERT_TRUE(writeImageFile(root.root(), glass, root.file("teif/t/glass.teif").c_str()));
+    glass.frameHeight = 12; // drawn at the cell's bottom
+    glass.frames[0] = {0.0, 0.0, 1.0, 0.5};
+    glass.frameCount = 1;
+    ASSERT_TRUE(writeImageFile(root.root(), glass, root.file("teif/t/low.teif").c_str()));
+    glass.pixels = nullptr;
+    const char* art[] = {"teif\\t\\red.bmp", "teif\\t\\half.bmp", "teif\\t\\two.teif",
+                         "teif\\t\\glass.teif", "teif\\t\\low.teif"};
+    std::vector<PlacedImage> cells;
+    for (std::uint32_t column = 0; column < 6; ++column)
+        for (std::uint32_t row = 0; row < 5; ++row)
+            for (std::uint32_t layer = 0; layer < 3; ++layer)
+                if ((column + row + layer) % 4 != 0)
+                    cells.push_back({layer, column, row, art[(column * 3 + row + layer) % 5]});
+    saveMap(root.root(), "test.temf", 6, 5, cells);
+
+    const tolm::PngPicture drawnByGl = renderMap(root, {"--renderer", "gl"});
+    ASSERT_EQ(drawnByGl.width, 192u);
+    ASSERT_EQ(drawnByGl.height, 160u);
+    for (const char* band : {"1", "20", "33", "1000"}) {
+        SCOPED_TRACE(std::string("bands of ") + band);
+        const tolm::PngPicture drawn = renderMap(root, {"--band-rows", band});
+        EXPECT_TRUE(drawn.pixels == drawnByGl.pixels);
+    }
+}
+
 // Extreme shapes: one cell, one row and one column of 255 cells.
 TEST(TolmMapRender, OneCellOneRowAndOneColumnMaps) {
     TempStartDirectory root;
@@ -319,6 +368,12 @@ TEST(TolmMapCheck, FindsEachKindOfProblem) {
          {red, {1, "teif\\t\\broken.bmp", {{0, 1}}}},
          std::nullopt,
          "layer 1: the image teif\\t\\broken.bmp cannot be read"},
+        // Checked without reading pixels, as a load checks the size.
+        {"image cut short in its pixels",
+         "level.tesf",
+         {red, {1, "teif\\t\\cut.bmp", {{0, 1}}}},
+         std::nullopt,
+         "layer 1: the image teif\\t\\cut.bmp cannot be read: file ends inside the pixel rows"},
         {"name leaving the root",
          "level.tesf",
          {red, {0, "..\\outside\\red.bmp", {{1, 1}}}},
@@ -360,6 +415,9 @@ TEST(TolmMapCheck, FindsEachKindOfProblem) {
         TempStartDirectory root;
         writeTestImages(root);
         writeBytes(root.file("teif/t/broken.bmp"), std::vector<std::uint8_t>(20, 0x42));
+        std::vector<std::uint8_t> cut = readBytes(root.file("teif/t/red.bmp"));
+        cut.resize(cut.size() - 3);
+        writeBytes(root.file("teif/t/cut.bmp"), cut);
         writeBytes(root.file("tesf/level.tesf"), readBytes(fixturePath("tolm/script/level.tesf")));
         writeBytes(root.file("tesf/level.txt"),
                    readBytes(fixturePath("tolm/script/level_saved.txt")));

@@ -10,6 +10,20 @@
 #include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 
+void uploadPackedTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options) {
+    owner.deleteRetired();
+    if (!map.loaded)
+        return;
+    owner.upload(map.nullBrush, options.keepPixels);
+    std::vector<Image*> images;
+    for (ImageList& list : map.layerImages) {
+        ImageNode* node = list.head;
+        for (std::int32_t i = 0; i < list.count; ++i, node = node->next)
+            images.push_back(&node->image);
+    }
+    owner.uploadPacked(images, options.keepPixels);
+}
+
 void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options) {
     owner.deleteRetired();
     if (!map.loaded)
@@ -66,13 +80,56 @@ std::int64_t drawMapQuadByQuad(TileMap& map, const MapViewState& view, std::int6
     return next;
 }
 
+namespace {
+
+// An image that hides its whole cell wherever it is drawn: every texel
+// opaque, a frame at least a cell, a frame index that draws.
+bool hidesItsCell(const TileMap& map, const Image& image) {
+    return image.opaque && image.frameWidth >= kTileSize && image.frameHeight >= kTileSize &&
+           image.currentFrame < kMaxFrames && image.firstFrame < kMaxFrames &&
+           image.endFrame <= kMaxFrames && !map.isUnreadable(&image);
+}
+
+} // namespace
+
 std::int64_t MapBatch::draw(TileMap& map, const MapViewState& view, std::int64_t tick) {
     std::int64_t next = kNoFrameChange;
     cells_.clear();
     ordered_ = false;
+    // The layers drawn, bottom first: a cell of a lower one that an image of
+    // a higher one hides wholly is not drawn (its frame within its cell, so
+    // that it covers no other cell): the same pixels, a third of the work on
+    // a map painted on every layer with opaque tiles.
+    std::uint32_t visible[kLayerCount];
+    std::uint32_t visibleCount = 0;
+    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
+        if (view.layerVisible[layer])
+            visible[visibleCount++] = layer;
+    std::uint32_t drawing = 0; // index into visible of the layer being visited
+    const std::int64_t cameraX = static_cast<std::int32_t>(view.cameraX);
+    const std::int64_t cameraY = static_cast<std::int32_t>(view.cameraY);
+    const auto hiddenAbove = [&](const Image& image) {
+        if (drawing + 1 >= visibleCount || image.frameWidth > kTileSize ||
+            image.frameHeight > kTileSize)
+            return false;
+        const auto column = static_cast<std::uint32_t>((image.x + cameraX) / kTileSize);
+        const auto line = static_cast<std::uint32_t>((image.y + cameraY) / kTileSize);
+        const std::uint32_t row = map.height - 1 - line;
+        for (std::uint32_t above = drawing + 1; above < visibleCount; ++above) {
+            const Image* upper = map.cell(visible[above], column, row);
+            if (upper != nullptr && upper != &map.nullBrush && hidesItsCell(map, *upper))
+                return true;
+        }
+        return false;
+    };
     map.forEachDrawnImage(
         view,
         [&](Image& image) {
+            if (hiddenAbove(image)) {
+                // Its animation goes on as if drawn; its frames show nowhere.
+                image.stepAnimation(tick);
+                return;
+            }
             if (map.isUnreadable(&image)) {
                 cells_.push_back({&image, image.x, image.y, kMaxFrames});
                 ordered_ = true;
@@ -88,7 +145,10 @@ std::int64_t MapBatch::draw(TileMap& map, const MapViewState& view, std::int64_t
             if (image.frameWidth > kTileSize || image.frameHeight > kTileSize)
                 ordered_ = true;
         },
-        [&](std::uint32_t) { flush(); });
+        [&](std::uint32_t) {
+            flush();
+            ++drawing;
+        });
     return next;
 }
 
@@ -96,7 +156,8 @@ namespace {
 
 template <typename Vertices>
 void appendQuad(Vertices& vertices, const Image& image, std::int32_t x, std::int32_t y,
-                const Frame& f) {
+                const Frame& frame) {
+    const Frame f = frameInTexture(image, frame);
     const double x0 = x;
     const double y0 = y;
     const double x1 = static_cast<double>(static_cast<std::int64_t>(x) + image.frameWidth);

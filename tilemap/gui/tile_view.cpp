@@ -11,13 +11,15 @@
 #include "foundation/image.h"
 #include "foundation_gui/gl_view_window.h"
 #include "foundation_gl/textures.h"
+#include "tilemap_gl/map_drawing.h"
 #include "tilemap/tile_map.h"
 #include "foundation_gl/view_state.h"
 
 TileView::TileView(QWidget* parent, std::uint32_t viewWidth, std::uint32_t viewHeight,
                    int swapInterval)
     : QObject(parent), window_(new GlViewWindow(swapInterval)),
-      textures_(std::make_unique<TextureOwner>()), baseWidth_(viewWidth),
+      textures_(std::make_unique<TextureOwner>()), drawing_(std::make_unique<MapDrawing>()),
+      baseWidth_(viewWidth),
       baseHeight_(viewHeight) {
     window_->createContainer(parent);
     window_->onResize = [this](int width, int height) { resize(width, height); };
@@ -42,7 +44,9 @@ TileView::TileView(QWidget* parent, std::uint32_t viewWidth, std::uint32_t viewH
 }
 
 TileView::~TileView() {
-    // The textures go with the view's context; nothing may stay current.
+    // The textures go with the view's context (the drawing's given back to
+    // the owner first); nothing may stay current.
+    drawing_.reset();
     if (window_->makeCurrent())
         textures_->deleteRetired();
     textures_.reset();

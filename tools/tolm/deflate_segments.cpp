@@ -71,15 +71,55 @@ private:
 
 constexpr std::uint32_t kInvalid = 0xffffffffu;
 
-// A canonical Huffman code as a table indexed by the next maxLength bits:
-// entry = symbol | length << 16.
-struct HuffmanTable {
-    std::vector<std::uint32_t> entries;
-    unsigned maxLength = 0;
+constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                         4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                         9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
 
-    bool build(const std::uint8_t* lengths, std::size_t count) {
+// The extra bits that follow a symbol of each alphabet.
+enum class Extra { none, lengths, distances };
+
+std::uint32_t extraBits(Extra alphabet, std::size_t symbol) {
+    if (alphabet == Extra::lengths && symbol >= 257 && symbol - 257 < kLengthExtra.size())
+        return kLengthExtra[symbol - 257];
+    if (alphabet == Extra::distances && symbol < kDistanceExtra.size())
+        return kDistanceExtra[symbol];
+    return 0;
+}
+
+// The low `length` bits of value in reverse order (deflate sends a code's
+// bits first to last; the tables are indexed by the bits as they come).
+std::uint32_t reverseBits(std::uint32_t value, unsigned length) {
+    static constexpr auto kReversedBytes = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (unsigned byte = 0; byte < 256; ++byte)
+            for (unsigned bit = 0; bit < 8; ++bit)
+                table[byte] |= static_cast<std::uint8_t>(((byte >> bit) & 1u) << (7 - bit));
+        return table;
+    }();
+    const std::uint32_t reversed16 =
+        std::uint32_t(kReversedBytes[value & 0xffu]) << 8 | kReversedBytes[(value >> 8) & 0xffu];
+    return reversed16 >> (16 - length);
+}
+
+// A canonical Huffman code as a table indexed by its next bits: a primary
+// table of up to kPrimaryBits bits and, for longer codes, a subtable per
+// primary entry indexed by the bits after those. An entry is the symbol
+// (bits 0-15) and the bits to consume for it with its extra bits (16-23);
+// a primary entry with kLink set gives its subtable's start (bits 0-15) and
+// index bits (16-23). Small tables keep building them (once a block) cheap.
+struct HuffmanTable {
+    static constexpr unsigned kPrimaryBits = 10;
+    static constexpr std::uint32_t kLink = 0x80000000u;
+    std::vector<std::uint32_t> entries;
+    unsigned primaryBits = 0;
+
+    bool build(const std::uint8_t* lengths, std::size_t count, Extra alphabet) {
         std::array<std::uint32_t, 16> perLength{};
-        maxLength = 0;
+        unsigned maxLength = 0;
         for (std::size_t i = 0; i < count; ++i) {
             ++perLength[lengths[i]];
             if (lengths[i] > maxLength)
@@ -92,7 +132,9 @@ struct HuffmanTable {
             code = (code + perLength[length - 1]) << 1;
             nextCode[length] = code;
         }
-        entries.assign(std::size_t(1) << maxLength, kInvalid);
+        primaryBits = std::min(maxLength, kPrimaryBits);
+        const unsigned subBits = maxLength > kPrimaryBits ? maxLength - kPrimaryBits : 0;
+        entries.assign(std::size_t(1) << primaryBits, kInvalid);
         for (std::size_t symbol = 0; symbol < count; ++symbol) {
             const unsigned length = lengths[symbol];
             if (length == 0)
@@ -100,35 +142,50 @@ struct HuffmanTable {
             const std::uint32_t value = nextCode[length]++;
             if (value >= (1u << length))
                 return false; // over-subscribed
-            std::uint32_t reversed = 0;
-            for (unsigned bit = 0; bit < length; ++bit)
-                reversed |= ((value >> bit) & 1u) << (length - 1 - bit);
-            for (std::size_t index = reversed; index < entries.size();
-                 index += std::size_t(1) << length)
-                entries[index] = static_cast<std::uint32_t>(symbol) | (length << 16);
+            const std::uint32_t reversed = reverseBits(value, length);
+            const std::uint32_t entry = static_cast<std::uint32_t>(symbol) |
+                                        (length + extraBits(alphabet, symbol)) << 16;
+            if (length <= primaryBits) {
+                for (std::size_t index = reversed; index < (std::size_t(1) << primaryBits);
+                     index += std::size_t(1) << length)
+                    entries[index] = entry;
+                continue;
+            }
+            // A long code: its first primaryBits bits lead to a subtable of
+            // subBits bits (made when first needed) indexed by the rest.
+            const std::uint32_t prefix = reversed & ((1u << primaryBits) - 1);
+            if (entries[prefix] == kInvalid) {
+                entries[prefix] = kLink | static_cast<std::uint32_t>(entries.size()) | subBits << 16;
+                entries.resize(entries.size() + (std::size_t(1) << subBits), kInvalid);
+            }
+            const std::size_t start = entries[prefix] & 0xffffu;
+            for (std::size_t index = reversed >> primaryBits; index < (std::size_t(1) << subBits);
+                 index += std::size_t(1) << (length - primaryBits))
+                entries[start + index] = entry;
         }
-        return true;
+        return entries.size() <= 0xffffu;
     }
 
-    // The next symbol, or kInvalid for bits that are no code (every bit
-    // pattern of an empty code, such as the distances of a block without
-    // matches).
+    // The entry of the next symbol (kInvalid for bits that are no code, such
+    // as every bit pattern of an empty code), without consuming its bits.
+    std::uint32_t lookup(BitReader& bits) const {
+        const std::uint32_t ahead = bits.peek(31);
+        const std::uint32_t entry = entries[ahead & ((1u << primaryBits) - 1)];
+        if (entry == kInvalid || (entry & kLink) == 0)
+            return entry;
+        const std::uint32_t subBits = (entry >> 16) & 0xffu;
+        return entries[(entry & 0xffffu) + ((ahead >> primaryBits) & ((1u << subBits) - 1))];
+    }
+
+    // The next symbol with its bits (and extra bits) consumed, or kInvalid.
     std::uint32_t decode(BitReader& bits) const {
-        const std::uint32_t entry = entries[bits.peek(maxLength)];
+        const std::uint32_t entry = lookup(bits);
         if (entry == kInvalid)
             return kInvalid;
-        bits.consume(entry >> 16);
+        bits.consume((entry >> 16) & 0xffu);
         return entry & 0xffffu;
     }
 };
-
-constexpr std::array<std::uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
-                                                         4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
-                                                         9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                           11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // Skips the symbols of one compressed block up to its end-of-block code.
 bool skipSymbols(BitReader& bits, const HuffmanTable& literals, const HuffmanTable& distances) {
@@ -140,12 +197,7 @@ bool skipSymbols(BitReader& bits, const HuffmanTable& literals, const HuffmanTab
             return !bits.overrun();
         if (symbol == kInvalid || symbol > 285)
             return false;
-        bits.consume(kLengthExtra[symbol - 257]);
-        const std::uint32_t distance = distances.decode(bits);
-        if (distance >= kDistanceExtra.size())
-            return false;
-        bits.consume(kDistanceExtra[distance]);
-        if (bits.overrun())
+        if (distances.decode(bits) >= kDistanceExtra.size() || bits.overrun())
             return false;
     }
 }
@@ -158,7 +210,7 @@ bool readDynamicTables(BitReader& bits, HuffmanTable& literals, HuffmanTable& di
     for (std::uint32_t i = 0; i < codeLengthCount; ++i)
         codeLengthLengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(bits.take(3));
     HuffmanTable codeLengths;
-    if (!codeLengths.build(codeLengthLengths.data(), codeLengthLengths.size()))
+    if (!codeLengths.build(codeLengthLengths.data(), codeLengthLengths.size(), Extra::none))
         return false;
     std::array<std::uint8_t, 320> lengths{};
     const std::uint32_t total = literalCount + distanceCount;
@@ -187,8 +239,8 @@ bool readDynamicTables(BitReader& bits, HuffmanTable& literals, HuffmanTable& di
         for (; repeat > 0; --repeat)
             lengths[i++] = value;
     }
-    return !bits.overrun() && literals.build(lengths.data(), literalCount) &&
-           distances.build(lengths.data() + literalCount, distanceCount);
+    return !bits.overrun() && literals.build(lengths.data(), literalCount, Extra::lengths) &&
+           distances.build(lengths.data() + literalCount, distanceCount, Extra::distances);
 }
 
 // libdeflate's compressors, one per level and thread, made when first used.
@@ -237,8 +289,9 @@ bool makeDeflateJoinable(std::vector<std::uint8_t>& stream) {
                     lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
                 std::array<std::uint8_t, 30> distanceLengths{};
                 distanceLengths.fill(5);
-                fixedLiterals.build(lengths.data(), lengths.size());
-                fixedDistances.build(distanceLengths.data(), distanceLengths.size());
+                fixedLiterals.build(lengths.data(), lengths.size(), Extra::lengths);
+                fixedDistances.build(distanceLengths.data(), distanceLengths.size(),
+                                     Extra::distances);
             }
             if (!skipSymbols(bits, fixedLiterals, fixedDistances))
                 return false;
@@ -272,10 +325,16 @@ std::vector<std::uint8_t> compressDeflateSegment(const std::uint8_t* data, std::
     std::vector<std::uint8_t> out;
     libdeflate_compressor* compressor = threadCompressor(level);
     if (compressor != nullptr) {
-        out.resize(libdeflate_deflate_compress_bound(compressor, size) + 8);
+        // Compressed into memory the thread keeps (its bytes are not cleared
+        // first), then copied out at its size.
+        thread_local std::vector<std::uint8_t> scratch;
+        const std::size_t bound = libdeflate_deflate_compress_bound(compressor, size) + 8;
+        if (scratch.size() < bound)
+            scratch.resize(bound);
         const std::size_t written =
-            libdeflate_deflate_compress(compressor, data, size, out.data(), out.size());
-        out.resize(written);
+            libdeflate_deflate_compress(compressor, data, size, scratch.data(), scratch.size());
+        out.reserve(written + 8); // room for the joining block
+        out.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(written));
         if (written > 0 && (last || makeDeflateJoinable(out)))
             return out;
     }

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/content_root.h"
 #include "foundation/image_files.h"
@@ -137,10 +137,14 @@ void viewBand(MapViewState& view, std::uint32_t width, std::uint32_t bandBottom,
 }
 
 // What drawing in memory needs: the texels of each drawn image record (the
-// one copy of its file's pixels) and the samples of each drawn frame.
+// one copy of its file's pixels) and the samples of each drawn frame; where
+// every drawn frame fits its cell and keeps its frame for the whole render
+// (byCell), each drawn image's cell art.
 struct SoftwareDrawing {
     std::unordered_map<const Image*, const std::uint8_t*> texels;
     FrameSampleCache samples;
+    CellArtSet cellArt;
+    bool byCell = true;
 };
 
 // True when every quad the map draws can be reproduced exactly.
@@ -167,10 +171,21 @@ bool prepareSoftwareDrawing(TileMap& map, const std::vector<std::uint32_t>& draw
         showOnly(view, layer);
         map.forEachDrawnImage(view, [&](Image& image) {
             image.stepAnimation(g_clock.frameTick);
-            exact = exact && drawing.texels.count(&image) != 0 &&
-                    drawing.samples.samples(image, image.currentFrame).exact;
+            const auto texels = drawing.texels.find(&image);
+            if (!exact || texels == drawing.texels.end()) {
+                exact = false;
+                return;
+            }
+            const FrameSamples& samples = drawing.samples.samples(image, image.currentFrame);
+            exact = samples.exact;
+            // A negative delay steps the animation at every cell drawn.
+            if (!exact || !drawing.byCell || drawing.cellArt.contains(&image))
+                return;
+            drawing.byCell = !(image.frameDelay < 0.0) &&
+                             drawing.cellArt.add(image, texels->second, samples);
         });
     }
+    drawing.byCell = drawing.byCell && exact;
     return exact;
 }
 
@@ -205,8 +220,12 @@ int mapRender(const ContentRoot& root, const std::string& name, const std::strin
     // Where every quad can be reproduced exactly in memory (map_raster.h:
     // drawn tile art at its own size always can), the bands are drawn there:
     // the same pixels as GL gives, with no GL driver loaded, which is most of
-    // the memory and time a GL render takes. Otherwise, or when asked, they
-    // are drawn on an offscreen GL context with the map view's rendering.
+    // the memory and time a GL render takes. Where, besides, no drawn frame
+    // is larger than its cell (tile art), no cell overlaps another, and each
+    // cell is drawn once with all its layers (drawCellRowsInto): a row of a
+    // cell that an opaque layer covers is that layer's, copied. Otherwise, or
+    // when asked, the bands are drawn on an offscreen GL context with the map
+    // view's rendering.
     SoftwareDrawing software;
     const bool inMemory =
         renderer == MapRenderer::automatic && prepareSoftwareDrawing(map, drawOrder, software);
@@ -233,8 +252,10 @@ int mapRender(const ContentRoot& root, const std::string& name, const std::strin
     const std::uint32_t width = map.worldWidth;
     const std::uint32_t height = map.worldHeight;
     bandRows = std::clamp<std::uint32_t>(bandRows, 1, height);
-    // RGB from RGBA bands, at the fastest level: the picture is large.
-    PngWriter writer(width, height, 3, 4, 1);
+    // RGB at the fastest level (the picture is large), from RGBA bands bottom
+    // row first as GL reads them, or RGB bands drawn a cell at a time.
+    const bool byCell = inMemory && software.byCell;
+    PngWriter writer(width, height, 3, byCell ? 3 : 4, 1);
     if (!writer.open(output, reason)) {
         printError(output, "cannot be written: " + reason);
         return kExitBadInput;
@@ -247,7 +268,12 @@ int mapRender(const ContentRoot& root, const std::string& name, const std::strin
         const std::uint32_t bandBottom = height - top - rows; // world y
         viewBand(view, width, bandBottom, rows, reach);
         std::vector<std::uint8_t> pixels;
-        if (inMemory) {
+        if (byCell) {
+            // Every byte is drawn: the memory of an encoded band serves.
+            pixels = writer.takeBandBuffer();
+            pixels.resize(std::size_t(width) * rows * 3);
+            drawCellRowsInto(map, drawOrder, software.cellArt, top, rows, pixels.data());
+        } else if (inMemory) {
             // Black, opaque, as the GL frame is cleared; view rows from reach
             // up are the band's.
             pixels.resize(std::size_t(width) * rows * 4);
@@ -277,7 +303,7 @@ int mapRender(const ContentRoot& root, const std::string& name, const std::strin
             }
             pixels = gl.readRows(reach, rows);
         }
-        if (!writer.queueBand(std::move(pixels), rows, true, reason)) {
+        if (!writer.queueBand(std::move(pixels), rows, !byCell, reason)) {
             printError(output, "cannot be written: " + reason);
             return kExitBadInput;
         }
@@ -337,6 +363,18 @@ void registerMapRenderCommand(CLI::App& map, Commands& commands) {
                         }});
 }
 
+namespace {
+
+// An image name on a layer, as map check counts and reports them.
+using LayerName = std::pair<std::int32_t, std::string>;
+struct LayerNameHash {
+    std::size_t operator()(const LayerName& key) const {
+        return std::hash<std::string>()(key.second) ^ (std::size_t(std::uint32_t(key.first)) << 1);
+    }
+};
+
+} // namespace
+
 int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat format) {
     const std::string shown = mapShownName(name);
     auto only = [&](const char* kind, const std::string& reason) {
@@ -347,21 +385,26 @@ int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat form
     if (!std::filesystem::exists(path, error)) {
         return only("no-map", "no such map file");
     }
-    // The file is described, not loaded: images are only decoded to see that
-    // they can be read, and nothing is drawn.
+    // The file is described, not loaded: each image is checked as a load
+    // checks it (its header, frame table and size against the file's size:
+    // LoaderOptions::headerOnly), no pixel is read, and nothing is drawn.
     MapFileDescription file;
     if (const Result read = readMapFile(root, name.c_str(), file); !read) {
         return only("unreadable-map", read.reason().empty() ? "cannot be read" : read.reason());
     }
-    // Whether each image name can be read, decided once per name.
-    std::map<std::string, Result> readable;
-    auto readImage = [&readable, &root](const std::string& imageName) -> const Result& {
+    // Whether each image name can be read, decided once per name, with the
+    // root held open while they are read.
+    const ContentRoot imageRoot = root.heldOpen();
+    LoaderOptions checking = kMapEditorLoading;
+    checking.headerOnly = true;
+    std::unordered_map<std::string, Result> readable;
+    auto readImage = [&](const std::string& imageName) -> const Result& {
         auto known = readable.find(imageName);
         if (known == readable.end()) {
             // Through the same checks as a load (names that leave the root,
             // also by a symbolic link; paths too long).
             ImageList list;
-            Result loaded = addImageFile(root, list, imageName.c_str(), kMapEditorLoading);
+            Result loaded = addImageFile(imageRoot, list, imageName.c_str(), checking);
             list.clear();
             known = readable.emplace(imageName, std::move(loaded)).first;
         }
@@ -373,10 +416,10 @@ int mapCheck(const ContentRoot& root, const std::string& name, ReportFormat form
         problems.push_back({kind, shown, reason});
     };
     auto layerText = [](std::int32_t layer) { return "layer " + std::to_string(layer) + ": "; };
-    std::set<std::pair<std::int32_t, std::string>> reported;
+    std::unordered_set<LayerName, LayerNameHash> reported;
     std::uint32_t recordImages[kLayerCount] = {};
     std::uint64_t recordCells[kLayerCount] = {};
-    std::set<std::pair<std::int32_t, std::string>> recordNames;
+    std::unordered_set<LayerName, LayerNameHash> recordNames;
     using Status = MapFileRecord::NameStatus;
     for (const MapFileRecord& record : file.records) {
         if (record.layer >= 0 && record.layer < std::int32_t(kLayerCount)) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "tolm_commands/deflate_segments.h"
@@ -67,6 +68,7 @@ PngWriter::PngWriter(std::uint32_t width, std::uint32_t height, std::uint32_t ch
 
 PngWriter::~PngWriter() {
     abandon();
+    stopWorkers();
 }
 
 void PngWriter::abandon() {
@@ -75,6 +77,49 @@ void PngWriter::abandon() {
             future.wait();
     pending_.clear();
     output_.abandon();
+}
+
+void PngWriter::runOnWorker(std::function<void()> job) {
+    if (workers_.empty())
+        for (std::size_t i = 0; i < maxPending_; ++i)
+            workers_.emplace_back([this] {
+                for (;;) {
+                    std::function<void()> next;
+                    {
+                        std::unique_lock<std::mutex> lock(jobsLock_);
+                        jobsReady_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                        if (jobs_.empty())
+                            return;
+                        next = std::move(jobs_.front());
+                        jobs_.pop_front();
+                    }
+                    next();
+                }
+            });
+    {
+        std::lock_guard<std::mutex> lock(jobsLock_);
+        jobs_.push_back(std::move(job));
+    }
+    jobsReady_.notify_one();
+}
+
+void PngWriter::stopWorkers() {
+    {
+        std::lock_guard<std::mutex> lock(jobsLock_);
+        stopping_ = true;
+    }
+    jobsReady_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+    workers_.clear();
+}
+
+std::vector<std::uint8_t> PngWriter::takeBandBuffer() {
+    if (spare_.empty())
+        return {};
+    std::vector<std::uint8_t> buffer = std::move(spare_.back());
+    spare_.pop_back();
+    return buffer;
 }
 
 bool PngWriter::fail(std::string& reason, const std::string& why) {
@@ -152,22 +197,32 @@ PngWriter::Encoded PngWriter::encode(const std::uint8_t* pixels, std::uint32_t r
                                      std::uint32_t channels, std::uint32_t sourceChannels,
                                      int level, bool last, std::vector<std::uint8_t> above) {
     const std::size_t rowBytes = std::size_t(width) * channels;
-    std::vector<std::uint8_t> filtered((rowBytes + 1) * rows);
-    std::vector<std::uint8_t> row(rowBytes);
+    // Kept by each thread from band to band: every byte is written below.
+    thread_local std::vector<std::uint8_t> filtered;
+    thread_local std::vector<std::uint8_t> row;
+    filtered.resize((rowBytes + 1) * rows);
+    row.resize(rowBytes);
+    const std::uint8_t* previous = above.data();
     for (std::uint32_t y = 0; y < rows; ++y) {
         const std::uint8_t* source =
             pixels + std::size_t(bottomRowFirst ? rows - 1 - y : y) * width * sourceChannels;
-        copyPixels(row.data(), source, width, channels, sourceChannels);
+        // Rows of the written layout are filtered where they lie.
+        const std::uint8_t* current = source;
+        if (sourceChannels != channels) {
+            std::uint8_t* copy = y % 2 == 0 ? row.data() : above.data();
+            copyPixels(copy, source, width, channels, sourceChannels);
+            current = copy;
+        }
         std::uint8_t* out = filtered.data() + std::size_t(y) * (rowBytes + 1);
         out[0] = kFilterUp;
         for (std::size_t i = 0; i < rowBytes; ++i)
-            out[1 + i] = static_cast<std::uint8_t>(row[i] - above[i]);
-        above.swap(row);
+            out[1 + i] = static_cast<std::uint8_t>(current[i] - previous[i]);
+        previous = current;
     }
     Encoded encoded;
-    encoded.filteredBytes = filtered.size();
-    encoded.adler = libdeflate_adler32(1, filtered.data(), filtered.size());
-    encoded.deflate = compressDeflateSegment(filtered.data(), filtered.size(), level, last);
+    encoded.filteredBytes = (rowBytes + 1) * rows;
+    encoded.adler = libdeflate_adler32(1, filtered.data(), encoded.filteredBytes);
+    encoded.deflate = compressDeflateSegment(filtered.data(), encoded.filteredBytes, level, last);
     return encoded;
 }
 
@@ -187,6 +242,8 @@ bool PngWriter::acceptBand(const std::uint8_t* pixels, std::size_t size, std::ui
 }
 
 bool PngWriter::writeEncoded(Encoded encoded) {
+    if (!encoded.spent.empty() && spare_.size() < maxPending_ + 2)
+        spare_.push_back(std::move(encoded.spent));
     adler_ = static_cast<std::uint32_t>(
         adler32_combine(adler_, encoded.adler, static_cast<z_off_t>(encoded.filteredBytes)));
     return writeStream(encoded.deflate);
@@ -224,13 +281,16 @@ bool PngWriter::queueBand(std::vector<std::uint8_t> pixels, std::uint32_t rows, 
     std::vector<std::uint8_t> above = previousRow_;
     if (!acceptBand(pixels.data(), pixels.size(), rows, bottomRowFirst, reason))
         return false;
-    pending_.push_back(std::async(
-        std::launch::async,
+    auto task = std::make_shared<std::packaged_task<Encoded()>>(
         [pixels = std::move(pixels), above = std::move(above), rows, bottomRowFirst, width = width_,
          channels = channels_, sourceChannels = sourceChannels_, level = level_]() mutable {
-            return encode(pixels.data(), rows, bottomRowFirst, width, channels, sourceChannels,
-                          level, false, std::move(above));
-        }));
+            Encoded encoded = encode(pixels.data(), rows, bottomRowFirst, width, channels,
+                                     sourceChannels, level, false, std::move(above));
+            encoded.spent = std::move(pixels);
+            return encoded;
+        });
+    pending_.push_back(task->get_future());
+    runOnWorker([task] { (*task)(); });
     return drainPending(maxPending_, reason);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 // The folder a program works in (its start directory): every content file is
@@ -45,6 +46,24 @@ public:
     int open(const std::string& path, int flags, unsigned mode,
              std::string* reason = nullptr) const;
 
+    // A copy of this root that holds the root folder open while it or a
+    // copy of it lives, for a batch of opens (the images of a map or a
+    // folder): open() then resolves names beneath that held folder instead of
+    // opening the folder again for each name, two system calls fewer. A
+    // folder renamed or replaced meanwhile is still the held one. An empty
+    // root, or one whose folder cannot be opened, gives a plain copy.
+    ContentRoot heldOpen() const;
+
 private:
+    // An open O_PATH descriptor of the folder, closed with the last copy.
+    struct HeldFolder {
+        int fd = -1;
+        HeldFolder() = default;
+        HeldFolder(const HeldFolder&) = delete;
+        HeldFolder& operator=(const HeldFolder&) = delete;
+        ~HeldFolder();
+    };
+
     std::string directory_;
+    std::shared_ptr<const HeldFolder> held_;
 };

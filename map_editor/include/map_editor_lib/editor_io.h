@@ -6,6 +6,7 @@
 #include <vector>
 
 class ContentRoot;
+class MapDrawing;
 class Script;
 class TextureOwner;
 class TileMap;
@@ -28,13 +29,15 @@ struct MapViewLines {
     bool cells = false;
 };
 
-// Clears to opaque black, draws the map's visible cells, the lines asked
-// for, then the cursor rectangle in white. The view's context must be
-// current and set up. Animations step at tick; returns the tick of the next
-// frame change (TileMap::render).
-std::int64_t drawMapView(TileMap& map, const MapViewState& view, std::int32_t left,
-                         std::int32_t top, std::int32_t right, std::int32_t bottom,
-                         std::int64_t tick, MapViewLines lines = {});
+// Clears to opaque black, draws the map's visible cells (with the view's
+// drawing, MapDrawing: every cell, or zoomed far out its overview), the lines
+// asked for, then the cursor rectangle in white. The view's context must be
+// current and set up; owner is its texture owner. Animations step at tick;
+// returns the tick of the next frame change (renderMap).
+std::int64_t drawMapView(TileMap& map, const MapViewState& view, MapDrawing& drawing,
+                         TextureOwner& owner, std::int32_t left, std::int32_t top,
+                         std::int32_t right, std::int32_t bottom, std::int64_t tick,
+                         MapViewLines lines = {});
 
 // These run with the context of the view that shows map current; textures
 // go to that view's owner, and a map created or loaded shows its top-left

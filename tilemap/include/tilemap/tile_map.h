@@ -258,6 +258,14 @@ public:
         return !unreadableRecords_.empty() && unreadableRecords_.contains(image);
     }
 
+    // Changes whenever a cell changes (painting, undo and redo, a load, a new
+    // or emptied grid): drawing that keeps what it drew of the cells (a
+    // view's overview, tilemap_gl) compares this with what it saw last.
+    std::uint64_t cellsVersion() const { return cellsVersion_; }
+    // Changes whenever the grid is built, emptied or its images replaced:
+    // images named before may be gone.
+    std::uint64_t gridGeneration() const { return grid_; }
+
     // Bounds check against the grid.
     bool contains(std::uint32_t column, std::uint32_t row) const {
         return column < gridWidth_ && row < gridHeight_;
@@ -312,6 +320,7 @@ private:
     std::uint32_t gridHeight_ = 0;
     // Counts the grids built, so that a record knows its own.
     std::uint64_t grid_ = 0;
+    std::uint64_t cellsVersion_ = 0;
     bool recording_ = false;
     // The recording's buffers (kept from stroke to stroke).
     const void* recordMap_ = nullptr;

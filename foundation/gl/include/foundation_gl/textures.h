@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/image.h"
 
@@ -20,11 +21,30 @@ public:
 
     // With this owner's context current: deletes the queued textures, then
     // makes image.texture from image's pixelWidth x pixelHeight BGRA pixels
-    // (texture environment modulate, wrap repeat, nearest filtering) and
-    // records this owner in the image. Frees image.pixels afterwards unless
-    // keepPixels. Does nothing for an image that already has a texture or has
-    // no pixels.
+    // (texture environment modulate, wrap repeat, nearest filtering; packed
+    // into a shared texture while packing is on) and records this owner in
+    // the image. Frees image.pixels afterwards unless keepPixels. Does nothing
+    // for an image that already has a texture or has no pixels.
     void upload(Image& image, bool keepPixels);
+    // From now on (or no longer), upload packs images into a few shared
+    // textures, pages of kPackedPageSide x kPackedPageSide texels: an image
+    // that has pixels and no texture and fits (at most kLargestPackedSide
+    // texels a side, every frame within its texture) is copied into the page
+    // being filled with a one-texel border that repeats its opposite edges,
+    // as the wrap repeat of a texture of its own would sample them, and names
+    // the page (textureArea: where it lies there). A page is deleted once
+    // every image on it is released. Others get textures of their own. Drawn
+    // through their texture areas, the images give the pixels of textures of
+    // their own at every size (a sample on a texel edge too: kSampleShift,
+    // image.h). Far fewer textures, texture changes a pass and driver memory
+    // for maps and folders of small images.
+    void setPacking(bool on) { packing_ = on; }
+    bool packing() const { return packing_; }
+    // upload of each image, packed as with setPacking(true).
+    void uploadPacked(const std::vector<Image*>& images, bool keepPixels);
+    static constexpr std::uint32_t kPackedPageSide = 1024;
+    static constexpr std::uint32_t kLargestPackedSide = 254;
+
     // With this owner's context current: deletes the textures released since
     // the last call.
     void deleteRetired();
@@ -32,5 +52,16 @@ public:
     std::uint32_t id() const { return id_; }
 
 private:
+    // Copies image into the page being filled (a new page when it is full
+    // or gone); false when it cannot be packed.
+    bool pack(Image& image);
+
     std::uint32_t id_;
+    bool packing_ = false;
+    // The page being filled and where its next block goes: shelves of
+    // blocks, left to right, bottom to top.
+    std::uint32_t page_ = 0;
+    std::uint32_t shelfX_ = 0;
+    std::uint32_t shelfY_ = 0;
+    std::uint32_t shelfHeight_ = 0;
 };

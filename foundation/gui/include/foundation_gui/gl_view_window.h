@@ -33,7 +33,9 @@ class QWidget;
 // Leave detection without the platform's leave tracking: restartLeaveTimer()
 // on each mouse move; every tick compares the cursor's screen position with
 // the window's screen rectangle and, once the cursor is outside, stops the
-// timer and calls onLeave.
+// timer and calls onLeave. While the cursor rests inside, the ticks come
+// ever further apart, up to kRestingLeaveCheck milliseconds (the next move
+// restarts them at their interval).
 class GlViewWindow : public QWindow {
 public:
     // swapInterval: 0 draws as often as the program asks; 1 waits for the
@@ -98,6 +100,8 @@ public:
     static constexpr std::int64_t kNoPassDeadline = std::numeric_limits<std::int64_t>::max();
 
     void restartLeaveTimer(int milliseconds = 5);
+    static constexpr int kRestingLeaveCheck = 100;
+    int leaveTimerInterval() const;
     void stopLeaveTimer();
     bool leaveTimerActive() const;
 

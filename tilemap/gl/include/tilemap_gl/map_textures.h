@@ -19,6 +19,10 @@ struct MapViewState;
 // selectBrushImage, resetNullBrush and the palette folder load. Walks the
 // lists without moving their cursors.
 void uploadTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options);
+// uploadTextures with the layers' images packed into a few shared textures
+// (TextureOwner::uploadPacked): for a map whose images are all made at once
+// and stay (folder mode's grid).
+void uploadPackedTextures(TileMap& map, TextureOwner& owner, const LoaderOptions& options);
 
 // Draws the cells of map's layers visible in view that lie in what its client shows
 // (camera plus shownExtent, view_mapping.h: the view extent, widened in a

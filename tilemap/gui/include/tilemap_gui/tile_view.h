@@ -12,6 +12,7 @@
 #include "tilemap/view_mapping.h"
 
 class GlViewWindow;
+class MapDrawing;
 class QMouseEvent;
 class QWidget;
 class TextureOwner;
@@ -47,6 +48,9 @@ public:
     QWidget* container() const;
     // The textures made in this view's context.
     TextureOwner& textures() const { return *textures_; }
+    // How each pass draws the map in this view (kept from pass to pass: the
+    // zoomed-out overview, the batches' memory).
+    MapDrawing& drawing() const { return *drawing_; }
 
     // The map shown (null: none).
     void showMap(TileMap* map);
@@ -164,6 +168,7 @@ private:
 
     GlViewWindow* window_;
     std::unique_ptr<TextureOwner> textures_;
+    std::unique_ptr<MapDrawing> drawing_;
     TileMap* map_ = nullptr;
     MapViewState state_;
     std::uint32_t baseWidth_;

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/byte_io.h"
@@ -14,7 +18,9 @@
 // memory is a small image; a map render streams hundreds of bands to a file,
 // each filtered and compressed on a worker thread while the caller prepares
 // the next one, so memory stays bounded by a few bands and the work spreads
-// over the cores.
+// over the cores. The workers (one a core) live as long as the writer, each
+// with its compressor and scratch memory, and the bands' memory goes back to
+// the caller for the next band (takeBandBuffer).
 //
 // Encoding: every row with the Up filter (the first row of a band against the
 // last row of the band above), each band deflated on its own by libdeflate,
@@ -55,6 +61,10 @@ public:
     // on (the last band is encoded on this thread).
     bool queueBand(std::vector<std::uint8_t> pixels, std::uint32_t rows, bool bottomRowFirst,
                    std::string& reason);
+    // The memory of a band already encoded, for the next band (its bytes are
+    // left as they were: the caller writes every byte it hands back), or an
+    // empty vector when there is none.
+    std::vector<std::uint8_t> takeBandBuffer();
 
     // Writes what is left: the checksum and the end, and replaces the target
     // when streaming to a file. False with the reason.
@@ -67,6 +77,7 @@ private:
         std::vector<std::uint8_t> deflate;
         std::uint32_t adler = 1;
         std::uint64_t filteredBytes = 0;
+        std::vector<std::uint8_t> spent; // the band's pixels, for reuse
     };
     // Filters and compresses one band; above is the row above it (channels
     // bytes per pixel).
@@ -85,6 +96,9 @@ private:
     bool drainPending(std::size_t keep, std::string& reason);
     bool fail(std::string& reason, const std::string& why);
     void abandon();
+    // Runs job on a worker (started when first needed).
+    void runOnWorker(std::function<void()> job);
+    void stopWorkers();
 
     std::uint32_t width_;
     std::uint32_t height_;
@@ -102,6 +116,12 @@ private:
     std::vector<std::uint8_t> previousRow_; // the row above the next band, as written
     std::deque<std::future<Encoded>> pending_;
     std::size_t maxPending_ = 2;
+    std::vector<std::vector<std::uint8_t>> spare_; // band memory to reuse
+    std::vector<std::thread> workers_;
+    std::mutex jobsLock_;
+    std::condition_variable jobsReady_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
 };
 
 } // namespace tolm

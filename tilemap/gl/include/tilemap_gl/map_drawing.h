@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/image.h"
+#include "tilemap/tile_map.h"
+#include "tilemap_gl/map_textures.h"
+
+class TextureOwner;
+struct MapViewState;
+
+// A map drawn zoomed out: one texture holding every cell reduced to a few
+// texels (1, 2, 4 or 8 a side: the smallest power of two at least the size
+// a cell is drawn at), drawn as one opaque quad instead of a quad a cell and
+// layer. Each cell's image is reduced on its own (each texel the mean of
+// what the image shows over that part of the cell at its own size, colours
+// weighted by their alpha, reduceFrame in image.h; the parts of images
+// larger than a cell go into the cells they reach), and the visible layers'
+// cells composed over black as a pass draws them. Made when first needed at
+// a size (or for other visible layers), then kept: a pass compares each
+// cell's image and frame with what was composed (only when a cell or a
+// frame has changed since the last pass) and recomposes the cells that
+// changed (a stroke, an undo, an animation step).
+//
+// Against the full drawing (one quad a cell, nearest texels), a pixel shows
+// the mean of the texels of its part of the cell where the full drawing
+// shows one of them: the two differ by how much the art varies within that
+// part, not by where it lies. Over the map, per channel of 255, at 1/8, 1/16
+// and 1/32 (tests/tilemap, render_gl_test): at most 1 on smooth tile art
+// (solid, gradients, half transparent); at most 28 on high-contrast
+// patterns finer than a reduced texel with transparent corners (the map
+// tools benchmark's art), which the full drawing's nearest texels alias.
+//
+// Needs the view's context current and set up (setUpViewState); its
+// textures are made in that context and given back to the owner it drew
+// with when it goes.
+class MapOverview {
+public:
+    MapOverview() = default;
+    ~MapOverview();
+    MapOverview(const MapOverview&) = delete;
+    MapOverview& operator=(const MapOverview&) = delete;
+
+    // Views whose cells are drawn at most this many pixels a side draw the
+    // overview.
+    static constexpr double kLargestCellPixels = 8.0;
+    // The side of a cell as view draws it, in client pixels (the smaller of
+    // the two axes).
+    static double cellPixels(const MapViewState& view);
+
+    // Draws map's visible layers through view as renderMap does, from the
+    // overview at the texel size the view's cells need (made or brought up
+    // to date first, its textures in owner's context). Animations step at
+    // tick as the images drawn would; returns the tick of the next frame
+    // change among the images in view (kNoFrameChange: none).
+    std::int64_t draw(TileMap& map, const MapViewState& view, std::int64_t tick,
+                      TextureOwner& owner);
+
+private:
+    // What a cell was composed with.
+    struct CellKey {
+        const Image* image = nullptr;
+        std::uint32_t frame = 0;
+        std::uint32_t texture = 0;
+        bool operator==(const CellKey&) const = default;
+    };
+    // An image's frame reduced at some texels a cell (reduceFrame,
+    // image.h), from the cell's lower-left corner: larger than a cell for a
+    // frame larger than a cell. Opaque: every texel hides what lies below.
+    struct Footprint {
+        ReducedFrame reduced;
+        bool opaque = false;
+    };
+    struct FootprintKey {
+        CellKey cell;
+        std::uint32_t texels = 0;
+        bool operator==(const FootprintKey&) const = default;
+    };
+    struct FootprintHash {
+        std::size_t operator()(const FootprintKey& key) const;
+    };
+    // The map's picture at one texel size: its visible layers composed over
+    // opaque black, as a pass draws them.
+    struct Picture {
+        std::uint32_t texture = 0;
+        bool layers[kLayerCount] = {}; // the layers composed
+        // Per layer, what each cell was composed with:
+        // [layer][column * height + line] (line 0 at the bottom).
+        std::vector<CellKey> cells;
+        std::uint32_t reach[kLayerCount] = {}; // cells a footprint reaches beyond its own
+        std::uint64_t cellsVersion = 0;
+        std::vector<CellKey> images; // each image of the layers' lists as last seen
+    };
+    struct Texels {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::vector<std::uint8_t> bgra;
+    };
+
+    // 0 for 1 texel a cell ... 3 for 8.
+    static constexpr std::size_t kSizes = 4;
+
+    void forget();
+    CellKey keyOf(const TileMap& map, const Image* image) const;
+    const Footprint& footprint(const TileMap& map, const CellKey& key, std::uint32_t texels);
+    const Texels& texelsOf(std::uint32_t texture);
+    // Brings the picture at a size up to date with the map and the visible
+    // layers.
+    void update(TileMap& map, const bool (&layers)[kLayerCount], std::size_t size,
+                TextureOwner& owner);
+    // Composes the texels of [x0, x1) x [y0, y1) of the picture at a size
+    // (texel coordinates, y from the bottom) from the cells whose footprints
+    // reach it, layer by layer in drawing order over opaque black, into rgba
+    // (the region's rows).
+    void composeRegion(const TileMap& map, std::size_t size, std::uint32_t x0, std::uint32_t y0,
+                       std::uint32_t x1, std::uint32_t y1, std::vector<std::uint8_t>& rgba);
+
+    std::uint32_t owner_ = 0;
+    const TileMap* map_ = nullptr;
+    std::uint64_t grid_ = 0;
+    Picture pictures_[kSizes];
+    std::unordered_map<FootprintKey, Footprint, FootprintHash> footprints_;
+    // Texels read back from textures while composing (dropped after a pass).
+    std::unordered_map<std::uint32_t, Texels> texels_;
+};
+
+// How a view draws its map each pass: every cell in batches (MapBatch), or,
+// zoomed out so far that a cell covers at most
+// MapOverview::kLargestCellPixels pixels, the overview. Kept by the view
+// from pass to pass.
+class MapDrawing {
+public:
+    // Draws as renderMap does (the overview when the view's cells are that
+    // small); owner is the view's, whose context is current and set up.
+    std::int64_t draw(TileMap& map, const MapViewState& view, std::int64_t tick,
+                      TextureOwner& owner);
+    // The last pass drew the overview.
+    bool drewOverview() const { return drewOverview_; }
+
+private:
+    MapBatch batch_;
+    MapOverview overview_;
+    bool drewOverview_ = false;
+};

@@ -61,9 +61,10 @@ constexpr ReasonLine kReasonLines[] = {
 // kind or one out of its range; remembers why for the pane to show.
 class BoxValidator : public QValidator {
 public:
-    BoxValidator(const BoxRule& rule, QObject* parent) : QValidator(parent), rule_(rule) {}
+    BoxValidator(const BoxRule& rule, std::function<std::uint32_t()> texels, QObject* parent)
+        : QValidator(parent), rule_(rule), texels_(std::move(texels)) {}
     State validate(QString& input, int&) const override {
-        const BoxCheck check = checkBoxText(rule_, input.toStdString());
+        const BoxCheck check = checkBoxText(rule_, input.toStdString(), texels_());
         switch (check.verdict) {
         case BoxVerdict::accepted:
             return Acceptable;
@@ -79,6 +80,7 @@ public:
 
 private:
     const BoxRule& rule_;
+    std::function<std::uint32_t()> texels_;
     mutable std::string refusal_;
 };
 
@@ -104,11 +106,8 @@ void selectRow(QListWidget* list, int row) {
         list->clearSelection();
 }
 
-std::vector<FrameRow> rowsOf(const Image& image, std::string (*text)(const Frame&)) {
-    std::vector<FrameRow> rows;
-    for (std::uint32_t i = 0; i < image.frameCount && i < kMaxFrames; ++i)
-        rows.push_back({image.frames[i], text(image.frames[i])});
-    return rows;
+std::vector<Frame> framesOf(const Image& image) {
+    return std::vector<Frame>(image.frames, image.frames + std::min(image.frameCount, kMaxFrames));
 }
 
 } // namespace
@@ -203,15 +202,15 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
     for (const Box* b = boxTable(); b->rule != nullptr; ++b) {
         const Box& info = *b;
         QLineEdit* edit = box(info.id);
-        auto* validator = new BoxValidator(*info.rule, edit);
+        auto* validator = new BoxValidator(
+            *info.rule, [this, &info] { return texelsFor(info); }, edit);
         edit->setValidator(validator);
         QObject::connect(edit, &QLineEdit::textChanged, this,
                          [this, &info] { boxChanged(info, false); });
         QObject::connect(edit, &QLineEdit::textEdited, this,
                          [this, &info] { boxChanged(info, true); });
-        QObject::connect(edit, &QLineEdit::inputRejected, this, [this, &info, validator] {
-            showRefusal(info, validator->refusal());
-        });
+        QObject::connect(edit, &QLineEdit::inputRejected, this,
+                         [this, &info, validator] { showRefusal(info, validator->refusal()); });
         QObject::connect(edit, &QLineEdit::editingFinished, this, [this] { ++typingCount_; });
     }
     QObject::connect(static_cast<QPushButton*>(controls_[addButton]), &QPushButton::clicked, this,
@@ -220,6 +219,15 @@ EditorPane::EditorPane(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode
                      this, [this] { remove(); });
     QObject::connect(static_cast<QPushButton*>(controls_[alterButton]), &QPushButton::clicked, this,
                      [this] { alter(); });
+    QObject::connect(static_cast<QPushButton*>(controls_[insertButton]), &QPushButton::clicked,
+                     this, [this] { insert(); });
+    if (mode_ == Mode::folder) {
+        // Folder mode shows an image's frames but never changes them.
+        for (Id id : {boxX, boxY, boxX2, boxY2, addButton, removeButton, alterButton, insertButton})
+            controls_[id]->setEnabled(false);
+    } else {
+        frameModel_->setMovable(true);
+    }
 }
 
 EditorPane::~EditorPane() = default;
@@ -272,8 +280,7 @@ bool EditorPane::eventFilter(QObject* watched, QEvent* event) {
     const Box* info = edit != nullptr ? boxInfo(edit->objectName().mid(7).toInt()) : nullptr;
     if (info != nullptr && event->type() == QEvent::FocusOut)
         endTyping(*info);
-    const bool key =
-        event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
     if (key && edit != nullptr) {
         const auto& pressed = *static_cast<QKeyEvent*>(event);
         if (event->type() == QEvent::KeyPress && pressed.key() == Qt::Key_Escape)
@@ -352,13 +359,39 @@ void EditorPane::frameSelected(int row) {
     char text[32];
     std::snprintf(text, sizeof text, "Frame #: %d", row);
     static_cast<QLabel*>(controls_[frameLabel])->setText(text);
-    // Four digits shown; the boxes keep the frame's own numbers until
-    // something else is typed into them.
-    const Frame& f = frameModel_->row(row).frame;
-    showNumber(boxX, f.left, formatG4(f.left));
-    showNumber(boxY, f.bottom, formatG4(f.bottom));
-    showNumber(boxX2, f.right, formatG4(f.right));
-    showNumber(boxY2, f.top, formatG4(f.top));
+    // Texels (or four digits off the texel edges) shown; the boxes keep the
+    // frame's own numbers until something else is typed into them.
+    const Frame& f = frameModel_->frame(row);
+    showCorner(boxX, f.left);
+    showCorner(boxY, f.bottom);
+    showCorner(boxX2, f.right);
+    showCorner(boxY2, f.top);
+}
+
+std::uint32_t EditorPane::texelsFor(const Box& info) const {
+    switch (info.rule->axis) {
+    case TexelAxis::width:
+        return texelWidth_;
+    case TexelAxis::height:
+        return texelHeight_;
+    case TexelAxis::none:
+        break;
+    }
+    return 0;
+}
+
+void EditorPane::showCorner(int id, double value) {
+    const Box* info = boxInfo(id);
+    showNumber(id, value, cornerText(value, info != nullptr ? texelsFor(*info) : 0));
+}
+
+void EditorPane::setTexelSize(std::uint32_t width, std::uint32_t height) {
+    texelWidth_ = width;
+    texelHeight_ = height;
+    frameModel_->setTexelSize(width, height);
+    // The corners keep their numbers and show them in the new texels.
+    for (int i = 0; i < 4; ++i)
+        showCorner(kCornerBoxes[i], corners_[i]);
 }
 
 void EditorPane::edited(Edit what, int control) {
@@ -386,7 +419,7 @@ QString EditorPane::refusal(int id) const {
 
 void EditorPane::boxChanged(const Box& info, bool byPerson) {
     QLineEdit* edit = box(info.id);
-    const BoxCheck check = checkBoxText(*info.rule, edit->text().toStdString());
+    const BoxCheck check = checkBoxText(*info.rule, edit->text().toStdString(), texelsFor(info));
     if (check.verdict != BoxVerdict::accepted) {
         showRefusal(info, check.reason);
         return;
@@ -402,21 +435,25 @@ void EditorPane::boxChanged(const Box& info, bool byPerson) {
     for (int i = 0; i < 4; ++i) {
         if (info.id == kParamBoxes[i])
             values_.params[i] = std::int32_t(check.integer);
-        if (info.id == kCornerBoxes[i])
+        if (info.id == kCornerBoxes[i]) {
             corners_[i] = check.coordinate;
+            showCornerTip(info);
+        }
     }
     // Typed: the owner records the values when they differ from what it saw.
     if (byPerson && info.rule->kind == BoxKind::integer) {
-        const Edit what = info.id == idBox                                       ? Edit::id
-                          : info.id == frameWidthBox || info.id == frameHeightBox ? Edit::frameSize
-                                                                                  : Edit::parameters;
+        const Edit what = info.id == idBox ? Edit::id
+                          : info.id == frameWidthBox || info.id == frameHeightBox
+                              ? Edit::frameSize
+                              : Edit::parameters;
         edited(what, info.id);
     }
 }
 
 void EditorPane::endTyping(const Box& info) {
     QLineEdit* edit = box(info.id);
-    if (checkBoxText(*info.rule, edit->text().toStdString()).verdict == BoxVerdict::accepted)
+    if (checkBoxText(*info.rule, edit->text().toStdString(), texelsFor(info)).verdict ==
+        BoxVerdict::accepted)
         return;
     // Not a number yet: the box shows its value again (the reason stays).
     const std::string reason = refusals_[info.id];
@@ -438,8 +475,26 @@ void EditorPane::showNumber(int id, double value, const std::string& text) {
     for (int i = 0; i < 4; ++i)
         if (id == kCornerBoxes[i])
             corners_[i] = value;
-    if (const Box* info = boxInfo(id))
+    if (const Box* info = boxInfo(id)) {
         showRefusal(*info, {});
+        showCornerTip(*info);
+    }
+}
+
+void EditorPane::showCornerTip(const Box& info) {
+    for (int i = 0; i < 4; ++i) {
+        if (info.id != kCornerBoxes[i])
+            continue;
+        // The fraction kept, exactly, and where it lies in texels.
+        const std::uint32_t texels = texelsFor(info);
+        QString tip =
+            QString("texture coordinate %1").arg(QString::fromStdString(formatExact(corners_[i])));
+        if (texels > 0)
+            tip += QString(" (%1 of %2 texels)")
+                       .arg(QString::fromStdString(texelText(corners_[i], texels)))
+                       .arg(texels);
+        box(info.id)->setToolTip(tip);
+    }
 }
 
 bool EditorPane::setBoxText(int id, const std::string& text) {
@@ -448,7 +503,7 @@ bool EditorPane::setBoxText(int id, const std::string& text) {
     if (edit == nullptr)
         return false;
     if (info != nullptr) {
-        const BoxCheck check = checkBoxText(*info->rule, text);
+        const BoxCheck check = checkBoxText(*info->rule, text, texelsFor(*info));
         if (check.verdict != BoxVerdict::accepted) {
             showRefusal(*info, check.reason);
             return false;
@@ -466,9 +521,12 @@ double EditorPane::corner(int id) const {
 }
 
 void EditorPane::setValuesEnabled(bool enabled) {
-    for (Id id : {frameList, boxX, boxY, boxX2, boxY2, idBox, flagList, param0, param1, param2,
-                  param3, frameWidthBox, frameHeightBox})
+    for (Id id : {frameList, idBox, flagList, param0, param1, param2, param3, frameWidthBox,
+                  frameHeightBox})
         controls_[id]->setEnabled(enabled);
+    // The corners make frames, which only single-file mode does.
+    for (Id id : {boxX, boxY, boxX2, boxY2})
+        controls_[id]->setEnabled(enabled && mode_ == Mode::singleFile);
 }
 
 void EditorPane::showValueTexts() {
@@ -511,7 +569,8 @@ void EditorPane::showImage(const Image& image) {
     char text[48];
     std::snprintf(text, sizeof text, "# of frames: %u", image.frameCount);
     static_cast<QLabel*>(controls_[frameLabel])->setText(text);
-    frameModel_->reset(rowsOf(image, frameTextG4));
+    frameModel_->reset(framesOf(image));
+    setTexelSize(image.pixelWidth, image.pixelHeight);
     values_ = ImageValues::of(image);
     showValueTexts();
     filling_ = false;
@@ -533,24 +592,29 @@ void EditorPane::fillFromImage(const Image& image) {
             static_cast<QLabel*>(controls_[t.id])->setText(QString::fromUtf8(t.text));
         else if (t.id == boxX || t.id == boxY || t.id == boxX2 || t.id == boxY2)
             setBoxText(t.id, t.text);
+    setTexelSize(image.pixelWidth, image.pixelHeight);
     values_ = ImageValues::of(image);
     showValueTexts();
-    frameModel_->reset(rowsOf(image, frameTextFixed));
+    frameModel_->reset(framesOf(image));
     filling_ = false;
 }
 
-bool EditorPane::cornerRow(FrameRow& row) const {
-    std::string texts[4];
+bool EditorPane::cornerFrame(Frame& frame) {
     for (int i = 0; i < 4; ++i) {
-        texts[i] = box(kCornerBoxes[i])->text().toStdString();
-        if (checkBoxText(kCornerRules[i], texts[i]).verdict != BoxVerdict::accepted)
-            return false; // its reason is shown beside it
+        const Box& info = *boxInfo(kCornerBoxes[i]);
+        const BoxCheck check =
+            checkBoxText(*info.rule, box(info.id)->text().toStdString(), texelsFor(info));
+        if (check.verdict != BoxVerdict::accepted) {
+            // A number shown from the file may lie outside the image.
+            if (!check.reason.empty())
+                showRefusal(info, check.reason);
+            return false;
+        }
     }
-    row.frame.left = corners_[0];
-    row.frame.bottom = corners_[1];
-    row.frame.right = corners_[2];
-    row.frame.top = corners_[3];
-    row.text = frameTextFromBoxes(texts[0], texts[1], texts[2], texts[3]);
+    frame.left = corners_[0];
+    frame.bottom = corners_[1];
+    frame.right = corners_[2];
+    frame.top = corners_[3];
     return true;
 }
 
@@ -560,21 +624,47 @@ void EditorPane::refuseEntry(int verdict) {
         onRefused(why);
 }
 
-void EditorPane::add() {
-    if (mode_ != Mode::singleFile)
-        return;
-    FrameRow row;
-    if (!cornerRow(row))
-        return;
-    const std::vector<std::string> texts = entries();
-    const EntryVerdict verdict =
-        checkNewEntry(texts, box(boxX)->text().toStdString(), box(boxY)->text().toStdString(),
-                      box(boxX2)->text().toStdString(), box(boxY2)->text().toStdString(), true);
+bool EditorPane::newFrame(Frame& frame) {
+    if (mode_ != Mode::singleFile || !cornerFrame(frame))
+        return false;
+    const EntryVerdict verdict = checkNewFrame(frameModel_->frames(), frame, true);
     if (verdict != EntryVerdict::accepted) {
         refuseEntry(int(verdict));
+        return false;
+    }
+    return true;
+}
+
+void EditorPane::add() {
+    Frame frame;
+    if (newFrame(frame))
+        frameModel_->insertFrames(frameModel_->count(), {frame}, "Add");
+}
+
+void EditorPane::insert() {
+    Frame frame;
+    if (!newFrame(frame))
+        return;
+    const int row = selectedFrame();
+    const int before = row < 0 ? frameModel_->count() : row;
+    frameModel_->insertFrames(before, {frame}, "Insert");
+    if (row >= 0)
+        frameList_->setCurrentRow(row + 1); // the frame it went before
+}
+
+void EditorPane::duplicate() {
+    if (mode_ != Mode::singleFile)
+        return;
+    const int row = selectedFrame();
+    if (row < 0)
+        return;
+    if (frameModel_->count() >= int(kMaxFrames)) {
+        refuseEntry(int(EntryVerdict::listFull));
         return;
     }
-    frameModel_->insertFrames(frameModel_->count(), {row}, "Add");
+    const Frame copy = frameModel_->frame(row);
+    frameModel_->insertFrames(row + 1, {copy}, "Duplicate Frame");
+    frameList_->setCurrentRow(row + 1);
 }
 
 void EditorPane::remove() {
@@ -590,14 +680,12 @@ void EditorPane::remove() {
 void EditorPane::alter() {
     if (mode_ != Mode::singleFile)
         return;
-    FrameRow replacement;
-    if (!cornerRow(replacement))
+    Frame replacement;
+    if (!cornerFrame(replacement))
         return;
     const int row = selectedFrame();
     // With no entry selected Alter appends, so it meets the same limit as Add.
-    const EntryVerdict verdict =
-        checkNewEntry(entries(), box(boxX)->text().toStdString(), box(boxY)->text().toStdString(),
-                      box(boxX2)->text().toStdString(), box(boxY2)->text().toStdString(), row < 0);
+    const EntryVerdict verdict = checkNewFrame(frameModel_->frames(), replacement, row < 0);
     if (verdict != EntryVerdict::accepted) {
         refuseEntry(int(verdict));
         return;

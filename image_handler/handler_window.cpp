@@ -3,21 +3,29 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStatusBar>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cstdlib>
 
-#include "resources/image_handler_menu.h"
+#include "foundation/utilities.h"
+#include "foundation_gui/recovery_keeper.h"
+#include "image_handler_gui/handler_recovery.h"
+#include "foundation_gl/view_state.h"
 #include "foundation_gui/main_loop.h"
 #include "foundation_gui/message_boxes.h"
-#include "foundation/utilities.h"
-#include "tolm_version/version.h"
 #include "image_handler_core/view_rules.h"
-#include "foundation_gl/view_state.h"
+#include "resources/image_handler_menu.h"
+#include "tolm_version/version.h"
 
 using namespace image_handler_resources;
 
@@ -47,8 +55,8 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
     undoStack_ = new QUndoStack(this);
     // Every push, merge, undo, redo and clear moves (or re-announces) the
     // index; Save moves only the clean state.
-    connect(undoStack_, &QUndoStack::indexChanged, this, [this] { showHistory(); });
-    connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { showHistory(); });
+    connect(undoStack_, &QUndoStack::indexChanged, this, [this] { historyChanged(); });
+    connect(undoStack_, &QUndoStack::cleanChanged, this, [this] { historyChanged(); });
     showHistory();
     // The view starts with the 4:3 shape of its 640 x 480 units, a pixel a
     // unit, so that sprites show undistorted; the pane, lower than its
@@ -84,6 +92,11 @@ HandlerWindow::HandlerWindow(EditorPane::Mode mode, std::span<const MenuEntry> m
         if (program_ != nullptr)
             program_->wheelTurned(event);
     };
+    // The keys go to the window when it comes up, also where no control of
+    // the pane takes them (folder mode before a cell is picked): a menu
+    // opened from the keyboard gives them back to it, and Escape closes.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
     layOut();
 }
 
@@ -121,6 +134,58 @@ QString namedItem(const char* text, const QString& step) {
 }
 } // namespace
 
+void HandlerWindow::historyChanged() {
+    showHistory();
+    // What is unsaved may have changed: the snapshot follows.
+    if (recovery_ != nullptr && !closed_)
+        recovery_->changed();
+}
+
+void HandlerWindow::keepRecovery(const ContentRoot& root, const std::string& program) {
+    recoveryProgram_ = program;
+    recovery_ = new RecoveryKeeper(root, program, maxHandlerSnapshotBytes(), this);
+    recovery_->unsavedWork = [this] { return program_ != nullptr && program_->hasUnsavedEdits(); };
+    recovery_->capture = [this] {
+        auto snapshot = std::make_shared<HandlerSnapshot>();
+        if (program_ != nullptr)
+            program_->takeSnapshot(*snapshot);
+        return std::function<std::vector<std::uint8_t>()>(
+            [snapshot, program = recoveryProgram_] {
+                return encodeHandlerSnapshot(program, *snapshot);
+            });
+    };
+    recovery_->problemChanged = [this](const QString& problem) {
+        // Shown until writing works again.
+        if (problem.isEmpty()) {
+            statusBar()->clearMessage();
+            statusBar()->hide();
+        } else {
+            statusBar()->showMessage(problem);
+            statusBar()->show();
+        }
+    };
+}
+
+bool HandlerWindow::offerRecovery() {
+    if (recovery_ == nullptr || program_ == nullptr)
+        return false;
+    return recovery_->offer(
+        this,
+        [this](const RecoveryOffer& offer, QString& question) {
+            HandlerSnapshot snapshot;
+            const Result decoded = decodeHandlerSnapshot(recoveryProgram_, offer.record, snapshot);
+            if (decoded)
+                question = program_->restoreQuestion(snapshot, offer);
+            return decoded;
+        },
+        [this](const RecoveryOffer& offer) {
+            HandlerSnapshot snapshot;
+            if (decodeHandlerSnapshot(recoveryProgram_, offer.record, snapshot)) // decoded a moment ago
+                program_->restoreSnapshot(snapshot, offer);
+            recovery_->changed();
+        });
+}
+
 void HandlerWindow::showHistory() {
     if (QAction* undo = menu_.action(kCommandUndo)) {
         undo->setEnabled(undoStack_->canUndo());
@@ -140,10 +205,76 @@ bool HandlerWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HandlerWindow::layOut() {
-    const WindowRect pane = paneRect(client_->height());
-    const WindowRect view = viewRect(client_->width(), client_->height());
-    pane_->setGeometry(pane.x, pane.y, pane.width, pane.height);
-    tileView_->container()->setGeometry(view.x, view.y, view.width, view.height);
+    // A notice takes its height off the top; the pane and the view share
+    // the rest as always.
+    const int bar = noticeShown() ? noticeBar_->sizeHint().height() : 0;
+    if (bar > 0)
+        noticeBar_->setGeometry(0, 0, client_->width(), bar);
+    const int height = std::max(0, client_->height() - bar);
+    const WindowRect pane = paneRect(height);
+    const WindowRect view = viewRect(client_->width(), height);
+    pane_->setGeometry(pane.x, pane.y + bar, pane.width, pane.height);
+    tileView_->container()->setGeometry(view.x, view.y + bar, view.width, view.height);
+}
+
+void HandlerWindow::showNotice(const QString& text, const QStringList& buttons,
+                               std::function<void(int)> chosen) {
+    if (noticeBar_ == nullptr) {
+        noticeBar_ = new QFrame(client_);
+        noticeBar_->setObjectName("notice");
+        noticeBar_->setAutoFillBackground(true);
+        QPalette light = noticeBar_->palette();
+        light.setColor(QPalette::Window, QColor(255, 244, 200));
+        noticeBar_->setPalette(light);
+        auto* row = new QHBoxLayout(noticeBar_);
+        row->setContentsMargins(8, 4, 8, 4);
+        noticeLabel_ = new QLabel(noticeBar_);
+        row->addWidget(noticeLabel_, 1);
+    }
+    // Later: a button's own click may bring the next notice.
+    for (QPushButton* old : noticeButtons()) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    noticeLabel_->setText(text);
+    noticeChosen_ = std::move(chosen);
+    auto* row = static_cast<QHBoxLayout*>(noticeBar_->layout());
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto* button = new QPushButton(buttons[i], noticeBar_);
+        row->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            // Hidden first: what the choice does may show another notice.
+            std::function<void(int)> choice = std::move(noticeChosen_);
+            hideNotice();
+            if (choice)
+                choice(i);
+        });
+    }
+    noticeBar_->show();
+    layOut();
+}
+
+void HandlerWindow::hideNotice() {
+    if (noticeBar_ == nullptr || noticeBar_->isHidden())
+        return;
+    noticeBar_->hide();
+    noticeChosen_ = nullptr;
+    layOut();
+}
+
+bool HandlerWindow::noticeShown() const {
+    return noticeBar_ != nullptr && !noticeBar_->isHidden();
+}
+
+QString HandlerWindow::noticeText() const {
+    return noticeShown() ? noticeLabel_->text() : QString();
+}
+
+QList<QPushButton*> HandlerWindow::noticeButtons() const {
+    if (noticeBar_ == nullptr)
+        return {};
+    return noticeBar_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
 }
 
 void HandlerWindow::runPass() {
@@ -187,6 +318,9 @@ bool HandlerWindow::settleUnsavedEdits() {
     case SaveChangesAnswer::discard:
         return true;
     case SaveChangesAnswer::cancel:
+        // The work stays unsaved: kept now, not in a few seconds.
+        if (recovery_ != nullptr)
+            recovery_->writeNow();
         return false;
     }
     return false;
@@ -224,6 +358,8 @@ void HandlerWindow::closeEvent(QCloseEvent* event) {
     }
     closed_ = true;
     running_ = false;
+    if (recovery_ != nullptr)
+        recovery_->retire(); // a clean close leaves nothing to recover
     if (program_ != nullptr) {
         view().makeCurrent();
         program_->shutDown();

@@ -5,12 +5,13 @@
 
 #include <filesystem>
 
-#include "image_handler_folder_gui/folder_program.h"
-#include "image_handler_gui/handler_window.h"
-#include "resources/image_handler_menu.h"
+#include "foundation/utilities.h"
 #include "foundation_gui/message_boxes.h"
 #include "foundation_gui/program_start.h"
-#include "foundation/utilities.h"
+#include "image_handler_folder_gui/folder_program.h"
+#include "image_handler_gui/handler_recovery.h"
+#include "image_handler_gui/handler_window.h"
+#include "resources/image_handler_menu.h"
 
 namespace {
 
@@ -35,9 +36,13 @@ int main(int argc, char** argv) {
         return start.exitCode;
     HandlerWindow window(EditorPane::Mode::folder, image_handler_resources::kFolderMenu);
     FolderProgram program(window, start.root);
+    window.keepRecovery(start.root, kFolderImageHandlerProgram);
     window.show();
     reportViewProblems(window);
-    if (!start.file.empty()) {
+    // Restored work is what the person asked for: the folder named on the
+    // command line is then not loaded over it.
+    const bool restored = window.offerRecovery();
+    if (!restored && !start.file.empty()) {
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::is_regular_file(start.file, error)
                                                  ? start.file.parent_path()

@@ -2,10 +2,11 @@
 // saves it as a .teif image. Works in its content root (see program_start.h).
 #include <QApplication>
 
-#include "image_handler_gui/handler_window.h"
-#include "resources/image_handler_menu.h"
 #include "foundation_gui/program_start.h"
+#include "image_handler_gui/handler_recovery.h"
+#include "image_handler_gui/handler_window.h"
 #include "image_handler_gui/single_file_program.h"
+#include "resources/image_handler_menu.h"
 
 namespace {
 
@@ -27,9 +28,13 @@ int main(int argc, char** argv) {
         return start.exitCode;
     HandlerWindow window(EditorPane::Mode::singleFile, image_handler_resources::kSingleFileMenu);
     SingleFileProgram program(window, start.root);
+    window.keepRecovery(start.root, kImageHandlerProgram);
     window.show();
     reportViewProblems(window);
-    if (!start.file.empty())
+    // Restored work is what the person asked for: the image named on the
+    // command line is then not opened over it.
+    const bool restored = window.offerRecovery();
+    if (!restored && !start.file.empty())
         program.loadImageFile(start.file.string());
     window.runLoop();
     return 0;

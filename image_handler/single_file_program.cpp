@@ -1,13 +1,16 @@
 #include "image_handler_gui/single_file_program.h"
 
+#include <QAction>
 #include <QCursor>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSettings>
+#include <QShortcut>
 #include <QUndoCommand>
 #include <QUndoStack>
-#include <QShortcut>
 #include <QWheelEvent>
 
 #include <GL/gl.h>
@@ -17,16 +20,21 @@
 #include <utility>
 
 #include "foundation/byte_io.h"
-#include "foundation_dialogs/file_dialog.h"
-#include "image_handler_core/frame_text.h"
-#include "foundation_gl/image_draw.h"
+#include "foundation/content_root.h"
 #include "foundation/image_files.h"
-#include "resources/image_handler_menu.h"
-#include "foundation_gui/message_boxes.h"
 #include "foundation/notices.h"
 #include "foundation/utilities.h"
+#include "foundation_dialogs/file_dialog.h"
+#include "foundation_gl/image_draw.h"
+#include "foundation_gui/message_boxes.h"
+#include "image_handler_core/frame_text.h"
 #include "image_handler_core/view_rules.h"
+#include "image_handler_gui/file_watch.h"
 #include "image_handler_gui/frame_model.h"
+#include "image_handler_gui/handler_recovery.h"
+#include "image_handler_gui/held_pixels.h"
+#include "image_handler_gui/slice_dialog.h"
+#include "resources/image_handler_menu.h"
 #include "tilemap_gui/tile_view.h"
 
 using namespace image_handler_resources;
@@ -37,10 +45,14 @@ const char kOpenFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0"
                            "Bitmap 24bpp (*.bmp)\0*.bmp\0";
 const char kSaveFilter[] = "Tolm Engine Image File (*.teif)\0*.teif\0";
 
+// The preview's delay between two frames at 1x, in seconds.
+constexpr double kFrameDelay = 0.25;
+
 // Where the View menu's choices are remembered between runs.
 constexpr char kSettingsOrganisation[] = "tolm";
 constexpr char kSettingsApplication[] = "image_handler";
 constexpr char kSnapKey[] = "view/snapToPixels";
+constexpr char kRecentKey[] = "file/recent";
 
 // The zoom commands' keys, as the View menu shows them; Ctrl+= is Ctrl++
 // without Shift.
@@ -54,6 +66,38 @@ constexpr AcceleratorEntry kZoomKeys[] = {
 // The pixel grid's colour: a neutral grey that shows on light and dark
 // texels alike.
 constexpr GLubyte kGridGrey = 128;
+
+// The last grid sliced by, remembered between runs.
+SliceGrid loadSliceGrid(const QSettings& settings) {
+    SliceGrid grid;
+    const auto number = [&](const char* key, std::uint32_t fallback) {
+        bool read = false;
+        const std::uint32_t value = settings.value(key, fallback).toUInt(&read);
+        return read ? value : fallback;
+    };
+    grid.by =
+        settings.value("slice/bySize", false).toBool() ? SliceGrid::By::size : SliceGrid::By::count;
+    grid.columns = number("slice/columns", grid.columns);
+    grid.rows = number("slice/rows", grid.rows);
+    grid.cellWidth = number("slice/cellWidth", grid.cellWidth);
+    grid.cellHeight = number("slice/cellHeight", grid.cellHeight);
+    grid.margin = number("slice/margin", grid.margin);
+    grid.spacing = number("slice/spacing", grid.spacing);
+    grid.skipEmpty = settings.value("slice/skipEmpty", false).toBool();
+    return grid;
+}
+
+void saveSliceGrid(const SliceGrid& grid) {
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    settings.setValue("slice/bySize", grid.by == SliceGrid::By::size);
+    settings.setValue("slice/columns", grid.columns);
+    settings.setValue("slice/rows", grid.rows);
+    settings.setValue("slice/cellWidth", grid.cellWidth);
+    settings.setValue("slice/cellHeight", grid.cellHeight);
+    settings.setValue("slice/margin", grid.margin);
+    settings.setValue("slice/spacing", grid.spacing);
+    settings.setValue("slice/skipEmpty", grid.skipEmpty);
+}
 
 QString titleFor(const std::string& path) {
     return QString("%1 : %2").arg(kHandlerTitle, shownName(fileNamePart(path.c_str())));
@@ -144,17 +188,32 @@ SingleFileProgram::SingleFileProgram(HandlerWindow& window, const ContentRoot& r
     };
     const QSettings settings(kSettingsOrganisation, kSettingsApplication);
     snapToPixels_ = settings.value(kSnapKey, true).toBool();
+    lastGrid_ = loadSliceGrid(settings);
+    for (const QString& file : settings.value(kRecentKey).toStringList())
+        if (!file.isEmpty() && recent_.size() < std::size_t(kRecentFileCount))
+            recent_.push_back(file.toStdString());
+    showRecentFiles();
+    setSpeed(kNormalSpeed);
+    window_.menu().setChecked(kCommandPlayPause, false);
+    window_.menu().setChecked(kCommandOnionSkin, false);
     window_.menu().setChecked(kCommandSnapToPixels, snapToPixels_);
     recorded_ = pane.imageValues();
     // The view zooms and pans its picture as the tile views do their maps.
     TileView& view = window_.tileView();
     view.setZoomRange(0, kMaxZoomLevelOfPicture);
     view.setZooming(true);
+    watch_ = new FileWatch(&window_);
+    watch_->onChanged = [this](const std::vector<std::string>&) { fileChanged(); };
     zoomKeys_ = installAccelerators(window_, kZoomKeys, [this](int id) { window_.dispatch(id); });
+    for (QShortcut* key : installAccelerators(window_, kSingleFileAccelerators,
+                                              [this](int id) { window_.dispatch(id); }))
+        zoomKeys_.push_back(key);
     window_.setProgram(this);
 }
 
 SingleFileProgram::~SingleFileProgram() {
+    delete watch_;
+    watch_ = nullptr;
     for (QShortcut* key : zoomKeys_)
         delete key;
     for (const QMetaObject::Connection& watch : frameWatches_)
@@ -197,21 +256,39 @@ QPoint SingleFileProgram::zoomAnchor() const {
     return tiles.clientCentre();
 }
 
+SpriteFit SingleFileProgram::spriteFit() const {
+    // The whole texture keeps the image's proportions; the frames of the
+    // other view modes are drawn at the sizes the View menu gave them.
+    return viewMode_ == kViewWholeTexture ? fullSpriteFit(image_.pixelWidth, image_.pixelHeight)
+                                          : SpriteFit{};
+}
+
 std::int64_t SingleFileProgram::drawContent(std::int64_t tick) {
     // Everything of the pass, outlines included, goes through the zoom: the
-    // view's projection shows the zoomed extent, from the picture's corner.
+    // view's projection shows the zoomed extent, from the picture's corner;
+    // the whole texture, its outline and its grid are drawn in 640 x 480
+    // sprite units placed by the fit.
     const ViewZoom& shown = zoom();
+    const SpriteFit fit = spriteFit();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslated(-shown.left, -shown.bottom, 0.0);
+    glTranslated(fit.left, fit.bottom, 0.0);
+    glScaled(fit.scaleX, fit.scaleY, 1.0);
     if (!imageOpen())
         return kNoFrameChange; // nothing is open: an empty view, not a white quad
     if (viewMode_ == kViewAnimate) {
         if (image_.frameCount == 0)
             return kNoFrameChange; // no frame to animate (a bitmap before its first Add)
-        image_.stepAnimation(tick);
+        if (paused_)
+            image_.lastTick = tick; // played again, the frame shows its whole delay
+        else
+            image_.stepAnimation(tick);
         drawImageFrame(image_, image_.currentFrame);
-        return image_.nextFrameChange();
+        if (onionSkin_)
+            for (std::uint32_t frame : onionFrames(image_))
+                drawImageFrame(image_, frame, kOnionOpacity);
+        return paused_ ? kNoFrameChange : image_.nextFrameChange();
     }
     drawWholeTexture(image_); // the whole texture, ignoring the frames
     return kNoFrameChange;
@@ -238,6 +315,7 @@ void SingleFileProgram::drawPixelGrid() {
     const ViewExtent extent =
         projectionExtent(std::uint32_t(view.clientWidth()), std::uint32_t(view.clientHeight()),
                          kViewUnitsWide, kViewUnitsHigh);
+    const SpriteFit fit = spriteFit();
     // Texels closer than a few pixels would hide the picture under the grid.
     const auto apart = [&](double units, double coordinates, std::uint32_t texels,
                            double pixelsPerUnit) {
@@ -248,13 +326,13 @@ void SingleFileProgram::drawPixelGrid() {
     glColor3ub(kGridGrey, kGridGrey, kGridGrey);
     glBegin(GL_LINES);
     if (apart(x1 - x0, shown.right - shown.left, image_.pixelWidth,
-              view.clientWidth() / extent.right))
+              view.clientWidth() / extent.right * fit.scaleX))
         for (double x : texelEdges(x0, x1, shown.left, shown.right, image_.pixelWidth)) {
             glVertex2d(x, y0);
             glVertex2d(x, y1);
         }
     if (apart(y1 - y0, shown.top - shown.bottom, image_.pixelHeight,
-              view.clientHeight() / extent.top))
+              view.clientHeight() / extent.top * fit.scaleY))
         for (double y : texelEdges(y0, y1, shown.bottom, shown.top, image_.pixelHeight)) {
             glVertex2d(x0, y);
             glVertex2d(x1, y);
@@ -282,15 +360,19 @@ void SingleFileProgram::drawOutlines() {
 void SingleFileProgram::setCorner(int xBox, int yBox, QMouseEvent& event) {
     const GlViewWindow& view = window_.view();
     const QPoint at = window_.tileView().clientPointOf(event);
-    TexturePoint point =
-        texturePointAt(at.x(), at.y(), view.clientWidth(), view.clientHeight(), zoom());
+    TexturePoint point = texturePointAt(at.x(), at.y(), view.clientWidth(), view.clientHeight(),
+                                        zoom(), spriteFit());
+    // A drag past the image stops at its edge: a frame lies inside the
+    // texture.
+    if (imageOpen())
+        point = clampToTexture(point);
     if (snapToPixels_ && imageOpen()) {
-        // On the nearest texel edge, written out exactly (formatG4's four
-        // digits would move 23/32 off the edge again).
+        // On the nearest texel edge, shown as whole texels (what the boxes
+        // read back as that edge exactly).
         point.u = snapToTexelEdge(point.u, image_.pixelWidth);
         point.v = snapToTexelEdge(point.v, image_.pixelHeight);
-        window_.pane().setBoxText(xBox, formatExact(point.u));
-        window_.pane().setBoxText(yBox, formatExact(point.v));
+        window_.pane().setBoxText(xBox, cornerText(point.u, image_.pixelWidth));
+        window_.pane().setBoxText(yBox, cornerText(point.v, image_.pixelHeight));
         return;
     }
     window_.pane().setBoxText(xBox, formatG4(point.u));
@@ -324,9 +406,9 @@ void SingleFileProgram::mouseMoved(QMouseEvent& event) {
 void SingleFileProgram::wheelTurned(QWheelEvent& event) {
     event.accept();
     const double ratio = window_.view().devicePixelRatio();
-    window_.tileView().wheelTurned(event.angleDelta(), event.modifiers(),
-                                   QPoint(clientPixel(event.position().x(), ratio),
-                                          clientPixel(event.position().y(), ratio)));
+    window_.tileView().wheelTurned(
+        event.angleDelta(), event.modifiers(),
+        QPoint(clientPixel(event.position().x(), ratio), clientPixel(event.position().y(), ratio)));
 }
 
 void SingleFileProgram::mouseReleased(QMouseEvent& event) {
@@ -357,15 +439,28 @@ void SingleFileProgram::command(int id) {
     case kCommandSave:
         save();
         return;
+    case kCommandSaveAs:
+        saveAs();
+        return;
+    case kCommandSliceByGrid:
+        sliceByGrid();
+        return;
+    case kCommandDuplicateFrame:
+        pane.duplicate();
+        return;
+    case kCommandInsertFrame:
+        pane.insert();
+        return;
     case kCommandStretch1:
     case kCommandStretch2:
     case kCommandStretch4:
     case kCommandStretchFill:
     case kCommandFullSprite:
     case kCommandCurrentSelection:
-        applyViewCommand(image_, viewMode_, ViewCommand(id),
-                         std::int32_t(pane.imageValues().frameWidth),
-                         std::int32_t(pane.imageValues().frameHeight), pane.selectedFrame());
+        if (applyViewCommand(image_, viewMode_, ViewCommand(id),
+                             std::int32_t(pane.imageValues().frameWidth),
+                             std::int32_t(pane.imageValues().frameHeight), pane.selectedFrame()))
+            lastView_ = ViewCommand(id);
         return;
     case kCommandUndo:
         window_.undoStack().undo();
@@ -382,6 +477,23 @@ void SingleFileProgram::command(int id) {
     case kCommandActualSize:
         window_.tileView().setZoomLevel(0, zoomAnchor());
         return;
+    case kCommandPlayPause:
+        paused_ = !paused_;
+        window_.menu().setChecked(kCommandPlayPause, paused_);
+        window_.view().requestPass();
+        return;
+    case kCommandStepBack:
+    case kCommandStepForward:
+        // A step holds the preview on the frame it shows.
+        paused_ = true;
+        window_.menu().setChecked(kCommandPlayPause, true);
+        image_.currentFrame = steppedFrame(image_, id == kCommandStepForward);
+        window_.view().requestPass();
+        return;
+    case kCommandOnionSkin:
+        onionSkin_ = window_.menu().toggleChecked(kCommandOnionSkin);
+        window_.view().requestPass();
+        return;
     case kCommandSnapToPixels: {
         snapToPixels_ = window_.menu().toggleChecked(kCommandSnapToPixels);
         QSettings settings(kSettingsOrganisation, kSettingsApplication);
@@ -389,8 +501,34 @@ void SingleFileProgram::command(int id) {
         return;
     }
     default:
+        if (id >= kCommandRecentFile && id < kCommandRecentFile + kRecentFileCount)
+            openRecent(id - kCommandRecentFile);
+        if (id >= kCommandSpeed && id < kCommandSpeed + kSpeedCount)
+            setSpeed(id - kCommandSpeed);
         return;
     }
+}
+
+void SingleFileProgram::setSpeed(int index) {
+    speed_ = index;
+    for (int i = 0; i < kSpeedCount; ++i)
+        window_.menu().setChecked(kCommandSpeed + i, i == index);
+    // The preview's own delay: nothing of it is written to the file.
+    image_.frameDelay = kFrameDelay / kPreviewSpeeds[index];
+    window_.view().requestPass();
+}
+
+void SingleFileProgram::sliceByGrid() {
+    if (!imageOpen())
+        return;
+    FrameModel& frames = window_.pane().frameModel();
+    SliceDialog dialog(image_, int(kMaxFrames) - frames.count(), lastGrid_, &window_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    lastGrid_ = dialog.grid();
+    saveSliceGrid(lastGrid_);
+    // All the cells in one step, after the frames there are.
+    frames.insertFrames(frames.count(), dialog.frames(), "Slice by Grid");
 }
 
 void SingleFileProgram::load() {
@@ -404,39 +542,141 @@ void SingleFileProgram::load() {
     loadImageFile(path);
 }
 
+void SingleFileProgram::openRecent(int index) {
+    if (index < 0 || std::size_t(index) >= recent_.size())
+        return;
+    const std::string path = recent_[std::size_t(index)];
+    if (!window_.settleUnsavedEdits())
+        return;
+    loadImageFile(path);
+}
+
 bool SingleFileProgram::loadImageFile(const std::string& path) {
+    return openFile(path, false);
+}
+
+bool SingleFileProgram::openFile(const std::string& path, bool reloading) {
     window_.view().makeCurrent();
+    // Read into an image of its own: a file that cannot be read changes
+    // nothing of the one open (its pixels, frames, pane and title stay).
+    Image loaded;
+    Notices notices;
+    const Result result = loadImage(loaded, path.c_str(), kImageHandlerLoading, &notices);
+    logNotices(root_, notices);
+    if (!result) {
+        loaded.release();
+        // A reload meets a file another program may still be writing: its
+        // next change brings it again.
+        if (!reloading) {
+            const QString why = result.isMissing() ? QString("the file cannot be opened")
+                                                   : QString::fromStdString(result.reason());
+            showErrorMessage(&window_,
+                             QString("Could not load %1:\n%2").arg(shownName(path), why));
+        }
+        return false;
+    }
+    showOpened(loaded, path, reloading);
+    return true;
+}
+
+void SingleFileProgram::showOpened(Image& loaded, const std::string& path, bool reloading) {
+    const std::uint32_t shownFrame = image_.currentFrame;
     image_.release();
-    // Nothing of the previous image stays: release keeps the frame table,
-    // the range and the frame size, which a bitmap (no frames) would
-    // otherwise animate.
-    image_ = Image{};
+    image_ = loaded;
     dragging_ = false;
     window_.tileView().endDrag();
-    window_.tileView().setZoomLevel(0, {});
-    Notices notices;
-    const Result loaded = loadImage(image_, path.c_str(), kImageHandlerLoading, &notices);
-    logNotices(root_, notices);
+    window_.hideNotice();
+    if (!reloading)
+        window_.tileView().setZoomLevel(0, {});
     // The pixels stay with the image: Save writes them.
     window_.textures().upload(image_, kImageHandlerLoading.keepPixels);
-    image_.frameDelay = 0.25;
+    image_.frameDelay = kFrameDelay / kPreviewSpeeds[speed_];
     EditorPane& pane = window_.pane();
     pane.fillFromImage(image_); // the frame table is rebuilt from the numbers shown
-    applyViewCommand(image_, viewMode_, ViewCommand::fullSprite, 0, 0, -1);
+    // A load shows the whole texture; a reload shows the file as the view
+    // showed it before.
+    if (!reloading)
+        lastView_ = ViewCommand::fullSprite;
+    if (!applyViewCommand(image_, viewMode_, lastView_, std::int32_t(image_.frameWidth),
+                          std::int32_t(image_.frameHeight), -1)) {
+        lastView_ = ViewCommand::fullSprite;
+        applyViewCommand(image_, viewMode_, lastView_, 0, 0, -1);
+    }
+    if (reloading && shownFrame < image_.frameCount)
+        image_.currentFrame = shownFrame;
     // A new history from the values just shown.
     recorded_ = pane.imageValues();
     window_.undoStack().clear();
-    // The title names a file only once it is open.
-    window_.setTitle(loaded ? titleFor(path) : QString(kHandlerTitle));
-    if (!loaded) {
-        const QString why = loaded.isMissing() ? QString("the file cannot be opened")
-                                               : QString::fromStdString(loaded.reason());
-        showErrorMessage(&window_, QString("Could not load %1:\n%2").arg(shownName(path), why));
+    path_ = path;
+    watch_->watch({path_});
+    base_ = baseOnDisk(root_, engineNameBelow(root_, path_));
+    window_.setTitle(titleFor(path));
+    if (!reloading)
+        rememberFile(path);
+    window_.view().requestPass();
+}
+
+void SingleFileProgram::fileChanged() {
+    if (!imageOpen())
+        return;
+    // Nothing to lose: the file as it is now, at once.
+    if (!hasUnsavedEdits()) {
+        openFile(path_, true);
+        return;
     }
-    return bool(loaded);
+    window_.showNotice(QString("%1 has changed on disk.").arg(shownName(fileNamePart(path_.c_str()))),
+                       {"Reload", "Keep mine"}, [this](int button) {
+                           if (button == 0)
+                               takeNewPixels();
+                       });
+}
+
+namespace {
+// The pixels of a reload, traded with the open image's (one step, named
+// Reload: the frames and values stay).
+class ReloadStep : public QUndoCommand {
+public:
+    ReloadStep(SingleFileProgram& program, HeldPixels pixels)
+        : QUndoCommand("Reload"), program_(program), pixels_(std::move(pixels)) {}
+    void redo() override { program_.tradePixels(pixels_); }
+    void undo() override { program_.tradePixels(pixels_); }
+
+private:
+    SingleFileProgram& program_;
+    HeldPixels pixels_;
+};
+} // namespace
+
+bool SingleFileProgram::takeNewPixels() {
+    Image fresh;
+    Notices notices;
+    const Result result = loadImage(fresh, path_.c_str(), kImageHandlerLoading, &notices);
+    logNotices(root_, notices);
+    if (!result || fresh.pixels == nullptr) {
+        fresh.release();
+        return false;
+    }
+    HeldPixels pixels(fresh);
+    fresh.release();
+    window_.undoStack().push(new ReloadStep(*this, std::move(pixels))); // traded as it is pushed
+    return true;
+}
+
+void SingleFileProgram::tradePixels(HeldPixels& pixels) {
+    window_.view().makeCurrent();
+    pixels.swapWith(image_, window_.textures());
+    window_.pane().setTexelSize(image_.pixelWidth, image_.pixelHeight);
+    window_.view().requestPass();
 }
 
 bool SingleFileProgram::save() {
+    // An open .teif is written back; a bitmap asks for the .teif to write.
+    if (imageOpen() && isEngineImageName(path_))
+        return saveImageFile(path_);
+    return saveAs();
+}
+
+bool SingleFileProgram::saveAs() {
     char path[kPathSize] = {};
     char name[kPathSize] = {};
     prepareFileDialog(&window_, kSaveFilter, "teif");
@@ -445,8 +685,18 @@ bool SingleFileProgram::save() {
     return saveImageFile(path);
 }
 
-bool SingleFileProgram::saveImageFile(const std::string& path) {
+Result SingleFileProgram::encodeShown(std::vector<std::uint8_t>& bytes) const {
+    // The file takes every value but the pixels from the pane; the open
+    // image keeps its own.
     const EditorPane& pane = window_.pane();
+    Image saved = image_;
+    pane.imageValues().applyTo(saved);
+    rebuildFrames(saved, pane.frameModel().frames());
+    return encodeImageFile(saved, bytes);
+}
+
+bool SingleFileProgram::saveImageFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
     std::string reason;
     if (!imageOpen()) {
         reason = "no image is open (load an image first)";
@@ -455,13 +705,7 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
         // destroy that file (a bitmap the maps use) and never be read back.
         reason = "only .teif files are saved here; give the name the extension .teif";
     } else {
-        // The file takes every value but the pixels from the pane; the open
-        // image keeps its own.
-        Image saved = image_;
-        pane.imageValues().applyTo(saved);
-        rebuildFrames(saved, pane.frameModel().frames());
-        std::vector<std::uint8_t> bytes;
-        if (const Result encoded = encodeImageFile(saved, bytes); !encoded)
+        if (const Result encoded = encodeShown(bytes); !encoded)
             reason = encoded.reason().empty() ? "the image cannot be encoded" : encoded.reason();
         else if (!writeFileAtomically(path, bytes, &reason) && reason.empty())
             reason = "the file could not be written";
@@ -473,9 +717,121 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
             QString("Could not save %1:\n%2").arg(shownName(path), QString::fromStdString(reason)));
         return false;
     }
+    path_ = path;
+    // The edits from here on start from the file just written.
+    if (const std::string name = engineNameBelow(root_, path_); !name.empty())
+        base_ = recoveryBaseOf(root_, name, bytes);
+    else
+        base_.reset();
     window_.undoStack().setClean();
+    // What was written here is no change from another program.
+    watch_->watch({path_});
+    window_.hideNotice();
     window_.setTitle(titleFor(path));
+    rememberFile(path);
     return true;
+}
+
+void SingleFileProgram::rememberFile(const std::string& path) {
+    const std::string absolute =
+        QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    std::erase(recent_, absolute);
+    recent_.insert(recent_.begin(), absolute);
+    if (recent_.size() > std::size_t(kRecentFileCount))
+        recent_.resize(std::size_t(kRecentFileCount));
+    QStringList list;
+    for (const std::string& file : recent_)
+        list << QString::fromStdString(file);
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    settings.setValue(kRecentKey, list);
+    showRecentFiles();
+}
+
+void SingleFileProgram::showRecentFiles() {
+    const std::string root = root_.directory();
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        QAction* item = window_.menu().action(kCommandRecentFile + i);
+        if (item == nullptr)
+            continue;
+        const bool used = std::size_t(i) < recent_.size();
+        item->setVisible(used);
+        if (!used)
+            continue;
+        // Named from the content root when it lies there.
+        std::string shown = recent_[std::size_t(i)];
+        if (!root.empty() && shown.size() > root.size() + 1 &&
+            shown.compare(0, root.size(), root) == 0 && shown[root.size()] == '/')
+            shown.erase(0, root.size() + 1);
+        QString text = shownName(shown);
+        text.replace("&", "&&");
+        item->setText(QString("&%1 %2").arg(i + 1).arg(text));
+    }
+    if (QMenu* menu = window_.menu().popup("Recent &Files"))
+        menu->menuAction()->setEnabled(!recent_.empty());
+}
+
+void SingleFileProgram::takeSnapshot(HandlerSnapshot& snapshot) {
+    if (!imageOpen())
+        return;
+    HandlerSnapshot::Entry entry;
+    entry.name = path_;
+    if (!encodeShown(entry.file))
+        return; // nothing that could be written back either
+    snapshot.images.push_back(std::move(entry));
+    if (base_)
+        snapshot.bases.push_back(*base_);
+}
+
+namespace {
+// The name a restored image keeps: its file's, unless the file is a .teif
+// that changed on disk after the edits began (Save would overwrite what
+// another program wrote): then none, so that Save asks for one.
+std::string restoredName(const ContentRoot& root, const HandlerSnapshot& snapshot,
+                         const RecoveryOffer& offer) {
+    const std::string& name = snapshot.images.front().name;
+    if (isEngineImageName(name) && baseChanged(offer, engineNameBelow(root, name)))
+        return {};
+    return name;
+}
+} // namespace
+
+QString SingleFileProgram::restoreQuestion(const HandlerSnapshot& snapshot,
+                                           const RecoveryOffer& offer) {
+    if (snapshot.images.empty())
+        return "Changes that were not saved were found. Restore them?";
+    const std::string& name = snapshot.images.front().name;
+    QString question = QString("Changes that were not saved were found (the image %1). "
+                               "Restore them?")
+                           .arg(shownName(fileNamePart(name.c_str())));
+    if (restoredName(root_, snapshot, offer).empty())
+        question += QString("\n\nThe image was changed on disk after these edits were made (or "
+                            "it is gone): %1 is not the file they started from. Restoring "
+                            "opens them without its name, so that nothing is overwritten "
+                            "without Save As.")
+                        .arg(shownName(name));
+    return question;
+}
+
+void SingleFileProgram::restoreSnapshot(const HandlerSnapshot& snapshot,
+                                        const RecoveryOffer& offer) {
+    if (snapshot.images.empty())
+        return;
+    window_.view().makeCurrent();
+    Image restored;
+    if (!decodeImageFile(restored, snapshot.images.front().file, kImageHandlerLoading)) {
+        restored.release(); // decoded whole when it was offered: not met
+        return;
+    }
+    const std::string name = restoredName(root_, snapshot, offer);
+    showOpened(restored, snapshot.images.front().name, false);
+    if (name.empty()) {
+        path_.clear();
+        base_.reset();
+        watch_->clear();
+        window_.setTitle(QString("%1 : (restored)").arg(kHandlerTitle));
+    }
+    // Unsaved until saved, whatever the history does.
+    window_.undoStack().resetClean();
 }
 
 bool SingleFileProgram::hasUnsavedEdits() const {

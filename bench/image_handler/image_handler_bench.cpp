@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <QTest>
+#include <QUndoStack>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,7 +24,9 @@
 
 #include "foundation/byte_io.h"
 #include "foundation/content_root.h"
+#include "image_handler_core/slice_grid.h"
 #include "image_handler_gui/editor_pane.h"
+#include "image_handler_gui/frame_model.h"
 #include "image_handler_gui/single_file_program.h"
 #include "resources/image_handler_menu.h"
 #include "image_handler_folder/folder_rules.h"
@@ -225,6 +229,94 @@ void BM_SingleFilePass(benchmark::State& state) {
     program.shutDown();
 }
 BENCHMARK(BM_SingleFilePass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+
+// A 512 x 512 .teif (the largest image the handler holds) with no frames,
+// its pixels of one colour with blue b.
+std::vector<std::uint8_t> sheetBytes(std::uint8_t blue) {
+    ByteWriter w;
+    for (std::uint32_t v : {0u, 0u})
+        w.writeU32LE(v);
+    w.writeU8(64);
+    w.writeU8(64);
+    w.writeU32LE(512);
+    w.writeU32LE(512);
+    w.writeU8(24);
+    for (int i = 0; i < 4; ++i)
+        w.writeI32LE(0);
+    w.writeU32LE(0);
+    for (std::uint32_t p = 0; p < 512u * 512u; ++p)
+        for (std::uint8_t b : {blue, std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(255)})
+            w.writeU8(b);
+    return w.bytes();
+}
+
+// Slice by Grid of a 512 x 512 sheet into 8 x 8 = 64 frames, as the dialog's
+// OK does it: the cells' frames, then one step that adds them to the frame
+// list (the pane's table rebuilt). Undone between iterations, untimed.
+void BM_SliceSheet(benchmark::State& state) {
+    world();
+    ensureGuiApplication();
+    const std::string path = (world().root / "sheet.teif").string();
+    writeBytes(path, sheetBytes(7));
+    HandlerWindow window(EditorPane::Mode::singleFile, image_handler_resources::kSingleFileMenu);
+    SingleFileProgram program(window, world().content);
+    window.show();
+    program.loadImageFile(path);
+    SliceGrid grid;
+    grid.columns = 8;
+    grid.rows = 8;
+    grid.skipEmpty = state.range(0) == 1;
+    const Image& image = program.image();
+    for (auto _ : state) {
+        const std::vector<Frame> frames =
+            sliceFrames(grid, image.pixels, image.pixelWidth, image.pixelHeight);
+        window.pane().frameModel().insertFrames(0, frames, "Slice by Grid");
+        state.PauseTiming();
+        window.undoStack().undo();
+        state.ResumeTiming();
+    }
+    window.view().makeCurrent();
+    program.shutDown();
+}
+BENCHMARK(BM_SliceSheet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Reload of the open 512 x 512 image changed by another program (a new file
+// renamed over it, nothing unsaved): from the rename to the pass that shows
+// the new pixels (the file watch's quiet time of FileWatch::kSettleMs
+// included). Needs a display.
+void BM_ReloadChangedFile(benchmark::State& state) {
+    world();
+    ensureGuiApplication();
+    const std::string path = (world().root / "reload.teif").string();
+    writeBytes(path, sheetBytes(0));
+    HandlerWindow window(EditorPane::Mode::singleFile, image_handler_resources::kSingleFileMenu);
+    SingleFileProgram program(window, world().content);
+    window.show();
+    for (int i = 0; i < 200 && !window.view().isExposed(); ++i)
+        QTest::qWait(10);
+    program.loadImageFile(path);
+    std::uint8_t blue = 0;
+    for (auto _ : state) {
+        blue = std::uint8_t(blue + 1);
+        writeBytes(path + ".new", sheetBytes(blue));
+        const auto start = std::chrono::steady_clock::now();
+        fs::rename(path + ".new", path);
+        while (program.image().pixels == nullptr || program.image().pixels[0] != blue)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        window.runPass();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    window.view().makeCurrent();
+    program.shutDown();
+}
+BENCHMARK(BM_ReloadChangedFile)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

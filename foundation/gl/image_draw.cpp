@@ -7,15 +7,15 @@
 namespace {
 
 // The image's quad with the texture coordinates of frame f (in the image's
-// area of its texture).
-void drawQuad(const Image& image, const Frame& frame) {
+// area of its texture), at opacity.
+void drawQuad(const Image& image, const Frame& frame, float opacity = 1.0f) {
     const Frame f = frameInTexture(image, frame);
     const double x0 = image.x;
     const double y0 = image.y;
     const double x1 = static_cast<double>(static_cast<std::int64_t>(image.x) + image.frameWidth);
     const double y1 = static_cast<double>(static_cast<std::int64_t>(image.y) + image.frameHeight);
     glBindTexture(GL_TEXTURE_2D, image.texture);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, opacity);
     glBegin(GL_QUADS);
     glTexCoord2d(f.left, f.bottom);
     glVertex2d(x0, y0);
@@ -36,10 +36,10 @@ bool drawImage(Image& image, std::int64_t tick) {
     return finished;
 }
 
-void drawImageFrame(const Image& image, std::uint32_t index) {
+void drawImageFrame(const Image& image, std::uint32_t index, float opacity) {
     if (index >= kMaxFrames)
         return;
-    drawQuad(image, image.frames[index]);
+    drawQuad(image, image.frames[index], opacity);
 }
 
 void drawWholeTexture(const Image& image) {

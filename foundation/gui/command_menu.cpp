@@ -31,18 +31,29 @@ bool CommandMenu::toggleChecked(int id) const {
     return checked;
 }
 
+QMenu* CommandMenu::popup(const QString& text) const {
+    const auto found = popups_.find(text);
+    return found == popups_.end() ? nullptr : found->second;
+}
+
 CommandMenu buildMenuBar(QMenuBar& bar, std::span<const MenuEntry> entries,
                          const std::function<void(int id)>& onCommand) {
     CommandMenu menu;
+    // The open popups, innermost last.
+    std::vector<QMenu*> open;
     QMenu* popup = nullptr;
     for (const MenuEntry& entry : entries) {
         const QString text = entry.text != nullptr ? QString::fromUtf8(entry.text) : QString();
         switch (entry.kind) {
         case MenuEntry::Kind::popup:
-            popup = bar.addMenu(text);
+            popup = popup != nullptr ? popup->addMenu(text) : bar.addMenu(text);
+            open.push_back(popup);
+            menu.addPopup(text, popup);
             break;
         case MenuEntry::Kind::endPopup:
-            popup = nullptr;
+            if (!open.empty())
+                open.pop_back();
+            popup = open.empty() ? nullptr : open.back();
             break;
         case MenuEntry::Kind::separator:
             if (popup != nullptr)

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "image_handler_core/pane_values.h"
+
 const char* const kFlagTexts[kFlagCount] = {
     "Neutral flag", "Blockade flag", "Brekable flag", "Enemy flag",
     "Player flag",  "Item flag",     "Used item",     "Interactable Object",
@@ -30,13 +32,6 @@ void stripFractionZeros(std::string& text) {
 double toDouble(std::string_view piece) {
     const std::string copy(piece);
     return std::strtod(copy.c_str(), nullptr);
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char l, char r) {
-               return std::tolower(static_cast<unsigned char>(l)) ==
-                      std::tolower(static_cast<unsigned char>(r));
-           });
 }
 
 } // namespace
@@ -114,15 +109,6 @@ std::string frameTextG4(const Frame& frame) {
     return text;
 }
 
-std::string frameTextFromBoxes(std::string_view x, std::string_view y, std::string_view x2,
-                               std::string_view y2) {
-    std::string text;
-    text.reserve(x.size() + y.size() + x2.size() + y2.size() + 7);
-    text.append("(").append(x).append(",").append(y).append(")=(");
-    text.append(x2).append(",").append(y2).append(")");
-    return text;
-}
-
 std::int32_t readInteger(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
@@ -150,18 +136,34 @@ std::string cornerBoxText(std::string_view text) {
     return std::string(text.substr(0, std::min(text.size(), kCornerBoxChars)));
 }
 
-EntryVerdict checkNewEntry(const std::vector<std::string>& entries, std::string_view x,
-                           std::string_view y, std::string_view x2, std::string_view y2,
-                           bool adding) {
-    if (x == x2 || y == y2)
+EntryVerdict checkNewFrame(std::span<const Frame> frames, const Frame& frame, bool adding) {
+    if (frame.left == frame.right || frame.bottom == frame.top)
         return EntryVerdict::emptyRectangle;
-    const std::string entry = frameTextFromBoxes(x, y, x2, y2);
-    for (const std::string& existing : entries)
-        if (equalIgnoringCase(existing, entry))
+    for (const Frame& existing : frames)
+        if (existing.left == frame.left && existing.bottom == frame.bottom &&
+            existing.right == frame.right && existing.top == frame.top)
             return EntryVerdict::duplicate;
-    if (adding && entries.size() >= kMaxFrames)
+    if (adding && frames.size() >= kMaxFrames)
         return EntryVerdict::listFull;
     return EntryVerdict::accepted;
+}
+
+std::string frameTexelText(const Frame& frame, std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0)
+        return frameTextG4(frame);
+    std::string text = texelText(frame.left, width);
+    text.append(", ").append(texelText(frame.bottom, height)).append(", ");
+    text.append(texelText(frame.right - frame.left, width)).append(" x ");
+    text.append(texelText(frame.top - frame.bottom, height));
+    return text;
+}
+
+std::string frameExactText(const Frame& frame) {
+    std::string text = "(";
+    text.append(formatExact(frame.left)).append(",").append(formatExact(frame.bottom));
+    text.append(")=(").append(formatExact(frame.right)).append(",").append(formatExact(frame.top));
+    text.append(")");
+    return text;
 }
 
 std::string entryRefusalText(EntryVerdict verdict) {

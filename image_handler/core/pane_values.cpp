@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+
+#include "image_handler_core/frame_text.h"
 
 ImageValues ImageValues::of(const Image& image) {
     ImageValues v;
@@ -22,6 +25,21 @@ void ImageValues::applyTo(Image& image) const {
         image.params[i] = params[i];
     image.frameWidth = frameWidth;
     image.frameHeight = frameHeight;
+}
+
+ImageValues ImageValues::withEdit(const ImageValues& from, const ImageValues& to) const {
+    ImageValues edited = *this;
+    const auto take = [](auto& field, const auto& before, const auto& after) {
+        if (before != after)
+            field = after;
+    };
+    take(edited.id, from.id, to.id);
+    take(edited.flag, from.flag, to.flag);
+    for (int i = 0; i < 4; ++i)
+        take(edited.params[i], from.params[i], to.params[i]);
+    take(edited.frameWidth, from.frameWidth, to.frameWidth);
+    take(edited.frameHeight, from.frameHeight, to.frameHeight);
+    return edited;
 }
 
 namespace {
@@ -69,7 +87,7 @@ BoxCheck checkInteger(const BoxRule& rule, std::string_view text) {
     return check;
 }
 
-BoxCheck checkCoordinate(const BoxRule& rule, std::string_view text) {
+BoxCheck checkCoordinate(const BoxRule& rule, std::string_view text, std::uint32_t texels) {
     // sign? digits* ('.' digits*)? (('e'|'E') sign? digits*)?, with a digit
     // before the exponent and, when there is an exponent, in it.
     std::size_t i = 0;
@@ -109,11 +127,63 @@ BoxCheck checkCoordinate(const BoxRule& rule, std::string_view text) {
     BoxCheck check;
     check.verdict = BoxVerdict::accepted;
     check.coordinate = value;
+    if (texels == 0 || rule.axis == TexelAxis::none)
+        return check;
+    // A sign and digits only: texels of the image.
+    const bool whole = text.find_first_of(".eE") == std::string_view::npos;
+    const bool inside =
+        whole ? value >= 0.0 && value <= double(texels) : value >= 0.0 && value <= 1.0;
+    if (!inside)
+        return verdict(BoxVerdict::refused, rule,
+                       "inside the image: 0 to " + std::to_string(texels) +
+                           " texels, or 0. to 1. of its " +
+                           (rule.axis == TexelAxis::width ? "width" : "height"));
+    if (whole) {
+        check.inTexels = true;
+        check.coordinate = value / double(texels);
+    }
     return check;
 }
 
 } // namespace
 
-BoxCheck checkBoxText(const BoxRule& rule, std::string_view text) {
-    return rule.kind == BoxKind::integer ? checkInteger(rule, text) : checkCoordinate(rule, text);
+BoxCheck checkBoxText(const BoxRule& rule, std::string_view text, std::uint32_t texels) {
+    return rule.kind == BoxKind::integer ? checkInteger(rule, text)
+                                         : checkCoordinate(rule, text, texels);
+}
+
+namespace {
+// The whole number of texels at fraction, when it lies on a texel edge.
+bool wholeTexels(double fraction, std::uint32_t texels, std::int64_t& whole) {
+    if (texels == 0 || !std::isfinite(fraction) || std::abs(fraction) > 1e6)
+        return false;
+    const double scaled = std::round(fraction * texels);
+    // The edge's own fraction, made as the boxes make it from the texels.
+    if (scaled / double(texels) != fraction)
+        return false;
+    whole = std::int64_t(scaled);
+    return true;
+}
+} // namespace
+
+std::string cornerText(double fraction, std::uint32_t texels) {
+    std::int64_t whole = 0;
+    if (wholeTexels(fraction, texels, whole))
+        return std::to_string(whole);
+    return formatG4(fraction);
+}
+
+std::string texelText(double fraction, std::uint32_t texels) {
+    std::int64_t whole = 0;
+    if (wholeTexels(fraction, texels, whole) || texels == 0)
+        return texels == 0 ? formatG4(fraction) : std::to_string(whole);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", fraction * texels);
+    std::string shown = text;
+    // Zeros ending the fraction go, and a point left alone.
+    while (!shown.empty() && shown.back() == '0')
+        shown.pop_back();
+    if (!shown.empty() && shown.back() == '.')
+        shown.pop_back();
+    return shown;
 }

@@ -22,12 +22,28 @@ std::pair<double, double> viewUnitsAt(double x, double y, std::int32_t width, st
 
 } // namespace
 
+SpriteFit fullSpriteFit(std::uint32_t pixelWidth, std::uint32_t pixelHeight) {
+    if (pixelWidth == 0 || pixelHeight == 0)
+        return {};
+    const double wide = kViewUnitsWide, high = kViewUnitsHigh;
+    // Units per texel: the largest that fits both ways.
+    const double perTexel = std::min(wide / pixelWidth, high / pixelHeight);
+    const double width = perTexel * pixelWidth, height = perTexel * pixelHeight;
+    return {(wide - width) / 2.0, (high - height) / 2.0, width / wide, height / high};
+}
+
 TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                            const ViewZoom& zoom) {
+                            const ViewZoom& zoom, const SpriteFit& fit) {
     const auto [sx, sy] = viewUnitsAt(x, y, width, height);
     const double factor = zoom.factor > 0 ? double(zoom.factor) : 1.0;
-    return {(zoom.left + sx / factor) / double(kViewUnitsWide),
-            (zoom.bottom + sy / factor) / double(kViewUnitsHigh)};
+    const double unitX = zoom.left + sx / factor, unitY = zoom.bottom + sy / factor;
+    return {(unitX - fit.left) / fit.scaleX / double(kViewUnitsWide),
+            (unitY - fit.bottom) / fit.scaleY / double(kViewUnitsHigh)};
+}
+
+TexturePoint clampToTexture(TexturePoint point) {
+    const auto inside = [](double t) { return std::isnan(t) ? 0.0 : std::clamp(t, 0.0, 1.0); };
+    return {inside(point.u), inside(point.v)};
 }
 
 std::vector<double> texelEdges(double from, double to, double t0, double t1, std::uint32_t texels) {
@@ -71,6 +87,27 @@ WindowRect paneRect(std::int32_t clientHeight) {
 
 WindowRect viewRect(std::int32_t clientWidth, std::int32_t clientHeight) {
     return {kPaneWidth - 1, 0, std::max(0, clientWidth - kPaneWidth), std::max(0, clientHeight)};
+}
+
+std::uint32_t steppedFrame(const Image& image, bool forward) {
+    const std::uint32_t first = image.firstFrame, end = std::min(image.endFrame, image.frameCount);
+    if (end <= first + 1)
+        return image.currentFrame;
+    const std::uint32_t current = std::clamp(image.currentFrame, first, end - 1);
+    if (forward)
+        return current + 1 >= end ? first : current + 1;
+    return current <= first ? end - 1 : current - 1;
+}
+
+std::vector<std::uint32_t> onionFrames(const Image& image) {
+    const std::uint32_t count = std::min(image.frameCount, kMaxFrames);
+    if (count < 2 || image.currentFrame >= count)
+        return {};
+    const std::uint32_t previous = image.currentFrame == 0 ? count - 1 : image.currentFrame - 1;
+    const std::uint32_t next = image.currentFrame + 1 >= count ? 0 : image.currentFrame + 1;
+    if (previous == next)
+        return {previous};
+    return {previous, next};
 }
 
 namespace {

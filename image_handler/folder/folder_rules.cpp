@@ -39,25 +39,58 @@ void scrollByDrag(MapViewState& view, const TileMap& grid, Outline& selection, s
                  std::int32_t(view.cameraY - cameraY));
 }
 
-void moveOutline(Outline& outline, ArrowKey key) {
+CellPosition cellBeside(const TileMap& grid, CellPosition cell, ArrowKey key) {
+    CellPosition next = cell;
     switch (key) {
     case ArrowKey::left:
-        outline.left -= 32;
-        outline.right -= 32;
+        next.column = cell.column > 0 ? cell.column - 1 : cell.column;
         break;
     case ArrowKey::right:
-        outline.left += 32;
-        outline.right += 32;
+        next.column = cell.column + 1 < grid.width ? cell.column + 1 : cell.column;
         break;
     case ArrowKey::up:
-        outline.bottom += 32;
-        outline.top += 32;
+        next.row = cell.row > 0 ? cell.row - 1 : cell.row;
         break;
     case ArrowKey::down:
-        outline.bottom -= 32;
-        outline.top -= 32;
+        next.row = cell.row + 1 < grid.height ? cell.row + 1 : cell.row;
         break;
     }
+    return next;
+}
+
+namespace {
+// The camera coordinate along one axis that shows [low, low + 32) in a view
+// `view` units long over a world `world` units long.
+std::uint32_t cameraShowing(std::uint32_t camera, std::uint32_t low, std::uint32_t view,
+                            std::uint32_t world) {
+    if (world <= view)
+        return camera;
+    std::int64_t moved = camera;
+    if (low < camera)
+        moved = low;
+    else if (std::int64_t(low) + 32 > std::int64_t(camera) + view)
+        moved = std::int64_t(low) + 32 - view;
+    return std::uint32_t(std::clamp<std::int64_t>(moved, 0, std::int64_t(world) - view));
+}
+} // namespace
+
+void keepCellInView(MapViewState& view, const TileMap& grid, std::uint32_t column,
+                    std::uint32_t row) {
+    if (!grid.contains(column, row))
+        return;
+    view.cameraX = cameraShowing(view.cameraX, column * 32u, view.viewWidth, grid.worldWidth);
+    view.cameraY = cameraShowing(view.cameraY, (grid.height - row - 1u) * 32u, view.viewHeight,
+                                 grid.worldHeight);
+}
+
+std::string bitmapBeside(const char* name) {
+    std::string bitmap = name;
+    const std::string extension = ".teif";
+    if (bitmap.size() <= extension.size() ||
+        bitmap.compare(bitmap.size() - extension.size(), extension.size(), extension) != 0)
+        return {};
+    bitmap.replace(bitmap.size() - extension.size(), extension.size(), ".bmp");
+    return bitmap;
 }
 
 std::string saveDirTarget(const char* name) {

@@ -7,7 +7,7 @@
 # waits for its effect (drive.sh): a window, a title, the pane or the view
 # showing the change (window_pixels), a file's content.
 #
-# usage: end_to_end.sh image_handler|folder_image_handler BINARY TOLM WINDOW_PIXELS DEMO_DIR WORK_DIR
+# usage: end_to_end.sh image_handler|image_handler_slice|image_handler_recovery|folder_image_handler BINARY TOLM WINDOW_PIXELS DEMO_DIR WORK_DIR
 set -euo pipefail
 
 [[ -n "${DISPLAY:-}" ]] || { echo "FAILED: no display (run through tests/support/own_display.sh)" >&2; exit 1; }
@@ -28,23 +28,91 @@ start_handler "$binary"
 frame_list() { echo $((pane_x + 10)) $((pane_y + 80)) 280 150; }
 corner_boxes() { echo $((pane_x + 10)) $((pane_y + 275)) 225 80; }
 image_name() { echo $((pane_x + 10)) $((pane_y + 10)) 200 20; }
+# A 4 x 4 sheet of 8 x 8 texel cells (the 32 x 32 demo bitmap): loaded,
+# sliced by a 4 x 4 grid (Edit > Slice by Grid, keys only).
+slice_sheet() {
+    cp teif/characters/0_0.bmp teif/characters/sheet.bmp
+    menu_file 2 # New, Save, Load Image
+    file_dialog teif/characters/sheet.bmp
+    find_window "^Tolm Image Handler 0.1 : sheet.bmp$" >/dev/null || fail "sheet not loaded"
+    local before dialog
+    before=$(visible_windows)
+    xdotool windowfocus --sync "$main" key alt+e
+    wait_until "the Edit menu to open" more_windows_than "$before"
+    xdotool key g # Slice by &Grid...
+    dialog=$(find_window "^Slice by Grid$") || fail "no Slice by Grid dialog"
+    # Columns and rows: the radio button, then its two boxes.
+    xdotool windowfocus --sync "$dialog" key alt+c Tab ctrl+a type 4
+    xdotool key Tab ctrl+a type 4
+    xdotool key Return
+    find_window "^Tolm Image Handler 0.1 : sheet.bmp \\*$" >/dev/null || fail "nothing sliced"
+}
+# Ctrl+S on the sliced bitmap asks for the .teif to write.
+save_sheet() {
+    xdotool windowfocus --sync "$main" key ctrl+s
+    file_dialog teif/characters/sheet.teif
+    find_window "^Tolm Image Handler 0.1 : sheet.teif$" >/dev/null || fail "sheet not saved"
+}
+# The 16 frames, exact, in reading order (the top row first; v runs up).
+check_sheet() {
+    local info row column
+    info=$("$tolm" --root . image info teif/characters/sheet.teif) || fail "sheet.teif unreadable"
+    echo "$info"
+    grep -q "^frames: 16$" <<<"$info" || fail "frame count"
+    local edges=(0 0.25 0.5 0.75 1)
+    for ((row = 0; row < 4; ++row)); do
+        for ((column = 0; column < 4; ++column)); do
+            grep -qx "frame $((row * 4 + column)): left ${edges[column]}, bottom ${edges[3 - row]}, right ${edges[column + 1]}, top ${edges[4 - row]}" <<<"$info" ||
+                fail "frame $((row * 4 + column)) not the cell of row $row, column $column"
+        done
+    done
+}
+
 case "$program" in
+image_handler_slice)
+    slice_sheet
+    save_sheet
+    xdotool windowfocus --sync "$main" key Escape
+    wait_for_exit
+    check_sheet
+    ;;
+image_handler_recovery)
+    # Killed with the slices unsaved: the next start offers them.
+    slice_sheet
+    snapshot_written() { compgen -G "recovery/image_handler-*.snapshot" >/dev/null; }
+    wait_until "the recovery snapshot" snapshot_written
+    kill -9 "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=
+    "$binary" &
+    pid=$!
+    box=$(find_window "^Recovery$") || fail "nothing offered after the kill"
+    xdotool windowfocus --sync "$box" key Return # Restore
+    main=$(find_window "^Tolm Image Handler 0.1 : sheet.bmp \\*$") || fail "not restored"
+    save_sheet
+    xdotool windowfocus --sync "$main" key Escape
+    wait_for_exit
+    check_sheet
+    no_snapshot() { ! compgen -G "recovery/*.snapshot" >/dev/null; }
+    wait_until "the snapshot to be removed by the save" no_snapshot
+    ;;
 image_handler)
     menu_file 2 # New, Save, Load Image
     file_dialog teif/characters/0_0.bmp
     find_window "^Tolm Image Handler 0.1 : 0_0.bmp$" >/dev/null || fail "bitmap not loaded"
     before=$(screen_pixels $(corner_boxes))
     # Off the texel edges (7.68 and 24.32 of 32 texels): Snap to Pixels, on
-    # by default, puts the corners on the edges 8 and 24.
-    drag_view 0.24 0.24 0.76 0.76
+    # by default, puts the corners on the edges 8 and 24. The square image
+    # is shown 480 units wide, centred in the view's 640 (from 80).
+    drag_view 0.305 0.24 0.695 0.76
     wait_for_change "the corner boxes to show the dragged rectangle" "$before" $(corner_boxes)
     before=$(screen_pixels $(frame_list))
     click_pane 35 375 # Add
     wait_for_change "the frame list to show the added frame" "$before" $(frame_list)
 
     # Zoomed in about the view's middle, by a Ctrl+wheel notch (2x) and then
-    # Ctrl++ (4x, with the texel grid): the view shows texels 12 to 20 of
-    # both axes, 80 x 60 view pixels each.
+    # Ctrl++ (4x, with the texel grid): the view shows texels 12 to 20 up
+    # and 10.67 to 21.33 across, 60 view units each.
     read -r x y < <(view_point 0.5 0.5)
     xdotool mousemove --sync "$x" "$y" keydown ctrl click 4 keyup ctrl
     before=$(screen_pixels "$view_x" "$view_y" "$view_width" "$view_height")
@@ -53,7 +121,7 @@ image_handler)
         "$view_x" "$view_y" "$view_width" "$view_height"
     # Two frames cut there, off the texel edges: x 12.4 to 14.4 and y 12.4
     # to 15.6 (v up), then x 19.6 to 16.64 and y 16.8 to 19.2.
-    for rectangle in "0.05 0.95 0.3 0.55" "0.95 0.4 0.58 0.1"; do
+    for rectangle in "0.1625 0.95 0.35 0.55" "0.8375 0.4 0.56 0.1"; do
         before=$(screen_pixels $(corner_boxes))
         drag_view $rectangle
         wait_for_change "the corner boxes to show the zoomed drag" "$before" $(corner_boxes)

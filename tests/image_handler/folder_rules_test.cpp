@@ -7,9 +7,9 @@
 #include <string>
 
 #include "foundation/image_files.h"
+#include "test_support.h"
 #include "tilemap/image_folders.h"
 #include "tilemap/map_view_state.h"
-#include "test_support.h"
 
 namespace {
 
@@ -86,20 +86,55 @@ TEST_F(FolderGridTest, RightDragKeepsTheCameraInsideTheWorldAndTheSelectionOnIts
     const Outline before = selection;
     scrollByDrag(view, grid, selection, 0, 0, 300, 300);
     EXPECT_EQ(selection, before);
+}
 
-    moveOutline(selection, ArrowKey::right);
-    moveOutline(selection, ArrowKey::up);
-    EXPECT_EQ(selection,
-              (Outline{before.left + 32, before.bottom + 32, before.right + 32, before.top + 32}));
-    moveOutline(selection, ArrowKey::left);
-    moveOutline(selection, ArrowKey::down);
-    EXPECT_EQ(selection, before);
+TEST_F(FolderGridTest, ArrowKeysGoToTheCellBesideAndTheCameraShowsIt) {
+    ASSERT_TRUE(load("empty"));
+    struct Case {
+        CellPosition from;
+        ArrowKey key;
+        CellPosition to;
+    };
+    const Case cases[] = {
+        {{5, 5}, ArrowKey::left, {4, 5}}, {{5, 5}, ArrowKey::right, {6, 5}},
+        {{5, 5}, ArrowKey::up, {5, 4}},   {{5, 5}, ArrowKey::down, {5, 6}},
+        {{0, 3}, ArrowKey::left, {0, 3}}, {{31, 3}, ArrowKey::right, {31, 3}},
+        {{3, 0}, ArrowKey::up, {3, 0}},   {{3, 31}, ArrowKey::down, {3, 31}},
+    };
+    for (const Case& c : cases) {
+        const CellPosition to = cellBeside(grid, c.from, c.key);
+        EXPECT_EQ(to.column, c.to.column) << c.from.column << "," << c.from.row;
+        EXPECT_EQ(to.row, c.to.row) << c.from.column << "," << c.from.row;
+    }
+    // The camera at the top left shows columns 0 to 19 and rows 0 to 14.
+    keepCellInView(view, grid, 19, 14);
+    EXPECT_EQ(view.cameraX, 0u);
+    EXPECT_EQ(view.cameraY, 544u);
+    // One column and one row further: the camera moves by one cell each way.
+    keepCellInView(view, grid, 20, 15);
+    EXPECT_EQ(view.cameraX, 32u);
+    EXPECT_EQ(view.cameraY, 512u);
+    EXPECT_EQ(cellOutline(grid, view, 20, 15), (Outline{608, 0, 640, 32}));
+    // The far corner, and back: within the world as a drag keeps it.
+    keepCellInView(view, grid, 31, 31);
+    EXPECT_EQ(view.cameraX, 384u);
+    EXPECT_EQ(view.cameraY, 0u);
+    keepCellInView(view, grid, 0, 0);
+    EXPECT_EQ(view.cameraX, 0u);
+    EXPECT_EQ(view.cameraY, 544u);
+    keepCellInView(view, grid, 40, 0); // no such cell: nothing moves
+    EXPECT_EQ(view.cameraX, 0u);
 }
 
 TEST(SaveDirTarget, BitmapsGoToTheTeifBesideThem) {
     EXPECT_EQ(saveDirTarget("teif\\a\\0_0.bmp"), "teif\\a\\0_0.teif");
     EXPECT_EQ(saveDirTarget("teif\\a\\0_0.teif"), "teif\\a\\0_0.teif");
     EXPECT_EQ(saveDirTarget("teif\\my.bmp\\3_1.teif"), "teif\\my.bmp\\3_1.teif");
+    // And the other way: the bitmap a .teif may have been made from.
+    EXPECT_EQ(bitmapBeside("teif\\a\\0_0.teif"), "teif\\a\\0_0.bmp");
+    EXPECT_EQ(bitmapBeside("teif\\my.teif\\3_1.teif"), "teif\\my.teif\\3_1.bmp");
+    EXPECT_EQ(bitmapBeside("teif\\a\\0_0.bmp"), "");
+    EXPECT_EQ(bitmapBeside(".teif"), "");
 }
 
 TEST_F(FolderGridTest, SaveDirWritesCellImagesOnlyAndKeepsBitmaps) {

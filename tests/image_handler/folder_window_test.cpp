@@ -8,18 +8,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
 #include "foundation/byte_io.h"
 #include "foundation/texture_queue.h"
-#include "image_handler_folder_gui/folder_program.h"
-#include "handler_test_support.h"
 #include "foundation/image_files.h"
+#include "handler_test_support.h"
+#include "image_handler_folder_gui/folder_program.h"
+#include "foundation_gui/recovery_keeper.h"
+#include "image_handler_gui/file_watch.h"
+#include "image_handler_gui/handler_recovery.h"
 #include "resources/image_handler_folder_dialog.h"
 #include "resources/image_handler_menu.h"
 #include "test_support.h"
@@ -177,7 +182,7 @@ TEST_F(FolderWindow, PickingACellShowsItsImageAndTypedValuesReachItOnTheNextPass
               "teif\\village\\1_0.teif");
     EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::frameLabel))->text(),
               "# of frames: 1");
-    EXPECT_EQ(pane().frames()->text(0), "(0.,0.)-(1.,1.)");
+    EXPECT_EQ(pane().frames()->text(0), "0, 0, 32 x 32"); // texels of the 32 x 32 image
     EXPECT_EQ(text(EditorPane::idBox), "4");
     EXPECT_EQ(pane().flags()->currentRow(), 1);
     EXPECT_EQ(text(EditorPane::param3), "3");
@@ -201,10 +206,22 @@ TEST_F(FolderWindow, PickingACellShowsItsImageAndTypedValuesReachItOnTheNextPass
         outlined = outlined || shown.pixelColor(x, 16) == QColor(255, 255, 255);
     EXPECT_TRUE(outlined);
 
-    // Arrow keys move only the outline.
+    // Arrow keys move the outline and the pane with it: down to an empty
+    // cell (nothing to edit), left from there, up to the bitmap at (0, 0).
     QTest::keyClick(window.get(), Qt::Key_Down);
     EXPECT_EQ(program->selection(), (Outline{32, 416, 64, 448}));
-    EXPECT_EQ(program->selectedImage(), picked);
+    EXPECT_EQ(program->selectedImage(), &program->grid().nullBrush);
+    EXPECT_FALSE(pane().box(EditorPane::idBox)->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    EXPECT_EQ(program->selection(), (Outline{0, 448, 32, 480}));
+    ASSERT_STREQ(program->selectedImage()->name, "teif\\village\\0_0.bmp");
+    EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::imageName))->text(),
+              "teif\\village\\0_0.bmp");
+    EXPECT_EQ(text(EditorPane::idBox), "0");
+    // At the grid's edge the selection stays.
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    EXPECT_EQ(program->selection(), (Outline{0, 448, 32, 480}));
 }
 
 TEST_F(FolderWindow, PickingFollowsTheProjectionForEveryWindowShape) {
@@ -389,7 +406,8 @@ TEST_F(FolderWindow, TheEditsOfOneImageAreOneStepNamedAfterIt) {
     ASSERT_NE(redo, nullptr);
     EXPECT_FALSE(undo->isEnabled());
     ASSERT_TRUE(program->loadFolder("village"));
-    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1");
+    const QString title = "Tolm Image Handler 0.1 : village"; // the folder loaded
+    EXPECT_EQ(window->windowTitle(), title);
 
     // 1_0.teif: id, a parameter and the flag, each taken in by its own pass.
     clickView({40, 10});
@@ -401,7 +419,7 @@ TEST_F(FolderWindow, TheEditsOfOneImageAreOneStepNamedAfterIt) {
     pane().flags()->setCurrentRow(5);
     window->runPass();
     EXPECT_EQ(undo->text(), "&Undo teif\\village\\1_0.teif\tCtrl+Z");
-    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 *");
+    EXPECT_EQ(window->windowTitle(), title + " *");
     // 0_0.bmp: typed, and undone before any pass took it in.
     clickView({10, 10});
     Image* first = program->selectedImage();
@@ -421,7 +439,7 @@ TEST_F(FolderWindow, TheEditsOfOneImageAreOneStepNamedAfterIt) {
     EXPECT_EQ(second->flag, 1u);
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_FALSE(program->hasUnsavedEdits());
-    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1");
+    EXPECT_EQ(window->windowTitle(), title);
     window->dispatch(kCommandRedo);
     EXPECT_EQ(second->id, 7);
     EXPECT_EQ(second->params[0], 5);
@@ -435,7 +453,7 @@ TEST_F(FolderWindow, TheEditsOfOneImageAreOneStepNamedAfterIt) {
     EXPECT_TRUE(program->hasUnsavedEdits());
     window->dispatch(kCommandRedo);
     EXPECT_FALSE(program->hasUnsavedEdits());
-    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1");
+    EXPECT_EQ(window->windowTitle(), title);
 
     // Another folder starts an empty history.
     window->dispatch(kCommandUndo);
@@ -629,3 +647,243 @@ TEST_F(FolderWindow, EveryBoxRefusesNonNumbersAndOutOfRangeWithItsReasonAndTheFi
 
 } // namespace
 
+namespace {
+
+TEST_F(FolderWindow, ControlsThatChangeNothingHereAreDisabled) {
+    ASSERT_TRUE(program->loadFolder("village"));
+    clickView({40, 10});
+    ASSERT_TRUE(pane().box(EditorPane::idBox)->isEnabled());
+    for (int id : {EditorPane::boxX, EditorPane::boxY, EditorPane::boxX2, EditorPane::boxY2,
+                   EditorPane::addButton, EditorPane::removeButton, EditorPane::alterButton,
+                   EditorPane::insertButton})
+        EXPECT_FALSE(pane().control(id)->isEnabled()) << id;
+    for (int id : {kCommandNew, kCommandCurrentSelection, kCommandStretch1, kCommandFullSprite,
+                   kCommandSnapToPixels})
+        EXPECT_FALSE(window->menu().action(id)->isEnabled()) << id;
+    // The frames are shown (in texels) but cannot be moved.
+    EXPECT_FALSE(pane().frameModel().flags(pane().frameModel().index(0)) & Qt::ItemIsDragEnabled);
+    // Selecting the frame still shows its corners.
+    pane().frames()->setCurrentRow(0);
+    EXPECT_EQ(text(EditorPane::boxX2), "32");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FolderWindow, SeveralImagesTakeAValueAtOnceAsOneStep) {
+    writeBytes(dir.file("teif/village/2_0.teif"), teif(6, {1, 1, 1}));
+    writeBytes(dir.file("teif/village/0_1.teif"), teif(8, {2, 2, 2}));
+    ASSERT_TRUE(program->loadFolder("village"));
+    TileMap& grid = program->grid();
+    Image* zero = grid.cell(0, 0, 0);
+    Image* one = grid.cell(0, 1, 0);
+    Image* two = grid.cell(0, 2, 0);
+    Image* below = grid.cell(0, 0, 1);
+    const auto clickCell = [&](int column, int row, Qt::KeyboardModifiers modifiers) {
+        const QPoint at(column * 32 + 10, row * 32 + 10);
+        QTest::mouseMove(&window->view(), at);
+        QTest::mouseClick(&window->view(), Qt::LeftButton, modifiers, at);
+    };
+    // Ctrl+click adds cells; the pane shows the one clicked last.
+    clickCell(1, 0, Qt::NoModifier);
+    clickCell(2, 0, Qt::ControlModifier);
+    EXPECT_EQ(program->selectedCells().size(), 2u);
+    EXPECT_EQ(program->selectedImage(), two);
+    EXPECT_EQ(text(EditorPane::idBox), "6");
+    // The id typed goes into both; their other values stay their own.
+    one->params[1] = 40;
+    type(EditorPane::idBox, "12");
+    type(EditorPane::param0, "-3");
+    window->runPass();
+    EXPECT_EQ(one->id, 12);
+    EXPECT_EQ(two->id, 12);
+    EXPECT_EQ(one->params[0], -3);
+    EXPECT_EQ(one->params[1], 40);
+    EXPECT_EQ(two->params[1], 1);
+    EXPECT_EQ(zero->id, 0) << "not selected";
+    EXPECT_EQ(window->menu().action(kCommandUndo)->text(), "&Undo 2 Images\tCtrl+Z");
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(one->id, 4);
+    EXPECT_EQ(two->id, 6);
+    EXPECT_EQ(one->params[0], 0);
+    EXPECT_EQ(text(EditorPane::idBox), "6") << "the pane shows the image again";
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    window->dispatch(kCommandRedo);
+    EXPECT_EQ(one->id, 12);
+    EXPECT_EQ(two->id, 12);
+
+    // Ctrl+click on a selected cell takes it out again.
+    clickCell(1, 0, Qt::ControlModifier);
+    EXPECT_EQ(program->selectedCells().size(), 1u);
+    // Shift+click: the rectangle from the last cell clicked, empty cells
+    // included but never edited; the flag goes into every image of it.
+    clickCell(0, 0, Qt::NoModifier);
+    clickCell(2, 1, Qt::ShiftModifier);
+    EXPECT_EQ(program->selectedCells().size(), 6u);
+    EXPECT_EQ(program->selectedImage(), &grid.nullBrush) << "(2, 1) holds no image";
+    clickCell(0, 1, Qt::ControlModifier); // out, and back in, shown
+    EXPECT_EQ(program->selectedCells().size(), 5u);
+    clickCell(0, 1, Qt::ControlModifier);
+    EXPECT_EQ(program->selectedCells().size(), 6u);
+    EXPECT_EQ(program->selectedImage(), below);
+    pane().flags()->setCurrentRow(7);
+    window->runPass();
+    for (Image* image : {zero, one, two, below})
+        EXPECT_EQ(image->flag, 7u) << image->name;
+    EXPECT_EQ(grid.nullBrush.flag, 0u);
+    EXPECT_EQ(window->menu().action(kCommandUndo)->text(), "&Undo 4 Images\tCtrl+Z");
+    // Saved, every one of them carries it.
+    window->dispatch(kCommandSave);
+    Image back;
+    ASSERT_TRUE(
+        readImageFile(back, dir.file("teif/village/0_1.teif").c_str(), kFolderImageHandlerLoading));
+    EXPECT_EQ(back.flag, 7u);
+    EXPECT_EQ(back.id, 8);
+    back.release();
+    // One image clicked alone: edits go to it only again.
+    clickCell(1, 0, Qt::NoModifier);
+    type(EditorPane::idBox, "99");
+    window->runPass();
+    EXPECT_EQ(one->id, 99);
+    EXPECT_EQ(two->id, 12);
+}
+
+
+// A file replaced as a careful program saves: a new file renamed over it.
+void replaceWith(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    writeBytes(path + ".new", bytes);
+    std::filesystem::rename(path + ".new", path);
+}
+
+// The first texel's blue, as the image's pixels hold it (BGRA).
+int firstBlue(const Image* image) {
+    return image->pixels == nullptr ? -1 : image->pixels[0];
+}
+
+TEST_F(FolderWindow, ABitmapNewerThanItsTeifIsNamedAndItsPixelsTakenAsOneStep) {
+    // 1_0.bmp repainted after 1_0.teif was made from it; 0_0.bmp has no
+    // .teif; 2_0.teif is newer than its bitmap.
+    writeSolidBitmap(dir.file("teif/village/1_0.bmp"), 32, 32, {0, 0, 77});
+    writeSolidBitmap(dir.file("teif/village/2_0.bmp"), 32, 32, {0, 0, 99});
+    writeBytes(dir.file("teif/village/2_0.teif"), teif(6, {1, 1, 1}));
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(dir.file("teif/village/1_0.teif"), hourAgo);
+    std::filesystem::last_write_time(dir.file("teif/village/2_0.bmp"), hourAgo);
+    ASSERT_TRUE(program->loadFolder("village"));
+    Image* one = program->grid().cell(0, 1, 0);
+    ASSERT_STREQ(one->name, "teif\\village\\1_0.teif");
+    ASSERT_EQ(program->newerBitmaps(), std::vector<Image*>{one});
+    ASSERT_TRUE(window->noticeShown());
+    EXPECT_EQ(window->noticeText(), "1 bitmaps are newer than their .teif");
+    ASSERT_EQ(window->noticeButtons().size(), 2);
+    EXPECT_EQ(window->noticeButtons()[0]->text(), "Take the new pixels");
+    EXPECT_EQ(firstBlue(one), 30);
+    window->noticeButtons()[0]->click();
+    EXPECT_FALSE(window->noticeShown());
+    EXPECT_EQ(firstBlue(one), 77);
+    EXPECT_EQ(one->id, 4) << "values and frames stay";
+    EXPECT_EQ(one->frameCount, 1u);
+    EXPECT_EQ(program->grid().cell(0, 2, 0)->pixels[0], 1) << "its .teif is the newer";
+    EXPECT_TRUE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->menu().action(kCommandUndo)->text(), "&Undo Take the New Pixels\tCtrl+Z");
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(firstBlue(one), 30);
+    window->dispatch(kCommandRedo);
+    EXPECT_EQ(firstBlue(one), 77);
+    // Save Dir writes them into the .teif, which is then the newer: its own
+    // write is no change from another program.
+    ASSERT_TRUE(program->saveFolder());
+    program->fileWatch().check();
+    EXPECT_FALSE(window->noticeShown());
+    Image back;
+    ASSERT_TRUE(readImageFile(back, dir.file("teif/village/1_0.teif").c_str(),
+                              kFolderImageHandlerLoading));
+    EXPECT_EQ(back.pixels[0], 77);
+    EXPECT_EQ(back.id, 4);
+    back.release();
+    ASSERT_TRUE(program->loadFolder("village"));
+    EXPECT_TRUE(program->newerBitmaps().empty());
+    EXPECT_FALSE(window->noticeShown());
+}
+
+TEST_F(FolderWindow, AnImageChangedOnDiskIsReadAgainOrOfferedWithUnsavedEdits) {
+    ASSERT_TRUE(program->loadFolder("village"));
+    Image* one = program->grid().cell(0, 1, 0);
+    // Nothing unsaved: taken at once, values and frames too.
+    replaceWith(dir.file("teif/village/1_0.teif"), teif(9, {0, 0, 55}));
+    ASSERT_TRUE(waitFor([&] { return one->id == 9; }, "the changed file read again"));
+    EXPECT_EQ(firstBlue(one), 55);
+    EXPECT_FALSE(window->noticeShown());
+    EXPECT_FALSE(program->hasUnsavedEdits());
+
+    // Unsaved edits (another image's id): a notice, nothing taken yet.
+    clickView({10, 10});
+    type(EditorPane::idBox, "21");
+    window->runPass();
+    ASSERT_TRUE(program->hasUnsavedEdits());
+    replaceWith(dir.file("teif/village/1_0.teif"), teif(12, {0, 0, 66}));
+    ASSERT_TRUE(waitFor([&] { return window->noticeShown(); }, "the notice"));
+    EXPECT_EQ(window->noticeText(), "teif\\village\\1_0.teif has changed on disk.");
+    ASSERT_EQ(window->noticeButtons().size(), 2);
+    EXPECT_EQ(window->noticeButtons()[1]->text(), "Keep mine");
+    EXPECT_EQ(firstBlue(one), 55);
+    // Reload: the new pixels, one step; the values stay.
+    window->noticeButtons()[0]->click();
+    EXPECT_EQ(firstBlue(one), 66);
+    EXPECT_EQ(one->id, 9);
+    EXPECT_EQ(program->grid().cell(0, 0, 0)->id, 21);
+    EXPECT_EQ(window->menu().action(kCommandUndo)->text(), "&Undo Reload\tCtrl+Z");
+    window->dispatch(kCommandUndo);
+    EXPECT_EQ(firstBlue(one), 55);
+    EXPECT_EQ(program->grid().cell(0, 0, 0)->id, 21);
+}
+
+
+TEST_F(FolderWindow, TheImagesWithUnsavedWorkAreKeptInASnapshotAndRestored) {
+    window->keepRecovery(dir.root(), kFolderImageHandlerProgram);
+    RecoveryKeeper& recovery = *window->recovery();
+    recovery.setDelay(30);
+    const std::filesystem::path own =
+        std::filesystem::path(dir.file("recovery")) / recovery.snapshotFileName();
+    ASSERT_TRUE(program->loadFolder("village"));
+    clickView({42, 10}); // 1_0.teif
+    type(EditorPane::idBox, "31");
+    window->runPass();
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(own); }, "the snapshot"));
+    recovery.waitForWrites();
+    const std::vector<std::uint8_t> kept = readBytes(own.string());
+    RecoveryRecord record;
+    ASSERT_TRUE(decodeRecoveryRecord(kept, record));
+    HandlerSnapshot snapshot;
+    ASSERT_TRUE(decodeHandlerSnapshot(kFolderImageHandlerProgram, record, snapshot));
+    EXPECT_EQ(snapshot.folder, "village");
+    ASSERT_EQ(snapshot.images.size(), 1u) << "only the image edited";
+    EXPECT_EQ(snapshot.images[0].name, "teif\\village\\1_0.teif");
+    ASSERT_EQ(snapshot.bases.size(), 1u);
+    EXPECT_EQ(snapshot.bases[0].name, "teif\\village\\1_0.teif");
+    // Save Dir: nothing unsaved, nothing kept.
+    ASSERT_TRUE(program->saveFolder());
+    recovery.waitForWrites();
+    EXPECT_FALSE(std::filesystem::exists(own));
+
+    // Offered at the next start, over a fresh Load Dir: the edit comes back
+    // unsaved. The file changed since (the save), which the question says.
+    ASSERT_TRUE(program->loadFolder("my.set"));
+    const std::string dead = std::string(kFolderImageHandlerProgram) + "-000000000000000b.snapshot";
+    writeBytes(dir.file("recovery/" + dead), kept);
+    QString question;
+    pressOnNextBox("Restore", &question);
+    EXPECT_TRUE(window->offerRecovery());
+    EXPECT_TRUE(question.startsWith("Changes that were not saved were found (1 image of the "
+                                    "image folder village). Restore them?"))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains("teif\\village\\1_0.teif")) << question.toStdString();
+    EXPECT_EQ(program->grid().cell(0, 1, 0)->id, 31);
+    EXPECT_EQ(program->grid().cell(0, 1, 0)->pixels[1], 200);
+    EXPECT_TRUE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : village *");
+    EXPECT_EQ(program->unsavedImages().size(), 1u);
+}
+
+} // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -89,7 +91,6 @@ TEST(FrameText, FormatsOfTheTwoPrograms) {
     frame.top = 0.5;
     EXPECT_EQ(frameTextFixed(frame), "(0.333333,0.050000)=(1.000000,0.500000)");
     EXPECT_EQ(frameTextG4(frame), "(0.3333,5.e-002)-(1.,0.5)");
-    EXPECT_EQ(frameTextFromBoxes("0.5", "0.25", "0.75", "0.5"), "(0.5,0.25)=(0.75,0.5)");
 }
 
 TEST(BoxNumbers, ReadLikeTheCLibrary) {
@@ -107,33 +108,36 @@ TEST(BoxNumbers, ReadLikeTheCLibrary) {
     EXPECT_EQ(cornerBoxText(std::string(40, '1')).size(), 31u);
 }
 
-TEST(NewEntry, RefusesEmptyDuplicateAndFullLists) {
-    std::vector<std::string> entries = {"(0.5,0.25)=(0.75,0.5)", "(1.E-002,0)=(1,1)"};
+TEST(NewFrame, RefusesEmptyDuplicateAndFullLists) {
+    const auto f = [](double l, double b, double r, double t) {
+        return Frame{.top = t, .bottom = b, .left = l, .right = r};
+    };
+    std::vector<Frame> frames = {f(0.5, 0.25, 0.75, 0.5), f(0.01, 0, 1, 1)};
     struct Case {
-        const char *x, *y, *x2, *y2;
+        Frame frame;
         bool adding;
         EntryVerdict verdict;
     };
     const Case cases[] = {
-        {"0.1", "0.1", "0.2", "0.2", true, EntryVerdict::accepted},
-        {"0.5", "0.1", "0.5", "0.2", true, EntryVerdict::emptyRectangle},
-        {"0.1", "0.3", "0.2", "0.3", true, EntryVerdict::emptyRectangle},
-        // Texts, not values, decide: 0.5 and 0.50 differ.
-        {"0.5", "0.1", "0.50", "0.2", true, EntryVerdict::accepted},
-        {"0.5", "0.25", "0.75", "0.5", true, EntryVerdict::duplicate},
-        {"1.e-002", "0", "1", "1", true, EntryVerdict::duplicate}, // letter case ignored
-        {"0.5", "0.25", "0.75", "0.5", false, EntryVerdict::duplicate},
+        {f(0.1, 0.1, 0.2, 0.2), true, EntryVerdict::accepted},
+        {f(0.5, 0.1, 0.5, 0.2), true, EntryVerdict::emptyRectangle},
+        {f(0.1, 0.3, 0.2, 0.3), true, EntryVerdict::emptyRectangle},
+        // Numbers decide, not how they were written: 0.5 and 0.50 are one.
+        {f(0.5, 0.25, 0.75, 0.5), true, EntryVerdict::duplicate},
+        {f(0.01, 0, 1, 1), false, EntryVerdict::duplicate},
+        // One bit apart is another frame.
+        {f(std::nextafter(0.5, 1.0), 0.25, 0.75, 0.5), true, EntryVerdict::accepted},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(checkNewEntry(entries, c.x, c.y, c.x2, c.y2, c.adding), c.verdict)
-            << c.x << " " << c.y << " " << c.x2 << " " << c.y2;
+        EXPECT_EQ(checkNewFrame(frames, c.frame, c.adding), c.verdict)
+            << c.frame.left << " " << c.frame.bottom << " " << c.frame.right << " " << c.frame.top;
 
-    entries.resize(kMaxFrames);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i] = frameTextFromBoxes(std::to_string(i), "0", "1000", "1");
-    EXPECT_EQ(checkNewEntry(entries, "0.1", "0.1", "0.2", "0.2", true), EntryVerdict::listFull);
+    frames.clear();
+    for (std::size_t i = 0; i < kMaxFrames; ++i)
+        frames.push_back(f(double(i), 0, 1000, 1));
+    EXPECT_EQ(checkNewFrame(frames, f(0.1, 0.1, 0.2, 0.2), true), EntryVerdict::listFull);
     EXPECT_FALSE(entryRefusalText(EntryVerdict::listFull).empty());
-    EXPECT_EQ(checkNewEntry(entries, "0.1", "0.1", "0.2", "0.2", false), EntryVerdict::accepted);
+    EXPECT_EQ(checkNewFrame(frames, f(0.1, 0.1, 0.2, 0.2), false), EntryVerdict::accepted);
     EXPECT_TRUE(entryRefusalText(EntryVerdict::duplicate).empty());
 }
 
@@ -182,5 +186,28 @@ TEST(FrameText, FormatExactReadsBackAsTheSameValue) {
     for (const auto& c : cases) {
         EXPECT_EQ(formatExact(c.value), c.text);
         EXPECT_EQ(readCoordinate(formatExact(c.value)), c.value) << c.text;
+    }
+}
+
+TEST(FrameText, ListsShowTexelsAndTipsTheExactFractions) {
+    const struct {
+        Frame frame;
+        std::uint32_t width, height;
+        const char* shown;
+        const char* tip;
+    } cases[] = {
+        {Frame{.top = 0.5, .bottom = 0.25, .left = 0.125, .right = 0.25}, 128, 64,
+         "16, 16, 16 x 16", "(0.125,0.25)=(0.25,0.5)"},
+        {Frame{.top = 3.0 / 128, .bottom = 0, .left = 1.0 / 128, .right = 2.0 / 128}, 128, 128,
+         "1, 0, 1 x 3", "(0.0078125,0)=(0.015625,0.0234375)"},
+        {Frame{.top = 1, .bottom = 0, .left = 1.0 / 3, .right = 2.0 / 3}, 4, 3,
+         "1.333, 0, 1.333 x 3", "(0.3333333333333333,0)=(0.6666666666666666,1)"},
+        // No image: the fractions.
+        {Frame{.top = 1, .bottom = 0, .left = 0.5, .right = 1}, 0, 0, "(0.5,0.)-(1.,1.)",
+         "(0.5,0)=(1,1)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(frameTexelText(c.frame, c.width, c.height), c.shown);
+        EXPECT_EQ(frameExactText(c.frame), c.tip);
     }
 }

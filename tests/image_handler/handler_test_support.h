@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -12,11 +14,23 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "gl_context.h"
 #include "image_handler_gui/handler_window.h"
 #include "wait_for.h"
+
+// Failures show texts as texts, not as their bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << "{ ";
+    for (const QString& text : texts)
+        *out << '"' << text.toStdString() << "\" ";
+    *out << "}";
+}
 
 // Runs action on the next modal dialog once it is open (polling every 10 ms,
 // giving up after 5 s so that a dialog that never comes fails the test
@@ -36,6 +50,24 @@ inline void onNextModal(std::function<void(QWidget*)> action) {
             *poll = nullptr;
     };
     QTimer::singleShot(0, *poll);
+}
+
+// Presses the button named text on the next message box (one made with
+// addButton); remembers its text.
+inline void pressOnNextBox(const QString& text, QString* question = nullptr) {
+    onNextModal([text, question](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        if (question != nullptr)
+            *question = box->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        box->reject();
+    });
 }
 
 // Answers the next message box with button; remembers its text.
@@ -68,9 +100,9 @@ inline ::testing::AssertionResult setViewSize(HandlerWindow& window, int width, 
     };
     const int menu = window.menuBar()->height();
     window.resize(320 + width, height + menu);
-    const ::testing::AssertionResult laidOut = waitFor(
-        [&] { return resized; },
-        "the view to be laid out at " + std::to_string(width) + " x " + std::to_string(height));
+    const ::testing::AssertionResult laidOut =
+        waitFor([&] { return resized; }, "the view to be laid out at " + std::to_string(width) +
+                                             " x " + std::to_string(height));
     view.onResize = handler;
     return laidOut;
 }
@@ -122,12 +154,18 @@ inline QString reasonBeside(EditorPane& pane, int id) {
 
 // Runs kBoxRefusals on the pane's real boxes (a paste over the whole text
 // with Ctrl+V, then keys typed at its end): each box keeps its text and
-// shows the reason beside it.
+// shows the reason beside it. A disabled box (the corners in folder mode)
+// takes nothing at all.
 inline void refuseInEveryBox(EditorPane& pane) {
     for (const BoxRefusal& r : kBoxRefusals) {
         SCOPED_TRACE("box " + std::to_string(r.box));
         QLineEdit* box = pane.box(r.box);
         const QString before = box->text();
+        if (!box->isEnabled()) {
+            QTest::keyClicks(box, r.typed);
+            EXPECT_EQ(box->text(), before);
+            continue;
+        }
         box->selectAll();
         QApplication::clipboard()->setText(r.pasted);
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QWheelEvent>
 
@@ -22,162 +23,20 @@
 #include <filesystem>
 
 #include "foundation/byte_io.h"
-#include "image_handler_core/frame_text.h"
-#include "handler_test_support.h"
 #include "foundation/image_files.h"
-#include "resources/image_handler_menu.h"
-#include "loop_script.h"
-#include "image_handler_gui/single_file_program.h"
-#include "test_support.h"
+#include "handler_test_support.h"
+#include "image_handler_core/frame_text.h"
 #include "image_handler_core/view_rules.h"
+#include "image_handler_gui/single_file_program.h"
+#include "loop_script.h"
+#include "resources/image_handler_menu.h"
+#include "test_support.h"
 
 using namespace image_handler_resources;
 
+#include "single_file_fixture.h"
+
 namespace {
-
-// A .teif image file of 4 x 2 pixels with the given frames and values.
-std::vector<std::uint8_t> teifBytes(const std::vector<Frame>& frames, std::int32_t id = 3,
-                                    std::uint32_t flag = 2) {
-    ByteWriter w;
-    w.writeI32LE(id);
-    w.writeU32LE(flag);
-    w.writeU8(16);
-    w.writeU8(24);
-    w.writeU32LE(4);
-    w.writeU32LE(2);
-    w.writeU8(24);
-    for (std::int32_t p : {11, -12, 13, 14})
-        w.writeI32LE(p);
-    w.writeU32LE(std::uint32_t(frames.size()));
-    for (const Frame& f : frames) {
-        w.writeF64LE(f.left);
-        w.writeF64LE(f.bottom);
-        w.writeF64LE(f.right);
-        w.writeF64LE(f.top);
-    }
-    for (int i = 0; i < 8; ++i)
-        for (std::uint8_t b : {10, 20, 30, 255})
-            w.writeU8(b);
-    return w.bytes();
-}
-
-Frame frame(double left, double bottom, double right, double top) {
-    Frame f;
-    f.left = left;
-    f.bottom = bottom;
-    f.right = right;
-    f.top = top;
-    return f;
-}
-
-// The width and height in pixels of the block of colour at the picture's
-// bottom-left corner (where the view draws the image).
-QSize colouredCorner(const QImage& picture, QColor colour) {
-    int width = 0;
-    while (width < picture.width() && picture.pixelColor(width, picture.height() - 1) == colour)
-        ++width;
-    int height = 0;
-    while (height < picture.height() &&
-           picture.pixelColor(0, picture.height() - 1 - height) == colour)
-        ++height;
-    return {width, height};
-}
-
-class SingleFileWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The View menu's remembered choices go to this test's own folder.
-        ::setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
-        ensureGuiApplication();
-        window = std::make_unique<HandlerWindow>(EditorPane::Mode::singleFile, kSingleFileMenu);
-        program = std::make_unique<SingleFileProgram>(*window, dir.root());
-        window->show();
-        ASSERT_TRUE(waitFor([&] { return isExposed(window.get()); }, "the window to be exposed"));
-        window->view().setKeepLastFrame(true);
-    }
-    void TearDown() override {
-        if (program != nullptr) {
-            window->view().makeCurrent();
-            program->shutDown();
-        }
-        program.reset();
-        window.reset();
-    }
-
-    EditorPane& pane() { return window->pane(); }
-    QString text(int id) { return pane().box(id)->text(); }
-    QStringList entries() {
-        QStringList list;
-        for (const std::string& e : pane().entries())
-            list << QString::fromStdString(e);
-        return list;
-    }
-    void drag(QPoint from, QPoint to) {
-        QWindow* view = &window->view();
-        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
-        QTest::mouseMove(view, to);
-        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
-    }
-    void click(int id) { QTest::mouseClick(pane().control(id), Qt::LeftButton); }
-    // The rectangle (x, y)-(x', y') into the corner boxes, as typed.
-    void corners(const char* x, const char* y, const char* x2, const char* y2) {
-        pane().setBoxText(EditorPane::boxX, x);
-        pane().setBoxText(EditorPane::boxY, y);
-        pane().setBoxText(EditorPane::boxX2, x2);
-        pane().setBoxText(EditorPane::boxY2, y2);
-    }
-    QAction* undo() { return window->menu().action(kCommandUndo); }
-    QAction* redo() { return window->menu().action(kCommandRedo); }
-    // The Edit menu's keys, pressed where the focus is (shortcuts need an
-    // active window).
-    // Makes the window the active one. Other tests share the display and may
-    // take the active window meanwhile: ask again until it is active.
-    ::testing::AssertionResult activate() {
-        return waitFor(
-            [&] {
-                if (!window->isActiveWindow())
-                    window->activateWindow();
-                return window->isActiveWindow();
-            },
-            "the window to be active");
-    }
-    // Gives box the keyboard focus. Other tests share the display and may
-    // take the active window meanwhile: ask again until the window is active
-    // and the box has the focus.
-    ::testing::AssertionResult focusOn(QWidget* box) {
-        return waitFor(
-            [&] {
-                if (!window->isActiveWindow())
-                    window->activateWindow();
-                box->setFocus();
-                return box->hasFocus();
-            },
-            "the box to have the focus");
-    }
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
-        EXPECT_TRUE(activate());
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus != nullptr ? focus : window.get(), key, modifiers);
-    }
-    // A wheel turn over view pixel `at` (angle in eighths of a degree, 120 a
-    // notch; positive: away from the user).
-    void turnWheel(QPoint at, int angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWindow* view = &window->view();
-        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
-                          modifiers, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view, &event);
-    }
-    // The pixel at view pixel `at` after a pass.
-    QColor shownAt(QPoint at) { return window->view().lastFrame().pixelColor(at); }
-    std::string bitmap(const std::string& relative, Rgb colour = {200, 100, 50}) {
-        writeSolidBitmap(dir.file(relative), 64, 32, colour);
-        return dir.file(relative);
-    }
-
-    TempStartDirectory dir;
-    std::unique_ptr<HandlerWindow> window;
-    std::unique_ptr<SingleFileProgram> program;
-};
 
 TEST_F(SingleFileWindow, ProjectionFollowsTheViewsShape) {
     struct Case {
@@ -249,12 +108,15 @@ TEST_F(SingleFileWindow, LoadingABitmapShowsItsWholeTextureWithNoFrames) {
         EXPECT_EQ(shown.pixelColor(p), QColor(200, 100, 50)) << p.x() << "," << p.y();
 }
 
-TEST_F(SingleFileWindow, LoadingATeifListsItsFramesWithSixDecimals) {
+TEST_F(SingleFileWindow, LoadingATeifListsItsFramesInTexels) {
     writeBytes(dir.file("a.teif"),
                teifBytes({frame(1.0 / 3.0, 0, 0.5, 1), frame(0.25, 0.5, 0.75, 1.0)}));
     ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
-    EXPECT_EQ(entries(), (QStringList{"(0.333333,0.000000)=(0.500000,1.000000)",
-                                      "(0.250000,0.500000)=(0.750000,1.000000)"}));
+    // x, y, width and height in texels of the 4 x 2 image; the fractions
+    // as the rows' tips.
+    EXPECT_EQ(entries(), (QStringList{"1.333, 0, 0.667 x 2", "1, 1, 2 x 1"}));
+    EXPECT_EQ(pane().frameModel().index(0).data(Qt::ToolTipRole).toString(),
+              "(0.3333333333333333,0)=(0.5,1)");
     EXPECT_EQ(program->image().frames[0].left, 1.0 / 3.0); // the number, not the list's text
     EXPECT_EQ(program->image().frameCount, 2u);
     EXPECT_EQ(text(EditorPane::idBox), "3");
@@ -263,27 +125,33 @@ TEST_F(SingleFileWindow, LoadingATeifListsItsFramesWithSixDecimals) {
     EXPECT_EQ(text(EditorPane::frameWidthBox), "16");
     EXPECT_EQ(text(EditorPane::frameHeightBox), "24");
 
-    // Selecting an entry shows its numbers in formatG4 and its index.
+    // Selecting an entry shows its corners in texels (fractions off the
+    // texel edges) and its index.
     pane().frames()->setCurrentRow(1);
-    EXPECT_EQ(text(EditorPane::boxX), "0.25");
-    EXPECT_EQ(text(EditorPane::boxY), "0.5");
-    EXPECT_EQ(text(EditorPane::boxX2), "0.75");
-    EXPECT_EQ(text(EditorPane::boxY2), "1.");
+    EXPECT_EQ(text(EditorPane::boxX), "1");
+    EXPECT_EQ(text(EditorPane::boxY), "1");
+    EXPECT_EQ(text(EditorPane::boxX2), "3");
+    EXPECT_EQ(text(EditorPane::boxY2), "2");
+    EXPECT_EQ(pane().box(EditorPane::boxX)->toolTip(), "texture coordinate 0.25 (1 of 4 texels)");
     EXPECT_EQ(static_cast<QLabel*>(pane().control(EditorPane::frameLabel))->text(), "Frame #: 1");
+    pane().frames()->setCurrentRow(0);
+    EXPECT_EQ(text(EditorPane::boxX), "0.3333");
+    EXPECT_EQ(pane().corner(EditorPane::boxX), 1.0 / 3.0) << "the frame's own number";
 }
 
 TEST_F(SingleFileWindow, DraggingARectangleThenAddMakesAFrame) {
     ASSERT_TRUE(setViewSize(*window, 800, 600));
     ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
-    // Pressed at u 0.5, v 0.25 and released at u 0.75, v 0.5 (v counts up).
+    // Pressed at u 0.5, v 0.25 and released at u 0.75, v 0.5 (v counts up):
+    // texels of the 64 x 48 bitmap.
     drag(viewPoint(*window, 0.5, 0.75), viewPoint(*window, 0.75, 0.5));
     EXPECT_FALSE(program->dragging());
-    EXPECT_EQ(text(EditorPane::boxX), "0.5");
-    EXPECT_EQ(text(EditorPane::boxY), "0.25");
-    EXPECT_EQ(text(EditorPane::boxX2), "0.75");
-    EXPECT_EQ(text(EditorPane::boxY2), "0.5");
+    EXPECT_EQ(text(EditorPane::boxX), "32");
+    EXPECT_EQ(text(EditorPane::boxY), "12");
+    EXPECT_EQ(text(EditorPane::boxX2), "48");
+    EXPECT_EQ(text(EditorPane::boxY2), "24");
     click(EditorPane::addButton);
-    EXPECT_EQ(entries(), QStringList{"(0.5,0.25)=(0.75,0.5)"});
+    EXPECT_EQ(entries(), QStringList{"32, 12, 16 x 12"});
     const Image& image = program->image();
     ASSERT_EQ(image.frameCount, 1u);
     EXPECT_EQ(image.frames[0].left, 0.5);
@@ -293,10 +161,9 @@ TEST_F(SingleFileWindow, DraggingARectangleThenAddMakesAFrame) {
 
     // Dragged from the right edge to the left edge: the corners come out ordered.
     drag(viewPoint(*window, 0.999, 0.2), viewPoint(*window, 0.0, 0.9));
-    EXPECT_EQ(readCoordinate(text(EditorPane::boxX).toStdString()), 0.0);
-    EXPECT_NEAR(readCoordinate(text(EditorPane::boxX2).toStdString()), 1.0, 0.01);
-    EXPECT_LT(readCoordinate(text(EditorPane::boxY).toStdString()),
-              readCoordinate(text(EditorPane::boxY2).toStdString()));
+    EXPECT_EQ(pane().corner(EditorPane::boxX), 0.0);
+    EXPECT_EQ(pane().corner(EditorPane::boxX2), 1.0);
+    EXPECT_LT(pane().corner(EditorPane::boxY), pane().corner(EditorPane::boxY2));
 }
 
 TEST_F(SingleFileWindow, AddRefusesEmptyAndDuplicateRectanglesSilently) {
@@ -315,7 +182,12 @@ TEST_F(SingleFileWindow, AddRefusesEmptyAndDuplicateRectanglesSilently) {
     pane().setBoxText(EditorPane::boxX2, "0.7");
     click(EditorPane::addButton);
     click(EditorPane::addButton);
-    EXPECT_EQ(entries(), QStringList{"(0.5,0.1)=(0.7,0.9)"});
+    EXPECT_EQ(entries(), QStringList{"32, 4.8, 12.8 x 38.4"});
+    // The same rectangle written another way is the same frame.
+    pane().setBoxText(EditorPane::boxX, "32");
+    pane().setBoxText(EditorPane::boxX2, "0.70");
+    click(EditorPane::addButton);
+    EXPECT_EQ(entries(), QStringList{"32, 4.8, 12.8 x 38.4"});
     EXPECT_EQ(program->image().frameCount, 1u);
 }
 
@@ -323,12 +195,12 @@ TEST_F(SingleFileWindow, AddAtSixtyFourFramesIsRefusedWithAReason) {
     ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
     for (int i = 0; i < 64; ++i) {
         pane().setBoxText(EditorPane::boxX, std::to_string(i));
-        pane().setBoxText(EditorPane::boxX2, "100");
+        pane().setBoxText(EditorPane::boxX2, "64");
         pane().setBoxText(EditorPane::boxY2, "1");
         pane().add();
     }
     ASSERT_EQ(pane().frames()->count(), 64);
-    pane().setBoxText(EditorPane::boxX, "0.5");
+    pane().setBoxText(EditorPane::boxX, "0.51"); // no frame of the 64 has these corners
     QString shown;
     answerMessageBox(QMessageBox::Ok, &shown);
     click(EditorPane::addButton);
@@ -343,7 +215,7 @@ TEST_F(SingleFileWindow, AlterWaitsForTheNextAddToRebuildTheFrames) {
     pane().frames()->setCurrentRow(0);
     pane().setBoxText(EditorPane::boxX, "0.1");
     click(EditorPane::alterButton);
-    EXPECT_EQ(entries().at(0), "(0.1,0.)=(0.5,0.5)");
+    EXPECT_EQ(entries().at(0), "0.4, 0, 1.6 x 1");
     EXPECT_EQ(program->image().frames[0].left, 0.0); // still the old table
 
     pane().setBoxText(EditorPane::boxX, "0.2");
@@ -426,8 +298,9 @@ TEST_F(SingleFileWindow, SaveRefusesAFifoOrAReadOnlyFileWithTheReason) {
               (std::vector<std::uint8_t>{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
 }
 
-TEST_F(SingleFileWindow, AnUnreadableFileIsReportedAndLeavesTheEmptyImage) {
-    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+TEST_F(SingleFileWindow, AnUnreadableFileIsReportedAndTheOpenImageStays) {
+    // Nothing open yet: a failed load leaves nothing open, and Save refuses
+    // instead of writing a file without pixels.
     writeText(dir.file("broken.bmp"), "BM not really a bitmap");
     QString shown;
     answerMessageBox(QMessageBox::Ok, &shown);
@@ -435,11 +308,33 @@ TEST_F(SingleFileWindow, AnUnreadableFileIsReportedAndLeavesTheEmptyImage) {
     EXPECT_TRUE(shown.contains("broken.bmp")) << shown.toStdString();
     EXPECT_NE(dir.log().find("Error loading: "), std::string::npos);
     EXPECT_EQ(program->image().pixelWidth, 0u);
-    EXPECT_EQ(text(EditorPane::idBox), "0");
-    // Nothing is open: Save refuses instead of writing a file without pixels.
     answerMessageBox(QMessageBox::Ok, &shown);
     EXPECT_FALSE(program->saveImageFile(dir.file("empty.teif")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("empty.teif")));
+
+    // With an image open (and edited), the failed load changes nothing of
+    // it: pixels, frames, values, history and title stay.
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.5, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    QTest::keyClicks(pane().box(EditorPane::param0), "7");
+    const EditorPane::Values before = pane().values();
+    answerMessageBox(QMessageBox::Ok, &shown);
+    EXPECT_FALSE(program->loadImageFile(dir.file("broken.bmp")));
+    EXPECT_TRUE(shown.contains("broken.bmp")) << shown.toStdString();
+    ASSERT_EQ(program->image().pixelWidth, 4u); // else the save below would ask
+    EXPECT_EQ(program->image().frameCount, 1u);
+    EXPECT_NE(program->image().texture, 0u);
+    EXPECT_EQ(pane().values(), before);
+    EXPECT_TRUE(program->hasUnsavedEdits());
+    EXPECT_TRUE(undo()->isEnabled());
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : a.teif *");
+    EXPECT_EQ(program->filePath(), dir.file("a.teif"));
+    ASSERT_TRUE(program->saveImageFile(dir.file("kept.teif")));
+    Image back;
+    ASSERT_TRUE(loadImage(back, dir.file("kept.teif").c_str(), kImageHandlerLoading));
+    EXPECT_EQ(back.params[0], 117); // 11 with the 7 typed after it
+    EXPECT_EQ(back.pixelWidth, 4u);
+    back.release();
 }
 
 TEST_F(SingleFileWindow, ViewCommandsSetTheFrameSizeAndRange) {
@@ -511,20 +406,20 @@ TEST_F(SingleFileWindow, SaveWritesOnlyTeifNamesAndRefusesOthersWithABox) {
     reread.release();
 }
 
-TEST_F(SingleFileWindow, AFailedLoadLeavesNothingShownAsLoaded) {
+TEST_F(SingleFileWindow, AFailedLoadKeepsTheOpenImageShown) {
     ASSERT_TRUE(setViewSize(*window, 640, 480));
     ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp", {200, 100, 50})));
     writeText(dir.file("broken.bmp"), "BM not really a bitmap");
     QString shown;
     answerMessageBox(QMessageBox::Ok, &shown);
     EXPECT_FALSE(program->loadImageFile(dir.file("broken.bmp")));
-    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1") << "no file named in the title";
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : hero.bmp");
     window->runPass();
     const QImage view = window->view().lastFrame();
     ASSERT_EQ(view.size(), QSize(640, 480));
     for (QPoint p : {QPoint(5, 5), QPoint(320, 240), QPoint(634, 474)})
-        EXPECT_EQ(view.pixelColor(p), QColor(0, 0, 0))
-            << "an empty view at " << p.x() << "," << p.y();
+        EXPECT_EQ(view.pixelColor(p), QColor(200, 100, 50))
+            << "the open image at " << p.x() << "," << p.y();
 }
 
 namespace {
@@ -557,10 +452,10 @@ TEST_F(SingleFileWindow, DraggedCornersFollowTheProjectionForEveryWindowShape) {
         drag(QPoint(texture.width() / 2, height - texture.height() / 2),
              QPoint(texture.width() - 1, height - texture.height()));
         const double du = 2.0 / texture.width(), dv = 2.0 / texture.height();
-        EXPECT_NEAR(readCoordinate(text(EditorPane::boxX).toStdString()), 0.5, du);
-        EXPECT_NEAR(readCoordinate(text(EditorPane::boxY).toStdString()), 0.5, dv);
-        EXPECT_NEAR(readCoordinate(text(EditorPane::boxX2).toStdString()), 1.0, du);
-        EXPECT_NEAR(readCoordinate(text(EditorPane::boxY2).toStdString()), 1.0, dv);
+        EXPECT_NEAR(pane().corner(EditorPane::boxX), 0.5, du);
+        EXPECT_NEAR(pane().corner(EditorPane::boxY), 0.5, dv);
+        EXPECT_NEAR(pane().corner(EditorPane::boxX2), 1.0, du);
+        EXPECT_NEAR(pane().corner(EditorPane::boxY2), 1.0, dv);
     }
 }
 
@@ -645,7 +540,7 @@ TEST_F(SingleFileWindow, ThePanesScrollBarIsWholeAndTheWheelScrollsThePane) {
 
 TEST_F(SingleFileWindow, SnapToPixelsPutsDraggedCornersOnTexelEdgesAndIsRemembered) {
     ASSERT_TRUE(setViewSize(*window, 640, 480));
-    writeSolidBitmap(dir.file("tile.bmp"), 32, 32, {200, 100, 50});
+    writeSolidBitmap(dir.file("tile.bmp"), 32, 24, {200, 100, 50});
     ASSERT_TRUE(program->loadImageFile(dir.file("tile.bmp")));
     const QAction* snap = window->menu().action(kCommandSnapToPixels);
     ASSERT_NE(snap, nullptr);
@@ -653,8 +548,8 @@ TEST_F(SingleFileWindow, SnapToPixelsPutsDraggedCornersOnTexelEdgesAndIsRemember
     EXPECT_TRUE(snap->isChecked()) << "on by default";
     EXPECT_TRUE(program->snapsToPixels());
 
-    // Unzoomed, 20 x 15 view pixels a texel; zoomed in one wheel notch about
-    // view pixel (300, 255), 40 x 30 from view unit (150, 112.5) on. From
+    // Unzoomed, 20 x 20 view pixels a texel; zoomed in one wheel notch about
+    // view pixel (300, 255), 40 x 40 from view unit (150, 112.5) on. From
     // texel 7.6 to 23.2 along both axes (v counts up from the bottom),
     // released the other way round.
     const struct {
@@ -673,15 +568,18 @@ TEST_F(SingleFileWindow, SnapToPixelsPutsDraggedCornersOnTexelEdgesAndIsRemember
         ASSERT_EQ(program->zoom(), c.zoom);
         auto at = [&](double u, double v) {
             return QPoint(int((u * 20 - c.zoom.left) * c.zoom.factor),
-                          480 - int((v * 15 - c.zoom.bottom) * c.zoom.factor));
+                          480 - int((v * 20 - c.zoom.bottom) * c.zoom.factor));
         };
         drag(at(23.2, 23.2), at(7.6, 7.6));
+        // Whole texels shown; the exact edges kept.
         for (int id : {EditorPane::boxX, EditorPane::boxY})
-            EXPECT_EQ(readCoordinate(text(id).toStdString()), 8.0 / 32) << text(id).toStdString();
-        for (int id : {EditorPane::boxX2, EditorPane::boxY2}) {
-            EXPECT_EQ(readCoordinate(text(id).toStdString()), 23.0 / 32) << text(id).toStdString();
-            EXPECT_EQ(text(id), "0.71875") << "the exact value, not four digits";
-        }
+            EXPECT_EQ(text(id), "8");
+        for (int id : {EditorPane::boxX2, EditorPane::boxY2})
+            EXPECT_EQ(text(id), "23");
+        EXPECT_EQ(pane().corner(EditorPane::boxX), 8.0 / 32);
+        EXPECT_EQ(pane().corner(EditorPane::boxY), 8.0 / 24);
+        EXPECT_EQ(pane().corner(EditorPane::boxX2), 23.0 / 32);
+        EXPECT_EQ(pane().corner(EditorPane::boxY2), 23.0 / 24);
     }
     window->dispatch(kCommandActualSize);
     // Added and saved, the frame keeps the exact edges.
@@ -692,7 +590,7 @@ TEST_F(SingleFileWindow, SnapToPixelsPutsDraggedCornersOnTexelEdgesAndIsRemember
     // Turned off, the corners follow the pointer; the choice outlives the run.
     window->dispatch(kCommandSnapToPixels);
     EXPECT_FALSE(snap->isChecked());
-    auto at = [](double u, double v) { return QPoint(int(u * 20), 480 - int(v * 15)); };
+    auto at = [](double u, double v) { return QPoint(int(u * 20), 480 - int(v * 20)); };
     drag(at(7.6, 7.6), at(23.2, 23.2));
     EXPECT_EQ(text(EditorPane::boxX), "0.2375");
     window->view().makeCurrent();
@@ -711,26 +609,26 @@ TEST_F(SingleFileWindow, AddAddUndoAlterUndoRedoLeaveTheFrameListAsExpected) {
     ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
     corners("0", "0", "0.5", "0.5");
     click(EditorPane::addButton);
-    corners("0.5", "0", "1", "0.5");
+    corners("0.5", "0", "1.", "0.5");
     click(EditorPane::addButton);
     ASSERT_EQ(program->image().frameCount, 2u);
 
     key(Qt::Key_Z); // Ctrl+Z
-    EXPECT_EQ(entries(), QStringList{"(0,0)=(0.5,0.5)"});
+    EXPECT_EQ(entries(), QStringList{"0, 0, 32 x 24"});
     EXPECT_EQ(program->image().frameCount, 1u) << "the frame table follows, as after Remove";
     EXPECT_EQ(redo()->text(), "&Redo Add\tCtrl+Y");
 
     pane().frames()->setCurrentRow(0);
-    corners("0", "0.5", "0.5", "1");
+    corners("0", "0.5", "0.5", "1.");
     click(EditorPane::alterButton);
-    EXPECT_EQ(entries(), QStringList{"(0,0.5)=(0.5,1)"});
+    EXPECT_EQ(entries(), QStringList{"0, 24, 32 x 24"});
     EXPECT_FALSE(redo()->isEnabled()) << "a new step drops the undone Add";
     EXPECT_EQ(undo()->text(), "&Undo Alter\tCtrl+Z");
 
     window->dispatch(kCommandUndo);
-    EXPECT_EQ(entries(), QStringList{"(0,0)=(0.5,0.5)"});
+    EXPECT_EQ(entries(), QStringList{"0, 0, 32 x 24"});
     key(Qt::Key_Y); // Ctrl+Y
-    EXPECT_EQ(entries(), QStringList{"(0,0.5)=(0.5,1)"});
+    EXPECT_EQ(entries(), QStringList{"0, 24, 32 x 24"});
     EXPECT_EQ(program->image().frameCount, 1u);
 
     // Ctrl+Shift+Z redoes too; the first Add undone empties the table.
@@ -740,7 +638,7 @@ TEST_F(SingleFileWindow, AddAddUndoAlterUndoRedoLeaveTheFrameListAsExpected) {
     EXPECT_EQ(program->image().frameCount, 0u);
     EXPECT_FALSE(undo()->isEnabled());
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(entries(), QStringList{"(0,0)=(0.5,0.5)"});
+    EXPECT_EQ(entries(), QStringList{"0, 0, 32 x 24"});
     EXPECT_EQ(program->image().frameCount, 1u);
 }
 
@@ -830,7 +728,7 @@ TEST_F(SingleFileWindow, UndoBackToTheSavedStateMeansNothingUnsaved) {
     ASSERT_TRUE(program->saveImageFile(dir.file("out.teif")));
     EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : out.teif");
     EXPECT_TRUE(undo()->isEnabled());
-    corners("0.5", "0", "1", "0.5");
+    corners("0.5", "0", "1.", "0.5");
     click(EditorPane::addButton);
     EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : out.teif *");
     window->dispatch(kCommandUndo);
@@ -867,7 +765,8 @@ TEST_F(SingleFileWindow, LoadingStartsAnEmptyHistory) {
     EXPECT_EQ(text(EditorPane::param0), "0") << "nothing of the previous image comes back";
     EXPECT_FALSE(program->hasUnsavedEdits());
 
-    // A load that fails empties the history too, a step to redo included.
+    // A load that fails changes nothing: the history stays, a step to redo
+    // included.
     QTest::keyClicks(pane().box(EditorPane::param0), "4");
     QTest::keyClicks(pane().box(EditorPane::param1), "5");
     window->dispatch(kCommandUndo);
@@ -876,71 +775,76 @@ TEST_F(SingleFileWindow, LoadingStartsAnEmptyHistory) {
     writeText(dir.file("broken.bmp"), "BM not really a bitmap");
     answerMessageBox(QMessageBox::Ok);
     EXPECT_FALSE(program->loadImageFile(dir.file("broken.bmp")));
-    EXPECT_FALSE(undo()->isEnabled());
-    EXPECT_FALSE(redo()->isEnabled());
-    EXPECT_FALSE(program->hasUnsavedEdits());
-    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1");
+    EXPECT_TRUE(undo()->isEnabled());
+    EXPECT_TRUE(redo()->isEnabled());
+    EXPECT_TRUE(program->hasUnsavedEdits());
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : other.bmp *");
 }
 
-// A 32 x 32 bitmap whose every texel has a colour of its own: red from its
-// column, green from its row (counted from the top).
+// A 32 x 24 bitmap (the view's 4:3 shape, so that it fills the view) whose
+// every texel has a colour of its own: red from its column, green from its
+// row (counted from the top).
 QColor texelColour(int column, int row) {
     return QColor(column * 8, row * 8, 100);
 }
 
 TEST_F(SingleFileWindow, ZoomMagnifiesAboutThePointerWithAPixelGridFrom4x) {
     ASSERT_TRUE(setViewSize(*window, 640, 480));
-    writeBytes(dir.file("texels.bmp"), bitmapBytes(32, 32, [](std::uint32_t x, std::uint32_t y) {
+    writeBytes(dir.file("texels.bmp"), bitmapBytes(32, 24, [](std::uint32_t x, std::uint32_t y) {
                    return Rgb{std::uint8_t(x * 8), std::uint8_t(y * 8), 100};
                }));
     ASSERT_TRUE(program->loadImageFile(dir.file("texels.bmp")));
-    // The zoom commands close the View menu.
+    // The zoom commands follow Snap to Pixels in the View menu.
     QList<QAction*> view;
     for (QAction* menu : window->menuBar()->actions())
         if (menu->text() == "&View")
             view = menu->menu()->actions();
-    ASSERT_GE(view.size(), 3);
-    EXPECT_EQ(view.at(view.size() - 3)->text(), "Zoom &In\tCtrl++");
-    EXPECT_EQ(view.at(view.size() - 2)->text(), "Zoom &Out\tCtrl+-");
-    EXPECT_EQ(view.at(view.size() - 1)->text(), "&Actual Size\tCtrl+0");
-    EXPECT_EQ(view.at(view.size() - 1)->data().toInt(), kCommandActualSize);
+    qsizetype snap = 0;
+    while (snap < view.size() && view.at(snap)->data().toInt() != kCommandSnapToPixels)
+        ++snap;
+    ASSERT_GE(view.size(), snap + 4);
+    EXPECT_EQ(view.at(snap + 1)->text(), "Zoom &In\tCtrl++");
+    EXPECT_EQ(view.at(snap + 2)->text(), "Zoom &Out\tCtrl+-");
+    EXPECT_EQ(view.at(snap + 3)->text(), "&Actual Size\tCtrl+0");
+    EXPECT_EQ(view.at(snap + 3)->data().toInt(), kCommandActualSize);
 
-    // Unzoomed a texel covers 20 x 15 pixels; two notches about the middle
-    // make it 80 x 60, showing texels 12 to 19 from the left and rows 12 to
-    // 19 from the top, each in its own colour.
+    // Unzoomed a texel covers 20 x 20 pixels; two notches about the middle
+    // make it 80 x 80, showing texels 12 to 19 from the left and rows 9 to
+    // 14 from the top, each in its own colour.
     const QColor grid(128, 128, 128);
     turnWheel(QPoint(320, 240), 120, Qt::ControlModifier);
     EXPECT_EQ(program->zoom(), (ViewZoom{2, 160.0, 120.0}));
     window->runPass();
-    // 2x: 40 x 30 pixels a texel from texel (8, 8) up, and no grid yet.
-    EXPECT_EQ(shownAt({20, 465}), texelColour(8, 23));
-    EXPECT_EQ(shownAt({39, 465}), texelColour(8, 23));
-    EXPECT_EQ(shownAt({40, 465}), texelColour(9, 23));
+    // 2x: 40 x 40 pixels a texel from texel (8, 6) up, and no grid yet.
+    EXPECT_EQ(shownAt({20, 465}), texelColour(8, 17));
+    EXPECT_EQ(shownAt({39, 465}), texelColour(8, 17));
+    EXPECT_EQ(shownAt({40, 465}), texelColour(9, 17));
     turnWheel(QPoint(320, 240), 120, Qt::ControlModifier);
     EXPECT_EQ(program->zoom(), (ViewZoom{4, 240.0, 180.0}));
-    // The corner boxes' rectangle (texels 16 to 18) is outlined where the
-    // zoom shows it: from view pixel (320, 240) to (480, 120).
+    // The corner boxes' rectangle (texels 16 to 18 across, 12 to 13.5 up)
+    // is outlined where the zoom shows it: from view pixel (320, 240) to
+    // (480, 120).
     pane().setBoxText(EditorPane::boxX, "0.5");
     pane().setBoxText(EditorPane::boxY, "0.5");
     pane().setBoxText(EditorPane::boxX2, "0.5625");
     pane().setBoxText(EditorPane::boxY2, "0.5625");
     window->runPass();
     for (QPoint p : {QPoint(40, 450), QPoint(120, 450), QPoint(40, 390), QPoint(600, 30)}) {
-        const int column = 12 + p.x() / 80, row = 19 - (479 - p.y()) / 60;
+        const int column = 12 + p.x() / 80, row = 14 - (479 - p.y()) / 80;
         EXPECT_EQ(shownAt(p), texelColour(column, row)) << p.x() << "," << p.y();
     }
-    // Grid lines on the texel edges: every 80 pixels across, every 60 down
-    // (each on one of the two pixels either side of the edge).
+    // Grid lines on the texel edges: every 80 pixels across and down (each
+    // on one of the two pixels either side of the edge).
     auto onLine = [&](QPoint a, QPoint b) { return shownAt(a) == grid || shownAt(b) == grid; };
     for (int x : {80, 160, 560})
         EXPECT_TRUE(onLine({x - 1, 450}, {x, 450})) << "no grid line at x " << x;
-    for (int y : {420, 60})
+    for (int y : {400, 80})
         EXPECT_TRUE(onLine({40, y - 1}, {40, y})) << "no grid line at y " << y;
     // The outline, drawn over the grid.
     const QColor white(255, 255, 255);
     EXPECT_TRUE(shownAt({440, 239}) == white || shownAt({440, 240}) == white);
     EXPECT_TRUE(shownAt({479, 150}) == white || shownAt({480, 150}) == white);
-    EXPECT_EQ(shownAt({440, 150}), texelColour(17, 14));
+    EXPECT_EQ(shownAt({440, 150}), texelColour(17, 10));
 
     // Up to 16x: a fifth notch changes nothing.
     turnWheel(QPoint(320, 240), 3 * 120, Qt::ControlModifier);
@@ -965,13 +869,13 @@ TEST_F(SingleFileWindow, ZoomMagnifiesAboutThePointerWithAPixelGridFrom4x) {
     EXPECT_EQ(program->zoom(), ViewZoom{});
     window->runPass();
     EXPECT_EQ(shownAt({5, 5}), texelColour(0, 0));
-    EXPECT_EQ(shownAt({25, 20}), texelColour(1, 1));
-    EXPECT_EQ(shownAt({635, 475}), texelColour(31, 31));
+    EXPECT_EQ(shownAt({25, 25}), texelColour(1, 1));
+    EXPECT_EQ(shownAt({635, 475}), texelColour(31, 23));
 }
 
 TEST_F(SingleFileWindow, AZoomedViewPansToEveryPartOfTheImage) {
     ASSERT_TRUE(setViewSize(*window, 640, 480));
-    writeBytes(dir.file("texels.bmp"), bitmapBytes(32, 32, [](std::uint32_t x, std::uint32_t y) {
+    writeBytes(dir.file("texels.bmp"), bitmapBytes(32, 24, [](std::uint32_t x, std::uint32_t y) {
                    return Rgb{std::uint8_t(x * 8), std::uint8_t(y * 8), 100};
                }));
     ASSERT_TRUE(program->loadImageFile(dir.file("texels.bmp")));
@@ -983,7 +887,7 @@ TEST_F(SingleFileWindow, AZoomedViewPansToEveryPartOfTheImage) {
     QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, {100, 100});
     EXPECT_EQ(program->zoom(), ViewZoom{});
 
-    // 16x about the middle: a texel covers 320 x 240 pixels.
+    // 16x about the middle: a texel covers 320 x 320 pixels.
     turnWheel(QPoint(320, 240), 4 * 120, Qt::ControlModifier);
     ASSERT_EQ(program->zoom(), (ViewZoom{16, 300.0, 225.0}));
     // The picture follows a right-button drag, up to the image's corner.
@@ -995,13 +899,15 @@ TEST_F(SingleFileWindow, AZoomedViewPansToEveryPartOfTheImage) {
     QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, {-16000, -16000});
     EXPECT_EQ(program->zoom(), (ViewZoom{16, 600.0, 0.0}));
     window->runPass();
-    EXPECT_EQ(shownAt({630, 470}), texelColour(31, 31)); // inside the grid's border
-    // A left-button drag still sets the corners through the zoom.
+    EXPECT_EQ(shownAt({630, 470}), texelColour(31, 23)); // inside the grid's border
+    // A left-button drag still sets the corners through the zoom: texels 30
+    // to 32 across, 0 to 2 up (the view's top edge is texel 1.5 up, which
+    // snaps to 2).
     drag({0, 479}, {639, 0});
-    EXPECT_EQ(text(EditorPane::boxX), "0.9375");
+    EXPECT_EQ(text(EditorPane::boxX), "30");
     EXPECT_EQ(text(EditorPane::boxY), "0");
-    EXPECT_EQ(text(EditorPane::boxX2), "1");
-    EXPECT_EQ(text(EditorPane::boxY2), "0.0625");
+    EXPECT_EQ(text(EditorPane::boxX2), "32");
+    EXPECT_EQ(text(EditorPane::boxY2), "2");
 
     // The wheel pans a tenth of the view a notch: up shows what is above,
     // Shift+wheel down what is to the right.
@@ -1150,8 +1056,8 @@ TEST_F(SingleFileWindow, EveryBoxRefusesNonNumbersAndOutOfRangeWithItsReasonAndT
 }
 
 TEST_F(SingleFileWindow, TheFrameModelIsWhereFramesChangeAndEachChangeIsAStep) {
-    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.25, 1), frame(0.25, 0, 0.5, 1),
-                                              frame(0.5, 0, 0.75, 1)}));
+    writeBytes(dir.file("a.teif"),
+               teifBytes({frame(0, 0, 0.25, 1), frame(0.25, 0, 0.5, 1), frame(0.5, 0, 0.75, 1)}));
     ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
     FrameModel& model = pane().frameModel();
     const Image& image = program->image();
@@ -1163,13 +1069,13 @@ TEST_F(SingleFileWindow, TheFrameModelIsWhereFramesChangeAndEachChangeIsAStep) {
     };
     // Moved: the list and the drawn table follow, and it is a step.
     ASSERT_TRUE(model.moveFrame(0, 2, "Move Frame"));
-    EXPECT_EQ(pane().frames()->text(2), "(0.000000,0.000000)=(0.250000,1.000000)");
+    EXPECT_EQ(pane().frames()->text(2), "0, 0, 1 x 2"); // texels of the 4 x 2 image
     EXPECT_EQ(lefts(), (std::vector<double>{0.25, 0.5, 0.0}));
     EXPECT_EQ(undo()->text(), "&Undo Move Frame\tCtrl+Z");
     ASSERT_TRUE(model.moveFrame(2, 1, "Move Frame"));
     EXPECT_EQ(lefts(), (std::vector<double>{0.25, 0.0, 0.5}));
     // Several rows at once (as a grid of slices would be) are one step.
-    FrameRow slice{frame(0.75, 0, 1, 1), "slice"};
+    const Frame slice = frame(0.75, 0, 1, 1);
     ASSERT_TRUE(model.insertFrames(1, {slice, slice}, "Slice"));
     EXPECT_EQ(lefts(), (std::vector<double>{0.25, 0.75, 0.75, 0.0, 0.5}));
     window->dispatch(kCommandUndo);
@@ -1186,11 +1092,200 @@ TEST_F(SingleFileWindow, TheFrameModelIsWhereFramesChangeAndEachChangeIsAStep) {
     EXPECT_FALSE(model.removeFrames(2, 2, "Remove"));
     EXPECT_FALSE(model.moveFrame(0, 3, "Move Frame"));
     EXPECT_FALSE(model.replaceFrame(-1, slice, "Alter"));
-    EXPECT_FALSE(model.insertFrames(0, std::vector<FrameRow>(62, slice), "Slice"));
+    EXPECT_FALSE(model.insertFrames(0, std::vector<Frame>(62, slice), "Slice"));
     EXPECT_EQ(model.count(), 3);
     EXPECT_EQ(undo()->text(), top);
-    EXPECT_TRUE(model.insertFrames(3, std::vector<FrameRow>(61, slice), "Slice"));
+    EXPECT_TRUE(model.insertFrames(3, std::vector<Frame>(61, slice), "Slice"));
     EXPECT_EQ(image.frameCount, kMaxFrames);
+}
+
+} // namespace
+
+// ---- Mended faults ------------------------------------------------------------
+
+namespace {
+
+TEST_F(SingleFileWindow, KeyboardZoomAsksForAPassAtOnce) {
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    GlViewWindow& view = window->view();
+    QCursor::setPos(pane().mapToGlobal(QPoint(10, 10))); // the pointer rests off the view
+    ASSERT_TRUE(activate());
+    const struct {
+        Qt::Key key;
+        std::int32_t factor;
+    } keys[] = {{Qt::Key_Plus, 2}, {Qt::Key_Equal, 4}, {Qt::Key_Minus, 2}, {Qt::Key_0, 1}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.factor);
+        window->runPass();
+        ASSERT_FALSE(view.passRequested());
+        QTest::keyClick(window.get(), k.key, Qt::ControlModifier);
+        EXPECT_EQ(program->zoom().factor, k.factor);
+        // The loop draws the next pass without waiting for the pointer.
+        EXPECT_TRUE(view.passRequested());
+    }
+}
+
+TEST_F(SingleFileWindow, ViewFullSpriteKeepsTheImagesProportionsCentred) {
+    ASSERT_TRUE(setViewSize(*window, 640, 480));
+    // 64 x 32 texels: 640 x 320 pixels, 10 x 10 a texel, from row 80 to 399.
+    writeSolidBitmap(dir.file("wide.bmp"), 64, 32, {200, 100, 50});
+    ASSERT_TRUE(program->loadImageFile(dir.file("wide.bmp")));
+    window->runPass();
+    const QColor sprite(200, 100, 50), black(0, 0, 0);
+    const struct {
+        QPoint at;
+        QColor colour;
+    } wide[] = {{{5, 79}, black},    {{5, 80}, sprite},    {{634, 399}, sprite},
+                {{634, 400}, black}, {{320, 240}, sprite}, {{320, 10}, black}};
+    for (const auto& c : wide)
+        EXPECT_EQ(shownAt(c.at), c.colour) << c.at.x() << "," << c.at.y();
+    // The corners dragged are those of the texels under the pointer; a drag
+    // past the image stops at its edge.
+    drag({320, 240}, {479, 161}); // texels 32, 16 to 48, 24 (y up)
+    EXPECT_EQ(text(EditorPane::boxX), "32");
+    EXPECT_EQ(text(EditorPane::boxY), "16");
+    EXPECT_EQ(text(EditorPane::boxX2), "48");
+    EXPECT_EQ(text(EditorPane::boxY2), "24");
+
+    // 32 x 64 texels: 240 x 480 pixels from column 200.
+    writeSolidBitmap(dir.file("tall.bmp"), 32, 64, {10, 200, 30});
+    ASSERT_TRUE(program->loadImageFile(dir.file("tall.bmp")));
+    window->runPass();
+    const QColor green(10, 200, 30);
+    EXPECT_EQ(shownAt({199, 240}), black);
+    EXPECT_EQ(shownAt({200, 240}), green);
+    EXPECT_EQ(shownAt({439, 240}), green);
+    EXPECT_EQ(shownAt({440, 240}), black);
+    // The outline of the whole image lies on the image's edges.
+    corners("0", "0", "32", "64");
+    window->runPass();
+    const QColor white(255, 255, 255);
+    EXPECT_TRUE(shownAt({199, 240}) == white || shownAt({200, 240}) == white);
+    EXPECT_TRUE(shownAt({439, 240}) == white || shownAt({440, 240}) == white);
+}
+
+TEST_F(SingleFileWindow, FrameCornersStayInsideTheTexture) {
+    ASSERT_TRUE(setViewSize(*window, 640, 480));
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    // Dragged from inside to far past the view's corner (and snapping off):
+    // the corners stop at the image's edges.
+    window->dispatch(kCommandSnapToPixels);
+    ASSERT_FALSE(program->snapsToPixels());
+    QWindow* view = &window->view();
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, {320, 240});
+    QTest::mouseMove(view, {1000, -300});
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, {1000, -300});
+    EXPECT_EQ(pane().corner(EditorPane::boxX2), 1.0);
+    EXPECT_EQ(pane().corner(EditorPane::boxY2), 1.0);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, {320, 240});
+    QTest::mouseMove(view, {-200, 900});
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, {-200, 900});
+    EXPECT_EQ(pane().corner(EditorPane::boxX), 0.0);
+    EXPECT_EQ(pane().corner(EditorPane::boxY), 0.0);
+    click(EditorPane::alterButton); // with no frame selected Alter adds
+    ASSERT_EQ(pane().frameModel().count(), 1);
+    const Frame& f = pane().frameModel().frame(0);
+    EXPECT_EQ(f.left, 0.0);
+    EXPECT_EQ(f.bottom, 0.0);
+    EXPECT_EQ(f.right, 0.5);
+    EXPECT_EQ(f.top, 0.5);
+    // Typed, a corner outside the image is refused where it is typed.
+    for (const char* outside : {"65", "1.25", "-1"}) {
+        EXPECT_FALSE(pane().setBoxText(EditorPane::boxX2, outside)) << outside;
+        EXPECT_EQ(pane().refusal(EditorPane::boxX2),
+                  "x`: inside the image: 0 to 64 texels, or 0. to 1. of its width");
+    }
+    // A frame from the file that reaches past the texture is kept as it is,
+    // but its corners are not taken for a new frame.
+    writeBytes(dir.file("wide.teif"), teifBytes({frame(0, 0, 1.5, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("wide.teif")));
+    pane().frames()->setCurrentRow(0);
+    EXPECT_EQ(text(EditorPane::boxX2), "6");
+    pane().setBoxText(EditorPane::boxY2, "1");
+    click(EditorPane::addButton);
+    EXPECT_EQ(pane().frameModel().count(), 1);
+    EXPECT_EQ(reasonBeside(pane(), EditorPane::boxX2),
+              "x`: inside the image: 0 to 4 texels, or 0. to 1. of its width");
+    EXPECT_EQ(program->image().frames[0].right, 1.5);
+}
+
+TEST_F(SingleFileWindow, SaveWritesAnOpenTeifBackAndAsksOnlyForABitmap) {
+    writeBytes(dir.file("a.teif"), teifBytes({frame(0, 0, 0.5, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("a.teif")));
+    QTest::keyClicks(pane().box(EditorPane::idBox), "9");
+    // Ctrl+S: no dialog, the file itself.
+    auto asked = std::make_shared<bool>(false);
+    onNextModal([asked](QWidget* modal) {
+        *asked = true;
+        modal->close();
+    });
+    key(Qt::Key_S);
+    EXPECT_FALSE(*asked);
+    EXPECT_FALSE(program->hasUnsavedEdits());
+    EXPECT_EQ(readBytes(dir.file("a.teif"))[0], 39);
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : a.teif");
+
+    // A bitmap asks for the .teif to write, as Save As always does; Ctrl+O
+    // asks for the file to open.
+    ASSERT_TRUE(program->loadImageFile(bitmap("hero.bmp")));
+    for (const auto& [keyPressed, command, title] : {std::tuple{Qt::Key_S, kCommandSave, "Save As"},
+                                                     std::tuple{Qt::Key_O, kCommandLoad, "Open"}}) {
+        auto seen = std::make_shared<QString>();
+        onNextModal([seen](QWidget* modal) {
+            *seen = modal->windowTitle();
+            modal->close();
+        });
+        key(keyPressed);
+        EXPECT_TRUE(waitFor([&] { return !seen->isEmpty(); }, "a file dialog"));
+        EXPECT_EQ(*seen, title) << command;
+    }
+    writeBytes(dir.file("b.teif"), teifBytes({frame(0, 0, 0.5, 1)}));
+    ASSERT_TRUE(program->loadImageFile(dir.file("b.teif")));
+    auto seen = std::make_shared<QString>();
+    onNextModal([seen](QWidget* modal) {
+        *seen = modal->windowTitle();
+        modal->close();
+    });
+    window->dispatch(kCommandSaveAs);
+    EXPECT_EQ(*seen, "Save As");
+}
+
+TEST_F(SingleFileWindow, RecentFilesListTheLastEightOpenedOrSaved) {
+    // Qt reads the settings' folder once a process: what the tests before
+    // this one remembered goes first.
+    program.reset();
+    QSettings("tolm", "image_handler").remove("file/recent");
+    program = std::make_unique<SingleFileProgram>(*window, dir.root());
+    QAction* first = window->menu().action(kCommandRecentFile);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->isVisible());
+    QMenu* recent = window->menu().popup("Recent &Files");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_FALSE(recent->menuAction()->isEnabled());
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(program->loadImageFile(bitmap("img" + std::to_string(i) + ".bmp")));
+    ASSERT_TRUE(program->saveImageFile(dir.file("saved.teif")));
+    ASSERT_TRUE(program->loadImageFile(dir.file("img5.bmp"))); // again: to the top
+    EXPECT_TRUE(recent->menuAction()->isEnabled());
+    QStringList shown;
+    for (int i = 0; i < kRecentFileCount; ++i)
+        if (QAction* item = window->menu().action(kCommandRecentFile + i); item->isVisible())
+            shown << item->text();
+    const QString root = QString::fromLocal8Bit(dir.root().directory());
+    EXPECT_EQ(shown, (QStringList{"&1 img5.bmp", "&2 saved.teif", "&3 img9.bmp", "&4 img8.bmp",
+                                  "&5 img7.bmp", "&6 img6.bmp", "&7 img4.bmp", "&8 img3.bmp"}))
+        << "named from the content root " << root.toStdString();
+
+    // Remembered between runs; choosing one opens it.
+    program.reset();
+    window.reset();
+    window = std::make_unique<HandlerWindow>(EditorPane::Mode::singleFile, kSingleFileMenu);
+    program = std::make_unique<SingleFileProgram>(*window, dir.root());
+    ASSERT_EQ(program->recentFiles().size(), 8u);
+    EXPECT_EQ(program->recentFiles()[1], dir.file("saved.teif"));
+    window->dispatch(kCommandRecentFile + 1);
+    EXPECT_EQ(program->filePath(), dir.file("saved.teif"));
+    EXPECT_EQ(window->windowTitle(), "Tolm Image Handler 0.1 : saved.teif");
 }
 
 } // namespace

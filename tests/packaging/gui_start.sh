@@ -146,8 +146,9 @@ image_handler)
             start "^Tolm Image Handler 0.1 : 4_0.teif$" --root "$content" teif/terrain/4_0.teif
         fi
         check_class
-        # Save: the dialog starts in the root; the file holds the loaded frames.
-        menu_file 1
+        # Save As (Save writes the open .teif back): the dialog starts in the
+        # root; the file holds the loaded frames.
+        menu_file 4 # New, Save, Load Image, Quit, Save As
         file_dialog saved.teif
         find_window "^Tolm Image Handler 0.1 : saved.teif$" >/dev/null || fail "($how) not saved"
         stop
@@ -161,9 +162,9 @@ folder_image_handler)
     for how in path root; do
         fresh_content
         if [[ $how == path ]]; then
-            start "^Tolm Image Handler 0.1$" "$content/teif/terrain"
+            start "^Tolm Image Handler 0.1 : terrain$" "$content/teif/terrain"
         else
-            start "^Tolm Image Handler 0.1$" --root "$content" terrain
+            start "^Tolm Image Handler 0.1 : terrain$" --root "$content" terrain
         fi
         check_class
         # Save Dir writes the loaded folder's bitmaps as .teif files beside them.

@@ -31,11 +31,19 @@ class QPushButton;
 // reason shows beside the box (refusal()). A box left (or Return pressed)
 // with a number not yet complete ("", "-") shows its value again.
 //
+// The list and the corner boxes show the frames in texels of the image
+// shown (setTexelSize; the fractions as tips): a corner on a texel edge as
+// whole texels ("16"), another as its fraction ("0.3333"); the boxes take
+// whole texels or fractions with a point, inside the image (checkBoxText).
+// What is kept is the fraction.
+//
 // Folder mode shows an image (showImage) and writes the values into the
-// selected image every pass (commitEditor); its Add, Remove and Alter do
-// nothing. Single-file mode makes frames: Add, Remove and Alter are edits of
-// the frame model (named steps of its history), and value edits are
-// reported through onEdited.
+// selected image every pass (commitEditor); its frames are shown only, and
+// the controls that would change them (the corner boxes, Add, Remove, Alter,
+// Insert) are disabled. Single-file mode makes frames: Add, Remove, Alter,
+// Insert, Duplicate and a row dragged to another place are edits of the
+// frame model (named steps of its history), and value edits are reported
+// through onEdited.
 class EditorPane : public QWidget {
 public:
     enum class Mode { folder, singleFile };
@@ -61,6 +69,7 @@ public:
         param3 = 24,
         frameWidthBox = 26,
         frameHeightBox = 27,
+        insertButton = 28,
     };
 
     explicit EditorPane(Mode mode, QWidget* parent = nullptr);
@@ -105,8 +114,13 @@ public:
     // The flag list's selected index or -1.
     int selectedFlag() const;
 
+    // The image's size in texels, which the frame list and the corner boxes
+    // show and take frames in (0: no image; fractions only). The corner
+    // boxes show their numbers anew in it.
+    void setTexelSize(std::uint32_t width, std::uint32_t height);
+
     // Folder mode: fills the pane from an image (name, "# of frames: %d",
-    // entries in formatG4, id, flag, parameters, frame size).
+    // its frames in its texels, id, flag, parameters, frame size).
     void showImage(const Image& image);
     // Folder mode with no image to edit (after a folder load, or an empty
     // cell picked): the controls show their initial texts, the frame and flag
@@ -117,7 +131,7 @@ public:
     // Returns true when a value changed. With no flag selected the flag stays.
     bool commitEditor(Image& image) const;
     // Single-file mode after a load: id, flag, frame size, parameters and the
-    // frames (shown with six decimals, kept exact).
+    // frames (shown in the image's texels, kept exact).
     void fillFromImage(const Image& image);
 
     // The number in a corner box (the last text it accepted).
@@ -130,10 +144,16 @@ public:
     // none).
     QString refusal(int id) const;
 
-    // Button actions (also what the buttons run).
+    // Button actions (also what the buttons run). Insert puts the corner
+    // boxes' rectangle before the selected frame (at the end with none
+    // selected), which stays selected; it makes Add's checks.
     void add();
     void remove();
     void alter();
+    void insert();
+    // A copy of the selected frame after it, then selected (nothing without
+    // a selection or at kMaxFrames frames: the person is told).
+    void duplicate();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -161,10 +181,17 @@ private:
     // Shows a number in a box (its text made from it) without reporting it.
     void showNumber(int id, double value, const std::string& text);
     void showValueTexts();
-    // The row for Add and Alter from the corner boxes; false when a box
-    // holds no number yet.
-    bool cornerRow(FrameRow& row) const;
+    // The frame for Add, Alter and Insert from the corner boxes; false when
+    // a box holds no number (yet, or inside the image).
+    bool cornerFrame(Frame& frame);
+    // The corner boxes' frame when it may be added (otherwise refused with
+    // its reason).
+    bool newFrame(Frame& frame);
     void refuseEntry(int verdict);
+    // The texels along a corner box's axis (0: none).
+    std::uint32_t texelsFor(const Box& box) const;
+    void showCorner(int id, double value);
+    void showCornerTip(const Box& box);
 
     Mode mode_;
     std::map<int, QWidget*> controls_;
@@ -173,6 +200,8 @@ private:
     QListWidget* flagList_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
     std::vector<QLabel*> reasonLabels_;
+    std::uint32_t texelWidth_ = 0;
+    std::uint32_t texelHeight_ = 0;
     std::map<int, std::string> refusals_;
     std::map<int, QString> acceptedTexts_;
     ImageValues values_;

@@ -1,18 +1,28 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
-#include "foundation_gui/command_menu.h"
-#include "image_handler_gui/editor_pane.h"
-#include "foundation_gui/gl_view_window.h"
 #include "foundation_gl/textures.h"
+#include "foundation_gui/command_menu.h"
+#include "foundation_gui/gl_view_window.h"
+#include "image_handler_gui/editor_pane.h"
 #include "tilemap_gui/tile_view.h"
 
+class ContentRoot;
+class QLabel;
 class QMouseEvent;
+class RecoveryKeeper;
+struct HandlerSnapshot;
+struct RecoveryOffer;
+class QPushButton;
 class QUndoStack;
 class QWheelEvent;
 
@@ -60,6 +70,21 @@ public:
 
     // After the loop: frees what is loaded, with the view's context current.
     virtual void shutDown() = 0;
+
+    // Recovery (handler_recovery.h): what a snapshot holds now, taken
+    // between two edits (the images with unsaved work, and their bases).
+    virtual void takeSnapshot(HandlerSnapshot& snapshot) { (void)snapshot; }
+    // The question that offers a snapshot of this program.
+    virtual QString restoreQuestion(const HandlerSnapshot& snapshot, const RecoveryOffer& offer) {
+        (void)snapshot;
+        (void)offer;
+        return {};
+    }
+    // Shows what a snapshot holds, as unsaved edits.
+    virtual void restoreSnapshot(const HandlerSnapshot& snapshot, const RecoveryOffer& offer) {
+        (void)snapshot;
+        (void)offer;
+    }
 };
 
 // The main window of both programs: menu 102, the editor pane on the left
@@ -114,6 +139,29 @@ public:
     // Dispatches a command id as the menu does.
     void dispatch(int id);
 
+    // Recovery snapshots of the program's unsaved work (handler_recovery.h,
+    // recovery_keeper.h), as the map editor keeps them: written a few
+    // seconds after the last step while work is unsaved, at once after a
+    // cancelled question, removed once nothing is unsaved and by a clean
+    // close. program names the snapshots (kImageHandlerProgram, ...).
+    void keepRecovery(const ContentRoot& root, const std::string& program);
+    RecoveryKeeper* recovery() const { return recovery_; }
+    // At start: asks about each snapshot left by a handler of the same kind
+    // that no longer runs (Restore, Discard, Later); true when one was
+    // restored (it then has unsaved edits).
+    bool offerRecovery();
+
+    // A bar across the top of the window (the pane and the view below it)
+    // with a message and buttons; a button hides it and calls chosen with
+    // the button's index. A new notice takes the place of the one shown.
+    void showNotice(const QString& text, const QStringList& buttons,
+                    std::function<void(int button)> chosen);
+    void hideNotice();
+    bool noticeShown() const;
+    QString noticeText() const;
+    // The notice's buttons, in order (tests).
+    QList<QPushButton*> noticeButtons() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -122,10 +170,16 @@ protected:
 private:
     void layOut();
     void showHistory();
+    void historyChanged();
 
     EditorPane::Mode mode_;
     HandlerProgram* program_ = nullptr;
     QWidget* client_ = nullptr;
+    QWidget* noticeBar_ = nullptr;
+    QLabel* noticeLabel_ = nullptr;
+    std::function<void(int)> noticeChosen_;
+    RecoveryKeeper* recovery_ = nullptr;
+    std::string recoveryProgram_;
     EditorPane* pane_ = nullptr;
     TileView* tileView_ = nullptr;
     CommandMenu menu_;

@@ -1,9 +1,10 @@
 #pragma once
 
-// The image handlers' editor pane ("PalWindoClass"): its 25 controls in
+// The image handlers' editor pane ("PalWindoClass"): its controls in
 // creation order, with their child ids, kinds, initial texts and rectangles in
 // pixels relative to the pane before scrolling. Where image_handler uses a
-// narrower control, singleFileWidth says so (0: the same width).
+// narrower control, singleFileWidth says so (0: the same width). The first 25
+// are the pane's own; Insert (28) came later.
 
 namespace image_handler_resources {
 
@@ -43,6 +44,7 @@ inline constexpr PaneControlTemplate kPaneControls[] = {
     {25, PaneControlKind::label, "X-Y proportions", 10, 730, 150, 20, 0},
     {26, PaneControlKind::edit, "32", 10, 760, 50, 20, 0},
     {27, PaneControlKind::edit, "32", 70, 760, 50, 20, 0},
+    {28, PaneControlKind::button, "Insert", 190, 365, 50, 20, 0},
 };
 
 } // namespace image_handler_resources

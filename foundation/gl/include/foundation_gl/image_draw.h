@@ -12,9 +12,10 @@
 // returns what the step returned.
 bool drawImage(Image& image, std::int64_t tick);
 
-// Draws image.frames[index] as one textured quad at the image's x and y. An
-// index at or above kMaxFrames draws nothing.
-void drawImageFrame(const Image& image, std::uint32_t index);
+// Draws image.frames[index] as one textured quad at the image's x and y,
+// its alpha scaled by opacity (1: as it is). An index at or above
+// kMaxFrames draws nothing.
+void drawImageFrame(const Image& image, std::uint32_t index, float opacity = 1.0f);
 
 // The image's whole texture (all its frames, texture coordinates 0 to 1) as
 // one quad of frameWidth x frameHeight units at the image's x and y.

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 class QMenuBar;
 class QShortcut;
 class QWidget;
@@ -17,7 +18,8 @@ class QWidget;
 
 struct MenuEntry {
     enum class Kind {
-        popup, // opens a menu of the bar; entries up to its endPopup belong to it
+        popup, // opens a menu of the bar (inside a popup: a submenu of it);
+               // entries up to its endPopup belong to it
         endPopup,
         item, // a command of the open popup, or of the bar itself outside a popup
         separator,
@@ -39,9 +41,14 @@ public:
     // Flips the mark and returns the new state.
     bool toggleChecked(int id) const;
     void add(int id, QAction* action) { actions_[id] = action; }
+    // The popup the table names text (its text as written there, '&'
+    // included); null when there is none.
+    QMenu* popup(const QString& text) const;
+    void addPopup(const QString& text, QMenu* menu) { popups_[text] = menu; }
 
 private:
     std::map<int, QAction*> actions_;
+    std::map<QString, QMenu*> popups_;
 };
 
 // Fills bar from the table. Every item dispatches its id to onCommand.

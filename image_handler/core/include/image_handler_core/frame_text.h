@@ -47,9 +47,6 @@ FrameNumbers parseFrameText(std::string_view text);
 std::string frameTextFixed(const Frame& frame);
 // "(%s,%s)-(%s,%s)" with formatG4 of each value (folder mode).
 std::string frameTextG4(const Frame& frame);
-// "(%s,%s)=(%s,%s)" from the four corner-box texts as typed (Add, Alter).
-std::string frameTextFromBoxes(std::string_view x, std::string_view y, std::string_view x2,
-                               std::string_view y2);
 
 // Box readers. Integers like atoi (optional blanks and sign, then digits; no
 // digits gives 0; values beyond the 32-bit range saturate); coordinates like
@@ -62,21 +59,29 @@ double readCoordinate(std::string_view text);
 constexpr std::size_t kCornerBoxChars = 31;
 std::string cornerBoxText(std::string_view text);
 
-// Why a new frame entry is refused (Add, Alter).
+// A frame as the lists show it, in texels of an image width x height: x
+// and y of its lower-left corner (y counts up from the image's bottom edge,
+// as the texture does), then its width and height: "16, 0, 16 x 16";
+// values off the texel edges with three decimals at most. With no size
+// (0), the fractions as frameTextG4 gives them.
+std::string frameTexelText(const Frame& frame, std::uint32_t width, std::uint32_t height);
+// The frame's four fractions, each the shortest text that reads back as it:
+// "(0.0078125,0)=(0.25,1)" (the lists' tips).
+std::string frameExactText(const Frame& frame);
+
+// Why a new frame is refused (Add, Alter, Insert).
 enum class EntryVerdict {
     accepted,
-    emptyRectangle, // x text equals x' text, or y text equals y' text
-    duplicate,      // an entry with the same text exists (letter case ignored)
-    listFull,       // Add only: the image holds kMaxFrames frames already
+    emptyRectangle, // left equals right, or bottom equals top
+    duplicate,      // a frame with the same four numbers exists
+    listFull,       // adding: the image holds kMaxFrames frames already
 };
 
-// Checks the rectangle typed in the four corner boxes (texts as read) against
-// the frame list, as Add and Alter do. Alter makes the same checks as Add
-// (the entry it replaces counts too); only Add (adding) is refused at
-// kMaxFrames entries, since Alter does not change the number of frames.
-EntryVerdict checkNewEntry(const std::vector<std::string>& entries, std::string_view x,
-                           std::string_view y, std::string_view x2, std::string_view y2,
-                           bool adding);
+// Checks the rectangle of the four corner boxes against the frames, as Add,
+// Alter and Insert do. Alter makes the same checks as Add (the frame it
+// replaces counts too); only adding is refused at kMaxFrames frames, since
+// Alter does not change the number of frames.
+EntryVerdict checkNewFrame(std::span<const Frame> frames, const Frame& frame, bool adding);
 
 // The message shown when an entry is refused for a reason the person should
 // see; empty when the refusal stays silent.

@@ -16,18 +16,38 @@
 constexpr std::uint32_t kViewUnitsWide = kMapViewWidth;
 constexpr std::uint32_t kViewUnitsHigh = kMapViewHeight;
 
+// Where View Full Sprite shows the whole texture: the 640 x 480 units the
+// texture is drawn in (its quad, the outline and the texel grid, "sprite
+// units") are placed at (left, bottom) and scaled by scaleX and scaleY into
+// view units, so that the image keeps its proportions: a 64 x 32 image is
+// 640 x 320 units, 80 units above the view's bottom. One of left and bottom
+// is 0; the scales are equal unless the image is empty (then the identity:
+// the texture fills the 640 x 480 units as it used to).
+struct SpriteFit {
+    double left = 0.0;
+    double bottom = 0.0;
+    double scaleX = 1.0;
+    double scaleY = 1.0;
+    bool operator==(const SpriteFit&) const = default;
+};
+SpriteFit fullSpriteFit(std::uint32_t pixelWidth, std::uint32_t pixelHeight);
+
 // Point in texture space under a client point (y down) of the single-file
-// view, where the whole texture fills 640 x 480 units of the projection the
-// view has for its client size (projectionExtent): u = x / width * right /
-// 640, v = (height - y) / height * top / 480, unclamped. In a view twice as
-// wide as high the texture fills the left half and u is 1 at its middle.
-// Through a zoomed view the point is the one drawn there.
+// view, where the whole texture fills 640 x 480 sprite units (placed by fit)
+// of the projection the view has for its client size (projectionExtent):
+// with the identity fit u = x / width * right / 640, v = (height - y) /
+// height * top / 480, unclamped. In a view twice as wide as high the texture
+// fills the left half and u is 1 at its middle. Through a zoomed view the
+// point is the one drawn there.
 struct TexturePoint {
     double u = 0.0;
     double v = 0.0;
 };
 TexturePoint texturePointAt(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                            const ViewZoom& zoom = {});
+                            const ViewZoom& zoom = {}, const SpriteFit& fit = {});
+// The point moved the least that puts it inside the texture (0 to 1 on each
+// axis): a drag past the image's edge stops at the edge. Not a number: 0.
+TexturePoint clampToTexture(TexturePoint point);
 
 // A texture coordinate moved to the nearest texel edge of an image `pixels`
 // wide (or high): a multiple of 1 / pixels. Unchanged when pixels is 0.
@@ -106,6 +126,18 @@ enum class ViewCommand {
 // viewMode: 0 animates the open image's frame range, 1 shows its whole texture.
 constexpr std::int32_t kViewAnimate = 0;
 constexpr std::int32_t kViewWholeTexture = 1;
+
+// ---- The preview (viewMode 0) ------------------------------------------------
+
+// The frame one step on (forward) or back from the current one within the
+// image's range (firstFrame up to endFrame), wrapping at its ends; the
+// current frame when the range holds one frame or none.
+std::uint32_t steppedFrame(const Image& image, bool forward);
+// Onion skin: the frames drawn faintly over the current one, the previous
+// and the next in the frame table (wrapping), each once and never the
+// current one; none with fewer than two frames.
+std::vector<std::uint32_t> onionFrames(const Image& image);
+constexpr float kOnionOpacity = 0.3f;
 
 // Applies a View command to the open image. proportionX/Y are the "X-Y
 // proportions" boxes as integers; selectedFrame is the frame list's selected

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "image_handler_core/view_rules.h"
 #include "tilemap/tile_map.h"
 #include "tilemap/view_mapping.h"
-#include "image_handler_core/view_rules.h"
 
 // Folder mode over its grid (a TileMap of 32 x 32 cells, images on layer 0):
 // the outlines the view draws, scrolling, and writing the folder back.
@@ -34,9 +34,20 @@ void scrollByDrag(MapViewState& view, const TileMap& grid, Outline& selection, s
 // camera stops short of the pointer's step.
 void followCamera(Outline& selection, std::int32_t cameraDx, std::int32_t cameraDy);
 
-// Arrow keys move the selection outline by one cell (32 units); up is +y.
 enum class ArrowKey { left, right, up, down };
-void moveOutline(Outline& outline, ArrowKey key);
+
+// The cell an arrow key selects after (column, row): the neighbour that
+// way (up: the row above, row - 1), or the cell itself at the grid's edge.
+CellPosition cellBeside(const TileMap& grid, CellPosition cell, ArrowKey key);
+// Moves the camera the least that shows the whole cell (column, row) in a
+// view of viewWidth x viewHeight units, within the world as a drag keeps it.
+void keepCellInView(MapViewState& view, const TileMap& grid, std::uint32_t column,
+                    std::uint32_t row);
+
+// The bitmap beside a .teif image of the folder (engine names:
+// teif\f\x.teif -> teif\f\x.bmp), whose pixels it may have been made from;
+// empty for a name that is no .teif.
+std::string bitmapBeside(const char* name);
 
 // Where Save Dir writes an image named `name` (engine form, teif\f\x.bmp):
 // a bitmap's content goes to the .teif beside it (teif\f\x.teif) so the

@@ -473,20 +473,39 @@ std::pair<QImage, QImage> drawPackedAndOwn(HandlerWindow& window, FolderProgram&
                                            const std::vector<std::pair<int, int>>& mustOwn) {
     EXPECT_TRUE(setViewSize(window, size.width(), size.height()));
     EXPECT_TRUE(program.loadFolder("art"));
+    // The two-frame images stay on their first frame: a step of the
+    // animation between the two pictures (a second apart on a busy machine)
+    // would be a difference of its own.
+    ImageList& images = program.grid().layerImages[0];
+    ImageNode* node = images.head;
+    for (std::int32_t i = 0; i < images.count; ++i, node = node->next)
+        node->image.frameDelay = 1e7;
     const TileMap& grid = program.grid();
     const std::uint32_t page = grid.cell(0, 0, 0)->texture;
     EXPECT_EQ(grid.cell(0, 1, 0)->texture, page);
     EXPECT_EQ(grid.cell(0, 19, 14)->texture, page);
     for (const auto& [column, row] : mustOwn)
         EXPECT_NE(grid.cell(0, std::uint32_t(column), std::uint32_t(row))->texture, page);
-    // The first pass after a resize may still show the former size.
-    window.runPass();
-    window.runPass();
-    const QImage packed = window.view().lastFrame();
+    // The first passes after a resize may still draw into the former size
+    // (the server has not resized the drawable yet, more so on a busy
+    // machine): the picture is taken once two passes in a row agree.
+    const auto settledPass = [&window](const char* what) {
+        QImage previous;
+        const ::testing::AssertionResult settled = waitFor(
+            [&] {
+                window.runPass();
+                const bool same = !previous.isNull() && window.view().lastFrame() == previous;
+                previous = window.view().lastFrame();
+                return same;
+            },
+            std::string("two passes alike, ") + what);
+        EXPECT_TRUE(settled);
+        return previous;
+    };
+    const QImage packed = settledPass("packed");
     EXPECT_TRUE(window.view().makeCurrent());
-    ImageList& list = program.grid().layerImages[0];
-    ImageNode* node = list.head;
-    for (std::int32_t i = 0; i < list.count; ++i, node = node->next) {
+    node = images.head;
+    for (std::int32_t i = 0; i < images.count; ++i, node = node->next) {
         Image& image = node->image;
         if (image.texture != page)
             continue;
@@ -498,8 +517,7 @@ std::pair<QImage, QImage> drawPackedAndOwn(HandlerWindow& window, FolderProgram&
         image.textureArea = TextureArea{};
         window.textures().upload(image, true);
     }
-    window.runPass();
-    return {packed, window.view().lastFrame()};
+    return {packed, settledPass("textures of their own")};
 }
 
 // The folder's images packed into a few shared textures draw, pixel for

@@ -161,6 +161,20 @@ void clampCamera(MapViewState& view, const TileMap& map) {
                                map.worldHeight, std::int64_t(map.worldHeight) - view.viewHeight);
 }
 
+namespace {
+
+// The camera along one axis after a zoom: as far as the pointer's point
+// asks, with the map wholly inside the view where the view covers it
+// (world - view .. 0) and the view wholly on the map where it does not
+// (0 .. world - view).
+std::uint32_t zoomedAxis(std::int64_t camera, std::uint32_t view, std::uint32_t world) {
+    const std::int64_t slack = std::int64_t(world) - view;
+    return static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(camera, std::min<std::int64_t>(slack, 0), std::max<std::int64_t>(slack, 0)));
+}
+
+} // namespace
+
 void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth,
                std::uint32_t viewHeight, std::uint32_t x, std::uint32_t y) {
     const std::int64_t w = view.clientWidth == 0 ? 1 : view.clientWidth;
@@ -177,9 +191,6 @@ void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth,
     const ShownExtent after = shownExtent(view);
     const std::int64_t cameraX = worldX - after.width * std::int64_t(x) / w;
     const std::int64_t cameraY = worldY - (after.height - after.height * std::int64_t(y) / h);
-    view.cameraX =
-        static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraX, INT32_MIN, INT32_MAX));
-    view.cameraY =
-        static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraY, INT32_MIN, INT32_MAX));
-    clampCamera(view, map);
+    view.cameraX = zoomedAxis(cameraX, view.viewWidth, map.worldWidth);
+    view.cameraY = zoomedAxis(cameraY, view.viewHeight, map.worldHeight);
 }

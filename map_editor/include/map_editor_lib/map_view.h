@@ -73,9 +73,14 @@ public:
     // Zoom (TileView::setZoomLevel): menu and keyboard zooms centre on the
     // middle of the view, Ctrl+wheel on the pointer. The status lines and
     // the cursor rectangle follow at once.
+    // Actual Size (setZoomLevel(0)) keeps the point under the pointer when
+    // the pointer is over the view.
     int zoomLevel() const;
     void zoomBy(int steps);
     void setZoomLevel(int level);
+    // Whole Map: the zoom at which the whole map fits the view, the map in
+    // its middle (wholeMapView, view_math.h).
+    void showWholeMap();
     // Lines between the cells over the map (off at first); the map's outer
     // edge is drawn whatever this says.
     bool gridShown() const { return gridShown_; }
@@ -104,6 +109,7 @@ private:
     QObject* owner_;
     TileView* view_;
     bool gridShown_ = false;
+    bool pointerInside_ = false; // the pointer is over the client
 };
 
 // A mouse position as the engine's messages carry it: the low 16 bits of

@@ -127,6 +127,11 @@ std::int32_t unitsOfPixels(std::int32_t pixels, int level);
 void clampCamera(MapViewState& view, const TileMap& map);
 
 // A new view extent for the map (a zoom): the camera moves so that the
-// world point under client pixel (x, y) stays under it, then clampCamera.
+// world point under client pixel (x, y) stays under it, as far as the
+// camera may go: along an axis on which the world is larger than the view,
+// 0 .. world - view (the view stays on the map); along one the view covers,
+// world - view .. 0 (the whole map stays in view, wherever the zoom left
+// it), so that zooming about the pointer works on a map smaller than the
+// view too.
 void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth,
                std::uint32_t viewHeight, std::uint32_t x, std::uint32_t y);

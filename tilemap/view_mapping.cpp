@@ -76,9 +76,12 @@ ViewRect cursorRectAt(const MapViewState& view, WorldPoint world, const ViewRect
 }
 
 bool scrollAxis(std::uint32_t& camera, std::int32_t step, std::uint32_t view, std::uint32_t world) {
-    const std::int64_t limit = std::int64_t(world) - std::int64_t(view);
-    const std::int64_t moved = std::clamp<std::int64_t>(
-        std::int64_t(static_cast<std::int32_t>(camera)) + step, 0, std::max<std::int64_t>(limit, 0));
+    // A camera a zoom left beyond 0 .. world - view moves back towards it
+    // but no further away.
+    const std::int64_t limit = std::max<std::int64_t>(std::int64_t(world) - std::int64_t(view), 0);
+    const std::int64_t now = static_cast<std::int32_t>(camera);
+    const std::int64_t moved = std::clamp<std::int64_t>(now + step, std::min<std::int64_t>(now, 0),
+                                                        std::max<std::int64_t>(limit, now));
     const bool changed = static_cast<std::uint32_t>(moved) != camera;
     camera = static_cast<std::uint32_t>(moved);
     return changed;
@@ -163,14 +166,12 @@ void clampCamera(MapViewState& view, const TileMap& map) {
 
 namespace {
 
-// The camera along one axis after a zoom: as far as the pointer's point
-// asks, with the map wholly inside the view where the view covers it
-// (world - view .. 0) and the view wholly on the map where it does not
-// (0 .. world - view).
+// The camera along one axis after a zoom, as far as holding the pointer's
+// point asks, so long as at least one cell of the map stays in view.
 std::uint32_t zoomedAxis(std::int64_t camera, std::uint32_t view, std::uint32_t world) {
-    const std::int64_t slack = std::int64_t(world) - view;
-    return static_cast<std::uint32_t>(
-        std::clamp<std::int64_t>(camera, std::min<std::int64_t>(slack, 0), std::max<std::int64_t>(slack, 0)));
+    const std::int64_t high = std::int64_t(world) - kTileSize;
+    const std::int64_t low = std::min<std::int64_t>(std::int64_t(kTileSize) - view, high);
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(camera, low, high));
 }
 
 } // namespace

@@ -127,16 +127,16 @@ TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointerAndTheViewMenuAboutTheMiddle) {
     EXPECT_EQ(mapState().cameraX, 3200u) << "in and out again: back where it was";
     EXPECT_EQ(mapState().cameraY, 4000u);
 
-    // All the way out: the whole map, hanging from the top-left corner,
-    // where the wheel has nothing to scroll.
+    // All the way out: the view covers the whole map, the cell under the
+    // pointer stays, and the wheel has nothing to scroll.
     wheel(at, -120 * 20, Qt::ControlModifier);
     EXPECT_EQ(view->zoomLevel(), kMinZoomLevel);
     EXPECT_GE(mapState().viewWidth, editedMap.worldWidth);
     EXPECT_GE(mapState().viewHeight, editedMap.worldHeight);
-    EXPECT_EQ(mapState().cameraX, 0u);
-    EXPECT_EQ(std::int32_t(mapState().cameraY), std::int32_t(8160 - mapState().viewHeight));
+    EXPECT_EQ(paletteLine(kMouseLine), under);
+    const std::uint32_t outY = mapState().cameraY;
     wheel(at, -360, Qt::NoModifier);
-    EXPECT_EQ(std::int32_t(mapState().cameraY), std::int32_t(8160 - mapState().viewHeight));
+    EXPECT_EQ(mapState().cameraY, outY);
 
     // The accelerators and the menu: Ctrl+= is Ctrl++ without Shift; 4x
     // is the end.

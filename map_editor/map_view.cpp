@@ -69,11 +69,30 @@ MapView::MapView(TileMap& map, ToolManager& tools, QWidget* parentWidget, QObjec
         const QPoint pointer = view_->lastPointer();
         showPointer(pointer.x(), pointer.y());
     };
+    // A new tool, brush or selection shows in the next pass (the preview, the
+    // outline).
+    tools_.modeChanged.connect(this, [this](BrushMode) {
+        view_->window()->requestPass();
+        const QPoint pointer = view_->lastPointer();
+        showPointer(pointer.x(), pointer.y()); // the cursor takes the tool's footprint
+    });
+    tools_.brushChanged.connect(this, [this] { view_->window()->requestPass(); });
+    tools_.selectionChanged.connect(this, [this] { view_->window()->requestPass(); });
     // The Ink Drop's notice goes to the owner, which relays it to the palette.
     tools_.noticed.connect(this, [this](ToolNotice notice) {
         if (notice == ToolNotice::inkDropPicked)
             sendUserMessage(owner_, MainWindowMessage::inkDropPicked);
     });
+}
+
+void MapView::overlay(MapOverlay& overlay, std::vector<PreviewCell>& preview,
+                      std::vector<CellRect>&) const {
+    if (pointerInside_) {
+        const QPoint pointer = view_->lastPointer();
+        tools_.preview(toolPoint(pointer.x(), pointer.y()), preview);
+    }
+    overlay.preview = preview;
+    overlay.selection = tools_.selection();
 }
 
 int MapView::zoomLevel() const {

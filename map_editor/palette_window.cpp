@@ -46,6 +46,8 @@ PaletteView::PaletteView(TileMap& palette, ToolManager& tools, QWidget* dialog,
             rightButtonUp();
     };
     view_->onMove = [this](QMouseEvent&, QPoint position) { mouseMove(position.x(), position.y()); };
+    // The brush's marks follow it.
+    tools_.brushChanged.connect(this, [this] { view_->window()->requestPass(); });
     view_->onScrolled = [this](ScrollAxis, bool, std::int32_t) {
         if (writeCameraLine)
             writeCameraLine(QString::fromStdString(cameraPositionText(view_->viewState())));
@@ -94,6 +96,23 @@ bool PaletteView::dragging() const {
 
 const ViewRect& PaletteView::cursorRect() const {
     return view_->cursorRect();
+}
+
+void PaletteView::overlay(MapOverlay& overlay, std::vector<PreviewCell>&,
+                          std::vector<CellRect>& marks) const {
+    const std::vector<Image*>& brush = tools_.images();
+    if (brush.size() > 1 && palette_.loaded)
+        for (std::uint32_t column = 0; column < palette_.width; ++column)
+            for (std::uint32_t row = 0; row < palette_.height; ++row) {
+                const Image* image = palette_.cell(0, column, row);
+                if (image == nullptr || image == &palette_.nullBrush)
+                    continue;
+                for (const Image* chosen : brush)
+                    if (std::strcmp(chosen->name, image->name) == 0)
+                        marks.push_back({static_cast<std::int32_t>(column),
+                                         static_cast<std::int32_t>(row), 1, 1});
+            }
+    overlay.marks = marks;
 }
 
 void PaletteView::mouseMove(std::int32_t x, std::int32_t y) {

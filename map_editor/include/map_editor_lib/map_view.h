@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "map_editor_lib/tool.h"
 #include "map_editor_lib/view_math.h"
@@ -16,6 +17,7 @@ class TileView;
 struct MapViewState;
 class TextureOwner;
 class ToolManager;
+struct MapOverlay;
 
 // The map view's own messages.
 enum class MapViewMessage : int {
@@ -85,6 +87,13 @@ public:
     // edge is drawn whatever this says.
     bool gridShown() const { return gridShown_; }
     void setGridShown(bool shown) { gridShown_ = shown; }
+
+    // What a pass draws over the map (editor_io.h): the current tool's
+    // preview with the pointer where it last was over the view (nothing once
+    // it left), and the selection. The cells go into preview, which overlay
+    // then refers to.
+    void overlay(MapOverlay& overlay, std::vector<PreviewCell>& preview,
+                 std::vector<CellRect>& marks) const;
 
     // A left-button gesture is under way (ToolManager::gestureActive).
     bool painting() const;

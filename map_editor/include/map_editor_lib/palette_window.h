@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation_gui/dialog_template.h"
 #include "map_editor_lib/view_math.h"
@@ -18,6 +19,9 @@ class QPushButton;
 class TileMap;
 class TextureOwner;
 class ToolManager;
+struct MapOverlay;
+struct PreviewCell;
+struct CellRect;
 
 // The palette dialog's own messages.
 enum class PaletteMessage : int {
@@ -58,6 +62,10 @@ public:
     void mouseLeave();
     bool dragging() const;
     const ViewRect& cursorRect() const;
+    // What a pass draws over the palette: with a brush of several images,
+    // each of its images' cells outlined.
+    void overlay(MapOverlay& overlay, std::vector<PreviewCell>& preview,
+                 std::vector<CellRect>& marks) const;
 
 private:
     TileMap& palette_;

@@ -25,8 +25,8 @@ struct Stamp {
 // is chosen.
 class StampTool : public Tool {
 public:
-    void hold(Stamp stamp) { stamp_ = std::move(stamp); }
-    void drop() { stamp_ = Stamp{}; }
+    void hold(Stamp stamp);
+    void drop();
     const Stamp& stamp() const { return stamp_; }
 
     bool press(ToolContext& context, const ToolPoint& point) override;
@@ -45,4 +45,11 @@ private:
     void forEachCell(const TileMap& map, TileIndex origin, Visit visit) const;
 
     Stamp stamp_;
+    // The stamp's cells of each layer grouped by image (offsets column *
+    // rows + row), so that placing it writes long runs of one image.
+    struct Group {
+        Image* image = nullptr;
+        std::vector<std::uint32_t> offsets;
+    };
+    std::vector<Group> groups_[kLayerCount];
 };

@@ -56,8 +56,12 @@ void passOfView(View* view, TileMap& map, std::int64_t tick, bool dueOnly) {
     TileView& tiles = view->tileView();
     tiles.runPass([&] {
         const ViewRect& cursor = view->cursorRect();
+        std::vector<PreviewCell> preview;
+        std::vector<CellRect> marks;
+        MapOverlay overlay;
+        view->overlay(overlay, preview, marks);
         return drawMapView(map, view->viewState(), tiles.drawing(), tiles.textures(), cursor.left,
-                           cursor.top, cursor.right, cursor.bottom, tick, linesOf(*view));
+                           cursor.top, cursor.right, cursor.bottom, tick, linesOf(*view), &overlay);
     });
 }
 

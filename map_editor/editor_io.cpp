@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "foundation/content_root.h"
 #include "foundation/image.h"
 #include "foundation/image_files.h"
@@ -37,17 +40,130 @@ std::string pathBelowRoot(const ContentRoot& root, const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// A cell's lower-left corner in view units.
+struct CellCorner {
+    std::int64_t x;
+    std::int64_t y;
+};
+CellCorner cellCorner(const TileMap& map, const MapViewState& view, TileIndex cell) {
+    return {std::int64_t(kTileSize) * cell.column - static_cast<std::int32_t>(view.cameraX),
+            std::int64_t(kTileSize) * (std::int64_t(map.height) - 1 - cell.row) -
+                static_cast<std::int32_t>(view.cameraY)};
+}
+
+void outlineCells(const TileMap& map, const MapViewState& view, const CellRect& rect) {
+    const CellCorner lowerLeft = cellCorner(map, view, {rect.column, rect.row + rect.rows - 1});
+    drawOutline(static_cast<std::int32_t>(lowerLeft.x), static_cast<std::int32_t>(lowerLeft.y),
+                static_cast<std::int32_t>(lowerLeft.x + std::int64_t(kTileSize) * rect.columns),
+                static_cast<std::int32_t>(lowerLeft.y + std::int64_t(kTileSize) * rect.rows));
+}
+
+// The preview's cells inside what the client shows: images at half
+// opacity, grouped by texture (one texture bind and one batch of quads
+// each: the map's images share a few packed textures), then the cells
+// without one as translucent white squares.
+void drawPreview(const TileMap& map, const MapViewState& view, std::span<const PreviewCell> cells) {
+    const ShownExtent shown = shownExtent(view);
+    const auto visible = [&](const CellCorner& corner) {
+        return corner.x > -std::int64_t(kTileSize) && corner.y > -std::int64_t(kTileSize) &&
+               corner.x < std::int64_t(shown.width) && corner.y < std::int64_t(shown.height);
+    };
+    struct Quad {
+        std::uint32_t texture;
+        const Image* image;
+        CellCorner corner;
+    };
+    std::vector<Quad> quads;
+    bool squares = false;
+    for (const PreviewCell& cell : cells) {
+        if (cell.image == nullptr) {
+            squares = true;
+            continue;
+        }
+        const CellCorner corner = cellCorner(map, view, cell.cell);
+        if (visible(corner) && cell.image->texture != 0)
+            quads.push_back({cell.image->texture, cell.image, corner});
+    }
+    std::stable_sort(quads.begin(), quads.end(),
+                     [](const Quad& a, const Quad& b) { return a.texture < b.texture; });
+    glColor4f(1, 1, 1, 0.5f);
+    for (std::size_t first = 0; first < quads.size();) {
+        std::size_t end = first;
+        glBindTexture(GL_TEXTURE_2D, quads[first].texture);
+        glBegin(GL_QUADS);
+        for (; end < quads.size() && quads[end].texture == quads[first].texture; ++end) {
+            const Image& image = *quads[end].image;
+            const Frame f = frameInTexture(image, image.frames[image.currentFrame < kMaxFrames
+                                                                   ? image.currentFrame
+                                                                   : 0]);
+            const auto x0 = static_cast<GLdouble>(quads[end].corner.x);
+            const auto y0 = static_cast<GLdouble>(quads[end].corner.y);
+            const GLdouble x1 = x0 + image.frameWidth;
+            const GLdouble y1 = y0 + image.frameHeight;
+            glTexCoord2d(f.left, f.bottom);
+            glVertex2d(x0, y0);
+            glTexCoord2d(f.right, f.bottom);
+            glVertex2d(x1, y0);
+            glTexCoord2d(f.right, f.top);
+            glVertex2d(x1, y1);
+            glTexCoord2d(f.left, f.top);
+            glVertex2d(x0, y1);
+        }
+        glEnd();
+        first = end;
+    }
+    if (squares) {
+        glDisable(GL_TEXTURE_2D);
+        glColor4f(1, 1, 1, 0.35f);
+        glBegin(GL_QUADS);
+        for (const PreviewCell& cell : cells) {
+            if (cell.image != nullptr)
+                continue;
+            const CellCorner corner = cellCorner(map, view, cell.cell);
+            if (!visible(corner))
+                continue;
+            const auto x = static_cast<GLfloat>(corner.x);
+            const auto y = static_cast<GLfloat>(corner.y);
+            glVertex2f(x, y);
+            glVertex2f(x + kTileSize, y);
+            glVertex2f(x + kTileSize, y + kTileSize);
+            glVertex2f(x, y + kTileSize);
+        }
+        glEnd();
+        glEnable(GL_TEXTURE_2D);
+    }
+    glColor4f(1, 1, 1, 1);
+}
+
+} // namespace
+
 std::int64_t drawMapView(TileMap& map, const MapViewState& view, MapDrawing& drawing,
                          TextureOwner& owner, std::int32_t left, std::int32_t top,
                          std::int32_t right, std::int32_t bottom, std::int64_t tick,
-                         MapViewLines lines) {
+                         MapViewLines lines, const MapOverlay* overlay) {
     std::int64_t next = kNoFrameChange;
-    drawViewPass([&] { next = drawing.draw(map, view, tick, owner); },
-                 [&] {
-                     drawMapLines(map, view, lines.edge, lines.cells);
-                     glColor4f(1, 1, 1, 1);
-                     drawOutline(left, bottom, right, top);
-                 });
+    drawViewPass(
+        [&] {
+            next = drawing.draw(map, view, tick, owner);
+            if (overlay != nullptr && !overlay->preview.empty() && map.loaded)
+                drawPreview(map, view, overlay->preview);
+        },
+        [&] {
+            drawMapLines(map, view, lines.edge, lines.cells);
+            if (overlay != nullptr && map.loaded) {
+                glColor4f(0, 1, 0, 1);
+                for (const CellRect& mark : overlay->marks)
+                    outlineCells(map, view, mark);
+                if (!overlay->selection.empty()) {
+                    glColor4f(1, 1, 0, 1);
+                    outlineCells(map, view, overlay->selection);
+                }
+            }
+            glColor4f(1, 1, 1, 1);
+            drawOutline(left, bottom, right, top);
+        });
     return next;
 }
 

@@ -1,6 +1,7 @@
 #include "map_editor_lib/main_window.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "foundation/content_root.h"
 #include "foundation_dialogs/file_dialog.h"
@@ -26,6 +28,7 @@
 #include "map_editor_lib/edit_history.h"
 #include "map_editor_lib/editor_io.h"
 #include "map_editor_lib/main_window_messages.h"
+#include "map_editor_lib/map_clip.h"
 #include "map_editor_lib/map_dialogs.h"
 #include "map_editor_lib/map_document.h"
 #include "map_editor_lib/map_view.h"
@@ -96,6 +99,13 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
 
     recoveryNotice_ = new QLabel(this);
     recoveryNotice_->setObjectName("recoveryNotice");
+    recoveryNotice_->hide();
+    toolStatus_ = new QLabel(this);
+    toolStatus_->setObjectName("toolStatus");
+    statusBar()->addPermanentWidget(toolStatus_);
+    tools_->modeChanged.connect(this, [this](BrushMode) { showToolStatus(); });
+    tools_->selectionChanged.connect(this, [this] { showToolStatus(); });
+    showToolStatus();
     document_->recovery().problemChanged.connect(
         this, [this](const QString& problem) { showRecoveryProblem(problem); });
 
@@ -138,6 +148,9 @@ void MainWindow::command(int id) {
     case kSaveAndCompileAll:
     case kUndo:
     case kRedo:
+    case kCut:
+    case kDelete:
+    case kPaste:
         // A stroke still being painted is a step of its own before any of these.
         document_->interruptEdit();
         break;
@@ -232,9 +245,94 @@ void MainWindow::command(int id) {
     case kGrid:
         mapView_->setGridShown(menu_.toggleChecked(kGrid));
         break;
+    case kToolBrush:
+        paletteDialog_->clickButton(paletteDialog_->sizeButton());
+        break;
+    case kToolEraser:
+        paletteDialog_->clickButton(kEraser);
+        break;
+    case kToolInkDrop:
+        paletteDialog_->clickButton(kInkDrop);
+        break;
+    case kToolRectangle:
+        tools_->setMode(BrushMode::Rectangle);
+        break;
+    case kToolFill:
+        tools_->setMode(BrushMode::Fill);
+        break;
+    case kToolSelect:
+        tools_->setMode(BrushMode::Select);
+        break;
+    case kCut:
+        if (copyCells())
+            tools_->deleteSelection("Cut");
+        break;
+    case kCopy:
+        copyCells();
+        break;
+    case kPaste:
+        pasteCells();
+        break;
+    case kDelete:
+        tools_->deleteSelection("Delete");
+        break;
+    case kSelectAll:
+        tools_->selectAll();
+        break;
+    case kDeselect:
+        tools_->setSelection({});
+        break;
+    case kWholeMap:
+        mapView_->showWholeMap();
+        break;
     default: // 40011, 40020 and unknown ids do nothing
         break;
     }
+}
+
+bool MainWindow::copyCells() {
+    const MapClip clip = tools_->copySelection();
+    if (clip.empty()) {
+        statusBar()->showMessage("Nothing is selected to copy.", kStatusMessageMs);
+        return false;
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(clipText(clip)));
+    return true;
+}
+
+void MainWindow::pasteCells() {
+    if (!document_->hasMap())
+        return;
+    MapClip clip;
+    std::string reason;
+    if (!parseClip(QGuiApplication::clipboard()->text().toStdString(), clip, reason)) {
+        statusBar()->showMessage(QString("Could not paste: %1.").arg(QString::fromStdString(reason)),
+                                 kStatusMessageMs);
+        return;
+    }
+    const std::vector<std::string> unreadable = tools_->holdStamp(clip);
+    if (!unreadable.empty()) {
+        QStringList names;
+        for (const std::string& name : unreadable)
+            names << shownName(name);
+        statusBar()->showMessage(
+            QString("Images that could not be read are left out of the paste: %1.")
+                .arg(names.join(", ")),
+            kStatusMessageMs);
+    }
+}
+
+void MainWindow::showToolStatus() {
+    static constexpr const char* kToolNames[] = {"Brush 1x1", "Ink Drop", "Eraser", "Brush 3x3",
+                                                 "Brush 5x5", "Rectangle", "Fill", "Select",
+                                                 "Paste"};
+    static_assert(std::size(kToolNames) == kBrushModeCount);
+    const CellRect selection = tools_->selection();
+    toolStatus_->setText(
+        QString("Tool: %1   Selection: %2")
+            .arg(kToolNames[static_cast<std::size_t>(tools_->mode())],
+                 selection.empty() ? QString("none")
+                                   : QString("%1 x %2").arg(selection.columns).arg(selection.rows)));
 }
 
 void MainWindow::showTitle() {
@@ -533,8 +631,25 @@ bool MainWindow::event(QEvent* event) {
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        // Escape drops a paste's stamp first; without one it closes.
+        if (tools_->holdingStamp()) {
+            tools_->dropStamp();
+            mapView_->window()->requestPass();
+            return;
+        }
         close();
         return;
+    }
+    if (event->modifiers() == Qt::NoModifier) {
+        // The tools' one-key shortcuts, for the map view's keys.
+        static constexpr std::pair<int, int> kToolKeys[] = {
+            {Qt::Key_B, kToolBrush},     {Qt::Key_E, kToolEraser}, {Qt::Key_I, kToolInkDrop},
+            {Qt::Key_R, kToolRectangle}, {Qt::Key_F, kToolFill},   {Qt::Key_S, kToolSelect}};
+        for (const auto& [key, id] : kToolKeys)
+            if (event->key() == key) {
+                command(id);
+                return;
+            }
     }
     QMainWindow::keyPressEvent(event);
 }
@@ -564,12 +679,12 @@ void MainWindow::showRecoveryProblem(const QString& problem) {
     // Shown until writing works again; the bar is there only meanwhile.
     recoveryNotice_->setText(problem);
     if (problem.isEmpty()) {
-        if (statusBar()->isVisible())
-            statusBar()->hide();
+        recoveryNotice_->hide();
         return;
     }
     if (recoveryNotice_->parentWidget() != statusBar())
         statusBar()->addWidget(recoveryNotice_, 1);
+    recoveryNotice_->show();
     statusBar()->show();
 }
 
@@ -602,4 +717,8 @@ void MainWindow::reportShared(const std::string& name, const std::vector<Recover
     showErrorMessage(this, QString("The map %1 is open in another map_editor too (process %2). "
                                    "Whichever saves last overwrites what the other saved.")
                                .arg(shownName(name), processes.join(", ")));
+}
+
+QString MainWindow::toolStatus() const {
+    return toolStatus_->text();
 }

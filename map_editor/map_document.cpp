@@ -322,6 +322,21 @@ std::optional<std::int32_t> MapDocument::paint(std::uint32_t layer, std::int32_t
     return players;
 }
 
+void MapDocument::paintCells(std::span<const CellPaint> cells) {
+    Q_ASSERT_X(editOpen_, "MapDocument::paintCells", "cells change only inside an edit");
+    const std::uint64_t before = map_.cellsVersion();
+    for (const CellPaint& paint : cells)
+        if (paint.image != nullptr && paint.layer < kLayerCount && paint.cell.column >= 0 &&
+            paint.cell.row >= 0)
+            map_.setCell(paint.layer, static_cast<std::uint32_t>(paint.cell.column),
+                         static_cast<std::uint32_t>(paint.cell.row), paint.image);
+    if (map_.cellsVersion() == before)
+        return; // nothing changed: nothing to announce
+    contentsChanged.notify();
+    if (showPlayerLine)
+        showPlayerLine(QString::fromStdString(playerCountText(map_.playerCount())));
+}
+
 void MapDocument::endEdit() {
     if (!editOpen_)
         return;

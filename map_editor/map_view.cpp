@@ -45,7 +45,10 @@ MapView::MapView(TileMap& map, ToolManager& tools, QWidget* parentWidget, QObjec
             rightButtonUp();
     };
     view_->onMove = [this](QMouseEvent&, QPoint position) { mouseMove(position.x(), position.y()); };
-    view_->onLeave = [this] { tools_.cancel(); };
+    view_->onLeave = [this] {
+        pointerInside_ = false;
+        tools_.cancel();
+    };
     view_->onScrolled = [this](ScrollAxis, bool moved, std::int32_t) {
         if (writePaletteLine)
             writePaletteLine(kCameraLine,
@@ -66,11 +69,30 @@ MapView::MapView(TileMap& map, ToolManager& tools, QWidget* parentWidget, QObjec
         const QPoint pointer = view_->lastPointer();
         showPointer(pointer.x(), pointer.y());
     };
+    // A new tool, brush or selection shows in the next pass (the preview, the
+    // outline).
+    tools_.modeChanged.connect(this, [this](BrushMode) {
+        view_->window()->requestPass();
+        const QPoint pointer = view_->lastPointer();
+        showPointer(pointer.x(), pointer.y()); // the cursor takes the tool's footprint
+    });
+    tools_.brushChanged.connect(this, [this] { view_->window()->requestPass(); });
+    tools_.selectionChanged.connect(this, [this] { view_->window()->requestPass(); });
     // The Ink Drop's notice goes to the owner, which relays it to the palette.
     tools_.noticed.connect(this, [this](ToolNotice notice) {
         if (notice == ToolNotice::inkDropPicked)
             sendUserMessage(owner_, MainWindowMessage::inkDropPicked);
     });
+}
+
+void MapView::overlay(MapOverlay& overlay, std::vector<PreviewCell>& preview,
+                      std::vector<CellRect>&) const {
+    if (pointerInside_) {
+        const QPoint pointer = view_->lastPointer();
+        tools_.preview(toolPoint(pointer.x(), pointer.y()), preview);
+    }
+    overlay.preview = preview;
+    overlay.selection = tools_.selection();
 }
 
 int MapView::zoomLevel() const {
@@ -82,7 +104,21 @@ void MapView::zoomBy(int steps) {
 }
 
 void MapView::setZoomLevel(int level) {
-    view_->setZoomLevel(level, view_->clientCentre());
+    view_->setZoomLevel(level, pointerInside_ ? view_->lastPointer() : view_->clientCentre());
+}
+
+void MapView::showWholeMap() {
+    if (!map_.loaded)
+        return;
+    const WholeMapView whole =
+        wholeMapView(map_, view_->clientWidth(), view_->clientHeight(), kMapViewWidth, kMapViewHeight);
+    view_->setZoomLevel(whole.level, view_->clientCentre());
+    MapViewState& state = view_->viewState();
+    state.cameraX = static_cast<std::uint32_t>(whole.cameraX);
+    state.cameraY = static_cast<std::uint32_t>(whole.cameraY);
+    view_->window()->requestPass();
+    if (writePaletteLine)
+        writePaletteLine(kCameraLine, QString::fromStdString(cameraPositionText(state)));
 }
 
 MapView::~MapView() = default;
@@ -153,6 +189,7 @@ ToolPoint MapView::toolPoint(std::int32_t x, std::int32_t y) const {
 
 void MapView::mouseMove(std::int32_t x, std::int32_t y) {
     view_->pointerMoved(x, y); // scrolls while dragging
+    pointerInside_ = insideClient(x, y);
     tools_.move(toolPoint(x, y));
     showPointer(x, y);
 }
@@ -184,6 +221,7 @@ void MapView::leftButtonUp(std::int32_t x, std::int32_t y) {
 }
 
 void MapView::mouseLeave() {
+    pointerInside_ = false;
     tools_.cancel();
     view_->endDrag();
 }

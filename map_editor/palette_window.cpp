@@ -36,7 +36,8 @@ PaletteView::PaletteView(TileMap& palette, ToolManager& tools, QWidget* dialog,
     view_->window()->keyTarget = dialog;
     view_->onPress = [this](QMouseEvent& event, QPoint position) {
         if (event.button() == Qt::LeftButton)
-            leftButtonDown(position.x(), position.y());
+            leftButtonDown(position.x(), position.y(),
+                           (event.modifiers() & Qt::ControlModifier) != 0);
         else if (event.button() == Qt::RightButton)
             rightButtonDown();
     };
@@ -45,6 +46,8 @@ PaletteView::PaletteView(TileMap& palette, ToolManager& tools, QWidget* dialog,
             rightButtonUp();
     };
     view_->onMove = [this](QMouseEvent&, QPoint position) { mouseMove(position.x(), position.y()); };
+    // The brush's marks follow it.
+    tools_.brushChanged.connect(this, [this] { view_->window()->requestPass(); });
     view_->onScrolled = [this](ScrollAxis, bool, std::int32_t) {
         if (writeCameraLine)
             writeCameraLine(QString::fromStdString(cameraPositionText(view_->viewState())));
@@ -95,14 +98,33 @@ const ViewRect& PaletteView::cursorRect() const {
     return view_->cursorRect();
 }
 
+void PaletteView::overlay(MapOverlay& overlay, std::vector<PreviewCell>&,
+                          std::vector<CellRect>& marks) const {
+    const std::vector<Image*>& brush = tools_.images();
+    if (brush.size() > 1 && palette_.loaded)
+        for (std::uint32_t column = 0; column < palette_.width; ++column)
+            for (std::uint32_t row = 0; row < palette_.height; ++row) {
+                const Image* image = palette_.cell(0, column, row);
+                if (image == nullptr || image == &palette_.nullBrush)
+                    continue;
+                for (const Image* chosen : brush)
+                    if (std::strcmp(chosen->name, image->name) == 0)
+                        marks.push_back({static_cast<std::int32_t>(column),
+                                         static_cast<std::int32_t>(row), 1, 1});
+            }
+    overlay.marks = marks;
+}
+
 void PaletteView::mouseMove(std::int32_t x, std::int32_t y) {
     view_->pointerMoved(x, y); // scrolls while dragging
     view_->placeCursor(view_->worldAt(messageCoordinate(x), messageCoordinate(y)), 0);
 }
 
-void PaletteView::leftButtonDown(std::int32_t x, std::int32_t y) {
+void PaletteView::leftButtonDown(std::int32_t x, std::int32_t y, bool addToBrush) {
     sendUserMessage(mainWindow_, MainWindowMessage::setUpMapView);
-    sendUserMessage(dialog_, PaletteMessage::pickMade);
+    // A Ctrl+click builds the brush for whatever tool is chosen.
+    if (!addToBrush)
+        sendUserMessage(dialog_, PaletteMessage::pickMade);
     if (!palette_.loaded)
         return;
     const TileIndex tile =
@@ -113,7 +135,10 @@ void PaletteView::leftButtonDown(std::int32_t x, std::int32_t y) {
     if (image == nullptr || std::strcmp(image->name, kNullBrushName) == 0)
         return;
     const std::string name = image->name; // the palette's image, not the map's copy
-    tools_.pickImage(name.c_str());
+    if (addToBrush)
+        tools_.addImage(name.c_str());
+    else
+        tools_.pickImage(name.c_str());
 }
 
 PaletteDialog::PaletteDialog(TileMap& palette, ToolManager& tools, const ContentRoot& root,
@@ -134,6 +159,11 @@ PaletteDialog::PaletteDialog(TileMap& palette, ToolManager& tools, const Content
     showLayer(tools_.layer());
     // New and Load start painting on the first layer: the buttons follow.
     tools_.layerChanged.connect(this, [this](std::uint32_t layer) { showLayer(layer); });
+    tools_.modeChanged.connect(this, [this](BrushMode mode) {
+        if (mode == BrushMode::Rectangle || mode == BrushMode::Fill || mode == BrushMode::Select ||
+            mode == BrushMode::Stamp)
+            releaseAll();
+    });
 
     std::vector<std::string> folders;
     if (!listFolders(root_, folders))

@@ -241,10 +241,23 @@ bool ScriptEditorDialog::eventFilter(QObject* watched, QEvent* event) {
         // bindings (Ctrl+K would otherwise delete to the end of the line).
         auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
-        // Undo and Redo are the exception: typed here, they undo the typing.
+        // The text's editing keys are the exception: typed here, Undo and
+        // Redo undo the typing, and Cut, Copy, Paste, Delete and Select All
+        // work on the text, not on the map's cells.
+        using namespace map_editor_ids;
         for (const AcceleratorEntry& accelerator : mapEditorAccelerators()) {
-            if (accelerator.id == map_editor_ids::kUndo || accelerator.id == map_editor_ids::kRedo)
+            switch (accelerator.id) {
+            case kUndo:
+            case kRedo:
+            case kCut:
+            case kCopy:
+            case kPaste:
+            case kDelete:
+            case kSelectAll:
                 continue;
+            default:
+                break;
+            }
             if (QKeySequence(QString::fromUtf8(accelerator.key)) == pressed) {
                 event->ignore();
                 return true;

@@ -38,6 +38,30 @@ std::vector<TileIndex> strokeCells(TileIndex from, TileIndex to) {
     return cells;
 }
 
+WholeMapView wholeMapView(const TileMap& map, std::uint32_t clientWidth, std::uint32_t clientHeight,
+                          std::uint32_t baseWidth, std::uint32_t baseHeight) {
+    MapViewState state;
+    state.clientWidth = clientWidth;
+    state.clientHeight = clientHeight;
+    WholeMapView whole;
+    for (whole.level = kMaxZoomLevel; whole.level > kMinZoomLevel; --whole.level) {
+        state.viewWidth = zoomedExtent(baseWidth, whole.level);
+        state.viewHeight = zoomedExtent(baseHeight, whole.level);
+        if (state.viewWidth >= map.worldWidth && state.viewHeight >= map.worldHeight)
+            break;
+    }
+    state.viewWidth = zoomedExtent(baseWidth, whole.level);
+    state.viewHeight = zoomedExtent(baseHeight, whole.level);
+    const ShownExtent shown = shownExtent(state);
+    // Halves rounded down, below the origin too.
+    const auto half = [](std::int64_t value) {
+        return static_cast<std::int32_t>(value >= 0 ? value / 2 : -((-value + 1) / 2));
+    };
+    whole.cameraX = half(std::int64_t(map.worldWidth) - shown.width);
+    whole.cameraY = half(std::int64_t(map.worldHeight) - shown.height);
+    return whole;
+}
+
 std::string mousePositionText(std::int32_t column, std::int32_t row) {
     char text[64];
     std::snprintf(text, sizeof text, "Mouse pos :(%d,%d)", column, row);

@@ -17,6 +17,12 @@ constexpr MenuEntry kMenu[] = {
     {Kind::popup, "&Edit", 0},
     {Kind::item, "&Undo\tCtrl+Z", 40036},
     {Kind::item, "&Redo\tCtrl+Y", 40037},
+    {Kind::item, "Cu&t\tCtrl+X", 40107},
+    {Kind::item, "&Copy\tCtrl+C", 40108},
+    {Kind::item, "&Paste\tCtrl+V", 40109},
+    {Kind::item, "&Delete\tDel", 40110},
+    {Kind::item, "Select &All\tCtrl+A", 40111},
+    {Kind::item, "Dese&lect\tCtrl+Shift+A", 40112},
     {Kind::endPopup, nullptr, 0},
     {Kind::item, "&Set Up...", 40012},
     {Kind::popup, "View", 0},
@@ -30,6 +36,7 @@ constexpr MenuEntry kMenu[] = {
     {Kind::item, "Zoom &Out\tCtrl+-", 40033},
     {Kind::item, "&Actual Size\tCtrl+0", 40034},
     {Kind::item, "&Grid\tCtrl+G", 40035},
+    {Kind::item, "&Whole Map\tCtrl+9", 40113},
     {Kind::endPopup, nullptr, 0},
     {Kind::popup, "&Script", 0},
     {Kind::item, "&New Script\tCtrl+M", 40030},
@@ -38,6 +45,16 @@ constexpr MenuEntry kMenu[] = {
     {Kind::item, "&Load...\tCtrl+K", 40008},
     {Kind::separator, nullptr, 0},
     {Kind::item, "&Compile\tF5", 40009},
+    {Kind::endPopup, nullptr, 0},
+    // The map view's tools; their one-key shortcuts work while the map view
+    // (the main window) has the keyboard.
+    {Kind::popup, "&Tools", 0},
+    {Kind::item, "&Brush\tB", 40101},
+    {Kind::item, "&Eraser\tE", 40102},
+    {Kind::item, "&Ink Drop\tI", 40103},
+    {Kind::item, "&Rectangle\tR", 40104},
+    {Kind::item, "&Fill\tF", 40105},
+    {Kind::item, "&Select\tS", 40106},
     {Kind::endPopup, nullptr, 0},
 };
 
@@ -50,6 +67,10 @@ constexpr AcceleratorEntry kAccelerators[] = {
     // without Shift on keyboards that put + over =.
     {"Ctrl++", 40032}, {"Ctrl+=", 40032}, {"Ctrl+-", 40033}, {"Ctrl+0", 40034},
     {"Ctrl+G", 40035},
+    // Cut, copy and paste of cells and Whole Map. A text field with the
+    // keyboard keeps its own Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A and Del.
+    {"Ctrl+X", 40107}, {"Ctrl+C", 40108}, {"Ctrl+V", 40109}, {"Del", 40110},
+    {"Ctrl+A", 40111}, {"Ctrl+Shift+A", 40112}, {"Ctrl+9", 40113},
 };
 
 constexpr ControlTemplate kNewMapControls[] = {

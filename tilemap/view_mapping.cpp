@@ -76,9 +76,12 @@ ViewRect cursorRectAt(const MapViewState& view, WorldPoint world, const ViewRect
 }
 
 bool scrollAxis(std::uint32_t& camera, std::int32_t step, std::uint32_t view, std::uint32_t world) {
-    const std::int64_t limit = std::int64_t(world) - std::int64_t(view);
-    const std::int64_t moved = std::clamp<std::int64_t>(
-        std::int64_t(static_cast<std::int32_t>(camera)) + step, 0, std::max<std::int64_t>(limit, 0));
+    // A camera a zoom left beyond 0 .. world - view moves back towards it
+    // but no further away.
+    const std::int64_t limit = std::max<std::int64_t>(std::int64_t(world) - std::int64_t(view), 0);
+    const std::int64_t now = static_cast<std::int32_t>(camera);
+    const std::int64_t moved = std::clamp<std::int64_t>(now + step, std::min<std::int64_t>(now, 0),
+                                                        std::max<std::int64_t>(limit, now));
     const bool changed = static_cast<std::uint32_t>(moved) != camera;
     camera = static_cast<std::uint32_t>(moved);
     return changed;
@@ -161,6 +164,18 @@ void clampCamera(MapViewState& view, const TileMap& map) {
                                map.worldHeight, std::int64_t(map.worldHeight) - view.viewHeight);
 }
 
+namespace {
+
+// The camera along one axis after a zoom, as far as holding the pointer's
+// point asks, so long as at least one cell of the map stays in view.
+std::uint32_t zoomedAxis(std::int64_t camera, std::uint32_t view, std::uint32_t world) {
+    const std::int64_t high = std::int64_t(world) - kTileSize;
+    const std::int64_t low = std::min<std::int64_t>(std::int64_t(kTileSize) - view, high);
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(camera, low, high));
+}
+
+} // namespace
+
 void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth,
                std::uint32_t viewHeight, std::uint32_t x, std::uint32_t y) {
     const std::int64_t w = view.clientWidth == 0 ? 1 : view.clientWidth;
@@ -177,9 +192,6 @@ void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth,
     const ShownExtent after = shownExtent(view);
     const std::int64_t cameraX = worldX - after.width * std::int64_t(x) / w;
     const std::int64_t cameraY = worldY - (after.height - after.height * std::int64_t(y) / h);
-    view.cameraX =
-        static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraX, INT32_MIN, INT32_MAX));
-    view.cameraY =
-        static_cast<std::uint32_t>(std::clamp<std::int64_t>(cameraY, INT32_MIN, INT32_MAX));
-    clampCamera(view, map);
+    view.cameraX = zoomedAxis(cameraX, view.viewWidth, map.worldWidth);
+    view.cameraY = zoomedAxis(cameraY, view.viewHeight, map.worldHeight);
 }

@@ -37,6 +37,9 @@
 #include "map_editor_lib/editor_io.h"
 #include "foundation_gui/gl_view_window.h"
 #include "map_editor_lib/main_window.h"
+#include "map_editor_lib/map_clip.h"
+#include "map_editor_lib/map_document.h"
+#include "map_editor_lib/tool_manager.h"
 #include "tilemap_gl/map_textures.h"
 #include "map_editor_lib/map_view.h"
 #include "map_editor_lib/palette_window.h"
@@ -410,6 +413,49 @@ BENCHMARK(BM_ZoomPass)
 
 // A mouse move over the big map: camera, status lines, characterNumber and
 // the cursor rectangle. The worst case numbers a cell late in the map.
+// What a tool's preview adds to a pass of the map view: a paste's stamp of
+// all three layers (sixteen images) under the pointer, drawn translucent
+// over a 255 x 255 map: 4 x 3 cells (a house) or 20 x 15 (the whole view's
+// worth, three times over); passes with the pointer over the view and passes
+// with it gone alternate, and the median of the differences is reported
+// (preview_us).
+void BM_PreviewPass(benchmark::State& state) {
+    World& w = world();
+    MainWindow& window = *w.window;
+    window.document().newMap(255, 255);
+    MapClip clip;
+    clip.columns = static_cast<std::int32_t>(state.range(0));
+    clip.rows = clip.columns * 3 / 4;
+    for (int i = 0; i < 16; ++i)
+        clip.names.push_back(imageName(i));
+    for (auto& cells : clip.cells)
+        for (int i = 0; i < clip.columns * clip.rows; ++i)
+            cells.push_back(1 + static_cast<std::uint32_t>(i % 16));
+    if (!window.tools().holdStamp(clip).empty()) {
+        state.SkipWithError("the stamp's images could not be read");
+        return;
+    }
+    using clock = std::chrono::steady_clock;
+    std::vector<double> differences;
+    for (auto _ : state) {
+        window.mapView()->mouseMove(10, 10);
+        const auto t0 = clock::now();
+        editorPass(window, window.map(), w.paletteMap);
+        const auto t1 = clock::now();
+        window.mapView()->mouseLeave();
+        const auto t2 = clock::now();
+        editorPass(window, window.map(), w.paletteMap);
+        const auto t3 = clock::now();
+        const double with = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        const double without = std::chrono::duration<double, std::micro>(t3 - t2).count();
+        differences.push_back(with - without);
+        state.SetIterationTime(with / 1e6);
+    }
+    state.counters["preview_us"] = median(differences);
+    window.tools().dropStamp();
+}
+BENCHMARK(BM_PreviewPass)->Arg(4)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
 void BM_MouseMove(benchmark::State& state) {
     World& w = world();
     MapView* view = w.window->mapView();

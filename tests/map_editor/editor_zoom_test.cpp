@@ -127,16 +127,16 @@ TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointerAndTheViewMenuAboutTheMiddle) {
     EXPECT_EQ(mapState().cameraX, 3200u) << "in and out again: back where it was";
     EXPECT_EQ(mapState().cameraY, 4000u);
 
-    // All the way out: the whole map, hanging from the top-left corner,
-    // where the wheel has nothing to scroll.
+    // All the way out: the view covers the whole map (about the pointer,
+    // within a cell: a pixel is a cell at 1/32), and the wheel has nothing
+    // to scroll.
     wheel(at, -120 * 20, Qt::ControlModifier);
     EXPECT_EQ(view->zoomLevel(), kMinZoomLevel);
     EXPECT_GE(mapState().viewWidth, editedMap.worldWidth);
     EXPECT_GE(mapState().viewHeight, editedMap.worldHeight);
-    EXPECT_EQ(mapState().cameraX, 0u);
-    EXPECT_EQ(std::int32_t(mapState().cameraY), std::int32_t(8160 - mapState().viewHeight));
+    const std::uint32_t outY = mapState().cameraY;
     wheel(at, -360, Qt::NoModifier);
-    EXPECT_EQ(std::int32_t(mapState().cameraY), std::int32_t(8160 - mapState().viewHeight));
+    EXPECT_EQ(mapState().cameraY, outY);
 
     // The accelerators and the menu: Ctrl+= is Ctrl++ without Shift; 4x
     // is the end.
@@ -161,7 +161,7 @@ TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointerAndTheViewMenuAboutTheMiddle) {
     QStringList texts;
     for (QAction* action : viewMenu->actions())
         texts << action->text();
-    EXPECT_EQ(texts.mid(texts.size() - 5),
+    EXPECT_EQ(texts.mid(texts.indexOf("Layer 3\tAlt+3"), 5),
               (QStringList{"Layer 3\tAlt+3", "Zoom &In\tCtrl++", "Zoom &Out\tCtrl+-",
                            "&Actual Size\tCtrl+0", "&Grid\tCtrl+G"}));
 }
@@ -257,6 +257,9 @@ TEST_F(ZoomTest, GridLinesShowWhenAskedAndTheMapEdgeAlways) {
     view->setZoomLevel(-3); // 1/8: a cell is 4 x 4 pixels
     EXPECT_GT(linePixels(frame()), 0);
     view->setZoomLevel(kMinZoomLevel);
+    // The map hanging from the view's top-left corner.
+    mapState().cameraX = 0;
+    mapState().cameraY = 8160 - mapState().viewHeight;
     const QImage whole = frame();
     EXPECT_EQ(linePixels(whole), 0);
     // The whole map shows, framed by its edge on the right and below.

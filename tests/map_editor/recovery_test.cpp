@@ -525,7 +525,8 @@ TEST_F(RecoveryTest, AnUnwritableRecoveryFolderIsShownOncePerCauseUntilWritingWo
     window->document().setMapModified(true);
     ASSERT_TRUE(waitFor([&] { return window->recoveryNotice().isEmpty(); }, "the notice to go"));
     EXPECT_TRUE(ownSnapshot());
-    EXPECT_FALSE(window->statusBar()->isVisible());
+    // The bar stays for the tool's line; the notice goes.
+    EXPECT_FALSE(window->findChild<QLabel*>("recoveryNotice")->isVisible());
 }
 
 TEST_F(RecoveryTest, AScriptCharacterTheFormatCannotHoldIsRefusedNotReplaced) {

@@ -132,17 +132,20 @@ TEST(ViewMapping, ZoomKeepsThePointUnderThePointerAndTheCameraWithinTheMap) {
         // World point (3300, 4100) stays under (100, 380).
         {"in", 255, 255, 3200, 4000, 0, 2, 100, 380, 3275, 4075},
         {"out", 255, 255, 3200, 4000, 0, -1, 100, 380, 3100, 3900},
-        // Out about the middle near the lower-left corner: held at the
-        // map's edges.
-        {"out at the corner", 255, 255, 10, 10, 0, -3, 320, 240, 0, 0},
-        // Out near the upper-right corner: at most world - view.
-        {"out at the far corner", 255, 255, 7520, 7680, 0, -2, 600, 40, 8160 - 2560, 8160 - 1920},
-        // The whole map in the view: it hangs from the top-left corner.
-        {"whole map", 255, 255, 3200, 4000, 0, kMinZoomLevel, 320, 240, 0, 8160 - 15360},
-        {"small map", 10, 10, 0, -160, 0, -1, 320, 240, 0, 320 - 960},
-        // In on a small map until it is larger than the view: the point
-        // beside the map is held at the map's right edge.
-        {"small map in", 10, 10, 0, -160, 0, 2, 600, 20, 160, 185},
+        // Out about the middle near the lower-left corner: the point stays,
+        // the view reaches beside the map.
+        {"out at the corner", 255, 255, 10, 10, 0, -3, 320, 240, 330 - 2560, 250 - 1920},
+        // Out near the upper-right corner: (8120, 8120) stays under (600, 40).
+        {"out at the far corner", 255, 255, 7520, 7680, 0, -2, 600, 40, 8120 - 2400, 8120 - 1760},
+        // The view covers the map: the point under the pointer stays all
+        // the same, world point (3520, 4240) under (320, 240).
+        {"whole map", 255, 255, 3200, 4000, 0, kMinZoomLevel, 320, 240, 3520 - 10240, 4240 - 7680},
+        {"small map", 10, 10, 0, -160, 0, -1, 320, 240, -320, 80 - 480},
+        // The pointer beside a small map: at least a cell of it stays in view.
+        {"beside a small map", 10, 10, -600, -160, 0, 1, 0, 240, 32 - 320, -40},
+        // In on a small map about a point beside it: held only so far that
+        // the map's last column stays in view.
+        {"small map in", 10, 10, 0, -160, 0, 2, 600, 20, 320 - 32, 185},
     };
     for (const Case& c : cases) {
         TileMap map;

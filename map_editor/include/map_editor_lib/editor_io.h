@@ -1,6 +1,9 @@
 #pragma once
 
+#include "map_editor_lib/tool.h"
+
 #include <cstdint>
+#include <span>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +32,17 @@ struct MapViewLines {
     bool cells = false;
 };
 
+// What the map view draws over the map besides the cursor: a tool's preview
+// (the cells it would change, each image at half opacity in place, a cell
+// whose image is chosen as it is painted as a translucent white square),
+// the selection's outline and, in the palette, the images of the brush
+// outlined.
+struct MapOverlay {
+    std::span<const PreviewCell> preview;
+    CellRect selection;
+    std::span<const CellRect> marks;
+};
+
 // Clears to opaque black, draws the map's visible cells (with the view's
 // drawing, MapDrawing: every cell, or zoomed far out its overview), the lines
 // asked for, then the cursor rectangle in white. The view's context must be
@@ -37,7 +51,7 @@ struct MapViewLines {
 std::int64_t drawMapView(TileMap& map, const MapViewState& view, MapDrawing& drawing,
                          TextureOwner& owner, std::int32_t left, std::int32_t top,
                          std::int32_t right, std::int32_t bottom, std::int64_t tick,
-                         MapViewLines lines = {});
+                         MapViewLines lines = {}, const MapOverlay* overlay = nullptr);
 
 // These run with the context of the view that shows map current; textures
 // go to that view's owner, and a map created or loaded shows its top-left

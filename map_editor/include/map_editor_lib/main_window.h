@@ -52,8 +52,8 @@ public:
     const ContentRoot& root() const { return root_; }
     const CommandMenu& menu() const { return menu_; }
 
-    // Runs the command of a menu item or accelerator; ids outside 40001 to
-    // 40037 are ignored.
+    // Runs the command of a menu item or accelerator; unknown ids are
+    // ignored.
     void command(int id);
 
     // Load's steps after its file dialog: loads temf/<name> and the script
@@ -67,6 +67,8 @@ public:
     bool offerRecovery();
     // The status bar's notice that unsaved work is not protected (empty: none).
     QString recoveryNotice() const;
+    // The status bar's line naming the tool and the selection's size.
+    QString toolStatus() const;
 
     // Called once the window has been closed for good (the main loop stops).
     std::function<void()> onClosed;
@@ -118,6 +120,14 @@ private:
     // once while work is unsaved.
     void questionCancelled();
     void showRecoveryProblem(const QString& problem);
+    // Copy: the selected cells onto the clipboard as text. False (with a
+    // status message) without a selection.
+    bool copyCells();
+    // Paste: the clipboard's cells become the stamp; another program's text
+    // is refused with the reason in the status bar.
+    void pasteCells();
+    void showToolStatus();
+    static constexpr int kStatusMessageMs = 10000;
 
     TileMap& palette_;
     const ContentRoot& root_;
@@ -137,6 +147,7 @@ private:
     EditItemShown undoShown_;
     EditItemShown redoShown_;
     QLabel* recoveryNotice_ = nullptr;
+    QLabel* toolStatus_ = nullptr;
     bool closed_ = false;
     bool palettePlaced_ = false;
     bool scriptEditorPlaced_ = false;

@@ -14,6 +14,7 @@
 #include "foundation_recovery/recovery_store.h"
 #include "map_editor_lib/document_recovery.h"
 #include "map_editor_lib/editor_io.h"
+#include "map_editor_lib/tool.h"
 
 class ContentRoot;
 struct Image;
@@ -174,6 +175,10 @@ public:
     // and nothing returned, for a cell outside the map or without an image.
     std::optional<std::int32_t> paint(std::uint32_t layer, std::int32_t column, std::int32_t row,
                                       Image* image);
+    // Inside an edit: many cells at once (a fill, a rectangle, a stamp), each
+    // as paint would, with one change notice and one "Player Char #" line
+    // for all of them.
+    void paintCells(std::span<const CellPaint> cells);
     // The cells the edit changed become one step (none when it changed none).
     void endEdit();
     bool editOpen() const { return editOpen_; }

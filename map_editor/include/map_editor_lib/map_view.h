@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "map_editor_lib/tool.h"
 #include "map_editor_lib/view_math.h"
@@ -16,6 +17,7 @@ class TileView;
 struct MapViewState;
 class TextureOwner;
 class ToolManager;
+struct MapOverlay;
 
 // The map view's own messages.
 enum class MapViewMessage : int {
@@ -73,13 +75,25 @@ public:
     // Zoom (TileView::setZoomLevel): menu and keyboard zooms centre on the
     // middle of the view, Ctrl+wheel on the pointer. The status lines and
     // the cursor rectangle follow at once.
+    // Actual Size (setZoomLevel(0)) keeps the point under the pointer when
+    // the pointer is over the view.
     int zoomLevel() const;
     void zoomBy(int steps);
     void setZoomLevel(int level);
+    // Whole Map: the zoom at which the whole map fits the view, the map in
+    // its middle (wholeMapView, view_math.h).
+    void showWholeMap();
     // Lines between the cells over the map (off at first); the map's outer
     // edge is drawn whatever this says.
     bool gridShown() const { return gridShown_; }
     void setGridShown(bool shown) { gridShown_ = shown; }
+
+    // What a pass draws over the map (editor_io.h): the current tool's
+    // preview with the pointer where it last was over the view (nothing once
+    // it left), and the selection. The cells go into preview, which overlay
+    // then refers to.
+    void overlay(MapOverlay& overlay, std::vector<PreviewCell>& preview,
+                 std::vector<CellRect>& marks) const;
 
     // A left-button gesture is under way (ToolManager::gestureActive).
     bool painting() const;
@@ -104,6 +118,7 @@ private:
     QObject* owner_;
     TileView* view_;
     bool gridShown_ = false;
+    bool pointerInside_ = false; // the pointer is over the client
 };
 
 // A mouse position as the engine's messages carry it: the low 16 bits of

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "foundation_gui/dialog_template.h"
 #include "map_editor_lib/view_math.h"
@@ -18,6 +19,9 @@ class QPushButton;
 class TileMap;
 class TextureOwner;
 class ToolManager;
+struct MapOverlay;
+struct PreviewCell;
+struct CellRect;
 
 // The palette dialog's own messages.
 enum class PaletteMessage : int {
@@ -50,12 +54,18 @@ public:
     bool setUp();
     void resize(int width, int height);
     void mouseMove(std::int32_t x, std::int32_t y);
-    void leftButtonDown(std::int32_t x, std::int32_t y);
+    // A click picks the image under (x, y) as the brush; with addToBrush
+    // (Ctrl+click) the image joins the brush's images instead.
+    void leftButtonDown(std::int32_t x, std::int32_t y, bool addToBrush = false);
     void rightButtonDown();
     void rightButtonUp();
     void mouseLeave();
     bool dragging() const;
     const ViewRect& cursorRect() const;
+    // What a pass draws over the palette: with a brush of several images,
+    // each of its images' cells outlined.
+    void overlay(MapOverlay& overlay, std::vector<PreviewCell>& preview,
+                 std::vector<CellRect>& marks) const;
 
 private:
     TileMap& palette_;
@@ -73,7 +83,8 @@ private:
 // Its brush buttons show the tool last chosen with them pressed and send
 // the main window the numbered messages that choose it (the map view hands
 // them to the tool manager); its layer buttons set the manager's layer and
-// follow it.
+// follow it. A tool without a button (Rectangle, Fill, Select, a paste's
+// stamp) shows every button released.
 class PaletteDialog : public QDialog {
 public:
     // The image folders are root's teif folders.
@@ -88,6 +99,11 @@ public:
 
     // The looks of the brush buttons: pressed or not.
     bool buttonShownPressed(int id) const;
+    // Does what a click on a brush button does (the Tools menu's Brush,
+    // Eraser and Ink Drop).
+    void clickButton(int id) { command(id, ControlNotice::clicked); }
+    // The brush size button last chosen.
+    int sizeButton() const { return pressedSizeButton_; }
 
 protected:
     bool event(QEvent* event) override;

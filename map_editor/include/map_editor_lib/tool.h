@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "tilemap/view_mapping.h"
@@ -15,9 +17,10 @@ class TileMap;
 // (tool_manager.h), which hands them to the current tool with a ToolContext:
 // the map to read, the brush, and the only way a tool changes cells.
 //
-// The tools of today, one file each: the brush in three sizes
-// (brush_tool.h), the Eraser (eraser_tool.h) and the Ink Drop
-// (ink_drop_tool.h).
+// The tools, one file each: the brush in three sizes (brush_tool.h), the
+// Eraser (eraser_tool.h), the Ink Drop (ink_drop_tool.h), the Rectangle
+// (rectangle_tool.h), the Fill (fill_tool.h), the Select (select_tool.h) and
+// the stamp a paste holds (stamp_tool.h).
 
 // Which tool the manager holds. The map view's own name for it: the palette's
 // buttons and the numbered messages choose one.
@@ -26,7 +29,37 @@ enum class BrushMode : std::int32_t {
     InkDrop = 1,
     Eraser = 2,
     Brush3x3 = 3,
-    Brush5x5 = 4
+    Brush5x5 = 4,
+    Rectangle = 5,
+    Fill = 6,
+    Select = 7,
+    Stamp = 8, // a paste's stamp (ToolManager::holdStamp)
+};
+constexpr std::size_t kBrushModeCount = 9;
+
+// A rectangle of cells: columns x rows cells from (column, row), its top-left
+// cell (rows grow downwards on the screen). Empty when either count is 0.
+struct CellRect {
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    std::int32_t columns = 0;
+    std::int32_t rows = 0;
+    bool empty() const { return columns <= 0 || rows <= 0; }
+    bool contains(TileIndex cell) const {
+        return cell.column >= column && cell.row >= row && cell.column < column + columns &&
+               cell.row < row + rows;
+    }
+    bool operator==(const CellRect&) const = default;
+};
+
+// The part of rect inside a map of width x height cells (empty when none).
+CellRect clipToMap(const CellRect& rect, std::uint32_t width, std::uint32_t height);
+
+// One cell of a change of many cells (ToolContext::setCells).
+struct CellPaint {
+    std::uint32_t layer = 0;
+    TileIndex cell{0, 0};
+    Image* image = nullptr;
 };
 
 // The pointer as a tool sees it.
@@ -84,6 +117,16 @@ public:
     // The cell (layer, column, row) gets image; the same rules.
     virtual void setCell(std::uint32_t layer, std::int32_t column, std::int32_t row,
                          Image* image) = 0;
+
+    // Many cells at once, in the order given, with one change notice: the
+    // cells of the painting layer each get a brush image (paintCells) / the
+    // cells as listed (setCells). The same rules as paintCell and setCell.
+    virtual void paintCells(std::span<const TileIndex> cells) = 0;
+    virtual void setCells(std::span<const CellPaint> cells) = 0;
+
+    // The selected cells (none: empty), which the Select tool sets.
+    virtual CellRect selection() const = 0;
+    virtual void setSelection(const CellRect& rect) = 0;
 
     // Makes another tool the current one (it starts with no gesture).
     virtual void chooseTool(BrushMode mode) = 0;

@@ -13,6 +13,8 @@
 #include "map_editor_lib/tool.h"
 
 class MapDocument;
+struct MapClip;
+class StampTool;
 
 // Owns the map view's tools, the current one (BrushMode) and the brush: the
 // images painting puts into cells (none, one, or several, of which each cell
@@ -50,12 +52,36 @@ public:
     // into the painting layer's list unless it is there, becomes the brush.
     // False (brush unchanged) when it cannot be read.
     bool pickImage(const char* name);
+    // A palette Ctrl+click: the image name, loaded as pickImage does, joins
+    // the brush's images (a brush of several paints each cell with one of
+    // them at random). False (brush unchanged) when it cannot be read.
+    bool addImage(const char* name);
     // The layer painting goes to (0 to 2).
     std::uint32_t layer() const override { return layer_; }
     void setLayer(std::uint32_t layer);
     // Where a brush of several images draws its choices from: the same seed
     // gives the same choices.
     void setRandomSeed(std::uint32_t seed) { random_.seed(seed); }
+
+    // The selected cells (the Select tool's; none: empty), always inside the
+    // map. A new map selects nothing.
+    CellRect selection() const override { return selection_; }
+    void setSelection(const CellRect& rect) override;
+    // Select All (the whole map) and Deselect.
+    void selectAll();
+    // The selected cells of all three layers (empty without a selection).
+    MapClip copySelection() const;
+    // The selected cells of all three layers become empty: one step named
+    // text ("Delete", "Cut"). False when nothing is selected.
+    bool deleteSelection(const QString& text);
+    // Paste: the clip becomes the stamp tool's stamp (the current tool until
+    // another is chosen), its images loaded into the lists of the layers it
+    // puts them on, as a pick does. The names of images that cannot be read
+    // are returned; their cells leave the map as it is. Nothing without a map.
+    std::vector<std::string> holdStamp(const MapClip& clip);
+    // Escape: the stamp goes, the tool chosen before the paste comes back.
+    void dropStamp();
+    bool holdingStamp() const { return mode_ == BrushMode::Stamp; }
 
     // Pointer input, the pointer's cell worked out by the view.
     void press(const ToolPoint& point);
@@ -74,6 +100,7 @@ public:
     Notifier<BrushMode> modeChanged;
     Notifier<> brushChanged;
     Notifier<std::uint32_t> layerChanged;
+    Notifier<> selectionChanged;
 
 private:
     static std::size_t index(BrushMode mode) { return static_cast<std::size_t>(mode); }
@@ -90,12 +117,17 @@ private:
     Image* emptyImage() override;
     void paintCell(std::int32_t column, std::int32_t row) override;
     void setCell(std::uint32_t layer, std::int32_t column, std::int32_t row, Image* image) override;
+    void paintCells(std::span<const TileIndex> cells) override;
+    void setCells(std::span<const CellPaint> cells) override;
+    StampTool& stampTool() const;
     void chooseTool(BrushMode mode) override { setMode(mode); }
     void announce(ToolNotice notice) override { noticed.notify(notice); }
 
     MapDocument& document_;
-    std::array<std::unique_ptr<Tool>, 5> tools_;
+    std::array<std::unique_ptr<Tool>, kBrushModeCount> tools_;
     BrushMode mode_ = BrushMode::Brush1x1;
+    BrushMode modeBeforeStamp_ = BrushMode::Brush1x1;
+    CellRect selection_;
     mutable std::vector<Image*> brush_;
     mutable std::uint64_t brushGrid_ = 0; // the map's grid the images belong to
     std::uint32_t layer_ = 0;

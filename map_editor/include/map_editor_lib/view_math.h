@@ -25,6 +25,19 @@ std::vector<std::string> dragCamera(MapViewState& view, const TileMap& map, std:
 // are the same cell.
 std::vector<TileIndex> strokeCells(TileIndex from, TileIndex to);
 
+// Whole Map: the largest zoom level at which the whole map fits a client of
+// clientWidth x clientHeight pixels showing a base extent of baseWidth x
+// baseHeight units (kMinZoomLevel when none does), and the camera that puts
+// the map's middle in the middle of the view.
+struct WholeMapView {
+    int level = 0;
+    std::int32_t cameraX = 0;
+    std::int32_t cameraY = 0;
+    bool operator==(const WholeMapView&) const = default;
+};
+WholeMapView wholeMapView(const TileMap& map, std::uint32_t clientWidth, std::uint32_t clientHeight,
+                          std::uint32_t baseWidth, std::uint32_t baseHeight);
+
 // Status line texts.
 std::string mousePositionText(std::int32_t column, std::int32_t row);
 std::string cameraPositionText(const MapViewState& view);

@@ -52,6 +52,21 @@ enum Command : int {
     kGrid = 40035,
     kUndo = 40036, // also its accelerators Ctrl+Z
     kRedo = 40037, // and Ctrl+Y, Ctrl+Shift+Z
+    // The Tools menu (one-key shortcuts in the map view).
+    kToolBrush = 40101,
+    kToolEraser = 40102,
+    kToolInkDrop = 40103,
+    kToolRectangle = 40104,
+    kToolFill = 40105,
+    kToolSelect = 40106,
+    // Cells of the map: the Edit menu's items and their accelerators.
+    kCut = 40107,
+    kCopy = 40108,
+    kPaste = 40109,
+    kDelete = 40110,
+    kSelectAll = 40111,
+    kDeselect = 40112,
+    kWholeMap = 40113, // View, Ctrl+9
 };
 constexpr int kFirstCommand = 40001;
 constexpr int kLastCommand = 40037;

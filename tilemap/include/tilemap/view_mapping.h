@@ -79,7 +79,9 @@ ViewRect cursorRectAt(const MapViewState& view, WorldPoint world, std::int32_t g
 ViewRect cursorRectAt(const MapViewState& view, WorldPoint world, const ViewRect& grow);
 
 // One axis of a drag: camera + step (the camera read as signed), kept within
-// 0 .. world - view. True when the camera changed.
+// 0 .. world - view (a camera already beyond that range, as a zoom may leave
+// it, moves back towards it but not further away). True when the camera
+// changed.
 bool scrollAxis(std::uint32_t& camera, std::int32_t step, std::uint32_t view, std::uint32_t world);
 
 // One pointer move of a right-button drag from (lastX, lastY) to (x, y) in
@@ -127,6 +129,10 @@ std::int32_t unitsOfPixels(std::int32_t pixels, int level);
 void clampCamera(MapViewState& view, const TileMap& map);
 
 // A new view extent for the map (a zoom): the camera moves so that the
-// world point under client pixel (x, y) stays under it, then clampCamera.
+// world point under client pixel (x, y) stays under it, at every zoom and
+// whatever the map's size, so long as at least one cell of the map stays in
+// view (a point beside the map is held only so far). The map may then lie
+// partly outside the view, or the view partly beside the map; drags and the
+// wheel move such a camera back towards 0 .. world - view, not further out.
 void zoomAbout(MapViewState& view, const TileMap& map, std::uint32_t viewWidth,
                std::uint32_t viewHeight, std::uint32_t x, std::uint32_t y);

@@ -6,6 +6,7 @@
 #include "foundation_gui/gl_view_window.h"
 #include "foundation_gui/main_loop.h"
 #include "map_editor_lib/main_window.h"
+#include "map_editor_lib/map_markers.h"
 #include "map_editor_lib/map_view.h"
 #include "foundation_gui/message_boxes.h"
 #include "map_editor_lib/palette_window.h"
@@ -36,6 +37,12 @@ namespace {
 MapViewLines linesOf(const MapView& view) { return {true, view.gridShown()}; }
 MapViewLines linesOf(const PaletteView&) { return {}; }
 
+// Over the map view's map: its starts and portals, when shown.
+void drawOver(MapView& view, const TileMap& map) {
+    drawMarkers(map, view.viewState(), view.markers());
+}
+void drawOver(PaletteView&, const TileMap&) {}
+
 // One view's pass: set up, map and cursor, swap; the next animation frame
 // becomes the view's deadline. With dueOnly, only a view that wants a pass
 // is handled, and one not exposed is only marked as done (being shown again
@@ -56,8 +63,11 @@ void passOfView(View* view, TileMap& map, std::int64_t tick, bool dueOnly) {
     TileView& tiles = view->tileView();
     tiles.runPass([&] {
         const ViewRect& cursor = view->cursorRect();
-        return drawMapView(map, view->viewState(), tiles.drawing(), tiles.textures(), cursor.left,
-                           cursor.top, cursor.right, cursor.bottom, tick, linesOf(*view));
+        const std::int64_t next =
+            drawMapView(map, view->viewState(), tiles.drawing(), tiles.textures(), cursor.left,
+                        cursor.top, cursor.right, cursor.bottom, tick, linesOf(*view));
+        drawOver(*view, map);
+        return next;
     });
 }
 
@@ -134,6 +144,7 @@ int runMapEditor(int argc, char** argv, TileMap& map, TileMap& palette, Script& 
         return start.exitCode;
 
     MainWindow* window = startEditor(map, palette, script, start.root);
+    window->restoreMinimap();
     // Restored work is what the person asked for: the map named on the
     // command line is then not opened over it.
     const bool restored = window->offerRecovery();

@@ -1,4 +1,5 @@
 #include "map_editor_lib/map_document.h"
+#include "map_editor_lib/map_markers.h"
 
 #include <QTextDocument>
 #include <QUndoStack>
@@ -195,6 +196,14 @@ MapSaving MapDocument::saveMapAs(const char* name) {
     setMapModified(false);
     saving.sharedWith = recovery_->mapOpened(name);
     return saving;
+}
+
+void MapDocument::moveMarker(MarkerId marker, TilePos at) {
+    if (!map_.loaded)
+        return;
+    const MapSettings before = MapSettings::of(map_);
+    markerPosition(map_, marker) = at;
+    setUpChanged(before);
 }
 
 void MapDocument::setUpChanged(const MapSettings& before) {

@@ -30,6 +30,8 @@ constexpr MenuEntry kMenu[] = {
     {Kind::item, "Zoom &Out\tCtrl+-", 40033},
     {Kind::item, "&Actual Size\tCtrl+0", 40034},
     {Kind::item, "&Grid\tCtrl+G", 40035},
+    {Kind::item, "&Minimap\tCtrl+Shift+M", 40121},
+    {Kind::item, "&Starts and Portals", 40122},
     {Kind::endPopup, nullptr, 0},
     {Kind::popup, "&Script", 0},
     {Kind::item, "&New Script\tCtrl+M", 40030},
@@ -50,6 +52,7 @@ constexpr AcceleratorEntry kAccelerators[] = {
     // without Shift on keyboards that put + over =.
     {"Ctrl++", 40032}, {"Ctrl+=", 40032}, {"Ctrl+-", 40033}, {"Ctrl+0", 40034},
     {"Ctrl+G", 40035},
+    {"Ctrl+Shift+M", 40121},
 };
 
 constexpr ControlTemplate kNewMapControls[] = {

@@ -55,6 +55,17 @@ MapOverview::~MapOverview() {
     forget();
 }
 
+void MapOverview::follow(const TileMap& map, const TextureOwner& owner) {
+    // Another map, or this one's grid rebuilt: its images may be new ones
+    // where old ones were.
+    if (map_ != &map || grid_ != map.gridVersion() || owner_ != owner.id()) {
+        forget();
+        map_ = &map;
+        grid_ = map.gridVersion();
+        owner_ = owner.id();
+    }
+}
+
 void MapOverview::forget() {
     for (Picture& picture : pictures_) {
         if (picture.texture != 0)
@@ -201,7 +212,7 @@ void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint3
 }
 
 void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::size_t size,
-                         TextureOwner& owner) {
+                         TextureOwner& owner, bool toTexels) {
     Picture& picture = pictures_[size];
     const std::uint32_t texels = texelsOfSize(size);
     // The visible layers' images and frames as they are now: unchanged, with
@@ -217,7 +228,7 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
     }
     const bool sameLayers = std::equal(std::begin(layers), std::end(layers),
                                        std::begin(picture.layers));
-    if (picture.texture != 0 && sameLayers && picture.cellsVersion == map.cellsVersion() &&
+    if (picture.composed && sameLayers && picture.cellsVersion == map.cellsVersion() &&
         picture.images == images)
         return;
 
@@ -241,7 +252,7 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
             }
         reach[layer] = (widest + kTileSize - 1) / kTileSize - 1;
     }
-    bool whole = picture.texture == 0 || !sameLayers ||
+    bool whole = !picture.composed || !sameLayers ||
                  !std::equal(std::begin(reach), std::end(reach), std::begin(picture.reach));
     // The cells (of any layer) whose image or frame changed.
     std::vector<std::size_t> changed;
@@ -280,7 +291,23 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
     std::copy(std::begin(layers), std::end(layers), std::begin(picture.layers));
     std::copy(std::begin(reach), std::end(reach), std::begin(picture.reach));
 
+    picture.composed = true;
     std::vector<std::uint8_t> rgba;
+    if (toTexels) {
+        const std::uint32_t width = map.width * texels;
+        if (whole) {
+            composeRegion(map, size, 0, 0, width, map.height * texels, picture.texels);
+            return;
+        }
+        for (const Patch& patch : patches) {
+            composeRegion(map, size, patch.x0, patch.y0, patch.x1, patch.y1, rgba);
+            const std::size_t row = std::size_t(patch.x1 - patch.x0) * 4;
+            for (std::uint32_t y = patch.y0; y < patch.y1; ++y)
+                std::memcpy(picture.texels.data() + (std::size_t(y) * width + patch.x0) * 4,
+                            rgba.data() + (y - patch.y0) * row, row);
+        }
+        return;
+    }
     if (whole) {
         composeRegion(map, size, 0, 0, map.width * texels, map.height * texels, rgba);
         if (picture.texture == 0) {
@@ -315,14 +342,7 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
                                TextureOwner& owner) {
     if (!map.loaded || map.width == 0 || map.height == 0)
         return kNoFrameChange;
-    // Another map, or this one's grid rebuilt: its images may be new ones
-    // where old ones were.
-    if (map_ != &map || grid_ != map.gridVersion() || owner_ != owner.id()) {
-        forget();
-        map_ = &map;
-        grid_ = map.gridVersion();
-        owner_ = owner.id();
-    }
+    follow(map, owner);
     const double pixels = cellPixels(view);
     std::size_t size = 0;
     while (size + 1 < kSizes && texelsOfSize(size) < pixels)
@@ -367,6 +387,26 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
     glEnd();
     glEnable(GL_BLEND);
     return next;
+}
+
+const std::vector<std::uint8_t>& MapOverview::cellColours(TileMap& map,
+                                                          const bool (&layers)[kLayerCount],
+                                                          TextureOwner& owner) {
+    if (!map.loaded || map.width == 0 || map.height == 0) {
+        cellColours_.clear();
+        return cellColours_;
+    }
+    follow(map, owner);
+    update(map, layers, 0, owner, true);
+    texels_.clear(); // read back for composing only
+    const Picture& picture = pictures_[0];
+    const std::size_t row = std::size_t(map.width) * 4;
+    // Rows from the top, as the map counts them.
+    cellColours_.resize(row * map.height);
+    for (std::uint32_t line = 0; line < map.height; ++line)
+        std::memcpy(cellColours_.data() + std::size_t(map.height - 1 - line) * row,
+                    picture.texels.data() + line * row, row);
+    return cellColours_;
 }
 
 std::int64_t MapDrawing::draw(TileMap& map, const MapViewState& view, std::int64_t tick,

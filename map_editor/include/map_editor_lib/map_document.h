@@ -18,6 +18,8 @@
 class ContentRoot;
 struct Image;
 struct MapSettings;
+struct MarkerId;
+struct TilePos;
 struct MapViewState;
 class QTextDocument;
 class QUndoStack;
@@ -144,6 +146,8 @@ public:
     MapSaving saveMapAs(const char* name);
     // A Set Up confirmed with changes (the map already holds them): a step.
     void setUpChanged(const MapSettings& before);
+    // A start or portal dragged on the map to another cell: a Set Up step.
+    void moveMarker(MarkerId marker, TilePos at);
     void undo();
     void redo();
     // Replaces map and script with a recovery snapshot's, as plan says.

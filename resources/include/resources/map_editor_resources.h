@@ -52,6 +52,9 @@ enum Command : int {
     kGrid = 40035,
     kUndo = 40036, // also its accelerators Ctrl+Z
     kRedo = 40037, // and Ctrl+Y, Ctrl+Shift+Z
+    // The View menu's overview window and the set-up's markers over the map.
+    kMinimap = 40121, // also its accelerator Ctrl+Shift+M
+    kStartsAndPortals = 40122,
 };
 constexpr int kFirstCommand = 40001;
 constexpr int kLastCommand = 40037;

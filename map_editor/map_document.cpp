@@ -323,7 +323,10 @@ std::optional<std::int32_t> MapDocument::paint(std::uint32_t layer, std::int32_t
     if (image == nullptr || layer >= kLayerCount || column < 0 || row < 0 ||
         !map_.contains(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)))
         return std::nullopt;
+    const std::uint64_t version = map_.cellsVersion();
     map_.setCell(layer, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row), image);
+    if (map_.cellsVersion() != version)
+        cellPainted.notify(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
     contentsChanged.notify();
     const std::int32_t players = map_.playerCount();
     if (showPlayerLine)

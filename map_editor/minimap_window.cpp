@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kStartSide = 256; // pixels: a 255 x 255 map at one pixel a cell
+// More painted cells than this between two refreshes: all cells compared.
+constexpr std::size_t kMostPaintedKept = 4096;
 
 } // namespace
 
@@ -70,6 +72,12 @@ MinimapWindow::MinimapWindow(MapDocument& document, MapView& view, QWidget* main
     // A painted cell, an undo, another map; the camera and the layers shown.
     document_.contentsChanged.connect(this, [this] { update(); });
     view_.shownAreaChanged.connect(this, [this] { update(); });
+    document_.cellPainted.connect(this, [this](std::uint32_t column, std::uint32_t row) {
+        if (painted_.size() < kMostPaintedKept)
+            painted_.push_back({column, row});
+        else
+            paintedOverflow_ = true;
+    });
 }
 
 MinimapWindow::~MinimapWindow() {
@@ -89,15 +97,25 @@ void MinimapWindow::refresh() {
     TileMap& map = document_.map();
     if (!map.loaded || map.width == 0 || map.height == 0 || !view_.setUp()) {
         picture_ = QImage();
+        refreshed_ = false;
         return;
     }
-    const std::vector<std::uint8_t>& colours =
-        overview_->cellColours(map, view_.viewState().layerVisible, view_.textures());
+    const bool onlyPainted = refreshed_ && !paintedOverflow_ &&
+                             map.cellsVersion() - refreshedVersion_ == painted_.size();
+    const std::vector<std::uint8_t>& colours = overview_->cellColours(
+        map, view_.viewState().layerVisible, view_.textures(), onlyPainted ? &painted_ : nullptr);
+    refreshed_ = true;
+    refreshedVersion_ = map.cellsVersion();
+    painted_.clear();
+    paintedOverflow_ = false;
     if (picture_.width() != int(map.width) || picture_.height() != int(map.height))
         picture_ = QImage(int(map.width), int(map.height), QImage::Format_RGBA8888);
     const std::size_t row = std::size_t(map.width) * 4;
+    if (colours.size() != row * map.height)
+        return;
+    // The map's rows from the top.
     for (std::uint32_t y = 0; y < map.height; ++y)
-        std::memcpy(picture_.scanLine(int(y)), colours.data() + y * row, row);
+        std::memcpy(picture_.scanLine(int(map.height - 1 - y)), colours.data() + y * row, row);
 }
 
 void MinimapWindow::paintEvent(QPaintEvent*) {

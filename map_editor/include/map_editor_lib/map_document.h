@@ -133,6 +133,9 @@ public:
     // pushed, undone or redone, the map replaced. What shows the whole map
     // (a minimap) redraws from it.
     Notifier<> contentsChanged;
+    // After paint changed the image of a cell (column, row) of a layer: one
+    // notice a cell changed (the map's cellsVersion moved by one).
+    Notifier<std::uint32_t, std::uint32_t> cellPainted;
 
     // New's OK: an empty map of columns x rows (its script name emptied), a
     // new history, and the script template as the script.

@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "tilemap/map_view_state.h"
 #include "tilemap/tile_map.h"
 #include "tilemap/view_mapping.h"
+#include "tilemap_gl/map_drawing.h"
 
 class MapDocument;
-class MapOverview;
 class MapView;
 
 // Where the minimap shows a map of columns x rows cells inside a widget of
@@ -77,4 +78,11 @@ private:
     std::unique_ptr<MapOverview> overview_;
     QImage picture_;
     bool dragging_ = false;
+    // The cells painted since the last refresh, and the map's cellsVersion
+    // then: when the version moved by exactly their number, they are all
+    // that changed (MapOverview::cellColours compares no others).
+    std::vector<MapOverview::CellAt> painted_;
+    bool paintedOverflow_ = false;
+    std::uint64_t refreshedVersion_ = 0;
+    bool refreshed_ = false;
 };

@@ -124,7 +124,10 @@ std::optional<MarkerId> markerAt(const TileMap& map, const MapViewState& view,
     const std::int32_t up = height - 1 - y;
     for (auto marker = markers.rbegin(); marker != markers.rend(); ++marker) {
         const MarkerBox box = markerBox(map, view, marker->at);
-        if (x >= box.left && x < box.right && up >= box.bottom && up < box.top)
+        const bool inside = x >= box.left && x < box.right && up >= box.bottom && up < box.top;
+        const bool inRing = x < box.left + kMarkerGrip || x >= box.right - kMarkerGrip ||
+                            up < box.bottom + kMarkerGrip || up >= box.top - kMarkerGrip;
+        if (inside && inRing)
             return marker->id;
     }
     return std::nullopt;

@@ -346,7 +346,8 @@ TEST_F(LevelViewTest, DraggingAStartMovesItAsOneSetUpStepThatTheSavedFileHolds) 
     frame();
     const MarkerBox box = markerBox(editedMap, mapState(), {1, 1});
     const double ratio = view->window()->devicePixelRatio();
-    const QPoint grab(int(((box.left + box.right) / 2) / ratio),
+    // Its ring is its grip: the left side, halfway down.
+    const QPoint grab(int((box.left + 1) / ratio),
                       int((int(view->clientHeight()) - 1 - (box.bottom + box.top) / 2) / ratio));
     QTest::mousePress(view->window(), Qt::LeftButton, Qt::NoModifier, grab);
     EXPECT_EQ(view->draggedMarker(), (MarkerId{MarkerKind::start, 2}));
@@ -383,13 +384,23 @@ TEST_F(LevelViewTest, DraggingAStartMovesItAsOneSetUpStepThatTheSavedFileHolds) 
     frame();
     const MarkerBox at = markerBox(editedMap, mapState(), {5, 4});
     QTest::mousePress(view->window(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(int(((at.left + at.right) / 2) / ratio),
+                      QPoint(int((at.left + 1) / ratio),
                              int((int(view->clientHeight()) - 1 - (at.bottom + at.top) / 2) / ratio)));
     sendMouse(view->window(), QEvent::MouseMove, QPoint(639, 5 * 32 + 16), Qt::NoButton,
               Qt::LeftButton);
     QTest::mouseRelease(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(639, 5 * 32 + 16));
     EXPECT_EQ(editedMap.playerStarts[2].x, 19);
     EXPECT_EQ(editedMap.playerStarts[2].y, 5);
+    window->command(kUndo);
+
+    // Inside its ring the cell is painted as ever: the marker stays.
+    const int before = window->document().undoStack()->index();
+    clickMap(5 * 32 + 16, 4 * 32 + 16);
+    EXPECT_FALSE(view->draggedMarker().has_value());
+    EXPECT_STREQ(editedMap.cell(0, 5, 4)->name, "teif\\tiles\\0_0.bmp");
+    EXPECT_EQ(window->document().undoStack()->index(), before + 1);
+    EXPECT_EQ(window->document().undoStack()->undoText(), "Paint");
+    EXPECT_EQ(editedMap.playerStarts[2].x, 5);
     window->command(kUndo);
 
     {

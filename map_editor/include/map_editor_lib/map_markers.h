@@ -64,8 +64,11 @@ struct MarkerBox {
 MarkerBox markerBox(const TileMap& map, const MapViewState& view, TilePos at);
 MarkerColour markerColour(MarkerId id, bool outside);
 
-// The marker drawn topmost under client pixel (x, y), y downwards as the
-// pointer counts it.
+// The marker drawn topmost whose grip lies under client pixel (x, y), y
+// downwards as the pointer counts it. A marker's grip is the band of its
+// box kMarkerGrip pixels wide along its edges (its ring): a press inside
+// the ring is on the cell, which the tools paint as ever.
+constexpr std::int32_t kMarkerGrip = 4;
 std::optional<MarkerId> markerAt(const TileMap& map, const MapViewState& view,
                                  const std::vector<MapMarker>& markers, std::int32_t x,
                                  std::int32_t y);

@@ -93,8 +93,8 @@ public:
     void centreOn(WorldPoint at);
 
     // The map's starts and portals drawn over it (map_markers.h): on at
-    // first. While they are shown, a left press on a marker drags it
-    // instead of running the tool; the release hands the marker's new cell
+    // first. While they are shown, a left press on a marker's ring
+    // (markerAt) drags it instead of running the tool; the release hands the marker's new cell
     // to onMarkerMoved (when it moved), the pointer leaving the view drops
     // the drag.
     bool markersShown() const { return markersShown_; }

@@ -37,6 +37,13 @@ struct Colour {
            << wanted.r << "," << wanted.g << "," << wanted.b << ")";
 }
 
+// The colour at logical pixel (x, y) of a widget's grab (device pixels on a
+// scaled display).
+QColor grabbedAt(const QImage& image, int x, int y) {
+    const double ratio = image.devicePixelRatio();
+    return image.pixelColor(int(x * ratio), int(y * ratio));
+}
+
 bool sameColour(QColor seen, MarkerColour colour) {
     return seen.red() == colour.r && seen.green() == colour.g && seen.blue() == colour.b;
 }
@@ -146,9 +153,9 @@ TEST_F(LevelViewTest, MinimapShowsEachCellsImagesComposedAsTheViewComposesThem) 
 
     // What the window shows: each cell 50 pixels square, the map centred.
     const QImage shown = minimap->grab().toImage();
-    EXPECT_TRUE(near(shown.pixelColor(25, 25), {255, 0, 0}));
-    EXPECT_TRUE(near(shown.pixelColor(75, 30), {0, 255, 0}));
-    EXPECT_TRUE(near(shown.pixelColor(175, 40), {128, 128, 255}));
+    EXPECT_TRUE(near(grabbedAt(shown, 25, 25), {255, 0, 0}));
+    EXPECT_TRUE(near(grabbedAt(shown, 75, 30), {0, 255, 0}));
+    EXPECT_TRUE(near(grabbedAt(shown, 175, 40), {128, 128, 255}));
 
     // A stroke shows without being asked for, and its undo.
     Image* blue = editedMap.cell(0, 3, 0);
@@ -211,8 +218,8 @@ TEST_F(LevelViewTest, MinimapClicksAndDragsMoveTheMapViewsCameraAndItsOutlineFol
     ASSERT_TRUE(waitFor(
         [&] {
             const QImage shown = minimap->grab().toImage();
-            return shown.pixelColor(90, 45) == Qt::white && shown.pixelColor(110, 57) == Qt::white &&
-                   shown.pixelColor(100, 50) != Qt::white;
+            return grabbedAt(shown, 90, 45) == Qt::white &&
+                   grabbedAt(shown, 110, 57) == Qt::white && grabbedAt(shown, 100, 50) != Qt::white;
         },
         "the outline around the view's area"));
 

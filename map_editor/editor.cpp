@@ -2,19 +2,19 @@
 
 #include <QApplication>
 
-#include "map_editor_lib/editor_io.h"
+#include "foundation/utilities.h"
 #include "foundation_gui/gl_view_window.h"
 #include "foundation_gui/main_loop.h"
+#include "foundation_gui/message_boxes.h"
+#include "foundation_gui/program_start.h"
+#include "map_editor_lib/editor_io.h"
 #include "map_editor_lib/main_window.h"
 #include "map_editor_lib/map_markers.h"
 #include "map_editor_lib/map_view.h"
-#include "foundation_gui/message_boxes.h"
 #include "map_editor_lib/palette_window.h"
-#include "foundation_gui/program_start.h"
 #include "script/script.h"
 #include "tilemap/tile_map.h"
 #include "tilemap_gui/tile_view.h"
-#include "foundation/utilities.h"
 
 bool g_running = true;
 

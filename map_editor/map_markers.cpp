@@ -94,11 +94,11 @@ MarkerBox markerBox(const TileMap& map, const MapViewState& view, TilePos at) {
     const std::int64_t worldLeft = std::int64_t(column) * kTileSize;
     const std::int64_t worldBottom = std::int64_t(map.height - 1 - row) * kTileSize;
     std::int64_t left = firstPixelAt(worldLeft, cameraX, shown.width, view.clientWidth);
-    std::int64_t right = firstPixelAt(worldLeft + kTileSize, cameraX, shown.width,
-                                      view.clientWidth);
+    std::int64_t right =
+        firstPixelAt(worldLeft + kTileSize, cameraX, shown.width, view.clientWidth);
     std::int64_t bottom = firstPixelAt(worldBottom, cameraY, shown.height, view.clientHeight);
-    std::int64_t top = firstPixelAt(worldBottom + kTileSize, cameraY, shown.height,
-                                    view.clientHeight);
+    std::int64_t top =
+        firstPixelAt(worldBottom + kTileSize, cameraY, shown.height, view.clientHeight);
     widen(left, right);
     widen(bottom, top);
     const auto clamp = [](std::int64_t v) {
@@ -135,7 +135,8 @@ std::optional<MarkerId> markerAt(const TileMap& map, const MapViewState& view,
 
 TilePos markerCell(const TileMap& map, std::int32_t column, std::int32_t row) {
     const auto within = [](std::int32_t value, std::uint32_t size) {
-        const std::int32_t last = size == 0 ? 0 : std::int32_t(std::min<std::uint32_t>(size, 256) - 1);
+        const std::int32_t last =
+            size == 0 ? 0 : std::int32_t(std::min<std::uint32_t>(size, 256) - 1);
         return static_cast<std::uint8_t>(std::clamp(value, 0, last));
     };
     return {within(column, map.width), within(row, map.height)};

@@ -130,7 +130,8 @@ void MinimapWindow::paintEvent(QPaintEvent*) {
     painter.drawImage(mapArea, picture_);
     // What the map view shows, kept inside the widget so that its edge stays
     // in sight when the view reaches beyond the map.
-    QRectF area = minimapShownArea(shown, view_.viewState()) & QRectF(rect()).adjusted(0, 0, -1, -1);
+    QRectF area =
+        minimapShownArea(shown, view_.viewState()) & QRectF(rect()).adjusted(0, 0, -1, -1);
     painter.setPen(QPen(Qt::white, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area);

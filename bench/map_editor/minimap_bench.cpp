@@ -6,7 +6,8 @@
 // BM_StrokeAndMinimap the stroke and the minimap brought up to date after
 // it, as its next paint does (the changed cells recomposed from their
 // images' reduced colours). The difference is what a stroke costs more with
-// the minimap open; BM_StrokeAndMinimapPaint adds the window's paint. Run under a display, Release build:
+// the minimap open; BM_StrokeAndMinimapPaint adds the window's paint. Run under a display, Release
+// build:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build-release/bench/map_editor/minimap_bench
 
 #include <benchmark/benchmark.h>
@@ -59,8 +60,8 @@ struct World {
         root = fs::temp_directory_path() / ("tolm-minimap-bench-" + std::to_string(::getpid()));
         fs::create_directories(root / "temf");
         for (int i = 0; i < kImages; ++i)
-            writeBytes((root / "teif" / "bench" / (std::to_string(i % 8) + "_" +
-                                                     std::to_string(i / 8) + ".bmp"))
+            writeBytes((root / "teif" / "bench" /
+                        (std::to_string(i % 8) + "_" + std::to_string(i / 8) + ".bmp"))
                            .string(),
                        bitmapBytes(32, 32, [i](std::uint32_t x, std::uint32_t y) {
                            // Some transparency on the upper layers' images.
@@ -78,8 +79,8 @@ struct World {
         document.newMap(kMaxMapSize, kMaxMapSize);
         for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
             for (int i = 0; i < kImages; ++i) {
-                const std::string image = "teif\\bench\\" + std::to_string(i % 8) + "_" +
-                                          std::to_string(i / 8) + ".bmp";
+                const std::string image =
+                    "teif\\bench\\" + std::to_string(i % 8) + "_" + std::to_string(i / 8) + ".bmp";
                 images[layer].push_back(document.layerImage(image.c_str(), layer));
             }
         // Every cell of every layer painted.
@@ -145,7 +146,11 @@ void BM_StrokeAndMinimapPaint(benchmark::State& state) {
         w.window->minimap()->repaint();
     }
 }
-BENCHMARK(BM_StrokeAndMinimapPaint)->ArgNames({"dabs"})->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StrokeAndMinimapPaint)
+    ->ArgNames({"dabs"})
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

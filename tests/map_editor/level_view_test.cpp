@@ -91,7 +91,9 @@ TEST_F(LevelViewTest, MinimapShowsEachCellsImagesComposedAsTheViewComposesThem) 
     // A 4 x 3 map written beforehand: solid red, green and blue images, one
     // half transparent white (its left half magenta), and an image that is
     // gone by the time the map is loaded.
-    auto halfWhite = [](std::uint32_t x, std::uint32_t) { return x < 16 ? kMagenta : Rgb{255, 255, 255}; };
+    auto halfWhite = [](std::uint32_t x, std::uint32_t) {
+        return x < 16 ? kMagenta : Rgb{255, 255, 255};
+    };
     writeBytes(start.file("teif/tiles/2_0.bmp"), bitmapBytes(32, 32, halfWhite));
     writeSolidBitmap(start.file("teif/tiles/3_0.bmp"), 32, 32, {200, 200, 0});
     {
@@ -128,7 +130,7 @@ TEST_F(LevelViewTest, MinimapShowsEachCellsImagesComposedAsTheViewComposesThem) 
     struct Case {
         const char* name;
         int column, row;
-        Colour all;          // all three layers shown
+        Colour all;           // all three layers shown
         Colour withoutLayer2; // Layer 2 hidden
     };
     const Case cases[] = {
@@ -163,11 +165,17 @@ TEST_F(LevelViewTest, MinimapShowsEachCellsImagesComposedAsTheViewComposesThem) 
     window->document().beginEdit("Paint");
     window->document().paint(0, 2, 2, blue);
     window->document().endEdit();
-    EXPECT_TRUE(waitFor([&] { return near(minimap->picture().pixelColor(2, 2), {0, 0, 255}); },
-                        "the minimap to show the painted cell"));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return near(minimap->picture().pixelColor(2, 2), {0, 0, 255});
+        },
+        "the minimap to show the painted cell"));
     window->command(kUndo);
-    EXPECT_TRUE(waitFor([&] { return near(minimap->picture().pixelColor(2, 2), {0, 0, 0}); },
-                        "the minimap to show the cell undone"));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return near(minimap->picture().pixelColor(2, 2), {0, 0, 0});
+        },
+        "the minimap to show the cell undone"));
 }
 
 TEST(MinimapLayoutTest, ClicksMapOntoWorldPointsAndTheShownAreaOntoTheWidget) {
@@ -181,10 +189,10 @@ TEST(MinimapLayoutTest, ClicksMapOntoWorldPointsAndTheShownAreaOntoTheWidget) {
         std::uint32_t x, y;
     };
     const Case cases[] = {
-        {{0.5, 23.0}, 16, 8160 - 16},         // the top-left cell's middle
-        {{100.0, 22.5 + 50.0}, 3200, 6560},   // a cell's corner
-        {{-40.0, 0.0}, 0, 8159},              // beside and above the map: its corner
-        {{400.0, 400.0}, 8159, 0},            // beyond the opposite corner
+        {{0.5, 23.0}, 16, 8160 - 16},       // the top-left cell's middle
+        {{100.0, 22.5 + 50.0}, 3200, 6560}, // a cell's corner
+        {{-40.0, 0.0}, 0, 8159},            // beside and above the map: its corner
+        {{400.0, 400.0}, 8159, 0},          // beyond the opposite corner
     };
     for (const Case& c : cases) {
         const WorldPoint world = minimapWorldAt(layout, c.at);
@@ -202,8 +210,7 @@ TEST(MinimapLayoutTest, ClicksMapOntoWorldPointsAndTheShownAreaOntoTheWidget) {
     view.cameraY = 640;
     EXPECT_EQ(minimapShownArea(layout, view), QRectF(10.0, 22.5 + 255 - 35, 20.0, 15.0));
     // Twice the size: a cell of two pixels.
-    EXPECT_EQ(minimapShownArea(minimapLayout(255, 255, 510, 510), view).size(),
-              QSizeF(40.0, 30.0));
+    EXPECT_EQ(minimapShownArea(minimapLayout(255, 255, 510, 510), view).size(), QSizeF(40.0, 30.0));
 }
 
 TEST_F(LevelViewTest, MinimapClicksAndDragsMoveTheMapViewsCameraAndItsOutlineFollows) {
@@ -233,8 +240,7 @@ TEST_F(LevelViewTest, MinimapClicksAndDragsMoveTheMapViewsCameraAndItsOutlineFol
     sendMouse(minimap, QEvent::MouseMove, QPoint(254, 254), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(mapState().cameraX, 8160u - 640u);
     EXPECT_EQ(mapState().cameraY, 0u);
-    sendMouse(minimap, QEvent::MouseButtonRelease, QPoint(254, 254), Qt::LeftButton,
-              Qt::NoButton);
+    sendMouse(minimap, QEvent::MouseButtonRelease, QPoint(254, 254), Qt::LeftButton, Qt::NoButton);
     sendMouse(minimap, QEvent::MouseMove, QPoint(100, 100), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(mapState().cameraX, 8160u - 640u) << "a move without the button moves nothing";
 
@@ -337,9 +343,9 @@ TEST_F(LevelViewTest, StartsAndPortalsAreDrawnOverTheMapAtEveryZoom) {
     view->centreOn({10 * 32 + 16, (254 - 10) * 32 + 16});
     const QImage picture = frame();
     const MarkerBox box = markerBox(editedMap, mapState(), {10, 10});
-    EXPECT_FALSE(sameColour(
-        picture.pixelColor(box.left, picture.height() - 1 - (box.bottom + box.top) / 2),
-        kStartColour));
+    EXPECT_FALSE(
+        sameColour(picture.pixelColor(box.left, picture.height() - 1 - (box.bottom + box.top) / 2),
+                   kStartColour));
 }
 
 TEST_F(LevelViewTest, DraggingAStartMovesItAsOneSetUpStepThatTheSavedFileHolds) {
@@ -367,9 +373,9 @@ TEST_F(LevelViewTest, DraggingAStartMovesItAsOneSetUpStepThatTheSavedFileHolds) 
     // Drawn where the pointer is meanwhile.
     const QImage dragged = frame();
     const MarkerBox moving = markerBox(editedMap, mapState(), {5, 4});
-    EXPECT_TRUE(sameColour(dragged.pixelColor(moving.left, dragged.height() - 1 -
-                                                               (moving.bottom + moving.top) / 2),
-                           kStartColour));
+    EXPECT_TRUE(sameColour(
+        dragged.pixelColor(moving.left, dragged.height() - 1 - (moving.bottom + moving.top) / 2),
+        kStartColour));
     QTest::mouseRelease(view->window(), Qt::LeftButton, Qt::NoModifier,
                         QPoint(5 * 32 + 16, 4 * 32 + 16));
     EXPECT_FALSE(view->draggedMarker().has_value());
@@ -390,9 +396,10 @@ TEST_F(LevelViewTest, DraggingAStartMovesItAsOneSetUpStepThatTheSavedFileHolds) 
     // A drag beyond the map's edge stops on its last cell.
     frame();
     const MarkerBox at = markerBox(editedMap, mapState(), {5, 4});
-    QTest::mousePress(view->window(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(int((at.left + 1) / ratio),
-                             int((int(view->clientHeight()) - 1 - (at.bottom + at.top) / 2) / ratio)));
+    QTest::mousePress(
+        view->window(), Qt::LeftButton, Qt::NoModifier,
+        QPoint(int((at.left + 1) / ratio),
+               int((int(view->clientHeight()) - 1 - (at.bottom + at.top) / 2) / ratio)));
     sendMouse(view->window(), QEvent::MouseMove, QPoint(639, 5 * 32 + 16), Qt::NoButton,
               Qt::LeftButton);
     QTest::mouseRelease(view->window(), Qt::LeftButton, Qt::NoModifier, QPoint(639, 5 * 32 + 16));

@@ -272,9 +272,8 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
             for (std::uint32_t layer = 0; layer < kLayerCount && hinted; ++layer) {
                 const Image* image = map.cell(layer, at.column, at.row);
                 const CellKey key = layers[layer] ? keyOf(map, image) : CellKey{};
-                if (key.image != nullptr &&
-                    std::max(image->frameWidth, image->frameHeight) >
-                        (picture.reach[layer] + 1) * kTileSize)
+                if (key.image != nullptr && std::max(image->frameWidth, image->frameHeight) >
+                                                (picture.reach[layer] + 1) * kTileSize)
                     hinted = false; // reaches farther than the picture counted on
                 fresh.push_back(key);
             }
@@ -325,8 +324,7 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
             }
         if (!whole)
             for (std::size_t i : changed)
-                patches.push_back(
-                    patchOf(i, &picture.cells[i], layerCells, &cells[i], layerCells));
+                patches.push_back(patchOf(i, &picture.cells[i], layerCells, &cells[i], layerCells));
         std::swap(picture.cells, cells);
         picture.cellsVersion = map.cellsVersion();
         std::copy(std::begin(reach), std::end(reach), std::begin(picture.reach));

@@ -2,18 +2,19 @@
 
 #include <QApplication>
 
-#include "map_editor_lib/editor_io.h"
+#include "foundation/utilities.h"
 #include "foundation_gui/gl_view_window.h"
 #include "foundation_gui/main_loop.h"
-#include "map_editor_lib/main_window.h"
-#include "map_editor_lib/map_view.h"
 #include "foundation_gui/message_boxes.h"
-#include "map_editor_lib/palette_window.h"
 #include "foundation_gui/program_start.h"
+#include "map_editor_lib/editor_io.h"
+#include "map_editor_lib/main_window.h"
+#include "map_editor_lib/map_markers.h"
+#include "map_editor_lib/map_view.h"
+#include "map_editor_lib/palette_window.h"
 #include "script/script.h"
 #include "tilemap/tile_map.h"
 #include "tilemap_gui/tile_view.h"
-#include "foundation/utilities.h"
 
 bool g_running = true;
 
@@ -35,6 +36,12 @@ namespace {
 // the palette neither.
 MapViewLines linesOf(const MapView& view) { return {true, view.gridShown()}; }
 MapViewLines linesOf(const PaletteView&) { return {}; }
+
+// Over the map view's map: its starts and portals, when shown.
+void drawOver(MapView& view, const TileMap& map) {
+    drawMarkers(map, view.viewState(), view.markers());
+}
+void drawOver(PaletteView&, const TileMap&) {}
 
 // One view's pass: set up, map and cursor, swap; the next animation frame
 // becomes the view's deadline. With dueOnly, only a view that wants a pass
@@ -60,8 +67,11 @@ void passOfView(View* view, TileMap& map, std::int64_t tick, bool dueOnly) {
         std::vector<CellRect> marks;
         MapOverlay overlay;
         view->overlay(overlay, preview, marks);
-        return drawMapView(map, view->viewState(), tiles.drawing(), tiles.textures(), cursor.left,
-                           cursor.top, cursor.right, cursor.bottom, tick, linesOf(*view), &overlay);
+        const std::int64_t next =
+            drawMapView(map, view->viewState(), tiles.drawing(), tiles.textures(), cursor.left,
+                        cursor.top, cursor.right, cursor.bottom, tick, linesOf(*view), &overlay);
+        drawOver(*view, map);
+        return next;
     });
 }
 
@@ -138,6 +148,7 @@ int runMapEditor(int argc, char** argv, TileMap& map, TileMap& palette, Script& 
         return start.exitCode;
 
     MainWindow* window = startEditor(map, palette, script, start.root);
+    window->restoreMinimap();
     // Restored work is what the person asked for: the map named on the
     // command line is then not opened over it.
     const bool restored = window->offerRecovery();

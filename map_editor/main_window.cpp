@@ -32,6 +32,7 @@
 #include "map_editor_lib/map_dialogs.h"
 #include "map_editor_lib/map_document.h"
 #include "map_editor_lib/map_view.h"
+#include "map_editor_lib/minimap_window.h"
 #include "map_editor_lib/palette_window.h"
 #include "map_editor_lib/recovery.h"
 #include "map_editor_lib/script_editor.h"
@@ -84,6 +85,15 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
     };
     scriptEditor_->onCompileAndSave = [this] { command(kSaveAndCompileScript); };
     playerLine_ = scriptEditor_->controls().itemAs<QLabel>(kPlayerCharLine);
+    minimap_ = new MinimapWindow(*document_, *mapView_, this);
+    minimap_->onCloseBox = [this] {
+        menu_.setChecked(kMinimap, false);
+        rememberMinimap();
+    };
+    menu_.setChecked(kStartsAndPortals, true);
+    mapView_->onMarkerMoved = [this](MarkerId marker, TilePos at) {
+        document_->moveMarker(marker, at);
+    };
 
     mapView_->writePaletteLine = [this](int id, const QString& text) {
         paletteDialog_->setStatusLine(id, text);
@@ -117,6 +127,8 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
 MainWindow::~MainWindow() {
     // The windows that show the document and its tools go first; the
     // document's last snapshot writes end before this window goes.
+    delete minimap_;
+    minimap_ = nullptr;
     delete scriptEditor_;
     scriptEditor_ = nullptr;
     delete paletteDialog_;
@@ -284,6 +296,12 @@ void MainWindow::command(int id) {
         break;
     case kWholeMap:
         mapView_->showWholeMap();
+        break;
+    case kMinimap:
+        toggleMinimap();
+        break;
+    case kStartsAndPortals:
+        mapView_->setMarkersShown(menu_.toggleChecked(kStartsAndPortals));
         break;
     default: // 40011, 40020 and unknown ids do nothing
         break;
@@ -557,6 +575,37 @@ void MainWindow::toggleLayer(int menuId, int layer) {
     menu_.toggleChecked(menuId);
     bool& visible = mapView_->viewState().layerVisible[layer];
     visible = !visible;
+    minimap_->update(); // composed from the layers shown
+}
+
+void MainWindow::toggleMinimap() {
+    if (menu_.toggleChecked(kMinimap)) {
+        const QVariant geometry = settings()->value("minimap/geometry");
+        if (!geometry.isValid() || !minimap_->restoreGeometry(geometry.toByteArray())) {
+            const QScreen* shownOn =
+                screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+            if (shownOn != nullptr)
+                minimap_->move(placeNextTo(frameGeometry(), minimap_->frameGeometry().size(),
+                                           shownOn->availableGeometry(), true, 8));
+        }
+        minimap_->show();
+    } else {
+        rememberMinimap();
+        minimap_->hide();
+    }
+    rememberMinimap();
+}
+
+void MainWindow::rememberMinimap() {
+    const std::unique_ptr<QSettings> kept = settings();
+    kept->setValue("minimap/open", menu_.isChecked(kMinimap));
+    if (minimap_->isVisible())
+        kept->setValue("minimap/geometry", minimap_->saveGeometry());
+}
+
+void MainWindow::restoreMinimap() {
+    if (settings()->value("minimap/open").toBool() && !menu_.isChecked(kMinimap))
+        toggleMinimap();
 }
 
 bool MainWindow::settleMapChanges() {
@@ -669,6 +718,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     document_->recovery().retire(); // a clean quit leaves nothing to recover
     rememberPlace(paletteDialog_);
     rememberPlace(scriptEditor_);
+    rememberMinimap();
+    minimap_->hide();
     paletteDialog_->hide();
     scriptEditor_->hide();
     if (onClosed)

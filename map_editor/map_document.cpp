@@ -1,4 +1,5 @@
 #include "map_editor_lib/map_document.h"
+#include "map_editor_lib/map_markers.h"
 
 #include <QTextDocument>
 #include <QUndoStack>
@@ -197,6 +198,14 @@ MapSaving MapDocument::saveMapAs(const char* name) {
     return saving;
 }
 
+void MapDocument::moveMarker(MarkerId marker, TilePos at) {
+    if (!map_.loaded)
+        return;
+    const MapSettings before = MapSettings::of(map_);
+    markerPosition(map_, marker) = at;
+    setUpChanged(before);
+}
+
 void MapDocument::setUpChanged(const MapSettings& before) {
     interruptEdit();
     if (map_.loaded)
@@ -314,7 +323,10 @@ std::optional<std::int32_t> MapDocument::paint(std::uint32_t layer, std::int32_t
     if (image == nullptr || layer >= kLayerCount || column < 0 || row < 0 ||
         !map_.contains(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row)))
         return std::nullopt;
+    const std::uint64_t version = map_.cellsVersion();
     map_.setCell(layer, static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row), image);
+    if (map_.cellsVersion() != version)
+        cellPainted.notify(static_cast<std::uint32_t>(column), static_cast<std::uint32_t>(row));
     contentsChanged.notify();
     const std::int32_t players = map_.playerCount();
     if (showPlayerLine)

@@ -9,6 +9,7 @@
 #include "foundation_gl/textures.h"
 #include "foundation_gui/gl_view_window.h"
 #include "map_editor_lib/main_window_messages.h"
+#include "map_editor_lib/minimap_window.h"
 #include "map_editor_lib/tool_manager.h"
 #include "resources/map_editor_resources.h"
 #include "tilemap/tile_map.h"
@@ -49,7 +50,10 @@ MapView::MapView(TileMap& map, ToolManager& tools, QWidget* parentWidget, QObjec
         pointerInside_ = false;
         tools_.cancel();
     };
+    view_->onResized = [this](std::uint32_t, std::uint32_t) { shownAreaChanged.notify(); };
     view_->onScrolled = [this](ScrollAxis, bool moved, std::int32_t) {
+        if (moved)
+            shownAreaChanged.notify();
         if (writePaletteLine)
             writePaletteLine(kCameraLine,
                              QString::fromStdString(cameraPositionText(view_->viewState())));
@@ -62,6 +66,7 @@ MapView::MapView(TileMap& map, ToolManager& tools, QWidget* parentWidget, QObjec
         }
     };
     view_->onZoomed = [this] {
+        shownAreaChanged.notify();
         if (writePaletteLine)
             writePaletteLine(kCameraLine,
                              QString::fromStdString(cameraPositionText(view_->viewState())));
@@ -190,7 +195,16 @@ ToolPoint MapView::toolPoint(std::int32_t x, std::int32_t y) const {
 void MapView::mouseMove(std::int32_t x, std::int32_t y) {
     view_->pointerMoved(x, y); // scrolls while dragging
     pointerInside_ = insideClient(x, y);
-    tools_.move(toolPoint(x, y));
+    if (dragged_) {
+        const TileIndex cell = toolPoint(x, y).cell;
+        const TilePos at = markerCell(map_, cell.column, cell.row);
+        if (at.x != draggedTo_.x || at.y != draggedTo_.y) {
+            draggedTo_ = at;
+            view_->window()->requestPass();
+        }
+    } else {
+        tools_.move(toolPoint(x, y));
+    }
     showPointer(x, y);
 }
 
@@ -213,17 +227,67 @@ void MapView::showPointer(std::int32_t x, std::int32_t y) {
 }
 
 void MapView::leftButtonDown(std::int32_t x, std::int32_t y) {
+    if (markersShown_ && map_.loaded && !tools_.gestureActive() && insideClient(x, y)) {
+        if (const auto marker = markerAt(map_, view_->viewState(), markers(), x, y)) {
+            dragged_ = marker;
+            draggedTo_ = markerPosition(map_, *marker);
+            view_->window()->requestPass();
+            return;
+        }
+    }
     tools_.press(toolPoint(x, y));
 }
 
 void MapView::leftButtonUp(std::int32_t x, std::int32_t y) {
-    tools_.release(toolPoint(x, y));
+    if (!dragged_) {
+        tools_.release(toolPoint(x, y));
+        return;
+    }
+    const MarkerId marker = *dragged_;
+    dragged_.reset();
+    view_->window()->requestPass();
+    const TilePos before = markerPosition(map_, marker);
+    if ((before.x != draggedTo_.x || before.y != draggedTo_.y) && onMarkerMoved)
+        onMarkerMoved(marker, draggedTo_);
 }
 
 void MapView::mouseLeave() {
     pointerInside_ = false;
     tools_.cancel();
+    if (dragged_) {
+        dragged_.reset();
+        view_->window()->requestPass();
+    }
     view_->endDrag();
+}
+
+void MapView::setMarkersShown(bool shown) {
+    markersShown_ = shown;
+    if (!shown)
+        dragged_.reset();
+    view_->window()->requestPass();
+}
+
+std::vector<MapMarker> MapView::markers() const {
+    if (!markersShown_ || !map_.loaded)
+        return {};
+    std::vector<MapMarker> all = mapMarkers(map_);
+    if (dragged_)
+        for (MapMarker& marker : all)
+            if (marker.id == *dragged_)
+                marker.at = draggedTo_;
+    return all;
+}
+
+void MapView::centreOn(WorldPoint at) {
+    if (!map_.loaded)
+        return;
+    centreCamera(view_->viewState(), map_, at);
+    if (writePaletteLine)
+        writePaletteLine(kCameraLine,
+                         QString::fromStdString(cameraPositionText(view_->viewState())));
+    view_->window()->requestPass();
+    shownAreaChanged.notify();
 }
 
 bool MapView::event(QEvent* event) {

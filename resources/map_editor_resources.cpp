@@ -37,6 +37,8 @@ constexpr MenuEntry kMenu[] = {
     {Kind::item, "&Actual Size\tCtrl+0", 40034},
     {Kind::item, "&Grid\tCtrl+G", 40035},
     {Kind::item, "&Whole Map\tCtrl+9", 40113},
+    {Kind::item, "&Minimap\tCtrl+Shift+M", 40121},
+    {Kind::item, "&Starts and Portals", 40122},
     {Kind::endPopup, nullptr, 0},
     {Kind::popup, "&Script", 0},
     {Kind::item, "&New Script\tCtrl+M", 40030},
@@ -71,6 +73,7 @@ constexpr AcceleratorEntry kAccelerators[] = {
     // keyboard keeps its own Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A and Del.
     {"Ctrl+X", 40107}, {"Ctrl+C", 40108}, {"Ctrl+V", 40109}, {"Del", 40110},
     {"Ctrl+A", 40111}, {"Ctrl+Shift+A", 40112}, {"Ctrl+9", 40113},
+    {"Ctrl+Shift+M", 40121},
 };
 
 constexpr ControlTemplate kNewMapControls[] = {

@@ -155,7 +155,7 @@ TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointerAndTheViewMenuAboutTheMiddle) {
     EXPECT_EQ(mapState().viewWidth, 640u);
     EXPECT_EQ(mapState().viewHeight, 480u);
 
-    // The View menu ends with the new items, after the layers.
+    // The zoom and grid items follow the layers.
     auto* viewMenu = qobject_cast<QMenu*>(window->menu().action(kLayer3)->parent());
     ASSERT_NE(viewMenu, nullptr);
     QStringList texts;

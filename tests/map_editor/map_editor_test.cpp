@@ -898,7 +898,9 @@ TEST_F(EditorTest, CellsOfUnreadableImagesAreKeptShownAsMissingAndSavedUnchanged
     EXPECT_EQ(missing->useCount, 2);
     EXPECT_TRUE(editedMap.isUnreadable(editedMap.cell(1, 3, 2)));
 
-    // Drawn as a marker: magenta off its black cross, the readable image as it is.
+    // Drawn as a marker: magenta off its black cross, the readable image as it is
+    // (the starts and portals, all on cell 0, 0, hidden).
+    window->command(kStartsAndPortals);
     view->window()->setKeepLastFrame(true);
     editorPass(*window);
     const QImage shown = view->window()->lastFrame();

@@ -55,6 +55,17 @@ MapOverview::~MapOverview() {
     forget();
 }
 
+void MapOverview::follow(const TileMap& map, const TextureOwner& owner) {
+    // Another map, or this one's grid rebuilt: its images may be new ones
+    // where old ones were.
+    if (map_ != &map || grid_ != map.gridVersion() || owner_ != owner.id()) {
+        forget();
+        map_ = &map;
+        grid_ = map.gridVersion();
+        owner_ = owner.id();
+    }
+}
+
 void MapOverview::forget() {
     for (Picture& picture : pictures_) {
         if (picture.texture != 0)
@@ -201,7 +212,8 @@ void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint3
 }
 
 void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::size_t size,
-                         TextureOwner& owner) {
+                         TextureOwner& owner, bool toTexels,
+                         const std::vector<CellAt>* changedCells) {
     Picture& picture = pictures_[size];
     const std::uint32_t texels = texelsOfSize(size);
     // The visible layers' images and frames as they are now: unchanged, with
@@ -217,70 +229,126 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
     }
     const bool sameLayers = std::equal(std::begin(layers), std::end(layers),
                                        std::begin(picture.layers));
-    if (picture.texture != 0 && sameLayers && picture.cellsVersion == map.cellsVersion() &&
+    if (picture.composed && sameLayers && picture.cellsVersion == map.cellsVersion() &&
         picture.images == images)
         return;
 
-    // What each cell of each visible layer shows now, against what was
-    // composed.
     const std::size_t layerCells = std::size_t(map.width) * map.height;
-    std::vector<CellKey> cells(layerCells * kLayerCount);
-    std::uint32_t reach[kLayerCount] = {};
-    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
-        if (!layers[layer])
-            continue;
-        std::uint32_t widest = kTileSize;
-        CellKey* keys = cells.data() + layer * layerCells;
-        for (std::uint32_t column = 0; column < map.width; ++column)
-            for (std::uint32_t line = 0; line < map.height; ++line) {
-                const Image* image = map.cell(layer, column, map.height - 1 - line);
-                CellKey& key = keys[std::size_t(column) * map.height + line];
-                key = keyOf(map, image);
-                if (key.image != nullptr)
-                    widest = std::max({widest, image->frameWidth, image->frameHeight});
-            }
-        reach[layer] = (widest + kTileSize - 1) / kTileSize - 1;
-    }
-    bool whole = picture.texture == 0 || !sameLayers ||
-                 !std::equal(std::begin(reach), std::end(reach), std::begin(picture.reach));
-    // The cells (of any layer) whose image or frame changed.
-    std::vector<std::size_t> changed;
-    for (std::size_t i = 0; !whole && i < cells.size(); ++i)
-        if (!(cells[i] == picture.cells[i])) {
-            changed.push_back(i % layerCells);
-            whole = changed.size() > kLargestPatchedChange;
-        }
-    // Where a changed cell's old and new footprints lie, before the keys
-    // move on.
     struct Patch {
         std::uint32_t x0, y0, x1, y1;
     };
+    // Where a changed cell's old and new footprints lie: cell i (column *
+    // height + line) of every layer, its keys before and after.
+    const auto patchOf = [&](std::size_t i, const CellKey* before, std::size_t beforeStride,
+                             const CellKey* after, std::size_t afterStride) {
+        const auto column = static_cast<std::uint32_t>(i / map.height);
+        const auto line = static_cast<std::uint32_t>(i % map.height);
+        std::uint32_t width = texels;
+        std::uint32_t height = texels;
+        for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
+            for (const CellKey* key : {before + layer * beforeStride, after + layer * afterStride})
+                if (key->image != nullptr) {
+                    const ReducedFrame& print = footprint(map, *key, texels).reduced;
+                    width = std::max(width, print.width);
+                    height = std::max(height, print.height);
+                }
+        return Patch{column * texels, line * texels,
+                     std::min(map.width * texels, column * texels + width),
+                     std::min(map.height * texels, line * texels + height)};
+    };
+    bool whole = false;
     std::vector<Patch> patches;
-    if (!whole)
-        for (std::size_t i : changed) {
-            const auto column = static_cast<std::uint32_t>(i / map.height);
-            const auto line = static_cast<std::uint32_t>(i % map.height);
-            std::uint32_t width = texels;
-            std::uint32_t height = texels;
-            for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
-                for (const CellKey* key :
-                     {&picture.cells[layer * layerCells + i], &cells[layer * layerCells + i]})
-                    if (key->image != nullptr) {
-                        const ReducedFrame& print = footprint(map, *key, texels).reduced;
-                        width = std::max(width, print.width);
-                        height = std::max(height, print.height);
-                    }
-            patches.push_back({column * texels, line * texels,
-                               std::min(map.width * texels, column * texels + width),
-                               std::min(map.height * texels, line * texels + height)});
+    bool hinted = changedCells != nullptr && picture.composed && sameLayers &&
+                  picture.images == images && picture.cells.size() == layerCells * kLayerCount;
+    if (hinted) {
+        // Only the cells the caller says changed: their new keys, checked
+        // against what the picture's reach allows.
+        std::vector<CellKey> fresh;
+        std::vector<std::size_t> changed;
+        for (const CellAt& at : *changedCells) {
+            if (at.column >= map.width || at.row >= map.height)
+                continue;
+            const std::size_t i = std::size_t(at.column) * map.height + (map.height - 1 - at.row);
+            for (std::uint32_t layer = 0; layer < kLayerCount && hinted; ++layer) {
+                const Image* image = map.cell(layer, at.column, at.row);
+                const CellKey key = layers[layer] ? keyOf(map, image) : CellKey{};
+                if (key.image != nullptr && std::max(image->frameWidth, image->frameHeight) >
+                                                (picture.reach[layer] + 1) * kTileSize)
+                    hinted = false; // reaches farther than the picture counted on
+                fresh.push_back(key);
+            }
+            changed.push_back(i);
         }
-    picture.cells = std::move(cells);
+        if (hinted && changed.size() <= kLargestPatchedChange) {
+            for (std::size_t c = 0; c < changed.size(); ++c)
+                patches.push_back(patchOf(changed[c], &picture.cells[changed[c]], layerCells,
+                                          &fresh[c * kLayerCount], 1));
+            for (std::size_t c = 0; c < changed.size(); ++c)
+                for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
+                    picture.cells[layer * layerCells + changed[c]] = fresh[c * kLayerCount + layer];
+            picture.cellsVersion = map.cellsVersion();
+        } else {
+            hinted = false;
+        }
+    }
+    if (!hinted) {
+        // What each cell of each visible layer shows now, against what was
+        // composed, into the buffer of the last update (it swaps with the
+        // picture's).
+        std::vector<CellKey>& cells = scratchCells_;
+        cells.assign(layerCells * kLayerCount, CellKey{});
+        std::uint32_t reach[kLayerCount] = {};
+        for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
+            if (!layers[layer])
+                continue;
+            std::uint32_t widest = kTileSize;
+            CellKey* keys = cells.data() + layer * layerCells;
+            for (std::uint32_t column = 0; column < map.width; ++column)
+                for (std::uint32_t line = 0; line < map.height; ++line) {
+                    const Image* image = map.cell(layer, column, map.height - 1 - line);
+                    CellKey& key = keys[std::size_t(column) * map.height + line];
+                    key = keyOf(map, image);
+                    if (key.image != nullptr)
+                        widest = std::max({widest, image->frameWidth, image->frameHeight});
+                }
+            reach[layer] = (widest + kTileSize - 1) / kTileSize - 1;
+        }
+        whole = !picture.composed || !sameLayers ||
+                !std::equal(std::begin(reach), std::end(reach), std::begin(picture.reach));
+        // The cells (of any layer) whose image or frame changed.
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; !whole && i < cells.size(); ++i)
+            if (!(cells[i] == picture.cells[i])) {
+                changed.push_back(i % layerCells);
+                whole = changed.size() > kLargestPatchedChange;
+            }
+        if (!whole)
+            for (std::size_t i : changed)
+                patches.push_back(patchOf(i, &picture.cells[i], layerCells, &cells[i], layerCells));
+        std::swap(picture.cells, cells);
+        picture.cellsVersion = map.cellsVersion();
+        std::copy(std::begin(reach), std::end(reach), std::begin(picture.reach));
+    }
     picture.images = std::move(images);
-    picture.cellsVersion = map.cellsVersion();
     std::copy(std::begin(layers), std::end(layers), std::begin(picture.layers));
-    std::copy(std::begin(reach), std::end(reach), std::begin(picture.reach));
 
+    picture.composed = true;
     std::vector<std::uint8_t> rgba;
+    if (toTexels) {
+        const std::uint32_t width = map.width * texels;
+        if (whole) {
+            composeRegion(map, size, 0, 0, width, map.height * texels, picture.texels);
+            return;
+        }
+        for (const Patch& patch : patches) {
+            composeRegion(map, size, patch.x0, patch.y0, patch.x1, patch.y1, rgba);
+            const std::size_t row = std::size_t(patch.x1 - patch.x0) * 4;
+            for (std::uint32_t y = patch.y0; y < patch.y1; ++y)
+                std::memcpy(picture.texels.data() + (std::size_t(y) * width + patch.x0) * 4,
+                            rgba.data() + (y - patch.y0) * row, row);
+        }
+        return;
+    }
     if (whole) {
         composeRegion(map, size, 0, 0, map.width * texels, map.height * texels, rgba);
         if (picture.texture == 0) {
@@ -315,14 +383,7 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
                                TextureOwner& owner) {
     if (!map.loaded || map.width == 0 || map.height == 0)
         return kNoFrameChange;
-    // Another map, or this one's grid rebuilt: its images may be new ones
-    // where old ones were.
-    if (map_ != &map || grid_ != map.gridVersion() || owner_ != owner.id()) {
-        forget();
-        map_ = &map;
-        grid_ = map.gridVersion();
-        owner_ = owner.id();
-    }
+    follow(map, owner);
     const double pixels = cellPixels(view);
     std::size_t size = 0;
     while (size + 1 < kSizes && texelsOfSize(size) < pixels)
@@ -367,6 +428,20 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
     glEnd();
     glEnable(GL_BLEND);
     return next;
+}
+
+const std::vector<std::uint8_t>& MapOverview::cellColours(TileMap& map,
+                                                          const bool (&layers)[kLayerCount],
+                                                          TextureOwner& owner,
+                                                          const std::vector<CellAt>* changed) {
+    if (!map.loaded || map.width == 0 || map.height == 0) {
+        forget();
+        return pictures_[0].texels; // none
+    }
+    follow(map, owner);
+    update(map, layers, 0, owner, true, changed);
+    texels_.clear(); // read back for composing only
+    return pictures_[0].texels;
 }
 
 std::int64_t MapDrawing::draw(TileMap& map, const MapViewState& view, std::int64_t tick,

@@ -13,6 +13,7 @@
 
 class MapDocument;
 class MapView;
+class MinimapWindow;
 class QLabel;
 class QSettings;
 class PaletteDialog;
@@ -43,6 +44,7 @@ public:
     MapView* mapView() const { return mapView_; }
     PaletteDialog* paletteDialog() const { return paletteDialog_; }
     ScriptEditorDialog* scriptEditor() const { return scriptEditor_; }
+    MinimapWindow* minimap() const { return minimap_; }
     MapDocument& document() const { return *document_; }
     ToolManager& tools() const { return *tools_; }
     // The map, the palette and the script the window was made with.
@@ -52,8 +54,8 @@ public:
     const ContentRoot& root() const { return root_; }
     const CommandMenu& menu() const { return menu_; }
 
-    // Runs the command of a menu item or accelerator; unknown ids are
-    // ignored.
+    // Runs the command of a menu item or accelerator (map_editor_ids);
+    // unknown ids are ignored.
     void command(int id);
 
     // Load's steps after its file dialog: loads temf/<name> and the script
@@ -80,6 +82,9 @@ public:
     // opens: its remembered position, else next to the main window; either
     // way wholly inside `available` (a screen's available geometry).
     void placeToolWindow(QWidget* window, bool beside, const QRect& available);
+    // Opens the minimap again, where it was, when it was open as the last
+    // run ended (the settings file set first).
+    void restoreMinimap();
 
 protected:
     bool event(QEvent* event) override;
@@ -101,6 +106,9 @@ private:
     void newScript();
     void toggleWindow(int menuId, QWidget* window);
     void toggleLayer(int menuId, int layer);
+    void toggleMinimap();
+    // Keeps whether the minimap is open, and where, for the next run.
+    void rememberMinimap();
     // The document's title (MapDocument::windowTitle).
     void showTitle();
     void updateEditMenu();
@@ -136,6 +144,7 @@ private:
     MapView* mapView_ = nullptr;
     PaletteDialog* paletteDialog_ = nullptr;
     ScriptEditorDialog* scriptEditor_ = nullptr;
+    MinimapWindow* minimap_ = nullptr;
     CommandMenu menu_;
     QLabel* playerLine_ = nullptr; // the script editor's "Player Char #" line
     // What the Undo and Redo items show.

@@ -19,6 +19,8 @@
 class ContentRoot;
 struct Image;
 struct MapSettings;
+struct MarkerId;
+struct TilePos;
 struct MapViewState;
 class QTextDocument;
 class QUndoStack;
@@ -132,6 +134,9 @@ public:
     // pushed, undone or redone, the map replaced. What shows the whole map
     // (a minimap) redraws from it.
     Notifier<> contentsChanged;
+    // After paint changed the image of a cell (column, row) of a layer: one
+    // notice a cell changed (the map's cellsVersion moved by one).
+    Notifier<std::uint32_t, std::uint32_t> cellPainted;
 
     // New's OK: an empty map of columns x rows (its script name emptied), a
     // new history, and the script template as the script.
@@ -145,6 +150,8 @@ public:
     MapSaving saveMapAs(const char* name);
     // A Set Up confirmed with changes (the map already holds them): a step.
     void setUpChanged(const MapSettings& before);
+    // A start or portal dragged on the map to another cell: a Set Up step.
+    void moveMarker(MarkerId marker, TilePos at);
     void undo();
     void redo();
     // Replaces map and script with a recovery snapshot's, as plan says.

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
+#include "foundation_gui/notifier.h"
+#include "map_editor_lib/map_markers.h"
 #include "map_editor_lib/tool.h"
 #include "map_editor_lib/view_math.h"
 
@@ -94,6 +97,25 @@ public:
     // then refers to.
     void overlay(MapOverlay& overlay, std::vector<PreviewCell>& preview,
                  std::vector<CellRect>& marks) const;
+    // After the camera, the zoom or the client size changed: what the view
+    // shows of the map moved.
+    Notifier<> shownAreaChanged;
+    // Moves the camera so that world point at is in the middle of what the
+    // view shows (centreCamera, minimap_window.h), as a drag would.
+    void centreOn(WorldPoint at);
+
+    // The map's starts and portals drawn over it (map_markers.h): on at
+    // first. While they are shown, a left press on a marker's ring
+    // (markerAt) drags it instead of running the tool; the release hands the marker's new cell
+    // to onMarkerMoved (when it moved), the pointer leaving the view drops
+    // the drag.
+    bool markersShown() const { return markersShown_; }
+    void setMarkersShown(bool shown);
+    // The markers as they are to be drawn (the one dragged at the pointer);
+    // none while they are hidden or without a map.
+    std::vector<MapMarker> markers() const;
+    std::optional<MarkerId> draggedMarker() const { return dragged_; }
+    std::function<void(MarkerId marker, TilePos at)> onMarkerMoved;
 
     // A left-button gesture is under way (ToolManager::gestureActive).
     bool painting() const;
@@ -119,6 +141,9 @@ private:
     TileView* view_;
     bool gridShown_ = false;
     bool pointerInside_ = false; // the pointer is over the client
+    bool markersShown_ = true;
+    std::optional<MarkerId> dragged_;
+    TilePos draggedTo_;
 };
 
 // A mouse position as the engine's messages carry it: the low 16 bits of

@@ -67,6 +67,9 @@ enum Command : int {
     kSelectAll = 40111,
     kDeselect = 40112,
     kWholeMap = 40113, // View, Ctrl+9
+    // The View menu's overview window and the set-up's markers over the map.
+    kMinimap = 40121, // also its accelerator Ctrl+Shift+M
+    kStartsAndPortals = 40122,
 };
 constexpr int kFirstCommand = 40001;
 constexpr int kLastCommand = 40037;

@@ -59,6 +59,26 @@ public:
     std::int64_t draw(TileMap& map, const MapViewState& view, std::int64_t tick,
                       TextureOwner& owner);
 
+    // The map's layers that `layers` marks composed at one texel a cell, as
+    // the smallest overview composes them (a 32 x 32 image: its mean
+    // colour, weighted by alpha, over opaque black; an unreadable image:
+    // its marker's mean), brought up to date with the map: W x H opaque
+    // RGBA texels, the first row the map's bottom row (valid until the
+    // next call). Only the cells that changed are recomposed; changed, when
+    // given, lists every cell (column, row) that changed since the last
+    // call, which spares comparing the others (a stroke's cells). Reads the images' texels
+    // from owner's textures, so owner's context must be current; makes no
+    // texture of its own (an overview asked this is not drawn). Animations
+    // are not stepped: a cell shows the frame its image last showed. Empty
+    // without a map.
+    struct CellAt {
+        std::uint32_t column = 0;
+        std::uint32_t row = 0;
+    };
+    const std::vector<std::uint8_t>& cellColours(TileMap& map, const bool (&layers)[kLayerCount],
+                                                 TextureOwner& owner,
+                                                 const std::vector<CellAt>* changed = nullptr);
+
 private:
     // What a cell was composed with.
     struct CellKey {
@@ -85,7 +105,11 @@ private:
     // The map's picture at one texel size: its visible layers composed over
     // opaque black, as a pass draws them.
     struct Picture {
-        std::uint32_t texture = 0;
+        bool composed = false;
+        std::uint32_t texture = 0; // none when composed into texels instead
+        // The composed texels when kept on this side (cellColours), rows
+        // from the bottom.
+        std::vector<std::uint8_t> texels;
         bool layers[kLayerCount] = {}; // the layers composed
         // Per layer, what each cell was composed with:
         // [layer][column * height + line] (line 0 at the bottom).
@@ -104,13 +128,17 @@ private:
     static constexpr std::size_t kSizes = 4;
 
     void forget();
+    // Forgets what was composed for another map, grid or owner.
+    void follow(const TileMap& map, const TextureOwner& owner);
     CellKey keyOf(const TileMap& map, const Image* image) const;
     const Footprint& footprint(const TileMap& map, const CellKey& key, std::uint32_t texels);
     const Texels& texelsOf(std::uint32_t texture);
     // Brings the picture at a size up to date with the map and the visible
-    // layers.
+    // layers: in its texture, or with toTexels in its texels; changedCells
+    // as cellColours takes them.
     void update(TileMap& map, const bool (&layers)[kLayerCount], std::size_t size,
-                TextureOwner& owner);
+                TextureOwner& owner, bool toTexels = false,
+                const std::vector<CellAt>* changedCells = nullptr);
     // Composes the texels of [x0, x1) x [y0, y1) of the picture at a size
     // (texel coordinates, y from the bottom) from the cells whose footprints
     // reach it, layer by layer in drawing order over opaque black, into rgba
@@ -125,6 +153,7 @@ private:
     std::unordered_map<FootprintKey, Footprint, FootprintHash> footprints_;
     // Texels read back from textures while composing (dropped after a pass).
     std::unordered_map<std::uint32_t, Texels> texels_;
+    std::vector<CellKey> scratchCells_; // update's cells, kept for the next one
 };
 
 // How a view draws its map each pass: every cell in batches (MapBatch), or,

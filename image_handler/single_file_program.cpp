@@ -29,7 +29,7 @@
 #include "foundation_gui/message_boxes.h"
 #include "image_handler_core/frame_text.h"
 #include "image_handler_core/view_rules.h"
-#include "image_handler_gui/file_watch.h"
+#include "foundation_gui/file_watch.h"
 #include "image_handler_gui/frame_model.h"
 #include "image_handler_gui/handler_recovery.h"
 #include "image_handler_gui/held_pixels.h"

@@ -37,6 +37,8 @@
 #include "resources/map_editor_resources.h"
 #include "script/script.h"
 #include "tilemap/tile_map.h"
+#include "tilemap_gui/live_images.h"
+#include "tilemap_gui/tile_view.h"
 
 using namespace map_editor_ids;
 
@@ -99,6 +101,11 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
     document_->recovery().problemChanged.connect(
         this, [this](const QString& problem) { showRecoveryProblem(problem); });
 
+    liveImages_ = new LiveImages(root_, kMapEditorLoading, this);
+    liveImages_->addView(&mapView_->tileView());
+    if (paletteDialog_->view() != nullptr)
+        liveImages_->addView(&paletteDialog_->view()->tileView());
+
     const std::string tokens = std::string(root_.directory()) + "/tokens.txt";
     loadTokens(root_, script, tokens.c_str());
     scriptEditor_->useTokens();
@@ -107,6 +114,8 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
 MainWindow::~MainWindow() {
     // The windows that show the document and its tools go first; the
     // document's last snapshot writes end before this window goes.
+    delete liveImages_;
+    liveImages_ = nullptr;
     delete scriptEditor_;
     scriptEditor_ = nullptr;
     delete paletteDialog_;

@@ -316,11 +316,14 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
     if (!map.loaded || map.width == 0 || map.height == 0)
         return kNoFrameChange;
     // Another map, or this one's grid rebuilt: its images may be new ones
-    // where old ones were.
-    if (map_ != &map || grid_ != map.gridVersion() || owner_ != owner.id()) {
+    // where old ones were. An image read again may have the texture name
+    // its old pixels had.
+    if (map_ != &map || grid_ != map.gridVersion() || owner_ != owner.id() ||
+        images_ != map.imagesVersion()) {
         forget();
         map_ = &map;
         grid_ = map.gridVersion();
+        images_ = map.imagesVersion();
         owner_ = owner.id();
     }
     const double pixels = cellPixels(view);

@@ -11,6 +11,7 @@
 #include "foundation/utilities.h"
 #include "foundation_gui/command_menu.h"
 
+class LiveImages;
 class MapDocument;
 class MapView;
 class QLabel;
@@ -51,6 +52,8 @@ public:
     Script& script() const;
     const ContentRoot& root() const { return root_; }
     const CommandMenu& menu() const { return menu_; }
+    // Follows the image files of the map and the palette (live_images.h).
+    LiveImages& liveImages() const { return *liveImages_; }
 
     // Runs the command of a menu item or accelerator; ids outside 40001 to
     // 40037 are ignored.
@@ -145,4 +148,5 @@ private:
     char pathBuffer_[kPathSize] = {};
     char nameBuffer_[kPathSize] = {};
     QString settingsFile_;
+    LiveImages* liveImages_ = nullptr;
 };

@@ -109,6 +109,13 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
     const std::string tokens = std::string(root_.directory()) + "/tokens.txt";
     loadTokens(root_, script, tokens.c_str());
     scriptEditor_->useTokens();
+
+    // Maps dropped on the window, the map view's own window included.
+    setAcceptDrops(true);
+    mapView_->window()->installEventFilter(this);
+    if (QMenu* recent = menu_.popup("Recent &Maps"))
+        connect(recent, &QMenu::aboutToShow, this, [this] { showRecentMaps(); });
+    restoreWorkspace();
 }
 
 MainWindow::~MainWindow() {
@@ -242,6 +249,7 @@ void MainWindow::command(int id) {
         mapView_->setGridShown(menu_.toggleChecked(kGrid));
         break;
     default: // 40011, 40020 and unknown ids do nothing
+        workspaceCommand(id);
         break;
     }
 }
@@ -291,10 +299,11 @@ void MainWindow::loadMap() {
     if (!settleMapChanges() || !settleScriptChanges())
         return;
     prepareFileDialog(this, kMapFilter, "temf");
-    if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0) {
+    if (askOpenFileName(this, mapDialogPath(), nameBuffer_) == 0) {
         questionCancelled();
         return;
     }
+    mapFolderChosen();
     openMap(nameBuffer_);
 }
 
@@ -302,6 +311,8 @@ void MainWindow::openMap(const char* name) {
     const MapOpening opened = document_->openMap(name);
     if (!opened.map.ok)
         reportFailure(kMapLoadFailed, name, opened.map.reason);
+    else
+        rememberMap(name);
     reportUnreadableImages();
     if (!opened.script.ok && !opened.scriptName.empty())
         reportFailure(kScriptLoadFailed, opened.scriptName.c_str(), opened.script.reason);
@@ -323,17 +334,20 @@ void MainWindow::saveMap() {
 
 void MainWindow::saveMapAs() {
     prepareFileDialog(this, kMapFilter, "temf");
-    if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0) {
+    if (askSaveFileName(this, mapDialogPath(), nameBuffer_) == 0) {
         questionCancelled();
         return;
     }
+    mapFolderChosen();
     if (!document_->hasMap())
         return; // nothing to write, and so no file to name in the title
     // The title names a file only once it is saved: a refused Save As keeps
     // the title of the file that is still the map's.
     const MapSaving saved = document_->saveMapAs(nameBuffer_);
-    if (saved.map.ok)
+    if (saved.map.ok) {
+        rememberMap(nameBuffer_);
         reportShared(nameBuffer_, saved.sharedWith);
+    }
     else
         reportFailure(kMapSaveFailed, nameBuffer_, saved.map.reason);
 }
@@ -369,10 +383,11 @@ void MainWindow::saveAndCompileScript() {
 
 void MainWindow::saveScriptAs() {
     prepareFileDialog(this, kScriptFilter, "tesf");
-    if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0) {
+    if (askSaveFileName(this, scriptDialogPath(), nameBuffer_) == 0) {
         questionCancelled();
         return;
     }
+    scriptFolderChosen();
     saveScriptUnder(nameBuffer_);
 }
 
@@ -394,10 +409,11 @@ void MainWindow::loadScript() {
     if (!settleScriptChanges())
         return;
     prepareFileDialog(this, kScriptFilter, "tesf");
-    if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0) {
+    if (askOpenFileName(this, scriptDialogPath(), nameBuffer_) == 0) {
         questionCancelled();
         return;
     }
+    scriptFolderChosen();
     const IoOutcome outcome = document_->loadScript(nameBuffer_);
     if (!outcome.ok)
         reportFailure(kScriptLoadFailed, nameBuffer_, outcome.reason);
@@ -437,7 +453,7 @@ void MainWindow::placeToolWindow(QWidget* window, bool beside, const QRect& avai
 }
 
 void MainWindow::rememberPlace(QWidget* window) {
-    if (window->isVisible())
+    if (window->isVisible() && !docked_) // a docked window's place is its dock's
         settings()->setValue(placeKey(window == paletteDialog_), window->pos());
 }
 
@@ -456,11 +472,12 @@ void MainWindow::showOnFirstUse(QWidget* window, bool beside) {
 
 void MainWindow::toggleWindow(int menuId, QWidget* window) {
     if (menu_.toggleChecked(menuId)) {
-        showOnFirstUse(window, menuId == kPalette);
-        window->show();
+        if (!docked_)
+            showOnFirstUse(window, menuId == kPalette);
+        frameOf(window)->show();
     } else {
         rememberPlace(window);
-        window->hide();
+        frameOf(window)->hide();
     }
 }
 

@@ -52,7 +52,14 @@ enum Command : int {
     kGrid = 40035,
     kUndo = 40036, // also its accelerators Ctrl+Z
     kRedo = 40037, // and Ctrl+Y, Ctrl+Shift+Z
+    // View: the palette and the script editor as docks of the main window.
+    kDockedWindows = 40131,
+    // File, Recent Maps: the last maps opened or saved, newest first, and
+    // the item that drops those no longer there.
+    kRecentMap = 40133, // to 40140
+    kRemoveMissingMaps = 40141,
 };
+constexpr int kRecentMapCount = 8;
 constexpr int kFirstCommand = 40001;
 constexpr int kLastCommand = 40037;
 

@@ -105,6 +105,8 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
     liveImages_->addView(&mapView_->tileView());
     if (paletteDialog_->view() != nullptr)
         liveImages_->addView(&paletteDialog_->view()->tileView());
+    // The files of a map's images watched as soon as they are read.
+    document_->mapReplaced.connect(this, [this](MapChange) { liveImages_->follow(); });
 
     const std::string tokens = std::string(root_.directory()) + "/tokens.txt";
     loadTokens(root_, script, tokens.c_str());

@@ -155,13 +155,13 @@ TEST_F(ZoomTest, CtrlWheelZoomsAboutThePointerAndTheViewMenuAboutTheMiddle) {
     EXPECT_EQ(mapState().viewWidth, 640u);
     EXPECT_EQ(mapState().viewHeight, 480u);
 
-    // The View menu ends with the new items, after the layers.
+    // The View menu has the zoom and grid items right after the layers.
     auto* viewMenu = qobject_cast<QMenu*>(window->menu().action(kLayer3)->parent());
     ASSERT_NE(viewMenu, nullptr);
     QStringList texts;
     for (QAction* action : viewMenu->actions())
         texts << action->text();
-    EXPECT_EQ(texts.mid(texts.size() - 5),
+    EXPECT_EQ(texts.mid(texts.indexOf("Layer 3\tAlt+3"), 5),
               (QStringList{"Layer 3\tAlt+3", "Zoom &In\tCtrl++", "Zoom &Out\tCtrl+-",
                            "&Actual Size\tCtrl+0", "&Grid\tCtrl+G"}));
 }

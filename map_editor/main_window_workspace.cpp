@@ -211,9 +211,6 @@ void MainWindow::setDocked(bool docked) {
         docked_ = true;
         paletteDock_->setWidget(paletteDialog_);
         scriptDock_->setWidget(scriptEditor_);
-        // A dialog's Escape would hide it inside its dock.
-        paletteDialog_->installEventFilter(this);
-        scriptEditor_->installEventFilter(this);
         paletteDialog_->show();
         scriptEditor_->show();
         paletteDock_->setVisible(paletteShown);
@@ -222,8 +219,6 @@ void MainWindow::setDocked(bool docked) {
     }
     settings()->setValue(kDockStateKey, saveState());
     docked_ = false;
-    paletteDialog_->removeEventFilter(this);
-    scriptEditor_->removeEventFilter(this);
     // Windows again, where they were and as large as they were.
     paletteDock_->setWidget(nullptr);
     scriptDock_->setWidget(nullptr);
@@ -245,11 +240,6 @@ void MainWindow::setDocked(bool docked) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (docked_ && (watched == paletteDialog_ || watched == scriptEditor_) &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            return true;
-        break;
     case QEvent::DragEnter:
     case QEvent::DragMove:
         if (mapView_ != nullptr && watched == mapView_->window()) {

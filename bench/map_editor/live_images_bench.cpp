@@ -35,15 +35,15 @@
 #include "tilemap_gui/live_images.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Steady = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int kImages = 1024;
 constexpr int kSide = 32;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double msSince(Steady::time_point start) {
+    return std::chrono::duration<double, std::milli>(Steady::now() - start).count();
 }
 
 long residentKb() {
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         live.watch().clear();
         edited.unload();
         editorPass(*window); // the emptied map: nothing watched
-        const Clock::time_point loading = Clock::now();
+        const Steady::time_point loading = Steady::now();
         window->openMap("bench.temf");
         editorPass(*window);
         withWatch.push_back(msSince(loading));
@@ -116,10 +116,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::vector<std::string> paths = live.watched();
-        Clock::time_point at = Clock::now();
+        Steady::time_point at = Steady::now();
         live.watch().clear();
         unwatch.push_back(msSince(at));
-        at = Clock::now();
+        at = Steady::now();
         live.watch().watch(paths);
         watchAlone.push_back(msSince(at));
     }
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         const Rgb colour{std::uint8_t(20 + i * 10), 0, std::uint8_t(250 - i * 10)};
         writeBytes(file + ".new",
                    bitmapBytes(32, 32, [colour](std::uint32_t, std::uint32_t) { return colour; }));
-        const Clock::time_point renamed = Clock::now();
+        const Steady::time_point renamed = Steady::now();
         fs::rename(file + ".new", file);
         const QColor wanted(colour.r, colour.g, colour.b);
         const double ratio = window->mapView()->window()->devicePixelRatio();

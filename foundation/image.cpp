@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "foundation/texture_queue.h"
 
@@ -27,6 +29,36 @@ void Image::release() {
     id = 0;
     for (std::int32_t& param : params)
         param = 0;
+}
+
+void Image::takePicture(Image& fresh) {
+    if (texture != 0) {
+        retireTexture(textureOwner, texture);
+        texture = 0;
+    }
+    textureOwner = 0;
+    textureArea = TextureArea{};
+    opaque = false;
+    std::free(pixels);
+    pixels = std::exchange(fresh.pixels, nullptr);
+    pixelWidth = fresh.pixelWidth;
+    pixelHeight = fresh.pixelHeight;
+    frameWidth = fresh.frameWidth;
+    frameHeight = fresh.frameHeight;
+    flag = fresh.flag;
+    firstFrame = fresh.firstFrame;
+    endFrame = fresh.endFrame;
+    animationMode = fresh.animationMode;
+    id = fresh.id;
+    frameCount = fresh.frameCount;
+    frameDelay = fresh.frameDelay;
+    std::copy(std::begin(fresh.frames), std::end(fresh.frames), std::begin(frames));
+    std::copy(std::begin(fresh.params), std::end(fresh.params), std::begin(params));
+    if (currentFrame < firstFrame || currentFrame >= endFrame)
+        currentFrame = firstFrame;
+    if (fresh.texture != 0)
+        retireTexture(fresh.textureOwner, fresh.texture);
+    fresh.texture = 0;
 }
 
 bool Image::stepAnimation(std::int64_t tick) {

@@ -35,6 +35,17 @@ std::int32_t ImageList::clear() {
 
 Result addImageFile(const ContentRoot& root, ImageList& list, const char* relativePath,
                     const LoaderOptions& options, Notices* notices) {
+    Image image;
+    Result loaded = readImageBelow(root, image, relativePath, options, notices);
+    if (!loaded)
+        return loaded;
+    list.append(image); // the list entry now owns the texture and pixels
+    copyName(list.tail->image.name, kPathSize, relativePath);
+    return loaded;
+}
+
+Result readImageBelow(const ContentRoot& root, Image& image, const char* relativePath,
+                      const LoaderOptions& options, Notices* notices) {
     if (relativePath == nullptr || !isSafeRelativeName(relativePath))
         return Result::failure("name leaves the start directory");
     // The root, a separator and the relative path in 259 characters.
@@ -44,11 +55,5 @@ Result addImageFile(const ContentRoot& root, ImageList& list, const char* relati
     // the content root: the kernel resolves the whole name beneath it.
     LoaderOptions confined = options;
     confined.root = &root;
-    Image image;
-    Result loaded = loadImage(image, root.path(relativePath).c_str(), confined, notices);
-    if (!loaded)
-        return loaded;
-    list.append(image); // the list entry now owns the texture and pixels
-    copyName(list.tail->image.name, kPathSize, relativePath);
-    return loaded;
+    return loadImage(image, root.path(relativePath).c_str(), confined, notices);
 }

@@ -29,7 +29,7 @@
 #include "foundation_gui/message_boxes.h"
 #include "image_handler_core/frame_text.h"
 #include "image_handler_core/view_rules.h"
-#include "image_handler_gui/file_watch.h"
+#include "foundation_gui/file_watch.h"
 #include "image_handler_gui/frame_model.h"
 #include "image_handler_gui/handler_recovery.h"
 #include "image_handler_gui/held_pixels.h"
@@ -52,7 +52,6 @@ constexpr double kFrameDelay = 0.25;
 constexpr char kSettingsOrganisation[] = "tolm";
 constexpr char kSettingsApplication[] = "image_handler";
 constexpr char kSnapKey[] = "view/snapToPixels";
-constexpr char kRecentKey[] = "file/recent";
 
 // The zoom commands' keys, as the View menu shows them; Ctrl+= is Ctrl++
 // without Shift.
@@ -189,9 +188,7 @@ SingleFileProgram::SingleFileProgram(HandlerWindow& window, const ContentRoot& r
     const QSettings settings(kSettingsOrganisation, kSettingsApplication);
     snapToPixels_ = settings.value(kSnapKey, true).toBool();
     lastGrid_ = loadSliceGrid(settings);
-    for (const QString& file : settings.value(kRecentKey).toStringList())
-        if (!file.isEmpty() && recent_.size() < std::size_t(kRecentFileCount))
-            recent_.push_back(file.toStdString());
+    recent_.load(settings);
     showRecentFiles();
     setSpeed(kNormalSpeed);
     window_.menu().setChecked(kCommandPlayPause, false);
@@ -543,9 +540,9 @@ void SingleFileProgram::load() {
 }
 
 void SingleFileProgram::openRecent(int index) {
-    if (index < 0 || std::size_t(index) >= recent_.size())
+    if (index < 0 || std::size_t(index) >= recent_.files().size())
         return;
-    const std::string path = recent_[std::size_t(index)];
+    const std::string path = recent_.files()[std::size_t(index)];
     if (!window_.settleUnsavedEdits())
         return;
     loadImageFile(path);
@@ -733,41 +730,13 @@ bool SingleFileProgram::saveImageFile(const std::string& path) {
 }
 
 void SingleFileProgram::rememberFile(const std::string& path) {
-    const std::string absolute =
-        QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
-    std::erase(recent_, absolute);
-    recent_.insert(recent_.begin(), absolute);
-    if (recent_.size() > std::size_t(kRecentFileCount))
-        recent_.resize(std::size_t(kRecentFileCount));
-    QStringList list;
-    for (const std::string& file : recent_)
-        list << QString::fromStdString(file);
     QSettings settings(kSettingsOrganisation, kSettingsApplication);
-    settings.setValue(kRecentKey, list);
+    recent_.add(path, settings);
     showRecentFiles();
 }
 
 void SingleFileProgram::showRecentFiles() {
-    const std::string root = root_.directory();
-    for (int i = 0; i < kRecentFileCount; ++i) {
-        QAction* item = window_.menu().action(kCommandRecentFile + i);
-        if (item == nullptr)
-            continue;
-        const bool used = std::size_t(i) < recent_.size();
-        item->setVisible(used);
-        if (!used)
-            continue;
-        // Named from the content root when it lies there.
-        std::string shown = recent_[std::size_t(i)];
-        if (!root.empty() && shown.size() > root.size() + 1 &&
-            shown.compare(0, root.size(), root) == 0 && shown[root.size()] == '/')
-            shown.erase(0, root.size() + 1);
-        QString text = shownName(shown);
-        text.replace("&", "&&");
-        item->setText(QString("&%1 %2").arg(i + 1).arg(text));
-    }
-    if (QMenu* menu = window_.menu().popup("Recent &Files"))
-        menu->menuAction()->setEnabled(!recent_.empty());
+    recent_.show(window_.menu(), kCommandRecentFile, root_.directory(), "Recent &Files");
 }
 
 void SingleFileProgram::takeSnapshot(HandlerSnapshot& snapshot) {

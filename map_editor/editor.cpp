@@ -15,6 +15,8 @@
 #include "script/script.h"
 #include "tilemap/tile_map.h"
 #include "tilemap_gui/tile_view.h"
+#include "tilemap_gui/live_images.h"
+#include "foundation/utilities.h"
 
 bool g_running = true;
 
@@ -80,6 +82,7 @@ PaletteView* paletteViewOf(MainWindow& window) {
 }
 
 void editorTurn(MainWindow& window, TileMap& map, TileMap& paletteMap, bool dueOnly) {
+    window.liveImages().follow(); // images loaded since: their files watched too
     const std::int64_t tick = g_clock.read();
     passOfView(window.mapView(), map, tick, dueOnly);
     passOfView(paletteViewOf(window), paletteMap, tick, dueOnly);

@@ -41,6 +41,8 @@
 #include "resources/map_editor_resources.h"
 #include "script/script.h"
 #include "tilemap/tile_map.h"
+#include "tilemap_gui/live_images.h"
+#include "tilemap_gui/tile_view.h"
 
 using namespace map_editor_ids;
 
@@ -119,9 +121,23 @@ MainWindow::MainWindow(TileMap& map, TileMap& palette, Script& script, const Con
     document_->recovery().problemChanged.connect(
         this, [this](const QString& problem) { showRecoveryProblem(problem); });
 
+    liveImages_ = new LiveImages(root_, kMapEditorLoading, this);
+    liveImages_->addView(&mapView_->tileView());
+    if (paletteDialog_->view() != nullptr)
+        liveImages_->addView(&paletteDialog_->view()->tileView());
+    // The files of a map's images watched as soon as they are read.
+    document_->mapReplaced.connect(this, [this](MapChange) { liveImages_->follow(); });
+
     const std::string tokens = std::string(root_.directory()) + "/tokens.txt";
     loadTokens(root_, script, tokens.c_str());
     scriptEditor_->useTokens();
+
+    // Maps dropped on the window, the map view's own window included.
+    setAcceptDrops(true);
+    mapView_->window()->installEventFilter(this);
+    if (QMenu* recent = menu_.popup("Recent &Maps"))
+        connect(recent, &QMenu::aboutToShow, this, [this] { showRecentMaps(); });
+    restoreWorkspace();
 }
 
 MainWindow::~MainWindow() {
@@ -129,6 +145,8 @@ MainWindow::~MainWindow() {
     // document's last snapshot writes end before this window goes.
     delete minimap_;
     minimap_ = nullptr;
+    delete liveImages_;
+    liveImages_ = nullptr;
     delete scriptEditor_;
     scriptEditor_ = nullptr;
     delete paletteDialog_;
@@ -304,6 +322,7 @@ void MainWindow::command(int id) {
         mapView_->setMarkersShown(menu_.toggleChecked(kStartsAndPortals));
         break;
     default: // 40011, 40020 and unknown ids do nothing
+        workspaceCommand(id);
         break;
     }
 }
@@ -398,10 +417,11 @@ void MainWindow::loadMap() {
     if (!settleMapChanges() || !settleScriptChanges())
         return;
     prepareFileDialog(this, kMapFilter, "temf");
-    if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0) {
+    if (askOpenFileName(this, mapDialogPath(), nameBuffer_) == 0) {
         questionCancelled();
         return;
     }
+    mapFolderChosen();
     openMap(nameBuffer_);
 }
 
@@ -409,6 +429,8 @@ void MainWindow::openMap(const char* name) {
     const MapOpening opened = document_->openMap(name);
     if (!opened.map.ok)
         reportFailure(kMapLoadFailed, name, opened.map.reason);
+    else
+        rememberMap(name);
     reportUnreadableImages();
     if (!opened.script.ok && !opened.scriptName.empty())
         reportFailure(kScriptLoadFailed, opened.scriptName.c_str(), opened.script.reason);
@@ -430,17 +452,20 @@ void MainWindow::saveMap() {
 
 void MainWindow::saveMapAs() {
     prepareFileDialog(this, kMapFilter, "temf");
-    if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0) {
+    if (askSaveFileName(this, mapDialogPath(), nameBuffer_) == 0) {
         questionCancelled();
         return;
     }
+    mapFolderChosen();
     if (!document_->hasMap())
         return; // nothing to write, and so no file to name in the title
     // The title names a file only once it is saved: a refused Save As keeps
     // the title of the file that is still the map's.
     const MapSaving saved = document_->saveMapAs(nameBuffer_);
-    if (saved.map.ok)
+    if (saved.map.ok) {
+        rememberMap(nameBuffer_);
         reportShared(nameBuffer_, saved.sharedWith);
+    }
     else
         reportFailure(kMapSaveFailed, nameBuffer_, saved.map.reason);
 }
@@ -476,10 +501,11 @@ void MainWindow::saveAndCompileScript() {
 
 void MainWindow::saveScriptAs() {
     prepareFileDialog(this, kScriptFilter, "tesf");
-    if (askSaveFileName(this, pathBuffer_, nameBuffer_) == 0) {
+    if (askSaveFileName(this, scriptDialogPath(), nameBuffer_) == 0) {
         questionCancelled();
         return;
     }
+    scriptFolderChosen();
     saveScriptUnder(nameBuffer_);
 }
 
@@ -501,10 +527,11 @@ void MainWindow::loadScript() {
     if (!settleScriptChanges())
         return;
     prepareFileDialog(this, kScriptFilter, "tesf");
-    if (askOpenFileName(this, pathBuffer_, nameBuffer_) == 0) {
+    if (askOpenFileName(this, scriptDialogPath(), nameBuffer_) == 0) {
         questionCancelled();
         return;
     }
+    scriptFolderChosen();
     const IoOutcome outcome = document_->loadScript(nameBuffer_);
     if (!outcome.ok)
         reportFailure(kScriptLoadFailed, nameBuffer_, outcome.reason);
@@ -544,7 +571,7 @@ void MainWindow::placeToolWindow(QWidget* window, bool beside, const QRect& avai
 }
 
 void MainWindow::rememberPlace(QWidget* window) {
-    if (window->isVisible())
+    if (window->isVisible() && !docked_) // a docked window's place is its dock's
         settings()->setValue(placeKey(window == paletteDialog_), window->pos());
 }
 
@@ -563,11 +590,12 @@ void MainWindow::showOnFirstUse(QWidget* window, bool beside) {
 
 void MainWindow::toggleWindow(int menuId, QWidget* window) {
     if (menu_.toggleChecked(menuId)) {
-        showOnFirstUse(window, menuId == kPalette);
-        window->show();
+        if (!docked_)
+            showOnFirstUse(window, menuId == kPalette);
+        frameOf(window)->show();
     } else {
         rememberPlace(window);
-        window->hide();
+        frameOf(window)->hide();
     }
 }
 

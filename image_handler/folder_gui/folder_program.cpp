@@ -14,7 +14,7 @@
 #include "foundation/content_root.h"
 #include "foundation/image_files.h"
 #include "image_handler_core/frame_text.h"
-#include "image_handler_gui/file_watch.h"
+#include "foundation_gui/file_watch.h"
 #include "image_handler_gui/handler_recovery.h"
 #include "image_handler_gui/held_pixels.h"
 #include "foundation_gui/dialog_template.h"

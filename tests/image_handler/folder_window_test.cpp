@@ -23,7 +23,7 @@
 #include "handler_test_support.h"
 #include "image_handler_folder_gui/folder_program.h"
 #include "foundation_gui/recovery_keeper.h"
-#include "image_handler_gui/file_watch.h"
+#include "foundation_gui/file_watch.h"
 #include "image_handler_gui/handler_recovery.h"
 #include "resources/image_handler_folder_dialog.h"
 #include "resources/image_handler_menu.h"

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "foundation_gui/recovery_keeper.h"
-#include "image_handler_gui/file_watch.h"
+#include "foundation_gui/file_watch.h"
 #include "image_handler_gui/handler_recovery.h"
 #include "image_handler_gui/slice_dialog.h"
 #include "single_file_fixture.h"

@@ -117,7 +117,10 @@ TEST_F(EditorTest, SaveAsNamesTheFileInTheTitleOnlyOnceItIsSaved) {
     fs::create_directories(start.path() / "temf" / "taken.temf");
     QString message;
     {
-        ModalAnswers answers({typeFileName("taken.temf"), pressButton(QMessageBox::Ok, &message)});
+        // Chosen outside temf (the dialog starts there, where the name is a
+        // folder to open): saved under its bare name in temf all the same.
+        ModalAnswers answers({typeFileName(QString::fromStdString(start.file("taken.temf"))),
+                              pressButton(QMessageBox::Ok, &message)});
         window->command(kSaveAs);
         EXPECT_EQ(answers.seen(), 2);
     }

@@ -57,11 +57,14 @@ MapOverview::~MapOverview() {
 
 void MapOverview::follow(const TileMap& map, const TextureOwner& owner) {
     // Another map, or this one's grid rebuilt: its images may be new ones
-    // where old ones were.
-    if (map_ != &map || grid_ != map.gridVersion() || owner_ != owner.id()) {
+    // where old ones were. An image read again may have the texture name
+    // its old pixels had.
+    if (map_ != &map || grid_ != map.gridVersion() || owner_ != owner.id() ||
+        images_ != map.imagesVersion()) {
         forget();
         map_ = &map;
         grid_ = map.gridVersion();
+        images_ = map.imagesVersion();
         owner_ = owner.id();
     }
 }

@@ -79,6 +79,13 @@ struct Image {
     // zeroes frameCount, pixel size, id and params. useCount and the frame
     // table stay.
     void release();
+    // Takes fresh's picture (a file read again): its pixels, sizes, frame
+    // table, animation range and values; the texture made from the old
+    // pixels goes back to its owner as release gives it, so that the next
+    // upload makes one from the new pixels. The name, useCount and the
+    // animation's clock stay; the current frame stays when it still lies in
+    // the range. fresh is left owning nothing.
+    void takePicture(Image& fresh);
     // One animation step at tick (the pass's clock reading): the next frame
     // once more than frameDelay seconds have passed since lastTick; true when
     // the range end was reached on this call (currentFrame is then back at

@@ -149,3 +149,7 @@ struct ImageList : RingList<ImageNode> {
 // has none). The reason says which.
 Result addImageFile(const ContentRoot& root, ImageList& list, const char* relativePath,
                     const LoaderOptions& options, Notices* notices = nullptr);
+// The reading half of addImageFile: the image at relativePath into image
+// (a cleared record; on failure it owns nothing), with the same checks.
+Result readImageBelow(const ContentRoot& root, Image& image, const char* relativePath,
+                      const LoaderOptions& options, Notices* notices = nullptr);

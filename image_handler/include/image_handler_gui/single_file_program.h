@@ -9,6 +9,7 @@
 
 #include "foundation/image.h"
 #include "foundation/result.h"
+#include "foundation_gui/recent_files.h"
 #include "foundation_recovery/recovery_store.h"
 #include "image_handler_core/slice_grid.h"
 #include "image_handler_core/view_rules.h"
@@ -115,7 +116,7 @@ public:
     const std::string& filePath() const { return path_; }
     // Recent Files: the last kRecentFileCount files opened or saved, the
     // last first (absolute paths; remembered between runs).
-    const std::vector<std::string>& recentFiles() const { return recent_; }
+    const std::vector<std::string>& recentFiles() const { return recent_.files(); }
 
 private:
     // Load (reloading false) or the reload of the open file, which shows
@@ -155,7 +156,7 @@ private:
     const ContentRoot& root_;
     Image image_;
     std::string path_;
-    std::vector<std::string> recent_;
+    RecentFiles recent_{"file/recent", std::size_t(image_handler_resources::kRecentFileCount)};
     SliceGrid lastGrid_;
     bool paused_ = false;
     int speed_ = image_handler_resources::kNormalSpeed;

@@ -10,10 +10,13 @@
 
 #include "foundation/utilities.h"
 #include "foundation_gui/command_menu.h"
+#include "foundation_gui/recent_files.h"
 
+class LiveImages;
 class MapDocument;
 class MapView;
 class MinimapWindow;
+class QDockWidget;
 class QLabel;
 class QSettings;
 class PaletteDialog;
@@ -53,6 +56,8 @@ public:
     Script& script() const;
     const ContentRoot& root() const { return root_; }
     const CommandMenu& menu() const { return menu_; }
+    // Follows the image files of the map and the palette (live_images.h).
+    LiveImages& liveImages() const { return *liveImages_; }
 
     // Runs the command of a menu item or accelerator (map_editor_ids);
     // unknown ids are ignored.
@@ -77,7 +82,10 @@ public:
 
     // The settings file that keeps the tool windows' positions between runs
     // (empty: the user's settings of the toolset).
-    void setSettingsFile(const QString& path) { settingsFile_ = path; }
+    void setSettingsFile(const QString& path) {
+        settingsFile_ = path;
+        restoreWorkspace();
+    }
     // Moves the palette (beside) or the script editor (below) to where it
     // opens: its remembered position, else next to the main window; either
     // way wholly inside `available` (a screen's available geometry).
@@ -86,8 +94,22 @@ public:
     // run ended (the settings file set first).
     void restoreMinimap();
 
+    // The maps of File, Recent Maps (absolute paths, newest first).
+    const std::vector<std::string>& recentMaps() const { return recentMaps_.files(); }
+    // View, Docked Windows: the palette and the script editor are docks.
+    bool docked() const { return docked_; }
+    QDockWidget* paletteDock() const { return paletteDock_; }
+    QDockWidget* scriptEditorDock() const { return scriptDock_; }
+    // A .temf dropped on the window: opened as Load opens it, after the
+    // question about unsaved changes. False when it is no map of the root's
+    // temf folder (said in a box) or the question was cancelled.
+    bool openDroppedMap(const QString& path);
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -105,6 +127,24 @@ private:
     void loadScript();
     void newScript();
     void toggleWindow(int menuId, QWidget* window);
+    // main_window_workspace.cpp: recent maps, start folders, docks, drops.
+    // The commands of those items (false: not one of them).
+    bool workspaceCommand(int id);
+    // The remembered choices (docked windows, recent maps) from settings().
+    void restoreWorkspace();
+    void showRecentMaps();
+    void openRecentMap(int index);
+    void rememberMap(const char* name);
+    // Before a map's / a script's file dialog: the path buffer names the
+    // folder last used for maps / scripts (else temf / tesf); after it the
+    // folder chosen is remembered.
+    char* mapDialogPath();
+    char* scriptDialogPath();
+    void mapFolderChosen();
+    void scriptFolderChosen();
+    void setDocked(bool docked);
+    // What shows a tool window: its dock while docked, else the window.
+    QWidget* frameOf(QWidget* window) const;
     void toggleLayer(int menuId, int layer);
     void toggleMinimap();
     // Keeps whether the minimap is open, and where, for the next run.
@@ -165,4 +205,13 @@ private:
     char pathBuffer_[kPathSize] = {};
     char nameBuffer_[kPathSize] = {};
     QString settingsFile_;
+    LiveImages* liveImages_ = nullptr;
+    RecentFiles recentMaps_{"maps/recent", 8};
+    char scriptPathBuffer_[kPathSize] = {};
+    bool docked_ = false;
+    QDockWidget* paletteDock_ = nullptr;
+    QDockWidget* scriptDock_ = nullptr;
+    // The tool windows' own window flags and sizes, given back on undocking.
+    Qt::WindowFlags paletteFlags_;
+    Qt::WindowFlags scriptEditorFlags_;
 };

@@ -70,7 +70,14 @@ enum Command : int {
     // The View menu's overview window and the set-up's markers over the map.
     kMinimap = 40121, // also its accelerator Ctrl+Shift+M
     kStartsAndPortals = 40122,
+    // View: the palette and the script editor as docks of the main window.
+    kDockedWindows = 40131,
+    // File, Recent Maps: the last maps opened or saved, newest first, and
+    // the item that drops those no longer there.
+    kRecentMap = 40133, // to 40140
+    kRemoveMissingMaps = 40141,
 };
+constexpr int kRecentMapCount = 8;
 constexpr int kFirstCommand = 40001;
 constexpr int kLastCommand = 40037;
 

@@ -258,6 +258,25 @@ public:
         return !unreadableRecords_.empty() && unreadableRecords_.contains(image);
     }
 
+    // What reloadImage found.
+    enum class Reload {
+        none,       // no record of that name
+        reloaded,   // the records show the file as it is now
+        gone,       // the file is missing: the records are kept, unreadable
+        unreadable, // the file is there but cannot be read (half written?): unchanged
+    };
+    // Reads the image file name (engine form, below root) again into every
+    // record of that name in the layer lists (image_reload.cpp): their
+    // pixels, frames and values become the file's (Image::takePicture), each
+    // to be uploaded again by uploadTextures; cells, names, use counts and
+    // any record of changes stay. A file that is gone leaves its records as
+    // unreadable ones (drawn as missing), which a later reload of the file
+    // shows again. Bumps imagesVersion() unless nothing changed.
+    Reload reloadImage(const ContentRoot& root, const char* name, const LoaderOptions& options,
+                       Notices* notices = nullptr);
+    // Changes whenever reloadImage gave an image other pixels: what keeps
+    // pictures made from the images (a view's overview) makes them again.
+    std::uint64_t imagesVersion() const { return imagesVersion_; }
     // Changes whenever a cell changes (painting, undo and redo, a load, a new
     // or emptied grid): drawing that keeps what it drew of the cells (a
     // view's overview, tilemap_gl) compares this with what it saw last.
@@ -323,6 +342,7 @@ private:
     // Counts the grids built, so that a record knows its own.
     std::uint64_t grid_ = 0;
     std::uint64_t cellsVersion_ = 0;
+    std::uint64_t imagesVersion_ = 0;
     bool recording_ = false;
     // The recording's buffers (kept from stroke to stroke).
     const void* recordMap_ = nullptr;

@@ -149,6 +149,7 @@ private:
     std::uint32_t owner_ = 0;
     const TileMap* map_ = nullptr;
     std::uint64_t grid_ = 0;
+    std::uint64_t images_ = 0;
     Picture pictures_[kSizes];
     std::unordered_map<FootprintKey, Footprint, FootprintHash> footprints_;
     // Texels read back from textures while composing (dropped after a pass).

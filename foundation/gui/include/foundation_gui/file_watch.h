@@ -38,6 +38,9 @@ public:
     void check();
 
     std::function<void(const std::vector<std::string>& changed)> onChanged;
+    // The files that were there when last seen and are not now (before
+    // onChanged, from the same check).
+    std::function<void(const std::vector<std::string>& gone)> onGone;
 
     // A file's state as compared (all zero: missing).
     struct Stamp {

@@ -1,4 +1,4 @@
-#include "image_handler_gui/file_watch.h"
+#include "foundation_gui/file_watch.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -79,6 +79,7 @@ void FileWatch::rememberAll() {
 void FileWatch::check() {
     settle_.stop();
     std::vector<std::string> changed;
+    std::vector<std::string> gone;
     for (const std::string& path : paths_) {
         const Stamp now = stampOf(path);
         Stamp& seen = seen_[path];
@@ -88,8 +89,12 @@ void FileWatch::check() {
         // Gone: nothing to take until it is back.
         if (now != Stamp{})
             changed.push_back(path);
+        else
+            gone.push_back(path);
     }
     follow();
+    if (!gone.empty() && onGone)
+        onGone(gone);
     if (!changed.empty() && onChanged)
         onChanged(changed);
 }

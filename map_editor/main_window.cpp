@@ -746,6 +746,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     document_->recovery().retire(); // a clean quit leaves nothing to recover
     rememberPlace(paletteDialog_);
     rememberPlace(scriptEditor_);
+    rememberDocks();
     rememberMinimap();
     minimap_->hide();
     paletteDialog_->hide();

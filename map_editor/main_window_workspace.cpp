@@ -178,6 +178,12 @@ QWidget* MainWindow::frameOf(QWidget* window) const {
     return window;
 }
 
+void MainWindow::rememberDocks() {
+    // The docks' sides and sizes, for the next time they are docks.
+    if (docked_)
+        settings()->setValue(kDockStateKey, saveState());
+}
+
 void MainWindow::setDocked(bool docked) {
     if (docked == docked_ || paletteDialog_ == nullptr || scriptEditor_ == nullptr)
         return;

@@ -51,6 +51,9 @@ protected:
         if (HasFatalFailure())
             return;
         view->window()->setKeepLastFrame(true);
+        // The starts and portals (all on cell 0, 0 of a new map) would lie
+        // over the cells read back.
+        window->command(map_editor_ids::kStartsAndPortals);
     }
 
     QColor mapPixel(int x, int y) {

@@ -293,4 +293,20 @@ TEST_F(WorkspaceTest, DockedOnAtStartAndTheScriptTextKeepsItsOwnKeys) {
     EXPECT_TRUE(window->scriptEditor()->isVisible());
 }
 
+TEST_F(WorkspaceTest, TheDocksSidesAreKeptWhenTheProgramEndsDocked) {
+    QSettings(QString::fromStdString(start.file("editor_settings.ini")), QSettings::IniFormat)
+        .setValue("view/docked", true);
+    window->setSettingsFile(QString::fromStdString(start.file("editor_settings.ini")));
+    ASSERT_TRUE(window->docked());
+    window->addDockWidget(Qt::LeftDockWidgetArea, window->paletteDock());
+    window->close();
+    const QByteArray kept =
+        QSettings(QString::fromStdString(start.file("editor_settings.ini")), QSettings::IniFormat)
+            .value("view/dockState")
+            .toByteArray();
+    window->addDockWidget(Qt::RightDockWidgetArea, window->paletteDock());
+    ASSERT_TRUE(window->restoreState(kept));
+    EXPECT_EQ(window->dockWidgetArea(window->paletteDock()), Qt::LeftDockWidgetArea);
+}
+
 } // namespace

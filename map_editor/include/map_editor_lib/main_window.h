@@ -143,6 +143,8 @@ private:
     void mapFolderChosen();
     void scriptFolderChosen();
     void setDocked(bool docked);
+    // Keeps the docks' layout (while docked) for the next run.
+    void rememberDocks();
     // What shows a tool window: its dock while docked, else the window.
     QWidget* frameOf(QWidget* window) const;
     void toggleLayer(int menuId, int layer);

@@ -57,8 +57,9 @@ MapOverview::~MapOverview() {
 
 void MapOverview::forget() {
     for (Picture& picture : pictures_) {
-        if (picture.texture != 0)
-            retireTexture(owner_, picture.texture);
+        for (const Chunk& chunk : picture.chunks)
+            if (chunk.texture != 0)
+                retireTexture(owner_, chunk.texture);
         picture = Picture{};
     }
     footprints_.clear();
@@ -69,13 +70,14 @@ std::size_t MapOverview::FootprintHash::operator()(const FootprintKey& key) cons
     std::size_t hash = std::hash<const void*>()(key.cell.image);
     hash ^= (std::size_t(key.cell.frame) * 0x9e3779b97f4a7c15ull) + (hash << 6) + (hash >> 2);
     hash ^= (std::size_t(key.cell.texture) * 0xc2b2ae3d27d4eb4full) + (hash << 6) + (hash >> 2);
+    hash ^= (std::size_t(key.cell.upload) * 0x165667b19e3779f9ull) + (hash << 6) + (hash >> 2);
     return hash ^ key.texels;
 }
 
 MapOverview::CellKey MapOverview::keyOf(const TileMap& map, const Image* image) const {
     if (image == nullptr || image == &map.nullBrush)
         return {};
-    return {image, image->currentFrame, image->texture};
+    return {image, image->currentFrame, image->texture, image->upload};
 }
 
 const MapOverview::Texels& MapOverview::texelsOf(std::uint32_t texture) {
@@ -102,8 +104,27 @@ const MapOverview::Footprint& MapOverview::footprint(const TileMap& map, const C
                                                      std::uint32_t texels) {
     if (auto known = footprints_.find({key, texels}); known != footprints_.end())
         return known->second;
-    // The frame at every size at once: its texels are read once.
     const Image& image = *key.image;
+    const auto finish = [](Footprint& print) {
+        const ReducedFrame& reduced = *print.reduced;
+        print.opaque = !reduced.rgba.empty();
+        for (std::size_t i = 3; i < reduced.rgba.size() && print.opaque; i += 4)
+            print.opaque = reduced.rgba[i] == 255;
+    };
+    // Reduced when the image was uploaded: no texels to read.
+    static_assert(kTileSize == TextureOwner::kReducedUnit << (kSizes - 1) &&
+                  TextureOwner::kReducedLevels == kSizes);
+    if (!map.isUnreadable(&image) && textures_ != nullptr &&
+        textures_->reduced(image, key.frame, 0) != nullptr) {
+        for (std::size_t size = 0; size < kSizes; ++size) {
+            Footprint& print = footprints_[{key, texelsOfSize(size)}];
+            print.reduced = textures_->reduced(image, key.frame,
+                                               static_cast<std::uint32_t>(kSizes - 1 - size));
+            finish(print);
+        }
+        return footprints_.at({key, texels});
+    }
+    // Otherwise the frame at every size at once: its texels are read once.
     std::vector<std::uint8_t> marker;
     Image drawn = image;
     TexelSource source;
@@ -124,6 +145,8 @@ const MapOverview::Footprint& MapOverview::footprint(const TileMap& map, const C
         drawn.pixelHeight = height;
         drawn.frames[0] = Frame{1.0, 0.0, 0.0, 1.0};
         source = {marker.data(), width};
+    } else if (image.pixels != nullptr) {
+        source = {image.pixels, image.pixelWidth};
     } else {
         const Texels& texture = texelsOf(key.texture);
         // Where the image's own texels start in its texture (a page of
@@ -137,14 +160,31 @@ const MapOverview::Footprint& MapOverview::footprint(const TileMap& map, const C
                       texture.width};
     }
     const std::uint32_t frame = marker.empty() ? key.frame : 0; // the marker's own frame
+    std::vector<ReducedFrame> levels =
+        reduceFrameLevels(drawn, frame, TextureOwner::kReducedUnit, kSizes, source);
     for (std::size_t size = 0; size < kSizes; ++size) {
         Footprint& print = footprints_[{key, texelsOfSize(size)}];
-        print.reduced = reduceFrame(drawn, frame, kTileSize / texelsOfSize(size), source);
-        print.opaque = !print.reduced.rgba.empty();
-        for (std::size_t i = 3; i < print.reduced.rgba.size() && print.opaque; i += 4)
-            print.opaque = print.reduced.rgba[i] == 255;
+        print.own = std::move(levels[kSizes - 1 - size]);
+        print.reduced = &print.own;
+        finish(print);
     }
     return footprints_.at({key, texels});
+}
+
+const MapOverview::Footprint* MapOverview::slotFootprint(const TileMap& map, std::uint32_t slot,
+                                                          std::size_t size) {
+    std::vector<const Footprint*>& prints = slotPrints_[size];
+    std::vector<bool>& looked = slotLooked_[size];
+    if (prints.size() <= slot) {
+        prints.resize(map.slotImages().size(), nullptr);
+        looked.resize(map.slotImages().size(), false);
+    }
+    if (!looked[slot]) {
+        looked[slot] = true;
+        const CellKey key = keyOf(map, map.slotImages()[slot]);
+        prints[slot] = key.image == nullptr ? nullptr : &footprint(map, key, texelsOfSize(size));
+    }
+    return prints[slot];
 }
 
 void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint32_t x0,
@@ -153,10 +193,17 @@ void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint3
     const std::uint32_t texels = texelsOfSize(size);
     const std::uint32_t regionWidth = x1 - x0;
     // Opaque black, as a pass clears the view.
-    rgba.assign(std::size_t(regionWidth) * (y1 - y0) * 4, 0);
-    for (std::size_t i = 3; i < rgba.size(); i += 4)
-        rgba[i] = 255;
+    rgba.resize(std::size_t(regionWidth) * (y1 - y0) * 4);
+    {
+        constexpr std::uint8_t black[4] = {0, 0, 0, 255};
+        std::uint32_t word = 0;
+        std::memcpy(&word, black, 4);
+        auto* out = reinterpret_cast<std::uint32_t*>(rgba.data());
+        std::fill(out, out + rgba.size() / 4, word);
+    }
     const Picture& picture = pictures_[size];
+    const std::vector<std::uint32_t>& slots = map.cellSlots();
+    const std::size_t layerCells = std::size_t(map.width) * map.height;
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
         if (!picture.layers[layer])
             continue;
@@ -168,15 +215,17 @@ void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint3
         const std::uint32_t endColumn = std::min(map.width, (x1 + texels - 1) / texels);
         const std::uint32_t firstLine = y0 / texels > reach ? y0 / texels - reach : 0;
         const std::uint32_t endLine = std::min(map.height, (y1 + texels - 1) / texels);
-        const CellKey* cells = picture.cells.data() + std::size_t(layer) * map.width * map.height;
         // Drawing order: columns left to right, each from its top row down.
-        for (std::uint32_t column = firstColumn; column < endColumn; ++column)
+        for (std::uint32_t column = firstColumn; column < endColumn; ++column) {
+            // Row 0 (the top) is line height - 1.
+            const std::uint32_t* columnSlots =
+                slots.data() + layer * layerCells + std::size_t(column) * map.height;
             for (std::uint32_t line = endLine; line-- > firstLine;) {
-                const CellKey& key = cells[std::size_t(column) * map.height + line];
-                if (key.image == nullptr)
+                const Footprint* found =
+                    slotFootprint(map, columnSlots[map.height - 1 - line], size);
+                if (found == nullptr)
                     continue;
-                const Footprint& found = footprint(map, key, texels);
-                const ReducedFrame& print = found.reduced;
+                const ReducedFrame& print = *found->reduced;
                 const std::uint32_t left = column * texels;
                 const std::uint32_t bottom = line * texels;
                 const std::uint32_t fromX = std::max(x0, left);
@@ -189,7 +238,7 @@ void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint3
                         (std::size_t(y - bottom) * print.width + fromX - left) * 4;
                     std::uint8_t* out =
                         rgba.data() + (std::size_t(y - y0) * regionWidth + fromX - x0) * 4;
-                    if (found.opaque) { // hides what lies below: copied
+                    if (found->opaque) { // hides what lies below: copied
                         std::memcpy(out, source, std::size_t(toX - fromX) * 4);
                         continue;
                     }
@@ -197,15 +246,29 @@ void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint3
                         over(out, source);
                 }
             }
+        }
     }
 }
 
 void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::size_t size,
-                         TextureOwner& owner) {
+                         const CellRange& shown, TextureOwner& owner) {
     Picture& picture = pictures_[size];
     const std::uint32_t texels = texelsOfSize(size);
+    const std::uint32_t chunkColumns = (map.width + kChunkCells - 1) / kChunkCells;
+    const std::uint32_t chunkLines = (map.height + kChunkCells - 1) / kChunkCells;
+    // A chunk's texels: [x0, x1) x [y0, y1).
+    struct Region {
+        std::uint32_t x0, y0, x1, y1;
+    };
+    const auto chunkRegion = [&](std::uint32_t chunkColumn, std::uint32_t chunkLine) {
+        const std::uint32_t column = chunkColumn * kChunkCells;
+        const std::uint32_t line = chunkLine * kChunkCells;
+        return Region{column * texels, line * texels,
+                      std::min(map.width, column + kChunkCells) * texels,
+                      std::min(map.height, line + kChunkCells) * texels};
+    };
     // The visible layers' images and frames as they are now: unchanged, with
-    // no cell changed either, there is nothing to do.
+    // no cell changed either, the composed chunks are up to date.
     std::vector<CellKey> images;
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
         if (!layers[layer])
@@ -217,103 +280,142 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
     }
     const bool sameLayers = std::equal(std::begin(layers), std::end(layers),
                                        std::begin(picture.layers));
-    if (picture.texture != 0 && sameLayers && picture.cellsVersion == map.cellsVersion() &&
-        picture.images == images)
-        return;
-
-    // What each cell of each visible layer shows now, against what was
-    // composed.
-    const std::size_t layerCells = std::size_t(map.width) * map.height;
-    std::vector<CellKey> cells(layerCells * kLayerCount);
-    std::uint32_t reach[kLayerCount] = {};
-    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
-        if (!layers[layer])
-            continue;
-        std::uint32_t widest = kTileSize;
-        CellKey* keys = cells.data() + layer * layerCells;
-        for (std::uint32_t column = 0; column < map.width; ++column)
-            for (std::uint32_t line = 0; line < map.height; ++line) {
-                const Image* image = map.cell(layer, column, map.height - 1 - line);
-                CellKey& key = keys[std::size_t(column) * map.height + line];
-                key = keyOf(map, image);
-                if (key.image != nullptr)
-                    widest = std::max({widest, image->frameWidth, image->frameHeight});
-            }
-        reach[layer] = (widest + kTileSize - 1) / kTileSize - 1;
-    }
-    bool whole = picture.texture == 0 || !sameLayers ||
-                 !std::equal(std::begin(reach), std::end(reach), std::begin(picture.reach));
-    // The cells (of any layer) whose image or frame changed.
-    std::vector<std::size_t> changed;
-    for (std::size_t i = 0; !whole && i < cells.size(); ++i)
-        if (!(cells[i] == picture.cells[i])) {
-            changed.push_back(i % layerCells);
-            whole = changed.size() > kLargestPatchedChange;
-        }
-    // Where a changed cell's old and new footprints lie, before the keys
-    // move on.
-    struct Patch {
-        std::uint32_t x0, y0, x1, y1;
-    };
-    std::vector<Patch> patches;
-    if (!whole)
-        for (std::size_t i : changed) {
-            const auto column = static_cast<std::uint32_t>(i / map.height);
-            const auto line = static_cast<std::uint32_t>(i % map.height);
-            std::uint32_t width = texels;
-            std::uint32_t height = texels;
-            for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
-                for (const CellKey* key :
-                     {&picture.cells[layer * layerCells + i], &cells[layer * layerCells + i]})
-                    if (key->image != nullptr) {
-                        const ReducedFrame& print = footprint(map, *key, texels).reduced;
-                        width = std::max(width, print.width);
-                        height = std::max(height, print.height);
-                    }
-            patches.push_back({column * texels, line * texels,
-                               std::min(map.width * texels, column * texels + width),
-                               std::min(map.height * texels, line * texels + height)});
-        }
-    picture.cells = std::move(cells);
-    picture.images = std::move(images);
-    picture.cellsVersion = map.cellsVersion();
-    std::copy(std::begin(layers), std::end(layers), std::begin(picture.layers));
-    std::copy(std::begin(reach), std::end(reach), std::begin(picture.reach));
-
     std::vector<std::uint8_t> rgba;
-    if (whole) {
-        composeRegion(map, size, 0, 0, map.width * texels, map.height * texels, rgba);
-        if (picture.texture == 0) {
-            GLuint name = 0;
-            glGenTextures(1, &name);
-            picture.texture = name;
-            owner_ = owner.id();
+    if (!picture.made || !sameLayers || picture.cellsVersion != map.cellsVersion() ||
+        picture.images != images) {
+        // What each cell of each visible layer shows now, against what was
+        // composed: each slot's image looked at once.
+        const std::size_t layerCells = std::size_t(map.width) * map.height;
+        const std::vector<Image*>& slotImages = map.slotImages();
+        const std::vector<std::uint32_t>& slots = map.cellSlots();
+        std::vector<CellKey> slotKeys(slotImages.size());
+        std::vector<std::uint32_t> slotSides(slotImages.size(), 0);
+        for (std::size_t slot = 0; slot < slotImages.size(); ++slot) {
+            slotKeys[slot] = keyOf(map, slotImages[slot]);
+            if (slotKeys[slot].image != nullptr)
+                slotSides[slot] = std::max(slotImages[slot]->frameWidth,
+                                           slotImages[slot]->frameHeight);
         }
-        glBindTexture(GL_TEXTURE_2D, picture.texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(map.width * texels),
-                     static_cast<GLsizei>(map.height * texels), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     rgba.data());
+        std::vector<CellKey> cells(layerCells * kLayerCount);
+        std::uint32_t reach[kLayerCount] = {};
+        for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
+            if (!layers[layer])
+                continue;
+            std::uint32_t widest = kTileSize;
+            CellKey* keys = cells.data() + layer * layerCells;
+            const std::uint32_t* layerSlots = slots.data() + layer * layerCells;
+            for (std::uint32_t column = 0; column < map.width; ++column) {
+                const std::uint32_t* columnSlots = layerSlots + std::size_t(column) * map.height;
+                CellKey* columnKeys = keys + std::size_t(column) * map.height;
+                for (std::uint32_t line = 0; line < map.height; ++line) {
+                    const std::uint32_t slot = columnSlots[map.height - 1 - line];
+                    columnKeys[line] = slotKeys[slot];
+                    widest = std::max(widest, slotSides[slot]);
+                }
+            }
+            reach[layer] = (widest + kTileSize - 1) / kTileSize - 1;
+        }
+        bool whole = !picture.made || !sameLayers ||
+                     !std::equal(std::begin(reach), std::end(reach), std::begin(picture.reach));
+        // The cells (of any layer) whose image or frame changed.
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; !whole && i < cells.size(); ++i)
+            if (!(cells[i] == picture.cells[i])) {
+                changed.push_back(i % layerCells);
+                whole = changed.size() > kLargestPatchedChange;
+            }
+        // Where a changed cell's old and new footprints lie, before the keys
+        // move on.
+        std::vector<Region> patches;
+        if (!whole)
+            for (std::size_t i : changed) {
+                const auto column = static_cast<std::uint32_t>(i / map.height);
+                const auto line = static_cast<std::uint32_t>(i % map.height);
+                std::uint32_t width = texels;
+                std::uint32_t height = texels;
+                for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
+                    for (const CellKey* key :
+                         {&picture.cells[layer * layerCells + i], &cells[layer * layerCells + i]})
+                        if (key->image != nullptr) {
+                            const ReducedFrame& print = *footprint(map, *key, texels).reduced;
+                            width = std::max(width, print.width);
+                            height = std::max(height, print.height);
+                        }
+                patches.push_back({column * texels, line * texels,
+                                   std::min(map.width * texels, column * texels + width),
+                                   std::min(map.height * texels, line * texels + height)});
+            }
+        picture.made = true;
+        picture.cells = std::move(cells);
+        picture.images = std::move(images);
+        picture.cellsVersion = map.cellsVersion();
+        std::copy(std::begin(layers), std::end(layers), std::begin(picture.layers));
+        std::copy(std::begin(reach), std::end(reach), std::begin(picture.reach));
+        picture.chunks.resize(std::size_t(chunkColumns) * chunkLines);
+        if (whole) {
+            for (Chunk& chunk : picture.chunks)
+                chunk.composed = false;
+        } else {
+            // Each patch recomposed in the composed chunks it reaches; the
+            // others are composed whole when shown.
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            for (const Region& patch : patches)
+                for (std::uint32_t chunkLine = patch.y0 / texels / kChunkCells;
+                     chunkLine <= (patch.y1 - 1) / texels / kChunkCells; ++chunkLine)
+                    for (std::uint32_t chunkColumn = patch.x0 / texels / kChunkCells;
+                         chunkColumn <= (patch.x1 - 1) / texels / kChunkCells; ++chunkColumn) {
+                        const Chunk& chunk =
+                            picture.chunks[std::size_t(chunkLine) * chunkColumns + chunkColumn];
+                        if (!chunk.composed)
+                            continue;
+                        const Region area = chunkRegion(chunkColumn, chunkLine);
+                        const Region part{std::max(patch.x0, area.x0), std::max(patch.y0, area.y0),
+                                          std::min(patch.x1, area.x1), std::min(patch.y1, area.y1)};
+                        composeRegion(map, size, part.x0, part.y0, part.x1, part.y1, rgba);
+                        glBindTexture(GL_TEXTURE_2D, chunk.texture);
+                        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(part.x0 - area.x0),
+                                        static_cast<GLint>(part.y0 - area.y0),
+                                        static_cast<GLsizei>(part.x1 - part.x0),
+                                        static_cast<GLsizei>(part.y1 - part.y0), GL_RGBA,
+                                        GL_UNSIGNED_BYTE, rgba.data());
+                    }
+        }
+    }
+    // The chunks shown, composed whole where they are not yet.
+    if (shown.firstColumn >= shown.endColumn || shown.firstLine >= shown.endLine)
         return;
-    }
-    glBindTexture(GL_TEXTURE_2D, picture.texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    for (const Patch& patch : patches) {
-        composeRegion(map, size, patch.x0, patch.y0, patch.x1, patch.y1, rgba);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(patch.x0),
-                        static_cast<GLint>(patch.y0), static_cast<GLsizei>(patch.x1 - patch.x0),
-                        static_cast<GLsizei>(patch.y1 - patch.y0), GL_RGBA, GL_UNSIGNED_BYTE,
-                        rgba.data());
-    }
+    for (std::uint32_t chunkLine = shown.firstLine / kChunkCells;
+         chunkLine <= (shown.endLine - 1) / kChunkCells; ++chunkLine)
+        for (std::uint32_t chunkColumn = shown.firstColumn / kChunkCells;
+             chunkColumn <= (shown.endColumn - 1) / kChunkCells; ++chunkColumn) {
+            Chunk& chunk = picture.chunks[std::size_t(chunkLine) * chunkColumns + chunkColumn];
+            if (chunk.composed)
+                continue;
+            const Region region = chunkRegion(chunkColumn, chunkLine);
+            composeRegion(map, size, region.x0, region.y0, region.x1, region.y1, rgba);
+            if (chunk.texture == 0) {
+                GLuint name = 0;
+                glGenTextures(1, &name);
+                chunk.texture = name;
+                owner_ = owner.id();
+            }
+            glBindTexture(GL_TEXTURE_2D, chunk.texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(region.x1 - region.x0),
+                         static_cast<GLsizei>(region.y1 - region.y0), 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, rgba.data());
+            chunk.composed = true;
+        }
 }
 
 std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int64_t tick,
                                TextureOwner& owner) {
-    if (!map.loaded || map.width == 0 || map.height == 0)
+    if (!map.loaded || map.width == 0 || map.height == 0 ||
+        map.cellSlots().size() != std::size_t(map.width) * map.height * kLayerCount)
         return kNoFrameChange;
     // Another map, or this one's grid rebuilt: its images may be new ones
     // where old ones were.
@@ -322,6 +424,15 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
         map_ = &map;
         grid_ = map.gridVersion();
         owner_ = owner.id();
+    }
+    textures_ = &owner;
+    if (reducedVersion_ != owner.reducedVersion()) { // footprints may point at what went
+        footprints_.clear();
+        reducedVersion_ = owner.reducedVersion();
+    }
+    for (std::size_t size = 0; size < kSizes; ++size) { // looked up again each pass
+        slotPrints_[size].clear();
+        slotLooked_[size].clear();
     }
     const double pixels = cellPixels(view);
     std::size_t size = 0;
@@ -344,27 +455,56 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
             next = std::min(next, image.nextFrameChange());
         }
     }
-    update(map, view.layerVisible, size, owner);
+    // The cells the client shows (as renderMap visits them), clipped to the
+    // map.
+    const ShownExtent shownSize = shownExtent(view);
+    const std::int64_t cx = static_cast<std::int32_t>(view.cameraX);
+    const std::int64_t cy = static_cast<std::int32_t>(view.cameraY);
+    const auto clip = [](std::int64_t value, std::uint32_t end) {
+        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(value, 0, end));
+    };
+    CellRange shown;
+    shown.firstColumn = clip(cx >> 5, map.width);
+    shown.endColumn = clip((cx + shownSize.width + 31) >> 5, map.width);
+    shown.firstLine = clip(cy >> 5, map.height);
+    shown.endLine = clip((cy + shownSize.height + 31) >> 5, map.height);
+    update(map, view.layerVisible, size, shown, owner);
     texels_.clear(); // read back for composing only
+    textures_ = nullptr;
+    if (shown.firstColumn >= shown.endColumn || shown.firstLine >= shown.endLine)
+        return next;
 
-    // One opaque quad over the whole map.
-    const double x0 = -static_cast<double>(static_cast<std::int32_t>(view.cameraX));
-    const double y0 = -static_cast<double>(static_cast<std::int32_t>(view.cameraY));
-    const double x1 = x0 + double(map.width) * kTileSize;
-    const double y1 = y0 + double(map.height) * kTileSize;
+    // One opaque quad a chunk shown.
+    const Picture& picture = pictures_[size];
+    const std::uint32_t chunkColumns = (map.width + kChunkCells - 1) / kChunkCells;
     glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBindTexture(GL_TEXTURE_2D, pictures_[size].texture);
-    glBegin(GL_QUADS);
-    glTexCoord2d(0.0, 0.0);
-    glVertex2d(x0, y0);
-    glTexCoord2d(1.0, 0.0);
-    glVertex2d(x1, y0);
-    glTexCoord2d(1.0, 1.0);
-    glVertex2d(x1, y1);
-    glTexCoord2d(0.0, 1.0);
-    glVertex2d(x0, y1);
-    glEnd();
+    for (std::uint32_t chunkLine = shown.firstLine / kChunkCells;
+         chunkLine <= (shown.endLine - 1) / kChunkCells; ++chunkLine)
+        for (std::uint32_t chunkColumn = shown.firstColumn / kChunkCells;
+             chunkColumn <= (shown.endColumn - 1) / kChunkCells; ++chunkColumn) {
+            const std::uint32_t column = chunkColumn * kChunkCells;
+            const std::uint32_t line = chunkLine * kChunkCells;
+            const double x0 = double(column) * kTileSize - double(cx);
+            const double y0 = double(line) * kTileSize - double(cy);
+            const double x1 = double(std::min(map.width, column + kChunkCells)) * kTileSize -
+                              double(cx);
+            const double y1 = double(std::min(map.height, line + kChunkCells)) * kTileSize -
+                              double(cy);
+            glBindTexture(GL_TEXTURE_2D,
+                          picture.chunks[std::size_t(chunkLine) * chunkColumns + chunkColumn]
+                              .texture);
+            glBegin(GL_QUADS);
+            glTexCoord2d(0.0, 0.0);
+            glVertex2d(x0, y0);
+            glTexCoord2d(1.0, 0.0);
+            glVertex2d(x1, y0);
+            glTexCoord2d(1.0, 1.0);
+            glVertex2d(x1, y1);
+            glTexCoord2d(0.0, 1.0);
+            glVertex2d(x0, y1);
+            glEnd();
+        }
     glEnable(GL_BLEND);
     return next;
 }

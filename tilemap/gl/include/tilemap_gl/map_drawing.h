@@ -65,13 +65,15 @@ private:
         const Image* image = nullptr;
         std::uint32_t frame = 0;
         std::uint32_t texture = 0;
+        std::uint32_t upload = 0; // Image::upload
         bool operator==(const CellKey&) const = default;
     };
     // An image's frame reduced at some texels a cell (reduceFrame,
     // image.h), from the cell's lower-left corner: larger than a cell for a
     // frame larger than a cell. Opaque: every texel hides what lies below.
     struct Footprint {
-        ReducedFrame reduced;
+        const ReducedFrame* reduced = nullptr; // the owner's, or own
+        ReducedFrame own;
         bool opaque = false;
     };
     struct FootprintKey {
@@ -82,10 +84,18 @@ private:
     struct FootprintHash {
         std::size_t operator()(const FootprintKey& key) const;
     };
-    // The map's picture at one texel size: its visible layers composed over
-    // opaque black, as a pass draws them.
-    struct Picture {
+    // A square of kChunkCells x kChunkCells cells of a picture (fewer at the
+    // map's right and top edges) in a texture of its own, composed when a
+    // pass first shows it and brought up to date only while composed.
+    struct Chunk {
         std::uint32_t texture = 0;
+        bool composed = false; // the texture shows the picture's cells
+    };
+    // The map's picture at one texel size: its visible layers composed over
+    // opaque black, as a pass draws them, in chunks.
+    struct Picture {
+        bool made = false;
+        std::vector<Chunk> chunks; // [chunk line * chunk columns + chunk column]
         bool layers[kLayerCount] = {}; // the layers composed
         // Per layer, what each cell was composed with:
         // [layer][column * height + line] (line 0 at the bottom).
@@ -102,15 +112,24 @@ private:
 
     // 0 for 1 texel a cell ... 3 for 8.
     static constexpr std::size_t kSizes = 4;
+    static constexpr std::uint32_t kChunkCells = 32;
+    // Cells [firstColumn, endColumn) x [firstLine, endLine) (lines from the
+    // bottom).
+    struct CellRange {
+        std::uint32_t firstColumn = 0, endColumn = 0, firstLine = 0, endLine = 0;
+    };
 
     void forget();
     CellKey keyOf(const TileMap& map, const Image* image) const;
     const Footprint& footprint(const TileMap& map, const CellKey& key, std::uint32_t texels);
     const Texels& texelsOf(std::uint32_t texture);
     // Brings the picture at a size up to date with the map and the visible
-    // layers.
+    // layers: its composed chunks, and those of the cells shown.
     void update(TileMap& map, const bool (&layers)[kLayerCount], std::size_t size,
-                TextureOwner& owner);
+                const CellRange& shown, TextureOwner& owner);
+    // The footprint of the image in a slot of the map (slotImages) at a
+    // size, null for none; looked up once a pass.
+    const Footprint* slotFootprint(const TileMap& map, std::uint32_t slot, std::size_t size);
     // Composes the texels of [x0, x1) x [y0, y1) of the picture at a size
     // (texel coordinates, y from the bottom) from the cells whose footprints
     // reach it, layer by layer in drawing order over opaque black, into rgba
@@ -123,6 +142,11 @@ private:
     std::uint64_t grid_ = 0;
     Picture pictures_[kSizes];
     std::unordered_map<FootprintKey, Footprint, FootprintHash> footprints_;
+    TextureOwner* textures_ = nullptr; // the owner drawn with, during a pass
+    std::uint64_t reducedVersion_ = 0;  // its reducedVersion() footprints_ point into
+    // Per size, each slot's footprint as looked up this pass (null: not yet).
+    std::vector<const Footprint*> slotPrints_[kSizes];
+    std::vector<bool> slotLooked_[kSizes];
     // Texels read back from textures while composing (dropped after a pass).
     std::unordered_map<std::uint32_t, Texels> texels_;
 };

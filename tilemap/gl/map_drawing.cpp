@@ -37,7 +37,9 @@ void over(std::uint8_t* destination, const std::uint8_t* source) {
     if (alpha == 0 && source[0] == 0 && source[1] == 0 && source[2] == 0)
         return;
     for (int c = 0; c < 4; ++c) {
-        const std::uint32_t kept = (destination[c] * (255 - alpha) + 127) / 255;
+        // (v + 127) / 255 for v up to 255 * 255, without the division.
+        const std::uint32_t v = destination[c] * (255 - alpha) + 128;
+        const std::uint32_t kept = (v + (v >> 8)) >> 8;
         destination[c] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, source[c] + kept));
     }
 }
@@ -171,21 +173,32 @@ const MapOverview::Footprint& MapOverview::footprint(const TileMap& map, const C
     return footprints_.at({key, texels});
 }
 
-const MapOverview::Footprint* MapOverview::slotFootprint(const TileMap& map, std::uint32_t slot,
-                                                          std::size_t size) {
+const std::vector<const MapOverview::Footprint*>&
+MapOverview::slotFootprints(const TileMap& map, std::size_t size) {
     std::vector<const Footprint*>& prints = slotPrints_[size];
-    std::vector<bool>& looked = slotLooked_[size];
-    if (prints.size() <= slot) {
-        prints.resize(map.slotImages().size(), nullptr);
-        looked.resize(map.slotImages().size(), false);
+    const std::vector<Image*>& images = map.slotImages();
+    if (prints.size() != images.size()) {
+        prints.resize(images.size());
+        for (std::size_t slot = 0; slot < images.size(); ++slot) {
+            const CellKey key = keyOf(map, images[slot]);
+            prints[slot] =
+                key.image == nullptr ? nullptr : &footprint(map, key, texelsOfSize(size));
+        }
     }
-    if (!looked[slot]) {
-        looked[slot] = true;
-        const CellKey key = keyOf(map, map.slotImages()[slot]);
-        prints[slot] = key.image == nullptr ? nullptr : &footprint(map, key, texelsOfSize(size));
-    }
-    return prints[slot];
+    return prints;
 }
+
+namespace {
+
+// Copies an opaque footprint of n x n texels (rows of n * 4 bytes) into rows
+// of `stride` bytes.
+template <std::uint32_t n>
+void copyBlock(std::uint8_t* out, std::size_t stride, const std::uint8_t* source) {
+    for (std::uint32_t y = 0; y < n; ++y, out += stride, source += n * 4)
+        std::memcpy(out, source, n * 4);
+}
+
+} // namespace
 
 void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint32_t x0,
                                 std::uint32_t y0, std::uint32_t x1, std::uint32_t y1,
@@ -204,6 +217,8 @@ void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint3
     const Picture& picture = pictures_[size];
     const std::vector<std::uint32_t>& slots = map.cellSlots();
     const std::size_t layerCells = std::size_t(map.width) * map.height;
+    const std::vector<const Footprint*>& prints = slotFootprints(map, size);
+    const std::size_t stride = std::size_t(regionWidth) * 4;
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
         if (!picture.layers[layer])
             continue;
@@ -221,13 +236,25 @@ void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint3
             const std::uint32_t* columnSlots =
                 slots.data() + layer * layerCells + std::size_t(column) * map.height;
             for (std::uint32_t line = endLine; line-- > firstLine;) {
-                const Footprint* found =
-                    slotFootprint(map, columnSlots[map.height - 1 - line], size);
+                const Footprint* found = prints[columnSlots[map.height - 1 - line]];
                 if (found == nullptr)
                     continue;
                 const ReducedFrame& print = *found->reduced;
                 const std::uint32_t left = column * texels;
                 const std::uint32_t bottom = line * texels;
+                if (found->opaque && print.width == texels && print.height == texels &&
+                    left >= x0 && left + texels <= x1 && bottom >= y0 && bottom + texels <= y1) {
+                    // The common cell: its own square, wholly in the region.
+                    std::uint8_t* out =
+                        rgba.data() + (std::size_t(bottom - y0) * regionWidth + left - x0) * 4;
+                    switch (texels) {
+                    case 1: copyBlock<1>(out, stride, print.rgba.data()); break;
+                    case 2: copyBlock<2>(out, stride, print.rgba.data()); break;
+                    case 4: copyBlock<4>(out, stride, print.rgba.data()); break;
+                    default: copyBlock<8>(out, stride, print.rgba.data()); break;
+                    }
+                    continue;
+                }
                 const std::uint32_t fromX = std::max(x0, left);
                 const std::uint32_t toX = std::min(x1, left + print.width);
                 const std::uint32_t fromY = std::max(y0, bottom);
@@ -267,87 +294,89 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
                       std::min(map.width, column + kChunkCells) * texels,
                       std::min(map.height, line + kChunkCells) * texels};
     };
-    // The visible layers' images and frames as they are now: unchanged, with
-    // no cell changed either, the composed chunks are up to date.
-    std::vector<CellKey> images;
-    for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
-        if (!layers[layer])
-            continue;
-        ImageList& list = map.layerImages[layer];
-        ImageNode* node = list.head;
-        for (std::int32_t i = 0; i < list.count; ++i, node = node->next)
-            images.push_back(keyOf(map, &node->image));
-    }
+    // Each slot's image and frame as they are now: unchanged, with no cell
+    // changed either, the composed chunks are up to date.
+    const std::vector<Image*>& slotImages = map.slotImages();
+    const std::vector<std::uint32_t>& slots = map.cellSlots();
+    std::vector<CellKey> slotKeys(slotImages.size());
+    for (std::size_t slot = 0; slot < slotImages.size(); ++slot)
+        slotKeys[slot] = keyOf(map, slotImages[slot]);
     const bool sameLayers = std::equal(std::begin(layers), std::end(layers),
                                        std::begin(picture.layers));
     std::vector<std::uint8_t> rgba;
     if (!picture.made || !sameLayers || picture.cellsVersion != map.cellsVersion() ||
-        picture.images != images) {
-        // What each cell of each visible layer shows now, against what was
-        // composed: each slot's image looked at once.
+        picture.slotKeys != slotKeys) {
         const std::size_t layerCells = std::size_t(map.width) * map.height;
-        const std::vector<Image*>& slotImages = map.slotImages();
-        const std::vector<std::uint32_t>& slots = map.cellSlots();
-        std::vector<CellKey> slotKeys(slotImages.size());
+        // How far each visible layer's footprints reach beyond their cells.
         std::vector<std::uint32_t> slotSides(slotImages.size(), 0);
-        for (std::size_t slot = 0; slot < slotImages.size(); ++slot) {
-            slotKeys[slot] = keyOf(map, slotImages[slot]);
+        for (std::size_t slot = 0; slot < slotImages.size(); ++slot)
             if (slotKeys[slot].image != nullptr)
-                slotSides[slot] = std::max(slotImages[slot]->frameWidth,
-                                           slotImages[slot]->frameHeight);
-        }
-        std::vector<CellKey> cells(layerCells * kLayerCount);
+                slotSides[slot] =
+                    std::max(slotImages[slot]->frameWidth, slotImages[slot]->frameHeight);
         std::uint32_t reach[kLayerCount] = {};
         for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
             if (!layers[layer])
                 continue;
             std::uint32_t widest = kTileSize;
-            CellKey* keys = cells.data() + layer * layerCells;
             const std::uint32_t* layerSlots = slots.data() + layer * layerCells;
-            for (std::uint32_t column = 0; column < map.width; ++column) {
-                const std::uint32_t* columnSlots = layerSlots + std::size_t(column) * map.height;
-                CellKey* columnKeys = keys + std::size_t(column) * map.height;
-                for (std::uint32_t line = 0; line < map.height; ++line) {
-                    const std::uint32_t slot = columnSlots[map.height - 1 - line];
-                    columnKeys[line] = slotKeys[slot];
-                    widest = std::max(widest, slotSides[slot]);
-                }
-            }
+            for (std::size_t i = 0; i < layerCells; ++i)
+                widest = std::max(widest, slotSides[layerSlots[i]]);
             reach[layer] = (widest + kTileSize - 1) / kTileSize - 1;
         }
         bool whole = !picture.made || !sameLayers ||
                      !std::equal(std::begin(reach), std::end(reach), std::begin(picture.reach));
-        // The cells (of any layer) whose image or frame changed.
+        // The cells (of any visible layer) whose slot, or whose slot's image
+        // or frame, changed: [layer cell index].
         std::vector<std::size_t> changed;
-        for (std::size_t i = 0; !whole && i < cells.size(); ++i)
-            if (!(cells[i] == picture.cells[i])) {
-                changed.push_back(i % layerCells);
-                whole = changed.size() > kLargestPatchedChange;
+        if (!whole) {
+            std::vector<std::uint8_t> keyChanged(slotKeys.size(), 1);
+            for (std::size_t slot = 0; slot < std::min(slotKeys.size(), picture.slotKeys.size());
+                 ++slot)
+                keyChanged[slot] = !(slotKeys[slot] == picture.slotKeys[slot]);
+            for (std::uint32_t layer = 0; layer < kLayerCount && !whole; ++layer) {
+                if (!layers[layer])
+                    continue;
+                const std::uint32_t* now = slots.data() + layer * layerCells;
+                const std::uint32_t* was = picture.composedSlots.data() + layer * layerCells;
+                for (std::size_t i = 0; i < layerCells; ++i)
+                    if (now[i] != was[i] || keyChanged[now[i]]) {
+                        changed.push_back(i);
+                        if (changed.size() > kLargestPatchedChange) {
+                            whole = true;
+                            break;
+                        }
+                    }
             }
+        }
         // Where a changed cell's old and new footprints lie, before the keys
         // move on.
         std::vector<Region> patches;
         if (!whole)
             for (std::size_t i : changed) {
-                const auto column = static_cast<std::uint32_t>(i / map.height);
-                const auto line = static_cast<std::uint32_t>(i % map.height);
+                const std::size_t index = i; // column * height + row (row 0 at the top)
+                const auto column = static_cast<std::uint32_t>(index / map.height);
+                const auto line = static_cast<std::uint32_t>(map.height - 1 - index % map.height);
                 std::uint32_t width = texels;
                 std::uint32_t height = texels;
-                for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
+                for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
+                    if (!layers[layer])
+                        continue;
+                    const std::size_t at = layer * layerCells + index;
                     for (const CellKey* key :
-                         {&picture.cells[layer * layerCells + i], &cells[layer * layerCells + i]})
+                         {&picture.slotKeys[picture.composedSlots[at]], &slotKeys[slots[at]]})
                         if (key->image != nullptr) {
                             const ReducedFrame& print = *footprint(map, *key, texels).reduced;
                             width = std::max(width, print.width);
                             height = std::max(height, print.height);
                         }
+                }
                 patches.push_back({column * texels, line * texels,
                                    std::min(map.width * texels, column * texels + width),
                                    std::min(map.height * texels, line * texels + height)});
             }
         picture.made = true;
-        picture.cells = std::move(cells);
-        picture.images = std::move(images);
+        picture.composedSlots = slots;
+        picture.slotKeys = std::move(slotKeys);
         picture.cellsVersion = map.cellsVersion();
         std::copy(std::begin(layers), std::end(layers), std::begin(picture.layers));
         std::copy(std::begin(reach), std::end(reach), std::begin(picture.reach));
@@ -430,10 +459,8 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
         footprints_.clear();
         reducedVersion_ = owner.reducedVersion();
     }
-    for (std::size_t size = 0; size < kSizes; ++size) { // looked up again each pass
-        slotPrints_[size].clear();
-        slotLooked_[size].clear();
-    }
+    for (std::vector<const Footprint*>& prints : slotPrints_) // looked up again each pass
+        prints.clear();
     const double pixels = cellPixels(view);
     std::size_t size = 0;
     while (size + 1 < kSizes && texelsOfSize(size) < pixels)

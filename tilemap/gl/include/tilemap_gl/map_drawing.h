@@ -97,12 +97,12 @@ private:
         bool made = false;
         std::vector<Chunk> chunks; // [chunk line * chunk columns + chunk column]
         bool layers[kLayerCount] = {}; // the layers composed
-        // Per layer, what each cell was composed with:
-        // [layer][column * height + line] (line 0 at the bottom).
-        std::vector<CellKey> cells;
+        // What the cells were composed with: the map's slot grid
+        // (TileMap::cellSlots) and each slot's image and frame.
+        std::vector<std::uint32_t> composedSlots;
+        std::vector<CellKey> slotKeys;
         std::uint32_t reach[kLayerCount] = {}; // cells a footprint reaches beyond its own
         std::uint64_t cellsVersion = 0;
-        std::vector<CellKey> images; // each image of the layers' lists as last seen
     };
     struct Texels {
         std::uint32_t width = 0;
@@ -127,9 +127,9 @@ private:
     // layers: its composed chunks, and those of the cells shown.
     void update(TileMap& map, const bool (&layers)[kLayerCount], std::size_t size,
                 const CellRange& shown, TextureOwner& owner);
-    // The footprint of the image in a slot of the map (slotImages) at a
+    // The footprint of the image in each slot of the map (slotImages) at a
     // size, null for none; looked up once a pass.
-    const Footprint* slotFootprint(const TileMap& map, std::uint32_t slot, std::size_t size);
+    const std::vector<const Footprint*>& slotFootprints(const TileMap& map, std::size_t size);
     // Composes the texels of [x0, x1) x [y0, y1) of the picture at a size
     // (texel coordinates, y from the bottom) from the cells whose footprints
     // reach it, layer by layer in drawing order over opaque black, into rgba
@@ -146,7 +146,6 @@ private:
     std::uint64_t reducedVersion_ = 0;  // its reducedVersion() footprints_ point into
     // Per size, each slot's footprint as looked up this pass (null: not yet).
     std::vector<const Footprint*> slotPrints_[kSizes];
-    std::vector<bool> slotLooked_[kSizes];
     // Texels read back from textures while composing (dropped after a pass).
     std::unordered_map<std::uint32_t, Texels> texels_;
 };

@@ -946,6 +946,37 @@ TEST_F(OverviewChunkTest, PartsShownLaterAndAcrossTheirEdgesShowTheirChanges) {
     EXPECT_EQ(later[at + 2], 0);
 }
 
+// With no image larger than a cell, the overview composes cell by cell from
+// the highest layer that hides the whole cell: three layers of smooth tile
+// art (every fourth image half transparent, the top layer in places) are
+// still the full drawing within the overview's mean difference.
+TEST_F(OverviewChunkTest, CellsOfImagesNoLargerThanACellAreComposedFromTheHighestOpaqueLayer) {
+    textures.setReducing(true);
+    constexpr int kArt = 12;
+    std::vector<std::string> art;
+    for (int i = 0; i < kArt; ++i) {
+        art.push_back("teif\\t\\art" + std::to_string(i) + ".teif");
+        writeBytes(dir.file("teif/t/art" + std::to_string(i) + ".teif"), tileArt(i, false));
+    }
+    map.create(70, 50);
+    std::mt19937 random(9);
+    for (int column = 0; column < 70; ++column)
+        for (int line = 0; line < 50; ++line) {
+            paintAt(art[random() % kArt], 0, column, line);
+            paintAt(art[random() % kArt], 1, column, line);
+            if ((column / 4 + line / 4) % 2 == 0)
+                paintAt(art[random() % kArt], 2, column, line);
+        }
+    for (int level : {-3, -4, -5}) {
+        SCOPED_TRACE(testing::Message() << "zoom level " << level);
+        MapOverview overview;
+        const std::uint32_t cell = 32u >> -level;
+        EXPECT_LE(meanDifference(draw(level, 0, 0, &overview), draw(level, 0, 0, nullptr),
+                                 70 * cell, 50 * cell),
+                  kOverviewSmoothBound);
+    }
+}
+
 // An image of the map reloaded in place (the same record, packed into the
 // same shared texture as before) after the overview reduced it: the overview
 // shows the new picture.

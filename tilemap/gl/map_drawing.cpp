@@ -44,6 +44,16 @@ void over(std::uint8_t* destination, const std::uint8_t* source) {
     }
 }
 
+// Every texel of a reduced frame fully opaque (and there are some).
+bool isOpaque(const ReducedFrame& reduced) {
+    if (reduced.rgba.empty())
+        return false;
+    for (std::size_t i = 3; i < reduced.rgba.size(); i += 4)
+        if (reduced.rgba[i] != 255)
+            return false;
+    return true;
+}
+
 } // namespace
 
 double MapOverview::cellPixels(const MapViewState& view) {
@@ -173,17 +183,32 @@ const MapOverview::Footprint& MapOverview::footprint(const TileMap& map, const C
     return footprints_.at({key, texels});
 }
 
-const std::vector<const MapOverview::Footprint*>&
-MapOverview::slotFootprints(const TileMap& map, std::size_t size) {
-    std::vector<const Footprint*>& prints = slotPrints_[size];
+const std::vector<MapOverview::Print>& MapOverview::slotPrints(const TileMap& map,
+                                                               std::size_t size) {
+    std::vector<Print>& prints = slotPrints_[size];
     const std::vector<Image*>& images = map.slotImages();
-    if (prints.size() != images.size()) {
-        prints.resize(images.size());
-        for (std::size_t slot = 0; slot < images.size(); ++slot) {
-            const CellKey key = keyOf(map, images[slot]);
-            prints[slot] =
-                key.image == nullptr ? nullptr : &footprint(map, key, texelsOfSize(size));
+    if (prints.size() == images.size())
+        return prints;
+    prints.assign(images.size(), Print{});
+    const auto level = static_cast<std::uint32_t>(kSizes - 1 - size);
+    for (std::size_t slot = 0; slot < images.size(); ++slot) {
+        const CellKey key = keyOf(map, images[slot]);
+        if (key.image == nullptr)
+            continue;
+        Print& print = prints[slot];
+        // Most images: as reduced when uploaded.
+        print.reduced = map.isUnreadable(key.image) || textures_ == nullptr
+                            ? nullptr
+                            : textures_->reduced(*key.image, key.frame, level);
+        if (print.reduced != nullptr) {
+            print.opaque = isOpaque(*print.reduced);
+        } else {
+            const Footprint& found = footprint(map, key, texelsOfSize(size));
+            print.reduced = found.reduced;
+            print.opaque = found.opaque;
         }
+        print.ownSquare = print.reduced->width == texelsOfSize(size) &&
+                          print.reduced->height == texelsOfSize(size);
     }
     return prints;
 }
@@ -217,8 +242,77 @@ void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint3
     const Picture& picture = pictures_[size];
     const std::vector<std::uint32_t>& slots = map.cellSlots();
     const std::size_t layerCells = std::size_t(map.width) * map.height;
-    const std::vector<const Footprint*>& prints = slotFootprints(map, size);
+    const std::vector<Print>& prints = slotPrints(map, size);
     const std::size_t stride = std::size_t(regionWidth) * 4;
+    // One footprint placed with its lower-left corner at the cell's.
+    const auto place = [&](const Print& found, std::uint32_t column, std::uint32_t line) {
+        const ReducedFrame& print = *found.reduced;
+        const std::uint32_t left = column * texels;
+        const std::uint32_t bottom = line * texels;
+        if (found.opaque && found.ownSquare && left >= x0 && left + texels <= x1 &&
+            bottom >= y0 && bottom + texels <= y1) {
+            // The common cell: its own square, wholly in the region.
+            std::uint8_t* out =
+                rgba.data() + (std::size_t(bottom - y0) * regionWidth + left - x0) * 4;
+            switch (texels) {
+            case 1: copyBlock<1>(out, stride, print.rgba.data()); break;
+            case 2: copyBlock<2>(out, stride, print.rgba.data()); break;
+            case 4: copyBlock<4>(out, stride, print.rgba.data()); break;
+            default: copyBlock<8>(out, stride, print.rgba.data()); break;
+            }
+            return;
+        }
+        const std::uint32_t fromX = std::max(x0, left);
+        const std::uint32_t toX = std::min(x1, left + print.width);
+        const std::uint32_t fromY = std::max(y0, bottom);
+        const std::uint32_t toY = std::min(y1, bottom + print.height);
+        for (std::uint32_t y = fromY; y < toY; ++y) {
+            const std::uint8_t* source =
+                print.rgba.data() + (std::size_t(y - bottom) * print.width + fromX - left) * 4;
+            std::uint8_t* out = rgba.data() + (std::size_t(y - y0) * regionWidth + fromX - x0) * 4;
+            if (found.opaque) { // hides what lies below: copied
+                std::memcpy(out, source, std::size_t(toX - fromX) * 4);
+                continue;
+            }
+            for (std::uint32_t x = fromX; x < toX; ++x, source += 4, out += 4)
+                over(out, source);
+        }
+    };
+    const std::uint32_t endColumn = std::min(map.width, (x1 + texels - 1) / texels);
+    const std::uint32_t endLine = std::min(map.height, (y1 + texels - 1) / texels);
+    if (std::all_of(std::begin(picture.reach), std::end(picture.reach),
+                    [](std::uint32_t reach) { return reach == 0; })) {
+        // No footprint beyond its cell: cells do not overlap, and each is
+        // composed on its own, from the highest layer whose footprint hides
+        // its whole cell (what lies below it would be covered) up.
+        for (std::uint32_t column = x0 / texels; column < endColumn; ++column) {
+            const std::uint32_t* columnSlots[kLayerCount];
+            for (std::uint32_t layer = 0; layer < kLayerCount; ++layer)
+                columnSlots[layer] =
+                    slots.data() + layer * layerCells + std::size_t(column) * map.height;
+            for (std::uint32_t line = y0 / texels; line < endLine; ++line) {
+                const std::uint32_t row = map.height - 1 - line;
+                const Print* shown[kLayerCount] = {};
+                std::uint32_t first = 0;
+                for (std::uint32_t layer = kLayerCount; layer-- > 0;) {
+                    if (!picture.layers[layer])
+                        continue;
+                    const Print& found = prints[columnSlots[layer][row]];
+                    if (found.reduced == nullptr)
+                        continue;
+                    shown[layer] = &found;
+                    if (found.opaque && found.ownSquare) {
+                        first = layer;
+                        break;
+                    }
+                }
+                for (std::uint32_t layer = first; layer < kLayerCount; ++layer)
+                    if (shown[layer] != nullptr)
+                        place(*shown[layer], column, line);
+            }
+        }
+        return;
+    }
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
         if (!picture.layers[layer])
             continue;
@@ -227,51 +321,16 @@ void MapOverview::composeRegion(const TileMap& map, std::size_t size, std::uint3
         // reaches.
         const std::uint32_t reach = picture.reach[layer];
         const std::uint32_t firstColumn = x0 / texels > reach ? x0 / texels - reach : 0;
-        const std::uint32_t endColumn = std::min(map.width, (x1 + texels - 1) / texels);
         const std::uint32_t firstLine = y0 / texels > reach ? y0 / texels - reach : 0;
-        const std::uint32_t endLine = std::min(map.height, (y1 + texels - 1) / texels);
         // Drawing order: columns left to right, each from its top row down.
         for (std::uint32_t column = firstColumn; column < endColumn; ++column) {
             // Row 0 (the top) is line height - 1.
             const std::uint32_t* columnSlots =
                 slots.data() + layer * layerCells + std::size_t(column) * map.height;
             for (std::uint32_t line = endLine; line-- > firstLine;) {
-                const Footprint* found = prints[columnSlots[map.height - 1 - line]];
-                if (found == nullptr)
-                    continue;
-                const ReducedFrame& print = *found->reduced;
-                const std::uint32_t left = column * texels;
-                const std::uint32_t bottom = line * texels;
-                if (found->opaque && print.width == texels && print.height == texels &&
-                    left >= x0 && left + texels <= x1 && bottom >= y0 && bottom + texels <= y1) {
-                    // The common cell: its own square, wholly in the region.
-                    std::uint8_t* out =
-                        rgba.data() + (std::size_t(bottom - y0) * regionWidth + left - x0) * 4;
-                    switch (texels) {
-                    case 1: copyBlock<1>(out, stride, print.rgba.data()); break;
-                    case 2: copyBlock<2>(out, stride, print.rgba.data()); break;
-                    case 4: copyBlock<4>(out, stride, print.rgba.data()); break;
-                    default: copyBlock<8>(out, stride, print.rgba.data()); break;
-                    }
-                    continue;
-                }
-                const std::uint32_t fromX = std::max(x0, left);
-                const std::uint32_t toX = std::min(x1, left + print.width);
-                const std::uint32_t fromY = std::max(y0, bottom);
-                const std::uint32_t toY = std::min(y1, bottom + print.height);
-                for (std::uint32_t y = fromY; y < toY; ++y) {
-                    const std::uint8_t* source =
-                        print.rgba.data() +
-                        (std::size_t(y - bottom) * print.width + fromX - left) * 4;
-                    std::uint8_t* out =
-                        rgba.data() + (std::size_t(y - y0) * regionWidth + fromX - x0) * 4;
-                    if (found->opaque) { // hides what lies below: copied
-                        std::memcpy(out, source, std::size_t(toX - fromX) * 4);
-                        continue;
-                    }
-                    for (std::uint32_t x = fromX; x < toX; ++x, source += 4, out += 4)
-                        over(out, source);
-                }
+                const Print& found = prints[columnSlots[map.height - 1 - line]];
+                if (found.reduced != nullptr)
+                    place(found, column, line);
             }
         }
     }
@@ -459,7 +518,7 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
         footprints_.clear();
         reducedVersion_ = owner.reducedVersion();
     }
-    for (std::vector<const Footprint*>& prints : slotPrints_) // looked up again each pass
+    for (std::vector<Print>& prints : slotPrints_) // looked up again each pass
         prints.clear();
     const double pixels = cellPixels(view);
     std::size_t size = 0;

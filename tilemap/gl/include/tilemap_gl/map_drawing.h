@@ -127,9 +127,16 @@ private:
     // layers: its composed chunks, and those of the cells shown.
     void update(TileMap& map, const bool (&layers)[kLayerCount], std::size_t size,
                 const CellRange& shown, TextureOwner& owner);
-    // The footprint of the image in each slot of the map (slotImages) at a
-    // size, null for none; looked up once a pass.
-    const std::vector<const Footprint*>& slotFootprints(const TileMap& map, std::size_t size);
+    // A footprint as composing places it.
+    struct Print {
+        const ReducedFrame* reduced = nullptr; // null: nothing drawn
+        bool opaque = false;
+        bool ownSquare = false; // exactly its cell
+    };
+    // What the image in each slot of the map (slotImages) places at a size:
+    // the owner's reduction made at upload, else the footprint; looked up
+    // once a pass.
+    const std::vector<Print>& slotPrints(const TileMap& map, std::size_t size);
     // Composes the texels of [x0, x1) x [y0, y1) of the picture at a size
     // (texel coordinates, y from the bottom) from the cells whose footprints
     // reach it, layer by layer in drawing order over opaque black, into rgba
@@ -145,7 +152,7 @@ private:
     TextureOwner* textures_ = nullptr; // the owner drawn with, during a pass
     std::uint64_t reducedVersion_ = 0;  // its reducedVersion() footprints_ point into
     // Per size, each slot's footprint as looked up this pass (null: not yet).
-    std::vector<const Footprint*> slotPrints_[kSizes];
+    std::vector<Print> slotPrints_[kSizes];
     // Texels read back from textures while composing (dropped after a pass).
     std::unordered_map<std::uint32_t, Texels> texels_;
 };

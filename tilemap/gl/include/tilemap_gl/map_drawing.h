@@ -12,18 +12,26 @@
 class TextureOwner;
 struct MapViewState;
 
-// A map drawn zoomed out: one texture holding every cell reduced to a few
+// A map drawn zoomed out: textures holding every cell reduced to a few
 // texels (1, 2, 4 or 8 a side: the smallest power of two at least the size
-// a cell is drawn at), drawn as one opaque quad instead of a quad a cell and
+// a cell is drawn at), drawn as opaque quads instead of a quad a cell and
 // layer. Each cell's image is reduced on its own (each texel the mean of
 // what the image shows over that part of the cell at its own size, colours
 // weighted by their alpha, reduceFrame in image.h; the parts of images
 // larger than a cell go into the cells they reach), and the visible layers'
-// cells composed over black as a pass draws them. Made when first needed at
-// a size (or for other visible layers), then kept: a pass compares each
+// cells composed over black as a pass draws them. The reductions are the
+// texture owner's, made as each image was uploaded (TextureOwner::
+// setReducing, textures.h); an image without them (uploaded by another
+// owner, or its frames changed since) is reduced from its pixels or, when
+// those are gone, from its texture read back.
+//
+// The picture at each size is kept in chunks of kChunkCells x kChunkCells
+// cells, each a texture of its own, composed when a pass first shows it
+// (zooming out composes only what the view shows). A pass compares each
 // cell's image and frame with what was composed (only when a cell or a
 // frame has changed since the last pass) and recomposes the cells that
-// changed (a stroke, an undo, an animation step).
+// changed (a stroke, an undo, an animation step) in the chunks composed;
+// the others are composed whole when shown.
 //
 // Against the full drawing (one quad a cell, nearest texels), a pixel shows
 // the mean of the texels of its part of the cell where the full drawing

@@ -69,9 +69,8 @@ MapOverview::~MapOverview() {
 
 void MapOverview::forget() {
     for (Picture& picture : pictures_) {
-        for (const Chunk& chunk : picture.chunks)
-            if (chunk.texture != 0)
-                retireTexture(owner_, chunk.texture);
+        if (picture.texture != 0)
+            retireTexture(owner_, picture.texture);
         picture = Picture{};
     }
     footprints_.clear();
@@ -452,24 +451,25 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
                      chunkLine <= (patch.y1 - 1) / texels / kChunkCells; ++chunkLine)
                     for (std::uint32_t chunkColumn = patch.x0 / texels / kChunkCells;
                          chunkColumn <= (patch.x1 - 1) / texels / kChunkCells; ++chunkColumn) {
-                        const Chunk& chunk =
-                            picture.chunks[std::size_t(chunkLine) * chunkColumns + chunkColumn];
-                        if (!chunk.composed)
+                        if (!picture.chunks[std::size_t(chunkLine) * chunkColumns + chunkColumn]
+                                 .composed)
                             continue;
                         const Region area = chunkRegion(chunkColumn, chunkLine);
                         const Region part{std::max(patch.x0, area.x0), std::max(patch.y0, area.y0),
                                           std::min(patch.x1, area.x1), std::min(patch.y1, area.y1)};
                         composeRegion(map, size, part.x0, part.y0, part.x1, part.y1, rgba);
-                        glBindTexture(GL_TEXTURE_2D, chunk.texture);
-                        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(part.x0 - area.x0),
-                                        static_cast<GLint>(part.y0 - area.y0),
+                        glBindTexture(GL_TEXTURE_2D, picture.texture);
+                        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(part.x0),
+                                        static_cast<GLint>(part.y0),
                                         static_cast<GLsizei>(part.x1 - part.x0),
                                         static_cast<GLsizei>(part.y1 - part.y0), GL_RGBA,
                                         GL_UNSIGNED_BYTE, rgba.data());
                     }
         }
     }
-    // The chunks shown, composed whole where they are not yet.
+    // The chunks shown, composed whole where they are not yet, into the
+    // picture's texture (made at the map's whole size, its texels undefined
+    // until composed).
     if (shown.firstColumn >= shown.endColumn || shown.firstLine >= shown.endLine)
         return;
     for (std::uint32_t chunkLine = shown.firstLine / kChunkCells;
@@ -481,21 +481,27 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
                 continue;
             const Region region = chunkRegion(chunkColumn, chunkLine);
             composeRegion(map, size, region.x0, region.y0, region.x1, region.y1, rgba);
-            if (chunk.texture == 0) {
+            if (picture.texture == 0) {
                 GLuint name = 0;
                 glGenTextures(1, &name);
-                chunk.texture = name;
+                picture.texture = name;
                 owner_ = owner.id();
+                glBindTexture(GL_TEXTURE_2D, picture.texture);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(map.width * texels),
+                             static_cast<GLsizei>(map.height * texels), 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, nullptr);
             }
-            glBindTexture(GL_TEXTURE_2D, chunk.texture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glBindTexture(GL_TEXTURE_2D, picture.texture);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(region.x1 - region.x0),
-                         static_cast<GLsizei>(region.y1 - region.y0), 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, rgba.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(region.x0),
+                            static_cast<GLint>(region.y0),
+                            static_cast<GLsizei>(region.x1 - region.x0),
+                            static_cast<GLsizei>(region.y1 - region.y0), GL_RGBA,
+                            GL_UNSIGNED_BYTE, rgba.data());
             chunk.composed = true;
         }
 }
@@ -560,37 +566,35 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
     if (shown.firstColumn >= shown.endColumn || shown.firstLine >= shown.endLine)
         return next;
 
-    // One opaque quad a chunk shown.
+    // One opaque quad over the chunks shown (all composed).
     const Picture& picture = pictures_[size];
-    const std::uint32_t chunkColumns = (map.width + kChunkCells - 1) / kChunkCells;
+    const std::uint32_t firstColumn = shown.firstColumn / kChunkCells * kChunkCells;
+    const std::uint32_t firstLine = shown.firstLine / kChunkCells * kChunkCells;
+    const std::uint32_t endColumn =
+        std::min(map.width, (shown.endColumn + kChunkCells - 1) / kChunkCells * kChunkCells);
+    const std::uint32_t endLine =
+        std::min(map.height, (shown.endLine + kChunkCells - 1) / kChunkCells * kChunkCells);
+    const double x0 = double(firstColumn) * kTileSize - double(cx);
+    const double y0 = double(firstLine) * kTileSize - double(cy);
+    const double x1 = double(endColumn) * kTileSize - double(cx);
+    const double y1 = double(endLine) * kTileSize - double(cy);
+    const double s0 = double(firstColumn) / map.width;
+    const double t0 = double(firstLine) / map.height;
+    const double s1 = double(endColumn) / map.width;
+    const double t1 = double(endLine) / map.height;
     glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    for (std::uint32_t chunkLine = shown.firstLine / kChunkCells;
-         chunkLine <= (shown.endLine - 1) / kChunkCells; ++chunkLine)
-        for (std::uint32_t chunkColumn = shown.firstColumn / kChunkCells;
-             chunkColumn <= (shown.endColumn - 1) / kChunkCells; ++chunkColumn) {
-            const std::uint32_t column = chunkColumn * kChunkCells;
-            const std::uint32_t line = chunkLine * kChunkCells;
-            const double x0 = double(column) * kTileSize - double(cx);
-            const double y0 = double(line) * kTileSize - double(cy);
-            const double x1 = double(std::min(map.width, column + kChunkCells)) * kTileSize -
-                              double(cx);
-            const double y1 = double(std::min(map.height, line + kChunkCells)) * kTileSize -
-                              double(cy);
-            glBindTexture(GL_TEXTURE_2D,
-                          picture.chunks[std::size_t(chunkLine) * chunkColumns + chunkColumn]
-                              .texture);
-            glBegin(GL_QUADS);
-            glTexCoord2d(0.0, 0.0);
-            glVertex2d(x0, y0);
-            glTexCoord2d(1.0, 0.0);
-            glVertex2d(x1, y0);
-            glTexCoord2d(1.0, 1.0);
-            glVertex2d(x1, y1);
-            glTexCoord2d(0.0, 1.0);
-            glVertex2d(x0, y1);
-            glEnd();
-        }
+    glBindTexture(GL_TEXTURE_2D, picture.texture);
+    glBegin(GL_QUADS);
+    glTexCoord2d(s0, t0);
+    glVertex2d(x0, y0);
+    glTexCoord2d(s1, t0);
+    glVertex2d(x1, y0);
+    glTexCoord2d(s1, t1);
+    glVertex2d(x1, y1);
+    glTexCoord2d(s0, t1);
+    glVertex2d(x0, y1);
+    glEnd();
     glEnable(GL_BLEND);
     return next;
 }

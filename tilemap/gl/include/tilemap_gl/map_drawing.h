@@ -25,9 +25,10 @@ struct MapViewState;
 // owner, or its frames changed since) is reduced from its pixels or, when
 // those are gone, from its texture read back.
 //
-// The picture at each size is kept in chunks of kChunkCells x kChunkCells
-// cells, each a texture of its own, composed when a pass first shows it
-// (zooming out composes only what the view shows). A pass compares each
+// The picture at each size is one texture of the whole map, composed in
+// chunks of kChunkCells x kChunkCells cells when a pass first shows them
+// (zooming out composes only what the view shows) and drawn as one quad
+// over the chunks shown. A pass compares each
 // cell's image and frame with what was composed (only when a cell or a
 // frame has changed since the last pass) and recomposes the cells that
 // changed (a stroke, an undo, an animation step) in the chunks composed;
@@ -93,16 +94,16 @@ private:
         std::size_t operator()(const FootprintKey& key) const;
     };
     // A square of kChunkCells x kChunkCells cells of a picture (fewer at the
-    // map's right and top edges) in a texture of its own, composed when a
+    // map's right and top edges), composed into the picture's texture when a
     // pass first shows it and brought up to date only while composed.
     struct Chunk {
-        std::uint32_t texture = 0;
-        bool composed = false; // the texture shows the picture's cells
+        bool composed = false; // the texture shows the picture's cells there
     };
     // The map's picture at one texel size: its visible layers composed over
-    // opaque black, as a pass draws them, in chunks.
+    // opaque black, as a pass draws them, chunk by chunk into one texture.
     struct Picture {
         bool made = false;
+        std::uint32_t texture = 0;
         std::vector<Chunk> chunks; // [chunk line * chunk columns + chunk column]
         bool layers[kLayerCount] = {}; // the layers composed
         // What the cells were composed with: the map's slot grid

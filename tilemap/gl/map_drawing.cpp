@@ -69,8 +69,9 @@ MapOverview::~MapOverview() {
 
 void MapOverview::forget() {
     for (Picture& picture : pictures_) {
-        if (picture.texture != 0)
-            retireTexture(owner_, picture.texture);
+        for (const std::uint32_t texture : picture.textures)
+            if (texture != 0)
+                retireTexture(owner_, texture);
         picture = Picture{};
     }
     footprints_.clear();
@@ -345,6 +346,18 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
     struct Region {
         std::uint32_t x0, y0, x1, y1;
     };
+    // The texture holding a chunk's texels, and where its texels start.
+    const std::uint32_t pieceCells = kPieceTexels / texels;
+    const std::uint32_t pieceColumns = (map.width + pieceCells - 1) / pieceCells;
+    const auto pieceOf = [&](std::uint32_t chunkColumn, std::uint32_t chunkLine) {
+        return std::size_t(chunkLine * kChunkCells / pieceCells) * pieceColumns +
+               chunkColumn * kChunkCells / pieceCells;
+    };
+    const auto pieceOrigin = [&](std::uint32_t chunkColumn, std::uint32_t chunkLine) {
+        return std::pair<std::uint32_t, std::uint32_t>{
+            chunkColumn * kChunkCells / pieceCells * pieceCells * texels,
+            chunkLine * kChunkCells / pieceCells * pieceCells * texels};
+    };
     const auto chunkRegion = [&](std::uint32_t chunkColumn, std::uint32_t chunkLine) {
         const std::uint32_t column = chunkColumn * kChunkCells;
         const std::uint32_t line = chunkLine * kChunkCells;
@@ -458,9 +471,11 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
                         const Region part{std::max(patch.x0, area.x0), std::max(patch.y0, area.y0),
                                           std::min(patch.x1, area.x1), std::min(patch.y1, area.y1)};
                         composeRegion(map, size, part.x0, part.y0, part.x1, part.y1, rgba);
-                        glBindTexture(GL_TEXTURE_2D, picture.texture);
-                        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(part.x0),
-                                        static_cast<GLint>(part.y0),
+                        const auto [pieceX, pieceY] = pieceOrigin(chunkColumn, chunkLine);
+                        glBindTexture(GL_TEXTURE_2D,
+                                      picture.textures[pieceOf(chunkColumn, chunkLine)]);
+                        glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(part.x0 - pieceX),
+                                        static_cast<GLint>(part.y0 - pieceY),
                                         static_cast<GLsizei>(part.x1 - part.x0),
                                         static_cast<GLsizei>(part.y1 - part.y0), GL_RGBA,
                                         GL_UNSIGNED_BYTE, rgba.data());
@@ -481,24 +496,29 @@ void MapOverview::update(TileMap& map, const bool (&layers)[kLayerCount], std::s
                 continue;
             const Region region = chunkRegion(chunkColumn, chunkLine);
             composeRegion(map, size, region.x0, region.y0, region.x1, region.y1, rgba);
-            if (picture.texture == 0) {
+            const std::size_t piece = pieceOf(chunkColumn, chunkLine);
+            const auto [pieceX, pieceY] = pieceOrigin(chunkColumn, chunkLine);
+            picture.textures.resize(std::size_t(pieceColumns) *
+                                    ((map.height + pieceCells - 1) / pieceCells));
+            if (picture.textures[piece] == 0) {
                 GLuint name = 0;
                 glGenTextures(1, &name);
-                picture.texture = name;
+                picture.textures[piece] = name;
                 owner_ = owner.id();
-                glBindTexture(GL_TEXTURE_2D, picture.texture);
+                glBindTexture(GL_TEXTURE_2D, name);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(map.width * texels),
-                             static_cast<GLsizei>(map.height * texels), 0, GL_RGBA,
-                             GL_UNSIGNED_BYTE, nullptr);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA,
+                             static_cast<GLsizei>(std::min(kPieceTexels, map.width * texels - pieceX)),
+                             static_cast<GLsizei>(std::min(kPieceTexels, map.height * texels - pieceY)),
+                             0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             }
-            glBindTexture(GL_TEXTURE_2D, picture.texture);
+            glBindTexture(GL_TEXTURE_2D, picture.textures[piece]);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(region.x0),
-                            static_cast<GLint>(region.y0),
+            glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(region.x0 - pieceX),
+                            static_cast<GLint>(region.y0 - pieceY),
                             static_cast<GLsizei>(region.x1 - region.x0),
                             static_cast<GLsizei>(region.y1 - region.y0), GL_RGBA,
                             GL_UNSIGNED_BYTE, rgba.data());
@@ -566,7 +586,7 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
     if (shown.firstColumn >= shown.endColumn || shown.firstLine >= shown.endLine)
         return next;
 
-    // One opaque quad over the chunks shown (all composed).
+    // One opaque quad a texture over the chunks shown (all composed).
     const Picture& picture = pictures_[size];
     const std::uint32_t firstColumn = shown.firstColumn / kChunkCells * kChunkCells;
     const std::uint32_t firstLine = shown.firstLine / kChunkCells * kChunkCells;
@@ -574,27 +594,44 @@ std::int64_t MapOverview::draw(TileMap& map, const MapViewState& view, std::int6
         std::min(map.width, (shown.endColumn + kChunkCells - 1) / kChunkCells * kChunkCells);
     const std::uint32_t endLine =
         std::min(map.height, (shown.endLine + kChunkCells - 1) / kChunkCells * kChunkCells);
-    const double x0 = double(firstColumn) * kTileSize - double(cx);
-    const double y0 = double(firstLine) * kTileSize - double(cy);
-    const double x1 = double(endColumn) * kTileSize - double(cx);
-    const double y1 = double(endLine) * kTileSize - double(cy);
-    const double s0 = double(firstColumn) / map.width;
-    const double t0 = double(firstLine) / map.height;
-    const double s1 = double(endColumn) / map.width;
-    const double t1 = double(endLine) / map.height;
+    const std::uint32_t pieceCells = kPieceTexels / texelsOfSize(size);
+    const std::uint32_t pieceColumns = (map.width + pieceCells - 1) / pieceCells;
     glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBindTexture(GL_TEXTURE_2D, picture.texture);
-    glBegin(GL_QUADS);
-    glTexCoord2d(s0, t0);
-    glVertex2d(x0, y0);
-    glTexCoord2d(s1, t0);
-    glVertex2d(x1, y0);
-    glTexCoord2d(s1, t1);
-    glVertex2d(x1, y1);
-    glTexCoord2d(s0, t1);
-    glVertex2d(x0, y1);
-    glEnd();
+    for (std::uint32_t pieceLine = firstLine / pieceCells; pieceLine * pieceCells < endLine;
+         ++pieceLine)
+        for (std::uint32_t pieceColumn = firstColumn / pieceCells;
+             pieceColumn * pieceCells < endColumn; ++pieceColumn) {
+            // The piece's cells, and the part of them shown.
+            const std::uint32_t left = pieceColumn * pieceCells;
+            const std::uint32_t bottom = pieceLine * pieceCells;
+            const std::uint32_t across = std::min(pieceCells, map.width - left);
+            const std::uint32_t up = std::min(pieceCells, map.height - bottom);
+            const std::uint32_t c0 = std::max(left, firstColumn);
+            const std::uint32_t c1 = std::min(left + across, endColumn);
+            const std::uint32_t l0 = std::max(bottom, firstLine);
+            const std::uint32_t l1 = std::min(bottom + up, endLine);
+            const double x0 = double(c0) * kTileSize - double(cx);
+            const double y0 = double(l0) * kTileSize - double(cy);
+            const double x1 = double(c1) * kTileSize - double(cx);
+            const double y1 = double(l1) * kTileSize - double(cy);
+            const double s0 = double(c0 - left) / across;
+            const double t0 = double(l0 - bottom) / up;
+            const double s1 = double(c1 - left) / across;
+            const double t1 = double(l1 - bottom) / up;
+            glBindTexture(GL_TEXTURE_2D,
+                          picture.textures[std::size_t(pieceLine) * pieceColumns + pieceColumn]);
+            glBegin(GL_QUADS);
+            glTexCoord2d(s0, t0);
+            glVertex2d(x0, y0);
+            glTexCoord2d(s1, t0);
+            glVertex2d(x1, y0);
+            glTexCoord2d(s1, t1);
+            glVertex2d(x1, y1);
+            glTexCoord2d(s0, t1);
+            glVertex2d(x0, y1);
+            glEnd();
+        }
     glEnable(GL_BLEND);
     return next;
 }

@@ -25,10 +25,11 @@ struct MapViewState;
 // owner, or its frames changed since) is reduced from its pixels or, when
 // those are gone, from its texture read back.
 //
-// The picture at each size is one texture of the whole map, composed in
-// chunks of kChunkCells x kChunkCells cells when a pass first shows them
-// (zooming out composes only what the view shows) and drawn as one quad
-// over the chunks shown. A pass compares each
+// The picture at each size is kept in a few textures (pieces of the map of
+// kPieceTexels texels a side: one at 1/32 and 1/16), composed in chunks of
+// kChunkCells x kChunkCells cells when a pass first shows them (zooming out
+// composes only what the view shows) and drawn as a quad a piece over the
+// chunks shown. A pass compares each
 // cell's image and frame with what was composed (only when a cell or a
 // frame has changed since the last pass) and recomposes the cells that
 // changed (a stroke, an undo, an animation step) in the chunks composed;
@@ -94,16 +95,19 @@ private:
         std::size_t operator()(const FootprintKey& key) const;
     };
     // A square of kChunkCells x kChunkCells cells of a picture (fewer at the
-    // map's right and top edges), composed into the picture's texture when a
-    // pass first shows it and brought up to date only while composed.
+    // map's right and top edges), composed into the picture's texture that
+    // holds it when a pass first shows it and brought up to date only while
+    // composed.
     struct Chunk {
         bool composed = false; // the texture shows the picture's cells there
     };
     // The map's picture at one texel size: its visible layers composed over
-    // opaque black, as a pass draws them, chunk by chunk into one texture.
+    // opaque black, as a pass draws them, chunk by chunk into textures of
+    // at most kPieceTexels a side (pieces of the map, each made when a chunk
+    // of it is first shown, its texels undefined until composed).
     struct Picture {
         bool made = false;
-        std::uint32_t texture = 0;
+        std::vector<std::uint32_t> textures; // [piece line * piece columns + piece column]
         std::vector<Chunk> chunks; // [chunk line * chunk columns + chunk column]
         bool layers[kLayerCount] = {}; // the layers composed
         // What the cells were composed with: the map's slot grid
@@ -122,6 +126,8 @@ private:
     // 0 for 1 texel a cell ... 3 for 8.
     static constexpr std::size_t kSizes = 4;
     static constexpr std::uint32_t kChunkCells = 32;
+    // A multiple of kChunkCells * 8 texels.
+    static constexpr std::uint32_t kPieceTexels = 512;
     // Cells [firstColumn, endColumn) x [firstLine, endLine) (lines from the
     // bottom).
     struct CellRange {

@@ -19,6 +19,7 @@ void Image::release() {
         texture = 0;
     }
     textureOwner = 0;
+    upload = 0;
     textureArea = TextureArea{};
     opaque = false;
     std::free(pixels);
@@ -113,9 +114,20 @@ std::uint32_t sampledTexel(double from, double to, std::uint32_t i, std::uint32_
 
 } // namespace
 
-ReducedFrame reduceFrame(const Image& image, std::uint32_t frame, std::uint32_t unit,
-                         const TexelSource& source) {
-    ReducedFrame reduced;
+namespace {
+
+// The sums of a frame reduced at `unit` (red, green and blue weighted by
+// alpha, and alpha, a texel's unit x unit pixels each), width x height of
+// them; empty as reduceFrame is.
+struct FrameSums {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint64_t> sums;
+};
+
+FrameSums frameSums(const Image& image, std::uint32_t frame, std::uint32_t unit,
+                    const TexelSource& source) {
+    FrameSums reduced;
     const std::uint32_t width = image.frameWidth;
     const std::uint32_t height = image.frameHeight;
     if (frame >= kMaxFrames || width == 0 || height == 0 || unit == 0 ||
@@ -123,7 +135,7 @@ ReducedFrame reduceFrame(const Image& image, std::uint32_t frame, std::uint32_t 
         return reduced;
     reduced.width = (width + unit - 1) / unit;
     reduced.height = (height + unit - 1) / unit;
-    std::vector<std::uint64_t> sums(std::size_t(reduced.width) * reduced.height * 4, 0);
+    reduced.sums.assign(std::size_t(reduced.width) * reduced.height * 4, 0);
     const Frame& f = image.frames[frame];
     std::vector<std::uint32_t> columns(width);
     for (std::uint32_t x = 0; x < width; ++x)
@@ -136,7 +148,7 @@ ReducedFrame reduceFrame(const Image& image, std::uint32_t frame, std::uint32_t 
                          shiftedFrameCoordinate(f.top, image.pixelHeight), y, height,
                          image.pixelHeight);
         const std::uint8_t* texels = source.texels + std::size_t(row) * source.stride * 4;
-        std::uint64_t* sum = &sums[std::size_t(y / unit) * reduced.width * 4];
+        std::uint64_t* sum = &reduced.sums[std::size_t(y / unit) * reduced.width * 4];
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint8_t* t = texels + std::size_t(columns[x]) * 4;
             std::uint64_t* s = sum + std::size_t(x / unit) * 4;
@@ -147,13 +159,62 @@ ReducedFrame reduceFrame(const Image& image, std::uint32_t frame, std::uint32_t 
             s[3] += alpha;
         }
     }
+    return reduced;
+}
+
+// The sums at twice the unit: each the sum of 2 x 2 of them.
+FrameSums halved(const FrameSums& from) {
+    FrameSums to;
+    to.width = (from.width + 1) / 2;
+    to.height = (from.height + 1) / 2;
+    to.sums.assign(std::size_t(to.width) * to.height * 4, 0);
+    for (std::uint32_t y = 0; y < from.height; ++y)
+        for (std::uint32_t x = 0; x < from.width; ++x) {
+            const std::uint64_t* s = &from.sums[(std::size_t(y) * from.width + x) * 4];
+            std::uint64_t* d = &to.sums[(std::size_t(y / 2) * to.width + x / 2) * 4];
+            for (int c = 0; c < 4; ++c)
+                d[c] += s[c];
+        }
+    return to;
+}
+
+// The mean of each texel's unit x unit pixels.
+ReducedFrame rounded(const FrameSums& sums, std::uint32_t unit) {
+    ReducedFrame reduced;
+    reduced.width = sums.width;
+    reduced.height = sums.height;
     const std::uint64_t area = std::uint64_t(unit) * unit;
-    reduced.rgba.resize(sums.size());
-    for (std::size_t i = 0; i < sums.size(); i += 4) {
-        reduced.rgba[i + 3] = static_cast<std::uint8_t>((sums[i + 3] + area / 2) / area);
+    reduced.rgba.resize(sums.sums.size());
+    for (std::size_t i = 0; i < sums.sums.size(); i += 4) {
+        reduced.rgba[i + 3] = static_cast<std::uint8_t>((sums.sums[i + 3] + area / 2) / area);
         for (int c = 0; c < 3; ++c)
             reduced.rgba[i + c] =
-                static_cast<std::uint8_t>((sums[i + c] + area * 255 / 2) / (area * 255));
+                static_cast<std::uint8_t>((sums.sums[i + c] + area * 255 / 2) / (area * 255));
+    }
+    return reduced;
+}
+
+} // namespace
+
+ReducedFrame reduceFrame(const Image& image, std::uint32_t frame, std::uint32_t unit,
+                         const TexelSource& source) {
+    const FrameSums sums = frameSums(image, frame, unit, source);
+    if (sums.sums.empty())
+        return {};
+    return rounded(sums, unit);
+}
+
+std::vector<ReducedFrame> reduceFrameLevels(const Image& image, std::uint32_t frame,
+                                            std::uint32_t unit, std::uint32_t levels,
+                                            const TexelSource& source) {
+    std::vector<ReducedFrame> reduced(levels);
+    FrameSums sums = frameSums(image, frame, unit, source);
+    if (sums.sums.empty())
+        return reduced;
+    for (std::uint32_t level = 0; level < levels; ++level, unit *= 2) {
+        if (level > 0)
+            sums = halved(sums);
+        reduced[level] = rounded(sums, unit);
     }
     return reduced;
 }

@@ -29,6 +29,9 @@ MapView::MapView(TileMap& map, ToolManager& tools, QWidget* parentWidget, QObjec
     // The map's images share a few textures: a pass changes texture a few
     // times instead of once a cell.
     view_->textures().setPacking(true);
+    // Zoomed far out the view draws the map from its images reduced as they
+    // were uploaded.
+    view_->textures().setReducing(true);
     view_->setLeaveTracking(true);
     view_->setWheelScrolling(true);
     view_->setZooming(true);

@@ -40,6 +40,7 @@
 #include "map_editor_lib/map_clip.h"
 #include "map_editor_lib/map_document.h"
 #include "map_editor_lib/tool_manager.h"
+#include "tilemap_gl/map_drawing.h"
 #include "tilemap_gl/map_textures.h"
 #include "map_editor_lib/map_view.h"
 #include "map_editor_lib/palette_window.h"
@@ -384,6 +385,14 @@ void BM_ZoomPass(benchmark::State& state) {
         editorPass(*w.window, cornered ? w.cornered : w.edited, w.paletteMap);
         return std::chrono::duration<double, std::micro>(clock::now() - t0).count();
     };
+    // A map just painted: its very first pass does work of its own, beyond
+    // the zoom. The editor shows a map at zoom 1 before it is zoomed out.
+    static std::map<bool, bool> shownAtOne;
+    if (!shownAtOne[cornered]) {
+        shownAtOne[cornered] = true;
+        showAt(0);
+        timedPass();
+    }
     showAt(level);
     // The benchmark runs this function several times: the very first pass
     // at the level is the one kept.
@@ -411,8 +420,57 @@ BENCHMARK(BM_ZoomPass)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0);
 
-// A mouse move over the big map: camera, status lines, characterNumber and
-// the cursor rectangle. The worst case numbers a cell late in the map.
+// The map view's overview alone, the first pass at each overview size (1/32
+// to 1/4: texels a cell 1 to 8) with nothing composed yet, as after the
+// view first zooms out that far: a fresh overview drawing the 255 x 255
+// map (second argument 0: opaque; 1: transparent corners) with the camera
+// in the middle, until the driver is done. The images are uploaded (and
+// reduced) beforehand, as the editor's loading does.
+void BM_OverviewFirstPass(benchmark::State& state) {
+    World& w = world();
+    w.setClientSize(640, 480);
+    MapView* view = w.window->mapView();
+    const bool cornered = state.range(1) == 1;
+    view->setUp();
+    static bool painted = false;
+    if (!painted) {
+        w.paint(w.edited, w.mapState(), 255, 255);
+        painted = true;
+    }
+    if (cornered && w.cornered.width == 0)
+        w.paint(w.cornered, w.corneredView, 255, 255, kImages, corneredName);
+    TileMap& map = cornered ? w.cornered : w.edited;
+    MapViewState shown = cornered ? w.corneredView : w.mapState();
+    const int level = static_cast<int>(state.range(0));
+    shown.clientWidth = 640;
+    shown.clientHeight = 480;
+    shown.viewWidth = 640u << -level;
+    shown.viewHeight = 480u << -level;
+    shown.cameraX = (255 * 32 - std::min(255u * 32, shown.viewWidth)) / 2;
+    shown.cameraY = (255 * 32 - std::min(255u * 32, shown.viewHeight)) / 2;
+    TextureOwner& textures = view->textures();
+    using clock = std::chrono::steady_clock;
+    std::vector<double> passes;
+    for (auto _ : state) {
+        view->setUp();
+        setUpViewState(640, 480, {double(shown.viewWidth), double(shown.viewHeight)});
+        textures.deleteRetired();
+        glFinish();
+        MapOverview overview;
+        const auto t0 = clock::now();
+        overview.draw(map, shown, g_clock.read(), textures);
+        glFinish();
+        passes.push_back(std::chrono::duration<double, std::micro>(clock::now() - t0).count());
+        state.SetIterationTime(passes.back() / 1e6);
+    }
+    state.counters["first_us"] = median(passes);
+}
+BENCHMARK(BM_OverviewFirstPass)
+    ->ArgsProduct({{-5, -4, -3, -2}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5);
+
 // What a tool's preview adds to a pass of the map view: a paste's stamp of
 // all three layers (sixteen images) under the pointer, drawn translucent
 // over a 255 x 255 map: 4 x 3 cells (a house) or 20 x 15 (the whole view's
@@ -456,6 +514,8 @@ void BM_PreviewPass(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewPass)->Arg(4)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// A mouse move over the big map: camera, status lines, characterNumber and
+// the cursor rectangle. The worst case numbers a cell late in the map.
 void BM_MouseMove(benchmark::State& state) {
     World& w = world();
     MapView* view = w.window->mapView();

@@ -25,6 +25,50 @@ void TextureOwner::deleteRetired() {
         return;
     std::vector<GLuint> names(textures.begin(), textures.end());
     glDeleteTextures(static_cast<GLsizei>(names.size()), names.data());
+    if (reductions_.empty())
+        return;
+    const std::size_t before = reductions_.size();
+    std::erase_if(reductions_, [&](const auto& entry) {
+        return std::find(textures.begin(), textures.end(), entry.second.texture) !=
+               textures.end();
+    });
+    if (reductions_.size() != before)
+        ++reducedVersion_;
+}
+
+void TextureOwner::reduce(const Image& image) {
+    Reductions& made = reductions_[image.upload];
+    made.texture = image.texture;
+    made.frameWidth = image.frameWidth;
+    made.frameHeight = image.frameHeight;
+    made.pixelWidth = image.pixelWidth;
+    made.pixelHeight = image.pixelHeight;
+    const std::uint32_t frames = std::min(kMaxFrames, std::max(image.frameCount, image.endFrame));
+    made.frames.assign(image.frames, image.frames + frames);
+    made.levels.resize(frames);
+    const TexelSource source{image.pixels, image.pixelWidth};
+    for (std::uint32_t frame = 0; frame < frames; ++frame)
+        made.levels[frame] = reduceFrameLevels(image, frame, kReducedUnit, kReducedLevels, source);
+}
+
+const ReducedFrame* TextureOwner::reduced(const Image& image, std::uint32_t frame,
+                                          std::uint32_t level) const {
+    if (image.upload == 0 || image.textureOwner != id_ || level >= kReducedLevels)
+        return nullptr;
+    const auto found = reductions_.find(image.upload);
+    if (found == reductions_.end())
+        return nullptr;
+    const Reductions& made = found->second;
+    if (frame >= made.frames.size() || made.texture != image.texture ||
+        made.frameWidth != image.frameWidth || made.frameHeight != image.frameHeight ||
+        made.pixelWidth != image.pixelWidth || made.pixelHeight != image.pixelHeight)
+        return nullptr;
+    const Frame& was = made.frames[frame];
+    const Frame& now = image.frames[frame];
+    if (was.left != now.left || was.right != now.right || was.bottom != now.bottom ||
+        was.top != now.top)
+        return nullptr;
+    return &made.levels[frame][level];
 }
 
 namespace {
@@ -101,6 +145,9 @@ void TextureOwner::upload(Image& image, bool keepPixels) {
         image.textureOwner = id_;
         image.textureArea = TextureArea{};
     }
+    image.upload = ++uploads_;
+    if (reducing_)
+        reduce(image);
     dropPixels(image, keepPixels);
 }
 

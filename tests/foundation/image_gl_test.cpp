@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "gl_context.h"
@@ -153,4 +154,69 @@ TEST_F(ImageGl, ClearingAListDeletesEveryTexture) {
     } // destroying the list clears it
     textures.deleteRetired();
     EXPECT_FALSE(glIsTexture(names[0]));
+}
+
+// A reducing owner reduces every frame of the table as it uploads (packed
+// or not), the same as reduceFrame from the pixels; an image whose frame or
+// size changed since, one released, one uploaded again (its old record
+// names an upload no longer its own) and one uploaded without reducing
+// have none; a deleted texture takes its reductions along.
+TEST_F(ImageGl, ReducingOwnerReducesFramesAsItUploads) {
+    const auto makeImage = [](std::uint32_t seed) {
+        Image image;
+        image.pixelWidth = image.pixelHeight = 16;
+        image.frameWidth = 32;
+        image.frameHeight = 24;
+        image.frameCount = 2;
+        image.endFrame = 2;
+        image.frames[0] = {1.0, 0.0, 0.0, 1.0};
+        image.frames[1] = {0.5, 0.0, 0.5, 1.0};
+        image.pixels = static_cast<std::uint8_t*>(std::malloc(16 * 16 * 4));
+        for (std::size_t i = 0; i < 16 * 16 * 4; ++i)
+            image.pixels[i] = static_cast<std::uint8_t>(i * seed + i / 5);
+        return image;
+    };
+    textures.setReducing(true);
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "own texture");
+        textures.setPacking(packed);
+        Image image = makeImage(packed ? 7 : 13);
+        const std::vector<std::uint8_t> pixels(image.pixels, image.pixels + 16 * 16 * 4);
+        textures.upload(image, false);
+        ASSERT_NE(image.texture, 0u);
+        for (std::uint32_t frame = 0; frame < 2; ++frame)
+            for (std::uint32_t level = 0; level < TextureOwner::kReducedLevels; ++level) {
+                const ReducedFrame* made = textures.reduced(image, frame, level);
+                ASSERT_NE(made, nullptr);
+                const ReducedFrame expected = reduceFrame(
+                    image, frame, TextureOwner::kReducedUnit << level, {pixels.data(), 16});
+                EXPECT_TRUE(made->rgba == expected.rgba) << "frame " << frame << " level " << level;
+            }
+        EXPECT_EQ(textures.reduced(image, 2, 0), nullptr) << "past the table";
+        Image changed = image;
+        changed.frames[1].left = 0.25;
+        EXPECT_EQ(textures.reduced(changed, 1, 0), nullptr) << "a frame changed";
+        EXPECT_NE(textures.reduced(changed, 0, 0), nullptr) << "the frame that did not";
+        changed = image;
+        changed.frameWidth = 31;
+        EXPECT_EQ(textures.reduced(changed, 0, 0), nullptr) << "the drawn size changed";
+
+        const Image before = image; // the record as it was
+        image.release();
+        EXPECT_EQ(textures.reduced(image, 0, 0), nullptr) << "released";
+        const std::uint64_t version = textures.reducedVersion();
+        textures.deleteRetired();
+        EXPECT_NE(textures.reducedVersion(), version) << "the texture went";
+        EXPECT_EQ(textures.reduced(before, 0, 0), nullptr) << "the texture went";
+        Image again = makeImage(3);
+        textures.upload(again, false);
+        EXPECT_NE(again.upload, before.upload);
+        EXPECT_NE(textures.reduced(again, 0, 0), nullptr);
+        again.release();
+    }
+    textures.setReducing(false);
+    Image plain = makeImage(5);
+    textures.upload(plain, false);
+    EXPECT_EQ(textures.reduced(plain, 0, 0), nullptr) << "not reducing";
+    plain.release();
 }

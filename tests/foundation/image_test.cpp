@@ -163,3 +163,48 @@ TEST(ImageRecord, NextFrameChangeIsTheFirstTickAStepMovesTheFrame) {
         EXPECT_NE(image.currentFrame, before) << "at the tick, the frame moves on";
     }
 }
+
+// reduceFrameLevels gives at each of its units what reduceFrame gives there,
+// byte for byte: frames the size of a cell, not a multiple of any unit,
+// drawn larger and smaller than their texels, from part of the texels and
+// reaching past them (repeated), over texels of every alpha.
+TEST(ReducedFrame, EachLevelIsTheFrameReducedAtItsUnit) {
+    struct Case {
+        std::uint32_t frameWidth, frameHeight, pixelWidth, pixelHeight;
+        Frame frame;
+    };
+    const Case cases[] = {
+        {32, 32, 32, 32, {1.0, 0.0, 0.0, 1.0}},
+        {37, 23, 20, 30, {0.75, 0.25, 0.1, 0.9}},
+        {64, 64, 32, 32, {2.0, 0.0, 0.0, 2.0}},
+        {5, 3, 7, 7, {1.0, 0.0, 0.0, 1.0}},
+        {100, 70, 9, 13, {0.5, 0.0, 0.5, 1.0}},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        image.frameWidth = c.frameWidth;
+        image.frameHeight = c.frameHeight;
+        image.pixelWidth = c.pixelWidth;
+        image.pixelHeight = c.pixelHeight;
+        image.frames[2] = c.frame;
+        std::vector<std::uint8_t> texels(std::size_t(c.pixelWidth) * c.pixelHeight * 4);
+        for (std::size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<std::uint8_t>(i * 97 + i / 7 * 31);
+        const TexelSource source{texels.data(), c.pixelWidth};
+        const std::vector<ReducedFrame> levels = reduceFrameLevels(image, 2, 3, 4, source);
+        ASSERT_EQ(levels.size(), 4u);
+        for (std::uint32_t level = 0; level < 4; ++level) {
+            SCOPED_TRACE(testing::Message() << c.frameWidth << "x" << c.frameHeight << " level "
+                                            << level);
+            const ReducedFrame expected = reduceFrame(image, 2, 3u << level, source);
+            EXPECT_EQ(levels[level].width, expected.width);
+            EXPECT_EQ(levels[level].height, expected.height);
+            EXPECT_TRUE(levels[level].rgba == expected.rgba);
+            EXPECT_FALSE(expected.rgba.empty());
+        }
+    }
+    Image empty; // no texels: nothing at any level
+    empty.frameWidth = empty.frameHeight = 32;
+    for (const ReducedFrame& level : reduceFrameLevels(empty, 0, 4, 4, {}))
+        EXPECT_TRUE(level.rgba.empty());
+}

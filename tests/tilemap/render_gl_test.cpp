@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/image_files.h"
 #include "gl_context.h"
 #include "tilemap/map_raster.h"
 #include "tilemap/map_view_state.h"
@@ -787,6 +788,7 @@ TEST_P(OverviewTest, IsTheFullDrawingWithinItsMeanDifference) {
                 paint(art[random() % kArt], 2, column, row);
         }
     paint("teif\\t\\big.teif", 2, 40, 60);
+    textures.setReducing(true); // as the map view uploads
     uploadTextures(map, textures, kMapEditorLoading);
 
     MapOverview kept;
@@ -852,6 +854,157 @@ INSTANTIATE_TEST_SUITE_P(Art, OverviewTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& art) {
                              return art.param ? "Patterns" : "Smooth";
                          });
+
+namespace {
+
+// A 640 x 480 picture of the map at a zoom level with the camera at a cell
+// (column, line from the bottom): from an overview, or in full.
+class OverviewChunkTest : public RenderTest {
+protected:
+    std::vector<std::uint8_t> draw(int level, std::uint32_t column, std::uint32_t line,
+                                   MapOverview* overview) {
+        MapViewState shown = view;
+        shown.clientWidth = 640;
+        shown.clientHeight = 480;
+        shown.viewWidth = zoomedExtent(kMapViewWidth, level);
+        shown.viewHeight = zoomedExtent(kMapViewHeight, level);
+        shown.cameraX = column * kTileSize;
+        shown.cameraY = line * kTileSize;
+        setUpViewState(640, 480, projectionExtent(640, 480, shown.viewWidth, shown.viewHeight));
+        gl.clear();
+        uploadTextures(map, textures, kMapEditorLoading);
+        if (overview != nullptr)
+            overview->draw(map, shown, g_clock.frameTick, textures);
+        else
+            renderMap(map, shown, g_clock.frameTick);
+        return readFramebuffer(640, 480);
+    }
+    // Cells are painted by column and line from the bottom.
+    void paintAt(const std::string& name, std::uint32_t layer, int column, int line) {
+        paint(name, layer, column, static_cast<int>(map.height) - 1 - line);
+    }
+};
+
+} // namespace
+
+// The overview composes a part of the map (a chunk) when a pass first shows
+// it and keeps only the parts composed up to date. Solid images at 1/4 (8
+// texels a cell: the overview is the full drawing, pixel for pixel) and
+// further out: cells painted in a part not shown yet, cells across the
+// parts' edges and an image of 2 x 2 cells reaching over them show wherever
+// the view then looks, as in full and as a fresh overview draws them.
+TEST_F(OverviewChunkTest, PartsShownLaterAndAcrossTheirEdgesShowTheirChanges) {
+    textures.setReducing(true);
+    const std::string yellow = image(dir, "teif\\t\\yellow.bmp", {255, 255, 0});
+    writeBytes(dir.file("teif/t/big.teif"),
+               teifBytes(64, 64, 64, 64, {{0, 0, 1, 1}}, [](std::uint32_t, std::uint32_t) {
+                   return Texel{0, 128, 255, 255};
+               }));
+    map.create(150, 120);
+    for (int column = 0; column < 150; ++column)
+        for (int line = 0; line < 120; ++line)
+            paintAt((column + line) % 3 == 0 ? red : blue, 0, column, line);
+    paintAt("teif\\t\\big.teif", 2, 140, 5); // images larger than a cell from the start
+    MapOverview kept;
+    // First shown: the lower left (80 x 60 cells).
+    const std::vector<std::uint8_t> first = draw(-2, 0, 0, &kept);
+    EXPECT_TRUE(first == draw(-2, 0, 0, nullptr));
+
+    for (int column = 118; column < 124; ++column) // a part not shown yet
+        for (int line = 105; line < 112; ++line)
+            paintAt(green, 1, column, line);
+    for (int column = 29; column < 36; ++column) // over the edges of shown parts
+        for (int line = 29; line < 36; ++line)
+            paintAt(yellow, 1, column, line);
+    paintAt("teif\\t\\big.teif", 2, 31, 31); // reaching from one part into three
+    paintAt(green, 0, 63, 63);               // a corner cell of a shown part
+
+    struct Shown {
+        int level;
+        std::uint32_t column, line;
+    };
+    for (const Shown& at : {Shown{-2, 0, 0}, Shown{-2, 100, 90}, Shown{-2, 20, 20},
+                            Shown{-2, 70, 60}, Shown{-3, 0, 0}, Shown{-4, 0, 0},
+                            Shown{-5, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "zoom level " << at.level << " at cell " << at.column
+                                        << "," << at.line);
+        const std::vector<std::uint8_t> picture = draw(at.level, at.column, at.line, &kept);
+        MapOverview fresh;
+        EXPECT_TRUE(picture == draw(at.level, at.column, at.line, &fresh))
+            << "the overview kept differs from a fresh one";
+        if (at.level == -2) {
+            EXPECT_TRUE(picture == draw(at.level, at.column, at.line, nullptr))
+                << "the overview differs from the full drawing";
+        }
+    }
+    // At 1/4 with the camera at (100, 90), cell (120, 108) is drawn at 8 x 8
+    // pixels from (160, 144).
+    const std::vector<std::uint8_t> later = draw(-2, 100, 90, &kept);
+    const std::size_t at = (std::size_t(148) * 640 + 164) * 4;
+    EXPECT_EQ(later[at], 0);
+    EXPECT_EQ(later[at + 1], 255);
+    EXPECT_EQ(later[at + 2], 0);
+}
+
+// With no image larger than a cell, the overview composes cell by cell from
+// the highest layer that hides the whole cell: three layers of smooth tile
+// art (every fourth image half transparent, the top layer in places) are
+// still the full drawing within the overview's mean difference.
+TEST_F(OverviewChunkTest, CellsOfImagesNoLargerThanACellAreComposedFromTheHighestOpaqueLayer) {
+    textures.setReducing(true);
+    constexpr int kArt = 12;
+    std::vector<std::string> art;
+    for (int i = 0; i < kArt; ++i) {
+        art.push_back("teif\\t\\art" + std::to_string(i) + ".teif");
+        writeBytes(dir.file("teif/t/art" + std::to_string(i) + ".teif"), tileArt(i, false));
+    }
+    map.create(70, 50);
+    std::mt19937 random(9);
+    for (int column = 0; column < 70; ++column)
+        for (int line = 0; line < 50; ++line) {
+            paintAt(art[random() % kArt], 0, column, line);
+            paintAt(art[random() % kArt], 1, column, line);
+            if ((column / 4 + line / 4) % 2 == 0)
+                paintAt(art[random() % kArt], 2, column, line);
+        }
+    for (int level : {-3, -4, -5}) {
+        SCOPED_TRACE(testing::Message() << "zoom level " << level);
+        MapOverview overview;
+        const std::uint32_t cell = 32u >> -level;
+        EXPECT_LE(meanDifference(draw(level, 0, 0, &overview), draw(level, 0, 0, nullptr),
+                                 70 * cell, 50 * cell),
+                  kOverviewSmoothBound);
+    }
+}
+
+// An image of the map reloaded in place (the same record, packed into the
+// same shared texture as before) after the overview reduced it: the overview
+// shows the new picture.
+TEST_F(OverviewChunkTest, AnImageReloadedAfterItsReductionShowsItsNewPicture) {
+    textures.setReducing(true);
+    textures.setPacking(true); // as the map view uploads
+    const std::string other = image(dir, "teif\\t\\other.bmp", {255, 255, 0});
+    map.create(40, 30);
+    for (int column = 0; column < 40; ++column)
+        for (int line = 0; line < 30; ++line)
+            paintAt(column < 20 ? red : green, 0, column, line);
+    MapOverview kept;
+    const std::vector<std::uint8_t> before = draw(-3, 0, 0, &kept);
+    EXPECT_EQ(before[(std::size_t(10) * 640 + 10) * 4], 255) << "red first";
+
+    Image* reloaded = map.cell(0, 0, 0);
+    ASSERT_NE(reloaded, nullptr);
+    reloaded->release();
+    ASSERT_TRUE(loadImage(*reloaded, dir.file("teif/t/other.bmp").c_str(), kMapEditorLoading));
+    const std::vector<std::uint8_t> after = draw(-3, 0, 0, &kept);
+    MapOverview fresh;
+    EXPECT_TRUE(after == draw(-3, 0, 0, &fresh)) << "the kept overview shows the old picture";
+    EXPECT_TRUE(after == draw(-3, 0, 0, nullptr));
+    const std::size_t at = (std::size_t(10) * 640 + 10) * 4;
+    EXPECT_EQ(after[at], 255);
+    EXPECT_EQ(after[at + 1], 255);
+    EXPECT_EQ(after[at + 2], 0);
+}
 
 // Cells that a higher layer's opaque image hides wholly are not drawn: the
 // picture is that of every cell drawn. Not hidden: a lower image reaching

@@ -47,6 +47,10 @@ struct Image {
     std::uint32_t pixelWidth = 0;
     std::uint32_t texture = 0;      // GL texture name, 0 for none
     std::uint32_t textureOwner = 0; // the TextureOwner that made texture (textures.h)
+    // Which of textureOwner's uploads made texture (never reused, so an image
+    // uploaded again, even to a texture of the same name, has another); 0 for
+    // none.
+    std::uint32_t upload = 0;
     TextureArea textureArea;        // where texture holds the image's texels
     // Every texel of the texture fully opaque (set when the texture is made,
     // from the pixels): a frame of it hides whatever it is drawn over.
@@ -164,6 +168,13 @@ struct ReducedFrame {
 // no texels.
 ReducedFrame reduceFrame(const Image& image, std::uint32_t frame, std::uint32_t unit,
                          const TexelSource& source);
+
+// reduceFrame at `levels` units at once: unit, 2 * unit, 4 * unit and so
+// on, each the same as reduceFrame gives at its unit. The frame's texels are
+// read once, each larger reduction summed from the one before.
+std::vector<ReducedFrame> reduceFrameLevels(const Image& image, std::uint32_t frame,
+                                            std::uint32_t unit, std::uint32_t levels,
+                                            const TexelSource& source);
 
 // The mean colour of an image's frame as drawn at its own size: one texel of
 // reduceFrame over the whole frame (premultiplied RGBA; alpha 0 for nothing).

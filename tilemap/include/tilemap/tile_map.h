@@ -291,6 +291,12 @@ public:
     bool contains(std::uint32_t column, std::uint32_t row) const {
         return column < gridWidth_ && row < gridHeight_;
     }
+    // The grid as slots, for drawing that visits many cells: the slot of
+    // cell (layer, column, row) is cellSlots()[(layer * width + column) *
+    // height + row] (row 0 at the top), slotImages()[slot] its image. Empty
+    // when nothing is loaded.
+    const std::vector<std::uint32_t>& cellSlots() const { return cells_; }
+    const std::vector<Image*>& slotImages() const { return slotImages_; }
     // The image of a cell, or null outside the grid / when nothing is loaded.
     Image* cell(std::uint32_t layer, std::uint32_t column, std::uint32_t row) const;
     // Makes a cell refer to image (moving one use); ignored outside the grid,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/image.h"
@@ -46,8 +47,26 @@ public:
     static constexpr std::uint32_t kLargestPackedSide = 254;
 
     // With this owner's context current: deletes the textures released since
-    // the last call.
+    // the last call (and what was reduced of their images).
     void deleteRetired();
+
+    // From now on (or no longer), upload also reduces each frame of the
+    // image's table (its first max(frameCount, endFrame)) at kReducedLevels
+    // units, kReducedUnit view units and each twice the one before
+    // (reduceFrameLevels, image.h), while the pixels are at hand; kept until
+    // the texture is deleted. For views that draw images far zoomed out from
+    // reduced copies without reading textures back.
+    void setReducing(bool on) { reducing_ = on; }
+    static constexpr std::uint32_t kReducedUnit = 4;
+    static constexpr std::uint32_t kReducedLevels = 4;
+    // image's frame reduced at kReducedUnit << level as upload reduced it;
+    // null when this owner did not reduce it on its latest upload, or the
+    // image's sizes or that frame have changed since.
+    const ReducedFrame* reduced(const Image& image, std::uint32_t frame,
+                            std::uint32_t level) const;
+    // Changes whenever reductions are dropped (their textures deleted):
+    // pointers reduced gave before may be gone.
+    std::uint64_t reducedVersion() const { return reducedVersion_; }
 
     std::uint32_t id() const { return id_; }
 
@@ -56,8 +75,24 @@ private:
     // or gone); false when it cannot be packed.
     bool pack(Image& image);
 
+    // What upload reduced of one image.
+    struct Reductions {
+        std::uint32_t texture = 0;
+        std::uint32_t frameWidth = 0;
+        std::uint32_t frameHeight = 0;
+        std::uint32_t pixelWidth = 0;
+        std::uint32_t pixelHeight = 0;
+        std::vector<Frame> frames; // the frame table as reduced
+        std::vector<std::vector<ReducedFrame>> levels; // [frame][level]
+    };
+    void reduce(const Image& image);
+
     std::uint32_t id_;
     bool packing_ = false;
+    bool reducing_ = false;
+    std::uint32_t uploads_ = 0; // the serial of the latest upload
+    std::unordered_map<std::uint32_t, Reductions> reductions_; // by upload serial
+    std::uint64_t reducedVersion_ = 0;
     // The page being filled and where its next block goes: shelves of
     // blocks, left to right, bottom to top.
     std::uint32_t page_ = 0;

@@ -12,18 +12,28 @@
 class TextureOwner;
 struct MapViewState;
 
-// A map drawn zoomed out: one texture holding every cell reduced to a few
+// A map drawn zoomed out: textures holding every cell reduced to a few
 // texels (1, 2, 4 or 8 a side: the smallest power of two at least the size
-// a cell is drawn at), drawn as one opaque quad instead of a quad a cell and
+// a cell is drawn at), drawn as opaque quads instead of a quad a cell and
 // layer. Each cell's image is reduced on its own (each texel the mean of
 // what the image shows over that part of the cell at its own size, colours
 // weighted by their alpha, reduceFrame in image.h; the parts of images
 // larger than a cell go into the cells they reach), and the visible layers'
-// cells composed over black as a pass draws them. Made when first needed at
-// a size (or for other visible layers), then kept: a pass compares each
+// cells composed over black as a pass draws them. The reductions are the
+// texture owner's, made as each image was uploaded (TextureOwner::
+// setReducing, textures.h); an image without them (uploaded by another
+// owner, or its frames changed since) is reduced from its pixels or, when
+// those are gone, from its texture read back.
+//
+// The picture at each size is kept in a few textures (pieces of the map of
+// kPieceTexels texels a side: one at 1/32 and 1/16), composed in chunks of
+// kChunkCells x kChunkCells cells when a pass first shows them (zooming out
+// composes only what the view shows) and drawn as a quad a piece over the
+// chunks shown. A pass compares each
 // cell's image and frame with what was composed (only when a cell or a
 // frame has changed since the last pass) and recomposes the cells that
-// changed (a stroke, an undo, an animation step).
+// changed (a stroke, an undo, an animation step) in the chunks composed;
+// the others are composed whole when shown.
 //
 // Against the full drawing (one quad a cell, nearest texels), a pixel shows
 // the mean of the texels of its part of the cell where the full drawing
@@ -64,13 +74,16 @@ public:
     // colour, weighted by alpha, over opaque black; an unreadable image:
     // its marker's mean), brought up to date with the map: W x H opaque
     // RGBA texels, the first row the map's bottom row (valid until the
-    // next call). Only the cells that changed are recomposed; changed, when
-    // given, lists every cell (column, row) that changed since the last
-    // call, which spares comparing the others (a stroke's cells). Reads the images' texels
-    // from owner's textures, so owner's context must be current; makes no
-    // texture of its own (an overview asked this is not drawn). Animations
-    // are not stepped: a cell shows the frame its image last showed. Empty
-    // without a map.
+    // next call). Changes are found as a pass finds them (the slot grid
+    // against what was composed, only when a cell or a frame has changed)
+    // and only the cells that changed are recomposed; changed, when given,
+    // lists every cell (column, row) that changed since the last call,
+    // which spares comparing the others (a stroke's cells). Reads the
+    // images' texels from owner's textures (or its reductions made at
+    // upload), so owner's context must be current; makes no texture of its
+    // own (an overview asked this is not drawn). Animations are not
+    // stepped: a cell shows the frame its image last showed. Empty without
+    // a map.
     struct CellAt {
         std::uint32_t column = 0;
         std::uint32_t row = 0;
@@ -85,13 +98,15 @@ private:
         const Image* image = nullptr;
         std::uint32_t frame = 0;
         std::uint32_t texture = 0;
+        std::uint32_t upload = 0; // Image::upload
         bool operator==(const CellKey&) const = default;
     };
     // An image's frame reduced at some texels a cell (reduceFrame,
     // image.h), from the cell's lower-left corner: larger than a cell for a
     // frame larger than a cell. Opaque: every texel hides what lies below.
     struct Footprint {
-        ReducedFrame reduced;
+        const ReducedFrame* reduced = nullptr; // the owner's, or own
+        ReducedFrame own;
         bool opaque = false;
     };
     struct FootprintKey {
@@ -102,21 +117,31 @@ private:
     struct FootprintHash {
         std::size_t operator()(const FootprintKey& key) const;
     };
+    // A square of kChunkCells x kChunkCells cells of a picture (fewer at the
+    // map's right and top edges), composed into the picture's texture that
+    // holds it when a pass first shows it and brought up to date only while
+    // composed.
+    struct Chunk {
+        bool composed = false; // the texture shows the picture's cells there
+    };
     // The map's picture at one texel size: its visible layers composed over
-    // opaque black, as a pass draws them.
+    // opaque black, as a pass draws them, chunk by chunk into textures of
+    // at most kPieceTexels a side (pieces of the map, each made when a chunk
+    // of it is first shown, its texels undefined until composed).
     struct Picture {
-        bool composed = false;
-        std::uint32_t texture = 0; // none when composed into texels instead
-        // The composed texels when kept on this side (cellColours), rows
-        // from the bottom.
+        bool made = false;
+        std::vector<std::uint32_t> textures; // [piece line * piece columns + piece column]
+        std::vector<Chunk> chunks; // [chunk line * chunk columns + chunk column]
+        // The whole picture's texels when kept on this side instead
+        // (cellColours), rows from the bottom.
         std::vector<std::uint8_t> texels;
         bool layers[kLayerCount] = {}; // the layers composed
-        // Per layer, what each cell was composed with:
-        // [layer][column * height + line] (line 0 at the bottom).
-        std::vector<CellKey> cells;
+        // What the cells were composed with: the map's slot grid
+        // (TileMap::cellSlots) and each slot's image and frame.
+        std::vector<std::uint32_t> composedSlots;
+        std::vector<CellKey> slotKeys;
         std::uint32_t reach[kLayerCount] = {}; // cells a footprint reaches beyond its own
         std::uint64_t cellsVersion = 0;
-        std::vector<CellKey> images; // each image of the layers' lists as last seen
     };
     struct Texels {
         std::uint32_t width = 0;
@@ -126,19 +151,39 @@ private:
 
     // 0 for 1 texel a cell ... 3 for 8.
     static constexpr std::size_t kSizes = 4;
+    static constexpr std::uint32_t kChunkCells = 32;
+    // A multiple of kChunkCells * 8 texels.
+    static constexpr std::uint32_t kPieceTexels = 512;
+    // Cells [firstColumn, endColumn) x [firstLine, endLine) (lines from the
+    // bottom).
+    struct CellRange {
+        std::uint32_t firstColumn = 0, endColumn = 0, firstLine = 0, endLine = 0;
+    };
 
     void forget();
-    // Forgets what was composed for another map, grid or owner.
-    void follow(const TileMap& map, const TextureOwner& owner);
+    // Forgets what was composed for another map, grid or owner (or
+    // reductions), and readies a call with owner: slotPrints looked up anew.
+    void follow(const TileMap& map, TextureOwner& owner);
     CellKey keyOf(const TileMap& map, const Image* image) const;
     const Footprint& footprint(const TileMap& map, const CellKey& key, std::uint32_t texels);
     const Texels& texelsOf(std::uint32_t texture);
     // Brings the picture at a size up to date with the map and the visible
-    // layers: in its texture, or with toTexels in its texels; changedCells
-    // as cellColours takes them.
+    // layers: its composed chunks, and those of the cells shown; with
+    // toTexels all of it in its texels instead; changedCells as cellColours
+    // takes them.
     void update(TileMap& map, const bool (&layers)[kLayerCount], std::size_t size,
-                TextureOwner& owner, bool toTexels = false,
+                const CellRange& shown, TextureOwner& owner, bool toTexels = false,
                 const std::vector<CellAt>* changedCells = nullptr);
+    // A footprint as composing places it.
+    struct Print {
+        const ReducedFrame* reduced = nullptr; // null: nothing drawn
+        bool opaque = false;
+        bool ownSquare = false; // exactly its cell
+    };
+    // What the image in each slot of the map (slotImages) places at a size:
+    // the owner's reduction made at upload, else the footprint; looked up
+    // once a pass.
+    const std::vector<Print>& slotPrints(const TileMap& map, std::size_t size);
     // Composes the texels of [x0, x1) x [y0, y1) of the picture at a size
     // (texel coordinates, y from the bottom) from the cells whose footprints
     // reach it, layer by layer in drawing order over opaque black, into rgba
@@ -152,9 +197,12 @@ private:
     std::uint64_t images_ = 0;
     Picture pictures_[kSizes];
     std::unordered_map<FootprintKey, Footprint, FootprintHash> footprints_;
+    TextureOwner* textures_ = nullptr; // the owner drawn with, during a pass
+    std::uint64_t reducedVersion_ = 0;  // its reducedVersion() footprints_ point into
+    // Per size, each slot's footprint as looked up this pass (null: not yet).
+    std::vector<Print> slotPrints_[kSizes];
     // Texels read back from textures while composing (dropped after a pass).
     std::unordered_map<std::uint32_t, Texels> texels_;
-    std::vector<CellKey> scratchCells_; // update's cells, kept for the next one
 };
 
 // How a view draws its map each pass: every cell in batches (MapBatch), or,

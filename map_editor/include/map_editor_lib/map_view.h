@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "map_editor_lib/stamp_picture.h"
 #include "map_editor_lib/tool.h"
 #include "map_editor_lib/view_math.h"
 
@@ -91,9 +92,10 @@ public:
     // What a pass draws over the map (editor_io.h): the current tool's
     // preview with the pointer where it last was over the view (nothing once
     // it left), and the selection. The cells go into preview, which overlay
-    // then refers to.
+    // then refers to; a held stamp comes as one picture where it can
+    // (StampPicture: composed here, with the view's context current).
     void overlay(MapOverlay& overlay, std::vector<PreviewCell>& preview,
-                 std::vector<CellRect>& marks) const;
+                 std::vector<CellRect>& marks);
 
     // A left-button gesture is under way (ToolManager::gestureActive).
     bool painting() const;
@@ -119,6 +121,7 @@ private:
     TileView* view_;
     bool gridShown_ = false;
     bool pointerInside_ = false; // the pointer is over the client
+    StampPicture stampPicture_;
 };
 
 // A mouse position as the engine's messages carry it: the low 16 bits of

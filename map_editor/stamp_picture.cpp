@@ -2,7 +2,11 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,6 +45,35 @@ Texels readTexture(std::uint32_t texture) {
         glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, texels.bgra.data());
     }
     return texels;
+}
+
+// A cell's layers (null: none) drawn each at half opacity over the ones
+// below, as the blending of a quad each would: premultiplied BGRA, as the
+// images' own textures hold their texels, bottom row first.
+std::vector<std::uint8_t> composeCell(const ReducedFrame* const (&layers)[kLayerCount]) {
+    std::vector<std::uint8_t> bgra(std::size_t(kCell) * kCell * 4, 0);
+    for (std::uint32_t y = 0; y < kCell; ++y)
+        for (std::uint32_t x = 0; x < kCell; ++x) {
+            float out[4] = {};
+            for (const ReducedFrame* frame : layers) {
+                if (frame == nullptr || x >= frame->width || y >= frame->height)
+                    continue;
+                const std::uint8_t* t = &frame->rgba[(std::size_t(y) * frame->width + x) * 4];
+                const float alpha = kOpacity * t[3] / 255.0f;
+                for (int c = 0; c < 3; ++c)
+                    out[c] = kOpacity * t[c] / 255.0f + out[c] * (1.0f - alpha);
+                out[3] = alpha + out[3] * (1.0f - alpha);
+            }
+            const auto byte = [](float value) {
+                return static_cast<std::uint8_t>(value * 255.0f + 0.5f);
+            };
+            std::uint8_t* texel = &bgra[(std::size_t(y) * kCell + x) * 4];
+            texel[0] = byte(out[2]);
+            texel[1] = byte(out[1]);
+            texel[2] = byte(out[0]);
+            texel[3] = byte(out[3]);
+        }
+    return bgra;
 }
 
 } // namespace
@@ -129,6 +162,7 @@ void StampPicture::compose(const TileMap&, const Stamp& stamp) {
     };
 
     std::vector<std::uint8_t> bgra(std::size_t(width) * height * 4, 0);
+    std::map<std::array<const ReducedFrame*, kLayerCount>, std::vector<std::uint8_t>> composed;
     const auto rows = static_cast<std::size_t>(rows_);
     for (std::int32_t column = 0; column < columns_; ++column)
         for (std::int32_t row = 0; row < rows_; ++row) {
@@ -143,33 +177,19 @@ void StampPicture::compose(const TileMap&, const Stamp& stamp) {
             }
             if (!any)
                 continue;
+            // Cells of the same images look the same: each such set of
+            // images is composed once.
+            std::array<const ReducedFrame*, kLayerCount> key{};
+            std::copy(std::begin(layers), std::end(layers), key.begin());
+            auto cell = composed.find(key);
+            if (cell == composed.end())
+                cell = composed.emplace(key, composeCell(layers)).first;
             // The cell's lower-left texel in the picture (bottom row first).
             const std::uint32_t x0 = std::uint32_t(column) * kCell;
             const std::uint32_t y0 = std::uint32_t(rows_ - 1 - row) * kCell;
             for (std::uint32_t y = 0; y < kCell; ++y)
-                for (std::uint32_t x = 0; x < kCell; ++x) {
-                    // Each layer drawn at half opacity over the ones below,
-                    // as the blending of a quad each would.
-                    float out[4] = {};
-                    for (const ReducedFrame* frame : layers) {
-                        if (frame == nullptr || x >= frame->width || y >= frame->height)
-                            continue;
-                        const std::uint8_t* t = &frame->rgba[(std::size_t(y) * frame->width + x) * 4];
-                        const float alpha = kOpacity * t[3] / 255.0f;
-                        for (int c = 0; c < 3; ++c)
-                            out[c] = kOpacity * t[c] / 255.0f + out[c] * (1.0f - alpha);
-                        out[3] = alpha + out[3] * (1.0f - alpha);
-                    }
-                    std::uint8_t* texel = &bgra[((std::size_t(y0) + y) * width + x0 + x) * 4];
-                    // BGRA, as the images' own textures hold them.
-                    const auto byte = [](float value) {
-                        return static_cast<std::uint8_t>(value * 255.0f + 0.5f);
-                    };
-                    texel[0] = byte(out[2]);
-                    texel[1] = byte(out[1]);
-                    texel[2] = byte(out[0]);
-                    texel[3] = byte(out[3]);
-                }
+                std::memcpy(&bgra[((std::size_t(y0) + y) * width + x0) * 4],
+                            &cell->second[std::size_t(y) * kCell * 4], kCell * 4);
         }
 
     if (texture_ == 0) {

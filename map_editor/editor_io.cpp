@@ -17,6 +17,7 @@
 #include "tilemap_gl/map_textures.h"
 #include "foundation/notices.h"
 #include "script/script.h"
+#include "map_editor_lib/stamp_picture.h"
 #include "foundation_gl/textures.h"
 #include "tilemap/tile_map.h"
 #include "foundation/utilities.h"
@@ -149,6 +150,8 @@ std::int64_t drawMapView(TileMap& map, const MapViewState& view, MapDrawing& dra
             next = drawing.draw(map, view, tick, owner);
             if (overlay != nullptr && !overlay->preview.empty() && map.loaded)
                 drawPreview(map, view, overlay->preview);
+            if (overlay != nullptr && overlay->stamp != nullptr && map.loaded)
+                overlay->stamp->draw(map, view, overlay->stampOrigin);
         },
         [&] {
             drawMapLines(map, view, lines.edge, lines.cells);

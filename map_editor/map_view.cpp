@@ -10,6 +10,7 @@
 #include "foundation_gui/gl_view_window.h"
 #include "map_editor_lib/main_window_messages.h"
 #include "map_editor_lib/minimap_window.h"
+#include "map_editor_lib/stamp_tool.h"
 #include "map_editor_lib/tool_manager.h"
 #include "resources/map_editor_resources.h"
 #include "tilemap/tile_map.h"
@@ -94,10 +95,18 @@ MapView::MapView(TileMap& map, ToolManager& tools, QWidget* parentWidget, QObjec
 }
 
 void MapView::overlay(MapOverlay& overlay, std::vector<PreviewCell>& preview,
-                      std::vector<CellRect>&) const {
+                      std::vector<CellRect>&) {
     if (pointerInside_) {
         const QPoint pointer = view_->lastPointer();
-        tools_.preview(toolPoint(pointer.x(), pointer.y()), preview);
+        const ToolPoint point = toolPoint(pointer.x(), pointer.y());
+        const Stamp* stamp = tools_.heldStamp();
+        if (stamp != nullptr && map_.loaded && stamp->grid == map_.gridVersion() &&
+            stampPicture_.update(map_, *stamp, tools_.stampHolds(), view_->textures())) {
+            overlay.stamp = &stampPicture_;
+            overlay.stampOrigin = point.cell;
+        } else {
+            tools_.preview(point, preview);
+        }
     }
     overlay.preview = preview;
     overlay.selection = tools_.selection();

@@ -6,6 +6,7 @@
 
 void StampTool::hold(Stamp stamp) {
     stamp_ = std::move(stamp);
+    ++holds_;
     for (std::uint32_t layer = 0; layer < kLayerCount; ++layer) {
         std::vector<Group>& groups = groups_[layer];
         groups.clear();

@@ -65,6 +65,14 @@ StampTool& ToolManager::stampTool() const {
     return static_cast<StampTool&>(*tools_[index(BrushMode::Stamp)]);
 }
 
+const Stamp* ToolManager::heldStamp() const {
+    return holdingStamp() ? &stampTool().stamp() : nullptr;
+}
+
+std::uint64_t ToolManager::stampHolds() const {
+    return stampTool().holds();
+}
+
 bool ToolManager::addImage(const char* name) {
     Image* image = document_.layerImage(name, layer_);
     if (image == nullptr)

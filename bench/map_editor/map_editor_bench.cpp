@@ -514,6 +514,48 @@ void BM_PreviewPass(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewPass)->Arg(4)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// What the other tools' previews add to a pass, measured as BM_PreviewPass
+// does: /0 the 5 x 5 brush's footprint (25 translucent cells), /1 the
+// Rectangle dragged over the whole view (20 x 15 cells of one image).
+void BM_ToolPreviewPass(benchmark::State& state) {
+    World& w = world();
+    MainWindow& window = *w.window;
+    window.document().newMap(255, 255);
+    ToolManager& tools = window.tools();
+    if (!tools.pickImage(imageName(0).c_str())) {
+        state.SkipWithError("the brush's image could not be read");
+        return;
+    }
+    const bool rectangle = state.range(0) == 1;
+    tools.setMode(rectangle ? BrushMode::Rectangle : BrushMode::Brush5x5);
+    MapView& view = *window.mapView();
+    using clock = std::chrono::steady_clock;
+    std::vector<double> differences;
+    for (auto _ : state) {
+        if (rectangle) {
+            view.mouseMove(5, 5);
+            view.leftButtonDown(5, 5);
+            view.mouseMove(635, 475);
+        } else {
+            view.mouseMove(320, 240);
+        }
+        const auto t0 = clock::now();
+        editorPass(window, window.map(), w.paletteMap);
+        const auto t1 = clock::now();
+        view.mouseLeave(); // the drag cancelled, nothing painted
+        const auto t2 = clock::now();
+        editorPass(window, window.map(), w.paletteMap);
+        const auto t3 = clock::now();
+        const double with = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        const double without = std::chrono::duration<double, std::micro>(t3 - t2).count();
+        differences.push_back(with - without);
+        state.SetIterationTime(with / 1e6);
+    }
+    state.counters["preview_us"] = median(differences);
+    tools.setMode(BrushMode::Brush1x1);
+}
+BENCHMARK(BM_ToolPreviewPass)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
 // A mouse move over the big map: camera, status lines, characterNumber and
 // the cursor rectangle. The worst case numbers a cell late in the map.
 void BM_MouseMove(benchmark::State& state) {

@@ -11,6 +11,7 @@
 class ContentRoot;
 class MapDrawing;
 class Script;
+class StampPicture;
 class TextureOwner;
 class TileMap;
 struct MapViewState;
@@ -36,9 +37,12 @@ struct MapViewLines {
 // (the cells it would change, each image at half opacity in place, a cell
 // whose image is chosen as it is painted as a translucent white square),
 // the selection's outline and, in the palette, the images of the brush
-// outlined.
+// outlined. A held stamp's preview may come composed instead (stamp, its
+// top-left cell on stampOrigin; stamp_picture.h).
 struct MapOverlay {
     std::span<const PreviewCell> preview;
+    const StampPicture* stamp = nullptr;
+    TileIndex stampOrigin;
     CellRect selection;
     std::span<const CellRect> marks;
 };

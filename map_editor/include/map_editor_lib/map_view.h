@@ -10,6 +10,7 @@
 
 #include "foundation_gui/notifier.h"
 #include "map_editor_lib/map_markers.h"
+#include "map_editor_lib/stamp_picture.h"
 #include "map_editor_lib/tool.h"
 #include "map_editor_lib/view_math.h"
 
@@ -94,9 +95,10 @@ public:
     // What a pass draws over the map (editor_io.h): the current tool's
     // preview with the pointer where it last was over the view (nothing once
     // it left), and the selection. The cells go into preview, which overlay
-    // then refers to.
+    // then refers to; a held stamp comes as one picture where it can
+    // (StampPicture: composed here, with the view's context current).
     void overlay(MapOverlay& overlay, std::vector<PreviewCell>& preview,
-                 std::vector<CellRect>& marks) const;
+                 std::vector<CellRect>& marks);
     // After the camera, the zoom or the client size changed: what the view
     // shows of the map moved.
     Notifier<> shownAreaChanged;
@@ -144,6 +146,7 @@ private:
     bool markersShown_ = true;
     std::optional<MarkerId> dragged_;
     TilePos draggedTo_;
+    StampPicture stampPicture_;
 };
 
 // A mouse position as the engine's messages carry it: the low 16 bits of

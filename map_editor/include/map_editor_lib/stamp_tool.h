@@ -28,6 +28,8 @@ public:
     void hold(Stamp stamp);
     void drop();
     const Stamp& stamp() const { return stamp_; }
+    // How many stamps this tool has held: another count, another stamp.
+    std::uint64_t holds() const { return holds_; }
 
     bool press(ToolContext& context, const ToolPoint& point) override;
     void move(ToolContext&, const ToolPoint&, bool) override {}
@@ -45,6 +47,7 @@ private:
     void forEachCell(const TileMap& map, TileIndex origin, Visit visit) const;
 
     Stamp stamp_;
+    std::uint64_t holds_ = 0;
     // The stamp's cells of each layer grouped by image (offsets column *
     // rows + row), so that placing it writes long runs of one image.
     struct Group {

@@ -15,6 +15,7 @@
 class MapDocument;
 struct MapClip;
 class StampTool;
+struct Stamp;
 
 // Owns the map view's tools, the current one (BrushMode) and the brush: the
 // images painting puts into cells (none, one, or several, of which each cell
@@ -82,6 +83,10 @@ public:
     // Escape: the stamp goes, the tool chosen before the paste comes back.
     void dropStamp();
     bool holdingStamp() const { return mode_ == BrushMode::Stamp; }
+    // The stamp held (null when the stamp tool is not the current tool), and
+    // how many stamps have been held (another count, another stamp).
+    const Stamp* heldStamp() const;
+    std::uint64_t stampHolds() const;
 
     // Pointer input, the pointer's cell worked out by the view.
     void press(const ToolPoint& point);

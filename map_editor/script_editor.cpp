@@ -90,6 +90,7 @@ ScriptEditorDialog::ScriptEditorDialog(MapDocument& document, QWidget* mainWindo
         status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // The message can be selected and copied, to be searched for.
         status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        status->installEventFilter(this);
     }
     updateTitle();
     edit_->setFocus();
@@ -234,6 +235,16 @@ bool ScriptEditorDialog::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case EditorKey::none:
             break;
+        }
+    }
+    if (watched != edit_ && event->type() == QEvent::ShortcutOverride &&
+        watched == controls_.itemAs<QLabel>(kCompileStatusLine)) {
+        // Select All and Copy in the status line select and copy its
+        // message, not the map's cells.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy)) {
+            event->accept();
+            return true;
         }
     }
     if (watched == edit_ && event->type() == QEvent::ShortcutOverride) {

@@ -36,10 +36,10 @@ using namespace x_input;
 // map_lines.h).
 const QColor kEdge(128, 128, 128);
 
-// Where the map view shows the edge right of and below a map that hangs
-// from its top-left corner: the first edge pixel met scanning leftwards
-// from the window's right side along row `along`, and upwards from its
-// bottom along column `down` (-1 where none is met).
+// Where the map view shows the edge right of and below a map: the first
+// edge pixel met scanning leftwards from the window's right side along row
+// `along`, and upwards from its bottom along column `down` (-1 where none
+// is met).
 QPoint edgeSeen(const QImage& shown, int along, int down) {
     QPoint edge(-1, -1);
     for (int x = shown.width() - 1; x >= 0 && edge.x() < 0; --x)
@@ -146,21 +146,26 @@ TEST_F(MapEditorEndToEnd, ZoomedOutToAWholeLargeMapOneClickPaintsItsFarCorner) {
     keys({"F1"}); // the palette away again: it would cover part of the map view
     ASSERT_TRUE(waitFor([] { return visibleWindow("^Pallete$").empty(); }, "the palette to hide"));
 
-    // Zoomed all the way out (more presses than levels do no harm), the
-    // whole map shows: its edge right of it and below it, inside the window.
+    // Zoomed all the way out (more presses than levels do no harm), then
+    // View, Whole Map: the whole map shows, centred, its edge right of it
+    // and below it inside the window; found from the window's middle row
+    // and column.
     focus(main);
-    keys({"ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus"});
+    keys({"ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus", "ctrl+minus",
+          "ctrl+9"});
     const QRect window(QPoint(0, 0), pixels(main, QRect(0, 0, -1, -1)).size());
     ASSERT_FALSE(window.isEmpty());
-    const int along = 100; // a row of the map, under the menu
+    const int along = window.height() / 2; // a row of the map
+    const int down = window.width() / 2;   // a column of the map
     QPoint edge(-1, -1);
     ASSERT_TRUE(waitFor(
         [&] {
             const QImage shown = pixels(main, window);
-            edge = edgeSeen(shown, along, 10);
-            // Once both are there, the column below must meet the same bottom edge.
-            return edge.x() > 10 && edge.y() > along &&
-                   edgeSeen(shown, edge.y() - 5, edge.x() / 2).y() == edge.y();
+            edge = edgeSeen(shown, along, down);
+            // Once both are there, the column left of the right edge must
+            // meet the same bottom edge.
+            return edge.x() > down && edge.y() > along &&
+                   edgeSeen(shown, edge.y() - 5, edge.x() - 5).y() == edge.y();
         },
         "the whole map to show, its edge right of it and below it"));
     EXPECT_LT(edge.x(), window.width() - 1);
